@@ -1,0 +1,29 @@
+#include "core/errors.h"
+
+QString errorText(const std::exception &error)
+{
+    if (auto api = dynamic_cast<const ApiException *>(&error)) {
+        return api->message;
+    }
+    if (auto app = dynamic_cast<const AppException *>(&error)) {
+        return QStringLiteral("Exception: ") + app->text;
+    }
+    if (auto own = dynamic_cast<const VarnelError *>(&error)) {
+        return own->description();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QString errorText(std::exception_ptr error)
+{
+    if (!error) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

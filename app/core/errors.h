@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <boost/json/object.hpp>
+#include <exception>
+#include <stdexcept>
+
+// Every failure the app raises or passes on is one of these. `what()` is the UTF-8
+// description; `errorText` gives the text a screen shows.
+class VarnelError : public std::exception
+{
+public:
+    explicit VarnelError(QString description)
+        : _description(std::move(description)), _utf8(_description.toUtf8())
+    {
+    }
+    const char *what() const noexcept override { return _utf8.constData(); }
+    const QString &description() const { return _description; }
+
+private:
+    QString _description;
+    QByteArray _utf8;
+};
+
+// A non-2xx answer of the REST API. Its text form is exactly `message`.
+class ApiException : public VarnelError
+{
+public:
+    ApiException(QString message, boost::json::object body = {})
+        : VarnelError(message), message(std::move(message)), body(std::move(body))
+    {
+    }
+    QString message;
+    boost::json::object body;
+};
+
+// An answer whose bytes are no JSON text or are invalid in their charset.
+class FormatError : public VarnelError
+{
+public:
+    using VarnelError::VarnelError;
+};
+
+// A JSON value of the wrong kind: a reply that is not an object, or a record key that
+// breaks its reading rule.
+class TypeError : public VarnelError
+{
+public:
+    using VarnelError::VarnelError;
+};
+
+// The request never got an HTTP answer (refused, name resolution, TLS, time-out).
+class TransportError : public VarnelError
+{
+public:
+    using VarnelError::VarnelError;
+};
+
+// An error the app raises itself with a plain text; shown as "Exception: " + text.
+class AppException : public VarnelError
+{
+public:
+    explicit AppException(QString text) : VarnelError(text), text(std::move(text)) {}
+    QString text;
+};
+
+// A failure of the secure credential store.
+class SecureStoreError : public VarnelError
+{
+public:
+    using VarnelError::VarnelError;
+};
+
+// The text form a screen shows for a caught error.
+QString errorText(const std::exception &error);
+QString errorText(std::exception_ptr error);

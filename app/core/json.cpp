@@ -1,0 +1,323 @@
+#include "core/json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace Json {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string shortestDecimal(double value)
+{
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eE") == std::string::npos) {
+        text += ".0";
+    } else if (auto e = text.find_first_of("eE");
+               e != std::string::npos && text.find('.') == std::string::npos) {
+        // 1e+21 stays in exponent form, with a fraction part on its mantissa.
+        text.insert(e, ".0");
+    }
+    return text;
+}
+
+} // namespace
+
+const Object &emptyObject()
+{
+    static const Object empty;
+    return empty;
+}
+
+std::string textFormUtf8(const Value &value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        return {};
+    case boost::json::kind::string: {
+        const auto &s = value.get_string();
+        return std::string(s.data(), s.size());
+    }
+    case boost::json::kind::int64:
+        return std::to_string(value.get_int64());
+    case boost::json::kind::uint64:
+        return std::to_string(value.get_uint64());
+    case boost::json::kind::double_:
+        return shortestDecimal(value.get_double());
+    case boost::json::kind::bool_:
+        return value.get_bool() ? "true" : "false";
+    case boost::json::kind::object:
+    case boost::json::kind::array:
+        return boost::json::serialize(value);
+    }
+    return {};
+}
+
+QString textFormOf(const Value &value)
+{
+    if (value.is_string()) {
+        return toQString(value.get_string());
+    }
+    const std::string text = textFormUtf8(value);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString decimalText(double value)
+{
+    return QString::fromStdString(shortestDecimal(value));
+}
+
+std::optional<qint64> parseInteger(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            return std::nullopt;
+        }
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseDecimal(std::string_view text)
+{
+    text = trimmed(text);
+    std::string_view body = text;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        body.remove_prefix(1);
+    }
+    // Only plain decimal notation reads: digits, an optional fraction, an optional
+    // exponent. from_chars alone would also take "inf", "nan" and hex forms.
+    size_t i = 0;
+    size_t digits = 0;
+    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
+            ++i;
+        }
+        size_t expDigits = 0;
+        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i != body.size()) {
+        return std::nullopt;
+    }
+    std::string_view number = text;
+    if (number.front() == '+') {
+        number.remove_prefix(1);
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: keep the sign and the magnitude's limit.
+        const bool negative = number.front() == '-';
+        const bool tiny = number.find_first_of("eE") != std::string_view::npos &&
+                          number.find("e-") != std::string_view::npos;
+        value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+        return value;
+    }
+    if (ec != std::errc() || end != number.data() + number.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseDecimal(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parseDecimal(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void failKind(std::string_view key, const char *expected)
+{
+    throw TypeError(QStringLiteral("The value of \"%1\" is not %2.")
+                        .arg(toQString(key), QString::fromLatin1(expected)));
+}
+
+std::optional<qint64> exactInt(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (v->is_int64()) {
+        return v->get_int64();
+    }
+    if (v->is_uint64() && v->get_uint64() <= quint64(std::numeric_limits<qint64>::max())) {
+        return qint64(v->get_uint64());
+    }
+    failKind(key, "an integer");
+}
+
+std::optional<QString> exactText(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (!v->is_string()) {
+        failKind(key, "a text");
+    }
+    return toQString(v->get_string());
+}
+
+std::optional<QString> textForm(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    return textFormOf(*v);
+}
+
+std::optional<qint64> parsedInt(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (v->is_int64()) {
+        return v->get_int64();
+    }
+    if (v->is_string()) {
+        const auto &s = v->get_string();
+        return parseInteger(std::string_view(s.data(), s.size()));
+    }
+    if (v->is_double() || v->is_bool() || v->is_object() || v->is_array()) {
+        return std::nullopt;
+    }
+    return parseInteger(textFormUtf8(*v));
+}
+
+std::optional<double> parsedDecimal(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    switch (v->kind()) {
+    case boost::json::kind::double_:
+        return v->get_double();
+    case boost::json::kind::int64:
+        return double(v->get_int64());
+    case boost::json::kind::uint64:
+        return double(v->get_uint64());
+    case boost::json::kind::string: {
+        const auto &s = v->get_string();
+        return parseDecimal(std::string_view(s.data(), s.size()));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool trueOnly(const Object &object, std::string_view key)
+{
+    const Value *v = object.if_contains(key);
+    return v && v->is_bool() && v->get_bool();
+}
+
+bool falseOnly(const Object &object, std::string_view key)
+{
+    const Value *v = object.if_contains(key);
+    return !(v && v->is_bool() && !v->get_bool());
+}
+
+bool presentFlag(const Object &object, std::string_view key)
+{
+    const Value *v = object.if_contains(key);
+    if (!v) {
+        return true;
+    }
+    return v->is_bool() && v->get_bool();
+}
+
+QStringList textFormList(const Object &object, std::string_view key)
+{
+    QStringList out;
+    const Value *v = find(object, key);
+    if (!v) {
+        return out;
+    }
+    if (!v->is_array()) {
+        failKind(key, "an array");
+    }
+    const Array &array = v->get_array();
+    out.reserve(qsizetype(array.size()));
+    for (const Value &element : array) {
+        out.append(textFormOf(element));
+    }
+    return out;
+}
+
+Value parse(std::string_view text)
+{
+    boost::system::error_code ec;
+    Value value = boost::json::parse(text, ec);
+    if (ec) {
+        throw FormatError(QStringLiteral("FormatException: %1")
+                              .arg(QString::fromStdString(ec.message())));
+    }
+    return value;
+}
+
+std::string serialize(const Value &value)
+{
+    return boost::json::serialize(value);
+}
+
+QByteArray serializeBytes(const Value &value)
+{
+    const std::string text = boost::json::serialize(value);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace Json
