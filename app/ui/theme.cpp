@@ -1,0 +1,402 @@
+#include "ui/theme.h"
+
+#include "ui/fonts.h"
+#include "ui/tonal_palette.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kSeed = 0xFF0F5F4C;
+
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+} // namespace
+
+QColor withOpacity(const QColor &color, double opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(color.alphaF() * opacity, 0.0, 1.0)));
+    return c;
+}
+
+QColor blend(const QColor &base, const QColor &over, double opacity)
+{
+    const double a = std::clamp(opacity * over.alphaF(), 0.0, 1.0);
+    return QColor::fromRgbF(float(lerp(base.redF(), over.redF(), a)),
+                            float(lerp(base.greenF(), over.greenF(), a)),
+                            float(lerp(base.blueF(), over.blueF(), a)), base.alphaF());
+}
+
+QColor lerpColor(const QColor &a, const QColor &b, double t)
+{
+    if (t <= 0) {
+        return a;
+    }
+    if (t >= 1) {
+        return b;
+    }
+    return QColor::fromRgbF(float(lerp(a.redF(), b.redF(), t)),
+                            float(lerp(a.greenF(), b.greenF(), t)),
+                            float(lerp(a.blueF(), b.blueF(), t)),
+                            float(lerp(a.alphaF(), b.alphaF(), t)));
+}
+
+ColorScheme ColorScheme::fromSeed(const QColor &seed, Brightness brightness)
+{
+    const TonalPalette source = TonalPalette::of(seed);
+    const double hue = source.hue();
+    const TonalPalette p(hue, std::max(source.chroma(), 36.0));
+    const TonalPalette s(hue, 16.0);
+    const TonalPalette t(std::fmod(hue + 60.0, 360.0), 24.0);
+    const TonalPalette n(hue, 6.0);
+    const TonalPalette nv(hue, 8.0);
+    const TonalPalette e = TonalPalette::of(QColor(0xFFB3261E));
+
+    ColorScheme c;
+    c.brightness = brightness;
+    const bool light = brightness == Brightness::light;
+    // Tones of each role: (light, dark).
+    auto pick = [light](const TonalPalette &pal, double lightTone, double darkTone) {
+        return pal.tone(light ? lightTone : darkTone);
+    };
+    c.primary = pick(p, 40, 80);
+    c.onPrimary = pick(p, 100, 20);
+    c.primaryContainer = pick(p, 90, 30);
+    c.onPrimaryContainer = pick(p, 10, 90);
+    c.secondary = pick(s, 40, 80);
+    c.onSecondary = pick(s, 100, 20);
+    c.secondaryContainer = pick(s, 90, 30);
+    c.onSecondaryContainer = pick(s, 10, 90);
+    c.tertiary = pick(t, 40, 80);
+    c.onTertiary = pick(t, 100, 20);
+    c.tertiaryContainer = pick(t, 90, 30);
+    c.onTertiaryContainer = pick(t, 10, 90);
+    c.error = pick(e, 40, 80);
+    c.onError = pick(e, 100, 20);
+    c.errorContainer = pick(e, 90, 30);
+    c.onErrorContainer = pick(e, 10, 90);
+    c.surface = pick(n, 98, 6);
+    c.onSurface = pick(n, 10, 90);
+    c.surfaceVariant = pick(nv, 90, 30);
+    c.onSurfaceVariant = pick(nv, 30, 80);
+    c.surfaceDim = pick(n, 87, 6);
+    c.surfaceBright = pick(n, 98, 24);
+    c.surfaceContainerLowest = pick(n, 100, 4);
+    c.surfaceContainerLow = pick(n, 96, 10);
+    c.surfaceContainer = pick(n, 94, 12);
+    c.surfaceContainerHigh = pick(n, 92, 17);
+    c.surfaceContainerHighest = pick(n, 90, 22);
+    c.inverseSurface = pick(n, 20, 90);
+    c.onInverseSurface = pick(n, 95, 20);
+    c.inversePrimary = pick(p, 80, 40);
+    c.outline = pick(nv, 50, 60);
+    c.outlineVariant = pick(nv, 80, 30);
+    c.shadow = n.tone(0);
+    c.scrim = n.tone(0);
+    c.surfaceTint = c.primary;
+    return c;
+}
+
+ColorScheme ColorScheme::lerp(const ColorScheme &a, const ColorScheme &b, double t)
+{
+    ColorScheme c = t < 0.5 ? a : b;
+    QColor ColorScheme::*roles[] = {
+        &ColorScheme::primary,
+        &ColorScheme::onPrimary,
+        &ColorScheme::primaryContainer,
+        &ColorScheme::onPrimaryContainer,
+        &ColorScheme::secondary,
+        &ColorScheme::onSecondary,
+        &ColorScheme::secondaryContainer,
+        &ColorScheme::onSecondaryContainer,
+        &ColorScheme::tertiary,
+        &ColorScheme::onTertiary,
+        &ColorScheme::tertiaryContainer,
+        &ColorScheme::onTertiaryContainer,
+        &ColorScheme::error,
+        &ColorScheme::onError,
+        &ColorScheme::errorContainer,
+        &ColorScheme::onErrorContainer,
+        &ColorScheme::surface,
+        &ColorScheme::onSurface,
+        &ColorScheme::surfaceVariant,
+        &ColorScheme::onSurfaceVariant,
+        &ColorScheme::surfaceDim,
+        &ColorScheme::surfaceBright,
+        &ColorScheme::surfaceContainerLowest,
+        &ColorScheme::surfaceContainerLow,
+        &ColorScheme::surfaceContainer,
+        &ColorScheme::surfaceContainerHigh,
+        &ColorScheme::surfaceContainerHighest,
+        &ColorScheme::inverseSurface,
+        &ColorScheme::onInverseSurface,
+        &ColorScheme::inversePrimary,
+        &ColorScheme::outline,
+        &ColorScheme::outlineVariant,
+        &ColorScheme::shadow,
+        &ColorScheme::scrim,
+        &ColorScheme::surfaceTint,
+    };
+    for (auto role : roles) {
+        c.*role = lerpColor(a.*role, b.*role, t);
+    }
+    return c;
+}
+
+ThemeData ThemeData::fromScheme(const ColorScheme &scheme)
+{
+    ThemeData d;
+    d.colors = scheme;
+    d.scaffoldBackground = scheme.surface;
+    d.appBarBackground = scheme.surface;
+    d.appBarForeground = scheme.onSurface;
+    d.cardColor = scheme.surfaceContainerLow;
+    d.cardBorder = scheme.outlineVariant;
+    d.inputFill = scheme.surfaceContainerHighest;
+    d.inputBorder = scheme.outline;
+    d.divider = scheme.outlineVariant;
+    d.mutedText = scheme.onSurfaceVariant;
+    d.radius = 8;
+    return d;
+}
+
+ThemeData ThemeData::varnelLight()
+{
+    ColorScheme scheme = ColorScheme::fromSeed(QColor(kSeed), Brightness::light);
+    scheme.primary = QColor(0xFF0F5F4C);
+    scheme.secondary = QColor(0xFFC67521);
+    scheme.surface = QColor(0xFFFFFFFF);
+    ThemeData d = fromScheme(scheme);
+    d.scaffoldBackground = QColor(0xFFF3F5F2);
+    d.appBarBackground = QColor(0xFFFFFFFF);
+    d.appBarForeground = QColor(0xFF093D32);
+    d.cardColor = QColor(0xFFFFFFFF);
+    d.cardBorder = QColor(0xFFDCE4DE);
+    d.inputFill = QColor(0xFFFFFFFF);
+    d.inputBorder = QColor(0xFFDCE4DE);
+    return d;
+}
+
+ThemeData ThemeData::varnelDark()
+{
+    ColorScheme scheme = ColorScheme::fromSeed(QColor(kSeed), Brightness::dark);
+    scheme.primary = QColor(0xFF28B487);
+    scheme.secondary = QColor(0xFFE0A24A);
+    scheme.surface = QColor(0xFF1B2220);
+    ThemeData d = fromScheme(scheme);
+    d.scaffoldBackground = QColor(0xFF111715);
+    d.appBarBackground = QColor(0xFF1B2220);
+    d.appBarForeground = QColor(0xFFFFFFFF);
+    d.cardColor = QColor(0xFF1B2220);
+    d.cardBorder = QColor(0xFF303A36);
+    d.inputFill = QColor(0xFF151B19);
+    d.inputBorder = QColor(0xFF303A36);
+    return d;
+}
+
+ThemeData ThemeData::lerp(const ThemeData &a, const ThemeData &b, double t)
+{
+    ThemeData d = t < 0.5 ? a : b;
+    d.colors = ColorScheme::lerp(a.colors, b.colors, t);
+    d.scaffoldBackground = lerpColor(a.scaffoldBackground, b.scaffoldBackground, t);
+    d.appBarBackground = lerpColor(a.appBarBackground, b.appBarBackground, t);
+    d.appBarForeground = lerpColor(a.appBarForeground, b.appBarForeground, t);
+    d.cardColor = lerpColor(a.cardColor, b.cardColor, t);
+    d.cardBorder = lerpColor(a.cardBorder, b.cardBorder, t);
+    d.inputFill = lerpColor(a.inputFill, b.inputFill, t);
+    d.inputBorder = lerpColor(a.inputBorder, b.inputBorder, t);
+    d.divider = lerpColor(a.divider, b.divider, t);
+    d.mutedText = lerpColor(a.mutedText, b.mutedText, t);
+    return d;
+}
+
+Theme &Theme::instance()
+{
+    static Theme *theme = new Theme();
+    return *theme;
+}
+
+Theme::Theme()
+    : _light(ThemeData::varnelLight()), _dark(ThemeData::varnelDark()), _current(_light)
+{
+}
+
+double Theme::textScaleFactor(int fontScale)
+{
+    constexpr double low = 0.82;
+    constexpr double high = 1.12;
+    const double factor = fontScale / 100.0 * 0.92;
+    return std::max(low, std::min(factor, high));
+}
+
+TextStyle Theme::textStyle(TextRole role)
+{
+    switch (role) {
+    case TextRole::displayLarge:
+        return {57, 64, QFont::Normal, -0.25};
+    case TextRole::displayMedium:
+        return {45, 52, QFont::Normal, 0};
+    case TextRole::displaySmall:
+        return {36, 44, QFont::Normal, 0};
+    case TextRole::headlineLarge:
+        return {32, 40, QFont::Normal, 0};
+    case TextRole::headlineMedium:
+        return {28, 36, QFont::Normal, 0};
+    case TextRole::headlineSmall:
+        return {24, 32, QFont::Normal, 0};
+    case TextRole::titleLarge:
+        return {22, 28, QFont::Normal, 0};
+    case TextRole::titleMedium:
+        return {16, 24, QFont::Medium, 0.15};
+    case TextRole::titleSmall:
+        return {14, 20, QFont::Medium, 0.1};
+    case TextRole::bodyLarge:
+        return {16, 24, QFont::Normal, 0.5};
+    case TextRole::bodyMedium:
+        return {14, 20, QFont::Normal, 0.25};
+    case TextRole::bodySmall:
+        return {12, 16, QFont::Normal, 0.4};
+    case TextRole::labelLarge:
+        return {14, 20, QFont::Medium, 0.1};
+    case TextRole::labelMedium:
+        return {12, 16, QFont::Medium, 0.5};
+    case TextRole::labelSmall:
+        return {11, 16, QFont::Medium, 0.5};
+    }
+    return {};
+}
+
+void Theme::setThemes(const ThemeData &light, const ThemeData &dark)
+{
+    _light = light;
+    _dark = dark;
+    if (_animation) {
+        _animation->stop();
+    }
+    _setCurrent(isDark() ? _dark : _light);
+}
+
+void Theme::setBrightness(Brightness brightness, bool animated)
+{
+    if (brightness == _brightness && !(_animation && _animation->state() == QAbstractAnimation::Running)) {
+        return;
+    }
+    _brightness = brightness;
+    const ThemeData &target = isDark() ? _dark : _light;
+    if (!animated) {
+        if (_animation) {
+            _animation->stop();
+        }
+        _setCurrent(target);
+        return;
+    }
+    if (!_animation) {
+        _animation = new QVariantAnimation(this);
+        _animation->setDuration(kAnimationMs);
+        _animation->setEasingCurve(QEasingCurve::InOutCubic);
+        _animation->setStartValue(0.0);
+        _animation->setEndValue(1.0);
+        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            const ThemeData &to = isDark() ? _dark : _light;
+            _setCurrent(ThemeData::lerp(_animationFrom, to, v.toDouble()));
+        });
+    }
+    _animation->stop();
+    _animationFrom = _current;
+    _animation->start();
+}
+
+void Theme::_setCurrent(const ThemeData &data)
+{
+    _current = data;
+    emit changed();
+}
+
+void Theme::setTextScale(double factor)
+{
+    if (qFuzzyCompare(factor, _textScale)) {
+        return;
+    }
+    _textScale = factor;
+    emit metricsChanged();
+    emit changed();
+}
+
+QString Theme::fontFamily() const
+{
+    return Fonts::textFamily();
+}
+
+QFont Theme::font(double px, int weight) const
+{
+    QFont f;
+    f.setFamilies({Fonts::textFamily(), Fonts::emojiFamily()});
+    f.setPixelSize(std::max(1, int(std::lround(px * _textScale))));
+    f.setWeight(QFont::Weight(weight));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFont Theme::font(TextRole role) const
+{
+    const TextStyle style = textStyle(role);
+    QFont f = font(style.size, style.weight);
+    if (style.letterSpacing != 0) {
+        f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * _textScale);
+    }
+    return f;
+}
+
+int Theme::lineHeight(TextRole role) const
+{
+    return int(std::lround(textStyle(role).lineHeight * _textScale));
+}
+
+QPalette Theme::palette() const
+{
+    const ColorScheme &c = colors();
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, _current.scaffoldBackground);
+        p.setColor(group, QPalette::WindowText, c.onSurface);
+        p.setColor(group, QPalette::Base, _current.inputFill);
+        p.setColor(group, QPalette::AlternateBase, c.surfaceContainer);
+        p.setColor(group, QPalette::Text, c.onSurface);
+        p.setColor(group, QPalette::PlaceholderText, _current.mutedText);
+        p.setColor(group, QPalette::Button, c.surfaceContainerHigh);
+        p.setColor(group, QPalette::ButtonText, c.onSurface);
+        p.setColor(group, QPalette::Highlight, withOpacity(c.primary, 0.35));
+        p.setColor(group, QPalette::HighlightedText, c.onSurface);
+        p.setColor(group, QPalette::ToolTipBase, c.inverseSurface);
+        p.setColor(group, QPalette::ToolTipText, c.onInverseSurface);
+        p.setColor(group, QPalette::Link, c.primary);
+        p.setColor(group, QPalette::Light, c.surfaceContainerLowest);
+        p.setColor(group, QPalette::Mid, c.outlineVariant);
+        p.setColor(group, QPalette::Dark, c.outline);
+        p.setColor(group, QPalette::Shadow, c.shadow);
+    }
+    const QColor disabledText = withOpacity(c.onSurface, StateLayer::disabledContent);
+    p.setColor(QPalette::Disabled, QPalette::Window, _current.scaffoldBackground);
+    p.setColor(QPalette::Disabled, QPalette::Base, _current.inputFill);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, disabledText);
+    return p;
+}
+
+void Theme::applyToApplication() const
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setPalette(palette());
+        QApplication::setFont(font(TextRole::bodyMedium));
+    }
+}
