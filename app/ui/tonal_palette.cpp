@@ -113,6 +113,12 @@ bool TonalPalette::fromLch(const Lch &lch, QColor *out)
 QColor TonalPalette::tone(double tone) const
 {
     const double l = std::clamp(tone, 0.0, 100.0);
+    if (l <= 0.0) {
+        return QColor(0, 0, 0);
+    }
+    if (l >= 100.0) {
+        return QColor(255, 255, 255);
+    }
     QColor result;
     if (fromLch({l, _chroma, _hue}, &result)) {
         return result;
