@@ -1,1 +1,50 @@
-int main() { return 0; }
+// varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
+#include "devserver/dev_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("varnel-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Varnel stand-in server"));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on (0 picks a free one)."),
+                                  QStringLiteral("N"), QStringLiteral("8787"));
+    QCommandLineOption seedOption(QStringLiteral("seed"),
+                                  QStringLiteral("Seed data to load (devserver/seed/NAME.json)."),
+                                  QStringLiteral("NAME"));
+    parser.addOption(portOption);
+    parser.addOption(seedOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "varnel-devserver: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    DevServer server;
+    if (parser.isSet(seedOption)) {
+        try {
+            server.loadSeed(parser.value(seedOption));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "varnel-devserver: %s\n", e.what());
+            return 2;
+        }
+        server.demoMode = parser.value(seedOption) == QLatin1String("demo");
+    }
+    if (server.start(quint16(port)) == 0) {
+        std::fprintf(stderr, "varnel-devserver: unable to listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("%s\n", server.baseUrl().toUtf8().constData());
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -50,6 +50,48 @@ const Object &emptyObject()
     return empty;
 }
 
+const Object *nestedObject(const Object &object, std::string_view key)
+{
+    const Value *v = object.if_contains(key);
+    return (v && v->is_object()) ? &v->get_object() : nullptr;
+}
+
+const Object &objectOrEmpty(const Object &object, std::string_view key)
+{
+    const Value *v = find(object, key);
+    if (!v) {
+        return emptyObject();
+    }
+    if (!v->is_object()) {
+        failKind(key, "an object");
+    }
+    return v->get_object();
+}
+
+std::optional<qint64> integerIfInteger(const Object &object, std::string_view key)
+{
+    const Value *v = object.if_contains(key);
+    if (v && v->is_int64()) {
+        return v->get_int64();
+    }
+    if (v && v->is_uint64() && v->get_uint64() <= quint64(std::numeric_limits<qint64>::max())) {
+        return qint64(v->get_uint64());
+    }
+    return std::nullopt;
+}
+
+Object detachedCopy(const Object &object)
+{
+    // The copy constructor would share the source's memory resource, which may be a
+    // parse arena that dies with the reply.
+    return Object(object, boost::json::storage_ptr());
+}
+
+Object objectCopy(const Object &object, std::string_view key)
+{
+    return detachedCopy(objectOrEmpty(object, key));
+}
+
 std::string textFormUtf8(const Value &value)
 {
     switch (value.kind()) {
@@ -309,14 +351,61 @@ Value parse(std::string_view text)
     return value;
 }
 
+namespace {
+// Like boost::json::serialize, but a decimal is written in its shortest plain form with a
+// fraction part (12.0, not 1.2E1), so whole numbers and decimals stay apart on the wire.
+void write(std::string &out, const Value &value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::object: {
+        out += '{';
+        bool first = true;
+        for (const auto &entry : value.get_object()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            out += boost::json::serialize(boost::json::string_view(entry.key()));
+            out += ':';
+            write(out, entry.value());
+        }
+        out += '}';
+        break;
+    }
+    case boost::json::kind::array: {
+        out += '[';
+        bool first = true;
+        for (const Value &element : value.get_array()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            write(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case boost::json::kind::double_: {
+        const double d = value.get_double();
+        out += std::isfinite(d) ? shortestDecimal(d) : std::string("null");
+        break;
+    }
+    default:
+        out += boost::json::serialize(value);
+    }
+}
+} // namespace
+
 std::string serialize(const Value &value)
 {
-    return boost::json::serialize(value);
+    std::string out;
+    write(out, value);
+    return out;
 }
 
 QByteArray serializeBytes(const Value &value)
 {
-    const std::string text = boost::json::serialize(value);
+    const std::string text = Json::serialize(value);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -23,6 +23,10 @@ inline QString toQString(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
+inline QString toQString(boost::json::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 inline QString toQString(const boost::json::string &s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -78,6 +82,19 @@ QStringList textFormList(const Object &object, std::string_view key);
 
 const Object &emptyObject();
 
+// Nested value: the object under key, or nullptr when the key is absent, null or holds
+// another kind; never fails.
+const Object *nestedObject(const Object &object, std::string_view key);
+// Absent or null gives the empty object; an object gives itself; another kind fails.
+const Object &objectOrEmpty(const Object &object, std::string_view key);
+// Integer if integer: a JSON integer gives its value; anything else gives none.
+std::optional<qint64> integerIfInteger(const Object &object, std::string_view key);
+// Absent or null gives an empty map; an object gives a deep copy on the default heap (never
+// in the parse's arena); another kind fails.
+Object objectCopy(const Object &object, std::string_view key);
+// A deep copy of a map on the default heap.
+Object detachedCopy(const Object &object);
+
 // Absent or null: the record built from an empty object; an object: its record.
 template <class T> T record(const Object &object, std::string_view key)
 {
@@ -131,6 +148,28 @@ template <class T> QList<T> recordList(const Object &object, std::string_view ke
             failKind(key, "an array of objects");
         }
         out.append(T::fromJson(element.get_object()));
+    }
+    return out;
+}
+
+// Absent or null: empty; an array: one record per element that is an object, every other
+// element skipped; any other kind fails.
+template <class T> QList<T> objectElementList(const Object &object, std::string_view key)
+{
+    QList<T> out;
+    const Value *v = find(object, key);
+    if (!v) {
+        return out;
+    }
+    if (!v->is_array()) {
+        failKind(key, "an array");
+    }
+    const Array &array = v->get_array();
+    out.reserve(qsizetype(array.size()));
+    for (const Value &element : array) {
+        if (element.is_object()) {
+            out.append(T::fromJson(element.get_object()));
+        }
     }
     return out;
 }

@@ -11,6 +11,17 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <QDeadlineTimer>
+
+// Waits on the event loop until cond holds or the timeout passes.
+#define QTRY_LOOP_IMPL_PUBLIC(cond, timeoutMs)                                                     \
+    do {                                                                                           \
+        QDeadlineTimer _deadline(timeoutMs);                                                       \
+        while (!(cond) && !_deadline.hasExpired()) {                                               \
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);                            \
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                   \
+        }                                                                                          \
+    } while (false)
 
 namespace TestSupport {
 
@@ -54,16 +65,6 @@ QString failureOf(QCoro::Task<void> &&task, int timeoutMs = 15000);
 QString screenshotDir();
 
 } // namespace TestSupport
-
-// Waits on the event loop until cond holds or the timeout passes.
-#define QTRY_LOOP_IMPL_PUBLIC(cond, timeoutMs)                                                     \
-    do {                                                                                           \
-        QDeadlineTimer _deadline(timeoutMs);                                                       \
-        while (!(cond) && !_deadline.hasExpired()) {                                               \
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);                            \
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                   \
-        }                                                                                          \
-    } while (false)
 
 // QTEST_MAIN with QStandardPaths in test mode, so tests never touch the user's files.
 #define VARNEL_TEST_MAIN(TestObject)                                                               \

@@ -1,0 +1,335 @@
+#include "core/api_client.h"
+
+#include "platform/secure_store.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr auto kJwtKey = "jwt";
+constexpr auto kAdminJwtKey = "admin_jwt";
+
+// The client keeps no cookies: every request is authorised by its bearer token only.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+int effectivePort(const QUrl &url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &param : contentType.split(';')) {
+        const QByteArray p = param.trimmed();
+        if (p.toLower().startsWith("charset=")) {
+            QByteArray value = p.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+                value = value.mid(1, value.size() - 2);
+            }
+            return value.toLower();
+        }
+    }
+    return {};
+}
+
+bool isJsonLike(const QByteArray &contentType)
+{
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime.isEmpty() || mime == "application/json" || mime.endsWith("+json");
+}
+
+// Builds a QUrl whose query values are fully percent-encoded ("C++" arrives as "C++").
+QString encodeQuery(const ApiQuery &query)
+{
+    QString out;
+    for (const auto &[key, value] : query) {
+        if (!out.isEmpty()) {
+            out += QLatin1Char('&');
+        }
+        out += QString::fromLatin1(QUrl::toPercentEncoding(key));
+        out += QLatin1Char('=');
+        out += QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    return out;
+}
+
+[[noreturn]] void throwTransport(QNetworkReply *reply)
+{
+    throw TransportError(QStringLiteral("ClientException: %1, uri=%2")
+                             .arg(reply->errorString(), reply->url().toString()));
+}
+
+} // namespace
+
+ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
+    : QObject(parent), _baseUrl(std::move(baseUrl)), _client(new QNetworkAccessManager(this)),
+      _storage(storage)
+{
+    _client->setCookieJar(new NoCookieJar(_client));
+    // The bearer token must not follow a redirect to another origin.
+    _client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    _client->setTransferTimeout(kTransferTimeoutMs);
+}
+
+ApiClient::~ApiClient() = default;
+
+QUrl ApiClient::urlFor(const QString &path) const
+{
+    return QUrl(_baseUrl + path);
+}
+
+QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Content-Type", "application/json");
+    if (_token) {
+        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    }
+    request.setTransferTimeout(kTransferTimeoutMs);
+    return request;
+}
+
+Json::Object ApiClient::decodeAnswer(const QByteArray &bytes, const QByteArray &contentType,
+                                     int status)
+{
+    Json::Object map;
+    if (!bytes.isEmpty()) {
+        const QByteArray charset = charsetOf(contentType);
+        Json::Value value;
+        if (charset == "utf-8" || charset == "utf8" ||
+            (charset.isEmpty() && isJsonLike(contentType))) {
+            // The JSON parser rejects invalid UTF-8 itself.
+            value = Json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+        } else {
+            auto encoding = QStringConverter::encodingForName(charset.constData());
+            QStringDecoder decoder(encoding.value_or(QStringConverter::Latin1),
+                                   QStringConverter::Flag::Stateless);
+            const QString text = decoder(bytes);
+            if (decoder.hasError()) {
+                throw FormatError(QStringLiteral("FormatException: Invalid %1 bytes.")
+                                      .arg(QString::fromLatin1(charset)));
+            }
+            if (text.isEmpty()) {
+                return map;
+            }
+            const QByteArray utf8 = text.toUtf8();
+            value = Json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+        }
+        if (!value.is_object()) {
+            throw TypeError(QStringLiteral(
+                "The answer is not a JSON object."));
+        }
+        map = std::move(value.get_object());
+    }
+    if (status >= 200 && status <= 299) {
+        return map;
+    }
+    QString message = QStringLiteral("Request failed");
+    if (const Json::Value *m = map.if_contains("message"); m && m->is_string()) {
+        message = Json::toQString(m->get_string());
+    }
+    throw ApiException(message, std::move(map));
+}
+
+QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body)
+{
+    const QNetworkRequest request = jsonRequest(url);
+    QNetworkReply *raw = nullptr;
+    if (verb == "GET") {
+        raw = _client->get(request);
+    } else if (verb == "DELETE") {
+        raw = _client->deleteResource(request);
+    } else {
+        raw = _client->sendCustomRequest(request, verb, body);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        raw, [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    // An HTTP status means the server answered, whatever Qt's own error code says.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throwTransport(reply.get());
+    }
+    co_return decodeAnswer(reply->readAll(), reply->rawHeader("Content-Type"), status.toInt());
+}
+
+QCoro::Task<Json::Object> ApiClient::get(QString path, std::optional<ApiQuery> query)
+{
+    QUrl url = urlFor(path);
+    if (query) {
+        url.setQuery(encodeQuery(*query), QUrl::StrictMode);
+    }
+    co_return co_await sendJson("GET", url, {});
+}
+
+QCoro::Task<Json::Object> ApiClient::post(QString path, Json::Object body)
+{
+    co_return co_await sendJson("POST", urlFor(path), Json::serializeBytes(body));
+}
+
+QCoro::Task<Json::Object> ApiClient::put(QString path, Json::Object body)
+{
+    co_return co_await sendJson("PUT", urlFor(path), Json::serializeBytes(body));
+}
+
+QCoro::Task<Json::Object> ApiClient::del(QString path)
+{
+    co_return co_await sendJson("DELETE", urlFor(path), {});
+}
+
+QByteArray ApiClient::escapeMultipartName(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace("\r", "").replace("\n", "").replace("\"", "%22");
+    return out;
+}
+
+QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload> uploads,
+                                                   ApiFields fields)
+{
+    QNetworkRequest request(urlFor(path));
+    request.setRawHeader("Accept", "application/json");
+    if (_token) {
+        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    }
+    request.setTransferTimeout(kTransferTimeoutMs);
+
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"" + escapeMultipartName(name) + "\"");
+        part.setBody(value.toUtf8());
+        multi->append(part);
+    }
+    for (const ApiUpload &upload : uploads) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" +
+                                                     escapeMultipartName(upload.field) +
+                                                     "\"; filename=\"" +
+                                                     escapeMultipartName(upload.filename) + "\"");
+        part.setBody(upload.bytes);
+        multi->append(part);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        _client->post(request, multi), [](QNetworkReply *r) { r->deleteLater(); });
+    multi->setParent(reply.get());
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throwTransport(reply.get());
+    }
+    // The streamed answer is read as UTF-8 whatever its type says.
+    co_return decodeAnswer(reply->readAll(), "application/json; charset=utf-8", status.toInt());
+}
+
+bool ApiClient::sameOriginAsApi(const QUrl &url) const
+{
+    const QUrl base(_baseUrl);
+    return url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
+           effectivePort(url) == effectivePort(base);
+}
+
+QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
+{
+    const QUrl url = resolveUri(pathOrUrl);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "*/*");
+    // The token goes only to the API's own origin, never to a third-party file host.
+    if (_token && sameOriginAsApi(url)) {
+        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    }
+    request.setTransferTimeout(kTransferTimeoutMs);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throwTransport(reply.get());
+    }
+    const int code = status.toInt();
+    if (code < 200 || code > 299) {
+        throw ApiException(QStringLiteral("Unable to download this file."));
+    }
+    co_return reply->readAll();
+}
+
+QUrl ApiClient::resolveUri(const QString &pathOrUrl) const
+{
+    if (pathOrUrl.startsWith(QLatin1String("http://")) ||
+        pathOrUrl.startsWith(QLatin1String("https://"))) {
+        return QUrl(pathOrUrl);
+    }
+    QUrl base(_baseUrl);
+    if (pathOrUrl.startsWith(QLatin1String("/api/")) &&
+        base.path().endsWith(QLatin1String("/api"))) {
+        const QUrl relative(pathOrUrl);
+        QUrl url = base;
+        url.setPath(relative.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+        url.setQuery(relative.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+        url.setFragment(relative.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
+        return url;
+    }
+    return QUrl(_baseUrl + pathOrUrl);
+}
+
+QString ApiClient::pathSegment(const QString &id)
+{
+    if (id.isEmpty()) {
+        throw AppException(QStringLiteral("Missing id."));
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QCoro::Task<void> ApiClient::loadToken()
+{
+    _token = co_await _storage->read(QString::fromLatin1(kJwtKey));
+}
+
+QCoro::Task<void> ApiClient::saveToken(QString token)
+{
+    _token = token;
+    co_await _storage->write(QString::fromLatin1(kJwtKey), token);
+}
+
+QCoro::Task<void> ApiClient::clearToken()
+{
+    _token.reset();
+    co_await _storage->remove(QString::fromLatin1(kJwtKey));
+    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+}
+
+QCoro::Task<void> ApiClient::beginImpersonation(QString token)
+{
+    if (_token) {
+        co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+    }
+    co_await saveToken(std::move(token));
+}
+
+QCoro::Task<bool> ApiClient::endImpersonation()
+{
+    const std::optional<QString> admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+    if (!admin || admin->isEmpty()) {
+        co_return false;
+    }
+    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    co_await saveToken(*admin);
+    co_return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The one transport to the server's JSON REST API.
+
+#include "core/errors.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class SecureStore;
+
+// One file of a multipart upload.
+struct ApiUpload
+{
+    QString field;
+    QString filename;
+    QByteArray bytes;
+};
+
+// Query values and multipart text fields keep the caller's order.
+using ApiQuery = QList<std::pair<QString, QString>>;
+using ApiFields = QList<std::pair<QString, QString>>;
+
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    // The store is not owned; it must outlive the client.
+    ApiClient(QString baseUrl, SecureStore *storage, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    const QString &baseUrl() const { return _baseUrl; }
+    QNetworkAccessManager *client() const { return _client; }
+    SecureStore *storage() const { return _storage; }
+    // The current bearer token; none means signed out.
+    const std::optional<QString> &token() const { return _token; }
+
+    // The query, when given, replaces the URL's query; without it the path is used as is.
+    QCoro::Task<Json::Object> get(QString path, std::optional<ApiQuery> query = std::nullopt);
+    QCoro::Task<Json::Object> post(QString path, Json::Object body);
+    QCoro::Task<Json::Object> put(QString path, Json::Object body);
+    // DELETE ("delete" is a C++ keyword).
+    QCoro::Task<Json::Object> del(QString path);
+    QCoro::Task<Json::Object> multipartPost(QString path, QList<ApiUpload> uploads,
+                                            ApiFields fields = {});
+    QCoro::Task<QByteArray> getBytes(QString pathOrUrl);
+    QUrl resolveUri(const QString &pathOrUrl) const;
+
+    QCoro::Task<void> loadToken();
+    QCoro::Task<void> saveToken(QString token);
+    QCoro::Task<void> clearToken();
+    QCoro::Task<void> beginImpersonation(QString token);
+    QCoro::Task<bool> endImpersonation();
+
+    // Header values for a multipart Content-Disposition: quotes escaped, CR and LF removed.
+    static QByteArray escapeMultipartName(const QString &name);
+    // Turns an answer's bytes into a JSON object by the rules every operation shares.
+    static Json::Object decodeAnswer(const QByteArray &bytes, const QByteArray &contentType,
+                                     int status);
+    // Percent-encodes one path segment; an empty id is refused.
+    static QString pathSegment(const QString &id);
+
+    static constexpr int kTransferTimeoutMs = 60000;
+
+private:
+    QNetworkRequest jsonRequest(const QUrl &url) const;
+    QCoro::Task<Json::Object> sendJson(QByteArray verb, QUrl url, QByteArray body);
+    QUrl urlFor(const QString &path) const;
+    bool sameOriginAsApi(const QUrl &url) const;
+
+    QString _baseUrl;
+    QNetworkAccessManager *_client;
+    SecureStore *_storage;
+    std::optional<QString> _token;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// Each area of the API registers its routes from its own file.
+
+class DevServer;
+
+void registerAccountRoutes(DevServer &server);

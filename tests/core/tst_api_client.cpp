@@ -1,0 +1,328 @@
+// The REST client against the in-process stand-in server.
+#include "core/api_client.h"
+#include "devserver/dev_server.h"
+#include "platform/secure_store.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+using TestSupport::await;
+
+class TestApiClient : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void answers_data();
+    void answers();
+    void transportFailureIsNotAnApiException();
+    void headersOfEachOperation();
+    void bodiesAreJsonInOrder();
+    void queryRules();
+    void resolveUri_data();
+    void resolveUri();
+    void getBytes();
+    void getBytesKeepsTheTokenToTheApiOrigin();
+    void tokenOperations();
+    void tokenWritesFailLikeTheStore();
+    void multipartLayout();
+    void pathSegments();
+
+private:
+    std::unique_ptr<DevServer> server;
+    std::unique_ptr<MemorySecureStore> store;
+    std::unique_ptr<ApiClient> api;
+};
+
+void TestApiClient::init()
+{
+    server = std::make_unique<DevServer>();
+    QVERIFY(server->start(0) != 0);
+    store = std::make_unique<MemorySecureStore>();
+    api = std::make_unique<ApiClient>(server->baseUrl(), store.get());
+}
+
+void TestApiClient::cleanup()
+{
+    api.reset();
+    store.reset();
+    server.reset();
+}
+
+void TestApiClient::answers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome"); // "ok:<json>" or "<ErrorType>:<text form>"
+
+    QTest::newRow("422 with field errors")
+        << 422 << QByteArray("application/json")
+        << QByteArray(R"({"message":"The rate is invalid.","errors":{"rate":["Too low"]}})")
+        << R"(ApiException:The rate is invalid.|{"message":"The rate is invalid.","errors":{"rate":["Too low"]}})";
+    QTest::newRow("500 html page") << 500 << QByteArray("text/html")
+                                   << QByteArray("<html><body>Oops</body></html>")
+                                   << "FormatError";
+    QTest::newRow("204 no body") << 204 << QByteArray() << QByteArray() << "ok:{}";
+    QTest::newRow("200 array") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                               << "TypeError";
+    QTest::newRow("200 number") << 200 << QByteArray("application/json") << QByteArray("5")
+                                << "TypeError";
+    QTest::newRow("404 empty") << 404 << QByteArray("application/json") << QByteArray()
+                               << "ApiException:Request failed|{}";
+    QTest::newRow("400 message not text")
+        << 400 << QByteArray("application/json") << QByteArray(R"({"message":5})")
+        << R"(ApiException:Request failed|{"message":5})";
+    QTest::newRow("201 object") << 201 << QByteArray("application/json")
+                                << QByteArray(R"({"b":1,"a":2})") << R"(ok:{"b":1,"a":2})";
+    QTest::newRow("json without charset is utf-8")
+        << 200 << QByteArray("application/json") << QByteArray("{\"n\":\"Zür\xc3\xbc\"}")
+        << "ok:{\"n\":\"Zür\xc3\xbc\"}";
+    QTest::newRow("no content type is utf-8")
+        << 200 << QByteArray() << QByteArray("{\"n\":\"\xc3\xa9\"}") << "ok:{\"n\":\"\xc3\xa9\"}";
+    QTest::newRow("problem+json is utf-8")
+        << 200 << QByteArray("application/problem+json") << QByteArray("{\"n\":\"\xc3\xa9\"}")
+        << "ok:{\"n\":\"\xc3\xa9\"}";
+    QTest::newRow("text/plain without charset is latin-1")
+        << 200 << QByteArray("text/plain") << QByteArray("{\"n\":\"\xe9\"}")
+        << "ok:{\"n\":\"\xc3\xa9\"}";
+    QTest::newRow("invalid utf-8") << 200 << QByteArray("application/json; charset=utf-8")
+                                   << QByteArray("{\"n\":\"\xff\"}") << "FormatError";
+    QTest::newRow("whitespace only is no JSON") << 200 << QByteArray("application/json")
+                                                << QByteArray("  ") << "FormatError";
+}
+
+void TestApiClient::answers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    DevReply reply;
+    reply.status = status;
+    reply.contentType = contentType;
+    reply.body = body;
+    server->overrideRoute("GET", "/api/probe", reply);
+
+    QString actual;
+    try {
+        const Json::Object map = await(api->get("/probe"));
+        actual = "ok:" + QString::fromStdString(Json::serialize(map));
+    } catch (const ApiException &e) {
+        actual = "ApiException:" + errorText(e) + "|" +
+                 QString::fromStdString(Json::serialize(e.body));
+    } catch (const FormatError &) {
+        actual = "FormatError";
+    } catch (const TypeError &) {
+        actual = "TypeError";
+    }
+    QCOMPARE(actual, outcome);
+}
+
+void TestApiClient::transportFailureIsNotAnApiException()
+{
+    DevReply drop;
+    drop.drop = true;
+    server->overrideRoute("GET", "/api/gone", drop);
+    QVERIFY_THROWS_EXCEPTION(TransportError, await(api->get("/gone")));
+
+    ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api"), store.get());
+    QVERIFY_THROWS_EXCEPTION(TransportError, await(nowhere.get("/me")));
+}
+
+void TestApiClient::headersOfEachOperation()
+{
+    server->overrideRoute("GET", "/api/h", DevReply::json(Json::Object{}));
+    server->overrideRoute("DELETE", "/api/h", DevReply::json(Json::Object{}));
+    server->overrideRoute("POST", "/api/h", DevReply::json(Json::Object{}));
+    server->overrideRoute("PUT", "/api/h", DevReply::json(Json::Object{}));
+
+    await(api->get("/h"));
+    DevRequest anonymous = server->requests().last();
+    QCOMPARE(anonymous.header("Accept"), QByteArray("application/json"));
+    QCOMPARE(anonymous.header("Content-Type"), QByteArray("application/json"));
+    QVERIFY(!anonymous.hasHeader("Authorization"));
+    QVERIFY(!anonymous.hasHeader("Cookie"));
+
+    await(api->saveToken("tok-1"));
+    await(api->get("/h"));
+    await(api->del("/h"));
+    await(api->post("/h", Json::Object{}));
+    await(api->put("/h", Json::Object{}));
+    const QStringList methods = {"GET", "DELETE", "POST", "PUT"};
+    for (int i = 0; i < 4; ++i) {
+        const DevRequest &r = server->requests().at(1 + i);
+        QCOMPARE(r.method, methods[i]);
+        QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-1"));
+    }
+    QVERIFY(server->requests().at(2).body.isEmpty());
+}
+
+void TestApiClient::bodiesAreJsonInOrder()
+{
+    server->overrideRoute("POST", "/api/auth/login", DevReply::json(Json::Object{}));
+    Json::Object body;
+    body["phone"] = "+49 1";
+    body["code"] = "123456";
+    body["amount"] = 12.0;
+    await(api->post("/auth/login", body));
+    QCOMPARE(server->requests().last().body,
+             QByteArray(R"({"phone":"+49 1","code":"123456","amount":12.0})"));
+}
+
+void TestApiClient::queryRules()
+{
+    server->overrideRoute("GET", "/api/q", DevReply::json(Json::Object{}));
+    await(api->get("/q?a=1&b=2"));
+    QCOMPARE(server->requests().last().rawQuery, QStringLiteral("a=1&b=2"));
+
+    await(api->get("/q?a=1", ApiQuery{{"search", "C++ & Co"}, {"per_page", "40"}}));
+    const DevRequest r = server->requests().last();
+    QCOMPARE(r.rawQuery, QStringLiteral("search=C%2B%2B%20%26%20Co&per_page=40"));
+    QCOMPARE(r.queryValue("search"), QStringLiteral("C++ & Co"));
+    QVERIFY(!r.query.hasQueryItem("a"));
+}
+
+void TestApiClient::resolveUri_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("api path keeps one /api")
+        << "https://x.example:8443/api" << "/api/files/7?v=2"
+        << "https://x.example:8443/api/files/7?v=2";
+    QTest::newRow("other path is appended")
+        << "https://x.example/api" << "/files/7" << "https://x.example/api/files/7";
+    QTest::newRow("absolute https unchanged")
+        << "https://x.example/api" << "https://cdn.example/a.png" << "https://cdn.example/a.png";
+    QTest::newRow("absolute http unchanged")
+        << "https://x.example/api" << "http://cdn.example/a.png" << "http://cdn.example/a.png";
+    QTest::newRow("base without /api appends")
+        << "https://x.example/v1" << "/api/files/7" << "https://x.example/v1/api/files/7";
+}
+
+void TestApiClient::resolveUri()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    ApiClient client(base, store.get());
+    QCOMPARE(client.resolveUri(input).toString(), expected);
+}
+
+void TestApiClient::getBytes()
+{
+    DevReply file;
+    file.contentType = "application/pdf";
+    file.body = QByteArray("%PDF-1.4 \x00\x01", 11);
+    server->overrideRoute("GET", "/api/documents/3/download", file);
+    await(api->saveToken("tok-2"));
+    const QByteArray bytes = await(api->getBytes("/api/documents/3/download"));
+    QCOMPARE(bytes, file.body);
+    const DevRequest r = server->requests().last();
+    QCOMPARE(r.header("Accept"), QByteArray("*/*"));
+    QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-2"));
+    QVERIFY(!r.hasHeader("Content-Type"));
+
+    DevReply missing = DevReply::error(404, "No such file");
+    server->overrideRoute("GET", "/api/documents/4/download", missing);
+    QCOMPARE(TestSupport::failureOf([&]() -> QCoro::Task<void> {
+                 co_await api->getBytes("/api/documents/4/download");
+             }()),
+             QStringLiteral("Unable to download this file."));
+}
+
+void TestApiClient::getBytesKeepsTheTokenToTheApiOrigin()
+{
+    DevServer other;
+    QVERIFY(other.start(0) != 0);
+    DevReply file;
+    file.body = "png";
+    other.overrideRoute("GET", "/pictures/a.png", file);
+    await(api->saveToken("secret-token"));
+    QCOMPARE(await(api->getBytes(other.origin() + "/pictures/a.png")), QByteArray("png"));
+    QVERIFY(!other.requests().last().hasHeader("Authorization"));
+}
+
+void TestApiClient::tokenOperations()
+{
+    await(api->loadToken());
+    QVERIFY(!api->token());
+
+    await(api->saveToken("admin"));
+    QCOMPARE(store->values.value("jwt"), QStringLiteral("admin"));
+
+    // Nothing to return to yet.
+    QVERIFY(!await(api->endImpersonation()));
+    QCOMPARE(*api->token(), QStringLiteral("admin"));
+
+    await(api->beginImpersonation("user"));
+    QCOMPARE(store->values.value("admin_jwt"), QStringLiteral("admin"));
+    QCOMPARE(store->values.value("jwt"), QStringLiteral("user"));
+    QCOMPARE(*api->token(), QStringLiteral("user"));
+
+    // A restart during an impersonation goes on as the impersonated user.
+    ApiClient restarted(server->baseUrl(), store.get());
+    await(restarted.loadToken());
+    QCOMPARE(*restarted.token(), QStringLiteral("user"));
+
+    QVERIFY(await(api->endImpersonation()));
+    QCOMPARE(*api->token(), QStringLiteral("admin"));
+    QVERIFY(!store->values.contains("admin_jwt"));
+
+    await(api->beginImpersonation("user2"));
+    await(api->clearToken());
+    QVERIFY(!api->token());
+    QVERIFY(store->values.isEmpty());
+}
+
+void TestApiClient::tokenWritesFailLikeTheStore()
+{
+    store->failing = true;
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->loadToken()));
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->saveToken("t")));
+    // The token is held in memory at once, even when the write fails.
+    QCOMPARE(*api->token(), QStringLiteral("t"));
+}
+
+void TestApiClient::multipartLayout()
+{
+    server->overrideRoute("POST", "/api/support/tickets/5/messages",
+                          DevReply::json(Json::Object{{"ok", true}}));
+    await(api->saveToken("tok-3"));
+    const Json::Object answer = await(api->multipartPost(
+        "/support/tickets/5/messages",
+        {ApiUpload{"attachment", "report \"final\"\r\n.pdf", QByteArray("PDF\r\nDATA")},
+         ApiUpload{"attachment", "b.png", QByteArray(3, '\0')}},
+        ApiFields{{"body", "Hello\r\nthere"}, {"category", "billing"}}));
+    QVERIFY(answer.at("ok").as_bool());
+
+    const DevRequest r = server->requests().last();
+    QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+    QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-3"));
+    QVERIFY(r.header("Content-Type").startsWith("multipart/form-data; boundary="));
+    QCOMPARE(r.parts.size(), 4);
+    QCOMPARE(r.parts[0].name, QByteArray("body"));
+    QCOMPARE(r.parts[0].data, QByteArray("Hello\r\nthere"));
+    QCOMPARE(r.parts[1].name, QByteArray("category"));
+    QCOMPARE(r.parts[2].name, QByteArray("attachment"));
+    QCOMPARE(*r.parts[2].filename, QByteArray("report %22final%22.pdf"));
+    QCOMPARE(r.parts[2].data, QByteArray("PDF\r\nDATA"));
+    QCOMPARE(r.parts[3].data.size(), 3);
+    for (const DevPart &part : r.parts) {
+        QVERIFY2(part.header("Content-Type").isEmpty(), part.name.constData());
+    }
+}
+
+void TestApiClient::pathSegments()
+{
+    QCOMPARE(ApiClient::pathSegment("a/../b?c"), QStringLiteral("a%2F..%2Fb%3Fc"));
+    QCOMPARE(ApiClient::pathSegment("42"), QStringLiteral("42"));
+    QVERIFY_THROWS_EXCEPTION(AppException, ApiClient::pathSegment(""));
+}
+
+VARNEL_TEST_MAIN(TestApiClient)
+#include "tst_api_client.moc"
