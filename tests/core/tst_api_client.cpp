@@ -28,6 +28,7 @@ private Q_SLOTS:
     void tokenWritesFailLikeTheStore();
     void multipartLayout();
     void pathSegments();
+    void errorTextForms();
 
 private:
     std::unique_ptr<DevServer> server;
@@ -322,6 +323,18 @@ void TestApiClient::pathSegments()
     QCOMPARE(ApiClient::pathSegment("a/../b?c"), QStringLiteral("a%2F..%2Fb%3Fc"));
     QCOMPARE(ApiClient::pathSegment("42"), QStringLiteral("42"));
     QVERIFY_THROWS_EXCEPTION(AppException, ApiClient::pathSegment(""));
+}
+
+void TestApiClient::errorTextForms()
+{
+    QCOMPARE(errorText(ApiException("Plan limit reached.", Json::Object{{"code", 1}})),
+             QStringLiteral("Plan limit reached."));
+    QCOMPARE(errorText(AppException("The impersonation token was not returned.")),
+             QStringLiteral("Exception: The impersonation token was not returned."));
+    QCOMPARE(errorText(TypeError("The answer is not a JSON object.")),
+             QStringLiteral("The answer is not a JSON object."));
+    QCOMPARE(errorText(std::make_exception_ptr(std::runtime_error("boom"))),
+             QStringLiteral("boom"));
 }
 
 VARNEL_TEST_MAIN(TestApiClient)
