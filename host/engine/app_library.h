@@ -1,0 +1,30 @@
+#pragma once
+
+#include "host/engine/app_abi.h"
+
+#include <QString>
+#include <memory>
+
+// The app code library, opened with dlopen. It stays loaded until the process ends:
+// Qt keeps pointers into a library's code (meta-objects, registered types, plugins) long
+// after its last widget is gone, so closing it would leave them dangling.
+class AppLibrary
+{
+public:
+    // nullptr when the file cannot be loaded or does not export the entry point; error
+    // then says why.
+    static std::unique_ptr<AppLibrary> load(const QString &path, const QString &entrypoint,
+                                            QString *error = nullptr);
+
+    VarnelAppEntryPoint entryPoint() const { return _entryPoint; }
+    const QString &path() const { return _path; }
+
+private:
+    AppLibrary(QString path, VarnelAppEntryPoint entryPoint)
+        : _path(std::move(path)), _entryPoint(entryPoint)
+    {
+    }
+
+    QString _path;
+    VarnelAppEntryPoint _entryPoint;
+};
