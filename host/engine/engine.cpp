@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
-Q_LOGGING_CATEGORY(lcEngine, "varnel.engine")
+Q_LOGGING_CATEGORY(lcHostEngine, "varnel.engine")
 
 std::unique_ptr<Engine> Engine::create(const EngineProject &project, const QString &programFolder)
 {
@@ -15,7 +15,7 @@ std::unique_ptr<Engine> Engine::create(const EngineProject &project, const QStri
     QString error;
     std::unique_ptr<AppLibrary> library = AppLibrary::load(libraryPath, project.entrypoint, &error);
     if (!library) {
-        qCWarning(lcEngine).noquote() << "Unable to load the app code:" << error;
+        qCWarning(lcHostEngine).noquote() << "Unable to load the app code:" << error;
         return nullptr;
     }
     const QString assetFolder = QDir::cleanPath(base.filePath(project.assetFolder));

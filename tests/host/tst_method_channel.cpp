@@ -276,6 +276,35 @@ private slots:
         QCOMPARE(outcomeOf(host, "add", StandardList{1}).kind, MethodResult::Kind::NotImplemented);
     }
 
+    void rootViewGoneDisconnectsTheApp()
+    {
+        MessengerLink link;
+        ExportedMessenger exported(link.appSide());
+        auto rootView = std::make_unique<QObject>();
+        ImportedMessenger *imported =
+            ImportedMessenger::installAsDefault(exported.abi(), rootView.get());
+        QCOMPARE(BinaryMessenger::defaultMessenger(), imported);
+
+        std::optional<MethodReply> kept;
+        MethodChannel app(kChannel);
+        app.setMethodCallHandler(
+            [&](const MethodCall &, const MethodReply &reply) { kept = reply; });
+        MethodChannel host(kChannel, &link.hostSide());
+        std::optional<MethodResult> result;
+        host.invokeMethod("wait", {}, [&](const MethodResult &r) { result = r; });
+        QTRY_VERIFY(kept.has_value());
+
+        rootView.reset();
+        QVERIFY(!imported->isConnected());
+        QVERIFY(dynamic_cast<DetachedMessenger *>(BinaryMessenger::defaultMessenger()));
+        // The host's open call is answered, once, even though the app still holds it.
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->isNotImplemented());
+        kept->success(1);
+        QCOMPARE(outcomeOf(host, "wait", {}).kind, MethodResult::Kind::NotImplemented);
+        QCOMPARE(outcomeOf(app, "x", {}).kind, MethodResult::Kind::NotImplemented);
+    }
+
     void answeredOnceAndNeverDuringSend_data()
     {
         QTest::addColumn<bool>("viaAbi");

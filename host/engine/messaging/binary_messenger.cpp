@@ -4,7 +4,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcMessenger, "varnel.messenger")
+Q_LOGGING_CATEGORY(lcChannelMessenger, "varnel.messenger")
 
 struct BinaryResponder::State
 {
@@ -32,7 +32,7 @@ void BinaryResponder::respond(const QByteArray &reply) const
         return;
     }
     if (_state->answered) {
-        qCWarning(lcMessenger).noquote()
+        qCWarning(lcChannelMessenger).noquote()
             << "A second reply on channel" << _state->channel << "was dropped";
         return;
     }

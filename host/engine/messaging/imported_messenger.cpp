@@ -2,32 +2,77 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcMessenger)
+Q_DECLARE_LOGGING_CATEGORY(lcChannelMessenger)
 
-ImportedMessenger::ImportedMessenger(const VarnelMessenger *abi) : _abi(abi)
+namespace {
+
+QByteArray bytesOf(const uint8_t *data, size_t size)
 {
-    if (_abi && (_abi->version != VARNEL_MESSENGER_ABI_VERSION || !_abi->send ||
-                 !_abi->setMessageHandler || !_abi->respond)) {
-        qCWarning(lcMessenger, "The host's messenger has version %u, not %u: channels are off",
-                  unsigned(_abi->version), unsigned(VARNEL_MESSENGER_ABI_VERSION));
-        _abi = nullptr;
+    if (!data || size == 0) {
+        return {};
     }
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+const uint8_t *dataOf(const QByteArray &bytes)
+{
+    return reinterpret_cast<const uint8_t *>(bytes.constData());
+}
+
+} // namespace
+
+ImportedMessenger::ImportedMessenger(const VarnelMessenger *abi)
+    : _connection(std::make_shared<Connection>())
+{
+    if (abi && (abi->version != VARNEL_MESSENGER_ABI_VERSION || !abi->send ||
+                !abi->setMessageHandler || !abi->respond)) {
+        qCWarning(lcChannelMessenger,
+                  "The host's messenger has version %u, not %u: channels are off",
+                  unsigned(abi->version), unsigned(VARNEL_MESSENGER_ABI_VERSION));
+        abi = nullptr;
+    }
+    _connection->abi = abi;
+}
+
+ImportedMessenger *ImportedMessenger::installAsDefault(const VarnelMessenger *abi, QObject *owner)
+{
+    auto *messenger = new ImportedMessenger(abi);
+    BinaryMessenger::setDefaultMessenger(messenger);
+    QObject::connect(owner, &QObject::destroyed, [messenger] {
+        if (BinaryMessenger::defaultMessenger() == messenger) {
+            BinaryMessenger::setDefaultMessenger(nullptr);
+        }
+        messenger->disconnectFromHost();
+    });
+    return messenger;
 }
 
 ImportedMessenger::~ImportedMessenger()
 {
-    if (_abi) {
-        for (const std::shared_ptr<Slot> &slot : std::as_const(_slots)) {
-            _abi->setMessageHandler(_abi->context, slot->channel.toUtf8().constData(), nullptr,
-                                    nullptr);
-        }
+    disconnectFromHost();
+}
+
+void ImportedMessenger::disconnectFromHost()
+{
+    const VarnelMessenger *abi = std::exchange(_connection->abi, nullptr);
+    if (!abi) {
+        return;
+    }
+    for (const std::shared_ptr<Slot> &slot : std::as_const(_slots)) {
+        abi->setMessageHandler(abi->context, slot->channel.toUtf8().constData(), nullptr, nullptr);
+    }
+    _slots.clear();
+    const QSet<VarnelResponse *> open = std::exchange(_connection->open, {});
+    for (VarnelResponse *response : open) {
+        abi->respond(abi->context, response, nullptr, 0);
     }
 }
 
 void ImportedMessenger::send(const QString &channel, const QByteArray &message,
                              BinaryReplyHandler onReply)
 {
-    if (!_abi) {
+    const VarnelMessenger *abi = _connection->abi;
+    if (!abi) {
         _detached.send(channel, message, std::move(onReply));
         return;
     }
@@ -37,25 +82,25 @@ void ImportedMessenger::send(const QString &channel, const QByteArray &message,
         callback = &ImportedMessenger::onReply;
         context = new BinaryReplyHandler(std::move(onReply));
     }
-    _abi->send(_abi->context, channel.toUtf8().constData(),
-               reinterpret_cast<const uint8_t *>(message.constData()), size_t(message.size()),
-               callback, context);
+    abi->send(abi->context, channel.toUtf8().constData(), dataOf(message), size_t(message.size()),
+              callback, context);
 }
 
 void ImportedMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler)
 {
-    if (!_abi) {
+    const VarnelMessenger *abi = _connection->abi;
+    if (!abi) {
         return;
     }
     const QByteArray name = channel.toUtf8();
     if (!handler) {
-        _abi->setMessageHandler(_abi->context, name.constData(), nullptr, nullptr);
+        abi->setMessageHandler(abi->context, name.constData(), nullptr, nullptr);
         _slots.remove(channel);
         return;
     }
-    auto slot = std::make_shared<Slot>(Slot{this, channel, std::move(handler)});
-    _abi->setMessageHandler(_abi->context, name.constData(), &ImportedMessenger::onMessage,
-                            slot.get());
+    auto slot = std::make_shared<Slot>(Slot{_connection, channel, std::move(handler)});
+    abi->setMessageHandler(abi->context, name.constData(), &ImportedMessenger::onMessage,
+                           slot.get());
     // Registered first: the old slot stays valid until the host has dropped it.
     _slots.insert(channel, std::move(slot));
 }
@@ -63,25 +108,24 @@ void ImportedMessenger::setMessageHandler(const QString &channel, BinaryMessageH
 void ImportedMessenger::onReply(void *replyContext, const uint8_t *reply, size_t size)
 {
     std::unique_ptr<BinaryReplyHandler> handler(static_cast<BinaryReplyHandler *>(replyContext));
-    const QByteArray bytes =
-        size ? QByteArray(reinterpret_cast<const char *>(reply), qsizetype(size)) : QByteArray();
-    (*handler)(bytes);
+    (*handler)(bytesOf(reply, size));
 }
 
 void ImportedMessenger::onMessage(void *handlerContext, const uint8_t *message, size_t size,
                                   VarnelResponse *response)
 {
     auto *slot = static_cast<Slot *>(handlerContext);
-    const VarnelMessenger *abi = slot->owner->_abi;
-    const QByteArray bytes =
-        size ? QByteArray(reinterpret_cast<const char *>(message), qsizetype(size)) : QByteArray();
-    // The handle must be answered exactly once; the responder guarantees it, with the empty
-    // reply if the handler drops it.
-    BinaryResponder responder(slot->channel, [abi, response](const QByteArray &reply) {
-        abi->respond(abi->context, response, reinterpret_cast<const uint8_t *>(reply.constData()),
-                     size_t(reply.size()));
+    std::shared_ptr<Connection> connection = slot->connection;
+    connection->open.insert(response);
+    // The host's handle must be answered exactly once; the responder sends the empty reply
+    // if the handler drops it, and a disconnect answers whatever is still open.
+    BinaryResponder responder(slot->channel, [connection, response](const QByteArray &reply) {
+        if (connection->abi && connection->open.remove(response)) {
+            connection->abi->respond(connection->abi->context, response, dataOf(reply),
+                                     size_t(reply.size()));
+        }
     });
     // A copy: the handler may replace itself, which frees the slot.
     const BinaryMessageHandler handler = slot->handler;
-    handler(bytes, responder);
+    handler(bytesOf(message, size), responder);
 }
