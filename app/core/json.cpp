@@ -1,6 +1,9 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cmath>
 
 namespace Json {
@@ -44,33 +47,80 @@ std::string shortestDecimal(double value)
 
 } // namespace
 
+namespace {
+// Direct-mapped: a miss replaces one slot, so texts that occur once (reference numbers)
+// cannot push out the ones that repeat for long.
+struct TextCache
+{
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot
+    {
+        std::uint8_t size = 0;
+        char bytes[kSharedTextMaxBytes];
+        QString text;
+    };
+    Slot entries[kSlots];
+};
+
+std::uint64_t word(const char *p, std::size_t n)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, std::min<std::size_t>(n, 8));
+    return w;
+}
+} // namespace
+
+QString sharedText(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.size() > kSharedTextMaxBytes) {
+        return toQString(utf8);
+    }
+    // Per thread: sharing a QString across threads is safe, the table itself is not.
+    thread_local std::unique_ptr<TextCache> cache;
+    if (!cache) {
+        cache = std::make_unique<TextCache>();
+    }
+    const std::size_t n = utf8.size();
+    const std::uint64_t first = word(utf8.data(), n);
+    const std::uint64_t last = n > 8 ? word(utf8.data() + n - 8, 8) : 0;
+    const std::uint64_t h = ((first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ n) *
+                            0x165667B19E3779F9ull;
+    TextCache::Slot &slot = cache->entries[h >> 54];
+    if (slot.size != n || std::memcmp(slot.bytes, utf8.data(), n) != 0) {
+        slot.text = toQString(utf8);
+        slot.size = std::uint8_t(n);
+        std::memcpy(slot.bytes, utf8.data(), n);
+    }
+    return slot.text;
+}
+
 const Object &emptyObject()
 {
     static const Object empty;
     return empty;
 }
 
-const Object *nestedObject(const Object &object, std::string_view key)
+const Object *nestedObject(Field field)
 {
-    const Value *v = object.if_contains(key);
+    const Value *v = field.value;
     return (v && v->is_object()) ? &v->get_object() : nullptr;
 }
 
-const Object &objectOrEmpty(const Object &object, std::string_view key)
+const Object &objectOrEmpty(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return emptyObject();
     }
     if (!v->is_object()) {
-        failKind(key, "an object");
+        failKind(field.key, "an object");
     }
     return v->get_object();
 }
 
-std::optional<qint64> integerIfInteger(const Object &object, std::string_view key)
+std::optional<qint64> integerIfInteger(Field field)
 {
-    const Value *v = object.if_contains(key);
+    const Value *v = field.value;
     if (v && v->is_int64()) {
         return v->get_int64();
     }
@@ -87,9 +137,9 @@ Object detachedCopy(const Object &object)
     return Object(object, boost::json::storage_ptr());
 }
 
-Object objectCopy(const Object &object, std::string_view key)
+Object objectCopy(Field field)
 {
-    return detachedCopy(objectOrEmpty(object, key));
+    return detachedCopy(objectOrEmpty(field));
 }
 
 std::string textFormUtf8(const Value &value)
@@ -119,7 +169,8 @@ std::string textFormUtf8(const Value &value)
 QString textFormOf(const Value &value)
 {
     if (value.is_string()) {
-        return toQString(value.get_string());
+        const auto &text = value.get_string();
+        return sharedText(std::string_view(text.data(), text.size()));
     }
     const std::string text = textFormUtf8(value);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -224,9 +275,9 @@ void failKind(std::string_view key, const char *expected)
                         .arg(toQString(key), QString::fromLatin1(expected)));
 }
 
-std::optional<qint64> exactInt(const Object &object, std::string_view key)
+std::optional<qint64> exactInt(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
@@ -236,33 +287,34 @@ std::optional<qint64> exactInt(const Object &object, std::string_view key)
     if (v->is_uint64() && v->get_uint64() <= quint64(std::numeric_limits<qint64>::max())) {
         return qint64(v->get_uint64());
     }
-    failKind(key, "an integer");
+    failKind(field.key, "an integer");
 }
 
-std::optional<QString> exactText(const Object &object, std::string_view key)
+std::optional<QString> exactText(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
     if (!v->is_string()) {
-        failKind(key, "a text");
+        failKind(field.key, "a text");
     }
-    return toQString(v->get_string());
+    const auto &text = v->get_string();
+    return sharedText(std::string_view(text.data(), text.size()));
 }
 
-std::optional<QString> textForm(const Object &object, std::string_view key)
+std::optional<QString> textForm(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
     return textFormOf(*v);
 }
 
-std::optional<qint64> parsedInt(const Object &object, std::string_view key)
+std::optional<qint64> parsedInt(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
@@ -279,9 +331,9 @@ std::optional<qint64> parsedInt(const Object &object, std::string_view key)
     return parseInteger(textFormUtf8(*v));
 }
 
-std::optional<double> parsedDecimal(const Object &object, std::string_view key)
+std::optional<double> parsedDecimal(Field field)
 {
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
@@ -301,36 +353,36 @@ std::optional<double> parsedDecimal(const Object &object, std::string_view key)
     }
 }
 
-bool trueOnly(const Object &object, std::string_view key)
+bool trueOnly(Field field)
 {
-    const Value *v = object.if_contains(key);
+    const Value *v = field.value;
     return v && v->is_bool() && v->get_bool();
 }
 
-bool falseOnly(const Object &object, std::string_view key)
+bool falseOnly(Field field)
 {
-    const Value *v = object.if_contains(key);
+    const Value *v = field.value;
     return !(v && v->is_bool() && !v->get_bool());
 }
 
-bool presentFlag(const Object &object, std::string_view key)
+bool presentFlag(Field field)
 {
-    const Value *v = object.if_contains(key);
+    const Value *v = field.value;
     if (!v) {
         return true;
     }
     return v->is_bool() && v->get_bool();
 }
 
-QStringList textFormList(const Object &object, std::string_view key)
+QStringList textFormList(Field field)
 {
     QStringList out;
-    const Value *v = find(object, key);
+    const Value *v = present(field);
     if (!v) {
         return out;
     }
     if (!v->is_array()) {
-        failKind(key, "an array");
+        failKind(field.key, "an array");
     }
     const Array &array = v->get_array();
     out.reserve(qsizetype(array.size()));

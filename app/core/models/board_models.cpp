@@ -1,0 +1,168 @@
+#include "core/models/board_models.h"
+
+using namespace Json;
+
+namespace {
+
+// The server sends a load's times either as full times or as dates; each field takes its
+// own key first and the other one as fallback.
+struct TimePair
+{
+    const Value *date = nullptr;
+    const Value *time = nullptr;
+};
+
+// The "yyyy-MM-dd" of an ISO time: a text longer than 10 characters is cut to 10.
+QString datePart(const QString &text)
+{
+    return text.size() > 10 ? text.first(10) : text;
+}
+
+// Fills date and time from a pair; a value that serves both is read once.
+void readTimes(const TimePair &pair, QString &date, QString &time)
+{
+    const Value *forTime = pair.time ? pair.time : pair.date;
+    const Value *forDate = pair.date ? pair.date : pair.time;
+    if (!forTime) {
+        return;
+    }
+    time = textFormOf(*forTime);
+    date = datePart(forDate == forTime ? time : textFormOf(*forDate));
+}
+
+} // namespace
+
+namespace {
+constexpr auto kLoadKeys = std::to_array<std::string_view>({
+    "id", "reference_number", "origin_country", "origin_city", "destination_country",
+    "destination_city", "pickup_date", "pickup_at", "delivery_date", "delivery_at",
+    "equipment_type", "weight", "loading_meters", "rate", "currency", "notes", "expires_at",
+    "origin_city_id", "destination_city_id", "equipment_type_id", "deleted_at", "featured",
+    "advertisement_label", "advertisement_highlight_color", "active_advertisement_id", "urgent",
+    "status", "company"});
+
+constexpr auto kVehicleKeys = std::to_array<std::string_view>({
+    "id", "truck_type", "current_city", "destination_preference", "capacity", "available_date",
+    "status", "company", "expires_at", "current_city_id", "destination_city_id",
+    "equipment_type_id", "deleted_at", "featured", "advertisement_label",
+    "advertisement_highlight_color", "active_advertisement_id"});
+} // namespace
+
+FreightLoad FreightLoad::fromJson(const Object &json)
+{
+    const Fields<kLoadKeys> f(json);
+    FreightLoad l;
+    l.id = exactInt(f["id"]).value_or(0);
+    l.referenceNumber = exactText(f["reference_number"]).value_or(QString());
+    l.originCountry = exactText(f["origin_country"]).value_or(QString());
+    l.originCity = exactText(f["origin_city"]).value_or(QString());
+    l.destinationCountry = exactText(f["destination_country"]).value_or(QString());
+    l.destinationCity = exactText(f["destination_city"]).value_or(QString());
+
+    readTimes({present(f["pickup_date"]), present(f["pickup_at"])}, l.pickupDate, l.pickupAt);
+    const TimePair delivery{present(f["delivery_date"]), present(f["delivery_at"])};
+    if (delivery.date || delivery.time) {
+        QString date;
+        QString time;
+        readTimes(delivery, date, time);
+        if (!date.isEmpty()) {
+            l.deliveryDate = std::move(date);
+        }
+        l.deliveryAt = std::move(time);
+    }
+
+    l.equipmentType = exactText(f["equipment_type"]).value_or(QString());
+    l.weight = parsedDecimal(f["weight"]);
+    l.loadingMeters = parsedDecimal(f["loading_meters"]);
+    l.rate = parsedDecimal(f["rate"]);
+    if (auto currency = exactText(f["currency"])) {
+        l.currency = std::move(*currency);
+    }
+    l.notes = exactText(f["notes"]);
+    l.expiresAt = textForm(f["expires_at"]);
+    l.originCityId = parsedInt(f["origin_city_id"]);
+    l.destinationCityId = parsedInt(f["destination_city_id"]);
+    l.equipmentTypeId = parsedInt(f["equipment_type_id"]);
+    l.deletedAt = textForm(f["deleted_at"]);
+    l.featured = trueOnly(f["featured"]);
+    l.advertisementLabel = textForm(f["advertisement_label"]);
+    l.advertisementHighlightColor = textForm(f["advertisement_highlight_color"]);
+    l.activeAdvertisementId = parsedInt(f["active_advertisement_id"]);
+    l.urgent = trueOnly(f["urgent"]);
+    if (auto status = exactText(f["status"])) {
+        l.status = std::move(*status);
+    }
+    l.company = record<Company>(f["company"]);
+    return l;
+}
+
+VehiclePost VehiclePost::fromJson(const Object &json)
+{
+    const Fields<kVehicleKeys> f(json);
+    VehiclePost v;
+    v.id = exactInt(f["id"]).value_or(0);
+    v.truckType = exactText(f["truck_type"]).value_or(QString());
+    v.currentCity = exactText(f["current_city"]).value_or(QString());
+    v.destinationPreference = exactText(f["destination_preference"]);
+    v.capacity = parsedDecimal(f["capacity"]);
+    v.availableDate = textForm(f["available_date"]).value_or(QString());
+    if (auto status = exactText(f["status"])) {
+        v.status = std::move(*status);
+    }
+    v.company = record<Company>(f["company"]);
+    v.expiresAt = textForm(f["expires_at"]);
+    v.currentCityId = parsedInt(f["current_city_id"]);
+    v.destinationCityId = parsedInt(f["destination_city_id"]);
+    v.equipmentTypeId = parsedInt(f["equipment_type_id"]);
+    v.deletedAt = textForm(f["deleted_at"]);
+    v.featured = trueOnly(f["featured"]);
+    v.advertisementLabel = textForm(f["advertisement_label"]);
+    v.advertisementHighlightColor = textForm(f["advertisement_highlight_color"]);
+    v.activeAdvertisementId = parsedInt(f["active_advertisement_id"]);
+    return v;
+}
+
+AdvertisementBanner AdvertisementBanner::fromJson(const Object &json)
+{
+    AdvertisementBanner b;
+    b.id = exactInt(json, "id").value_or(0);
+    b.title = textForm(json, "title").value_or(b.title);
+    b.destinationUrl = textForm(json, "destination_url");
+    b.creativeUrl = textForm(json, "creative_url");
+    if (const Object *company = nestedObject(json, "company")) {
+        b.companyName = textForm(*company, "company_name");
+    }
+    b.previewOnly = trueOnly(json, "preview_only");
+    b.highlightColor = textForm(json, "highlight_color");
+    return b;
+}
+
+EquipmentOption EquipmentOption::fromJson(const Object &json)
+{
+    EquipmentOption e;
+    e.id = exactInt(json, "id").value_or(0);
+    e.name = textForm(json, "name").value_or(QString());
+    return e;
+}
+
+LocationOption LocationOption::fromJson(const Object &json)
+{
+    LocationOption o;
+    o.id = exactInt(json, "id").value_or(0);
+    o.name = textForm(json, "name").value_or(QString());
+    const Object &country = objectOrEmpty(json, "country");
+    // The country's id is not kept, but a malformed one still fails the city.
+    exactInt(country, "id");
+    o.countryName = textForm(country, "name").value_or(QString());
+    return o;
+}
+
+SavedLoadFilter SavedLoadFilter::fromJson(const Object &json)
+{
+    SavedLoadFilter f;
+    f.id = exactInt(json, "id").value_or(0);
+    f.name = textForm(json, "name").value_or(f.name);
+    f.filters = objectCopy(json, "filters");
+    f.pushEnabled = trueOnly(json, "push_enabled");
+    return f;
+}

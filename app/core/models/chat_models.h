@@ -1,0 +1,100 @@
+#pragma once
+
+// Records of the chat: conversations, their messages, reactions, post reference and
+// saved draft.
+
+#include "core/json.h"
+#include "core/models/board_models.h"
+#include "core/models/user_models.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct MessageReaction
+{
+    QString reaction;
+
+    static MessageReaction fromJson(const Json::Object &json);
+};
+
+struct ChatMessage
+{
+    qint64 id = 0;
+    qint64 chatRoomId = 0;
+    UserProfile sender;
+    QString messageType = QStringLiteral("text");
+    QList<MessageReaction> reactions;
+    // The message this one replies to, itself read to any depth; null when none. Shared
+    // and const, so copying a message stays cheap and the chain cannot change.
+    std::shared_ptr<const ChatMessage> replyTo;
+    std::optional<QString> body;
+    std::optional<QString> attachmentName;
+    std::optional<QString> attachmentMime;
+    std::optional<QString> attachmentUrl;
+    std::optional<qint64> attachmentSize;
+    std::optional<qint64> voiceDurationSeconds;
+    bool isDeletedForEveryone = false;
+    std::optional<QString> editedAt;
+    std::optional<QString> canEditUntil;
+    std::optional<QString> createdAt;
+
+    static ChatMessage fromJson(const Json::Object &json);
+
+    bool hasAttachment() const
+    {
+        if (isDeletedForEveryone) {
+            return false;
+        }
+        return (attachmentName && !attachmentName->isEmpty()) ||
+               (attachmentUrl && !attachmentUrl->isEmpty());
+    }
+    bool wasEdited() const { return editedAt && !editedAt->isEmpty(); }
+};
+
+struct ChatReference
+{
+    QString summary;
+
+    static ChatReference fromJson(const Json::Object &json);
+};
+
+struct ChatDraft
+{
+    std::optional<QString> body;
+
+    static ChatDraft fromJson(const Json::Object &json);
+};
+
+struct ChatRoom
+{
+    qint64 id = 0;
+    QString contextType = QStringLiteral("load");
+    UserProfile startedBy;
+    QList<UserProfile> participants;
+    QList<ChatMessage> messages;
+    qint64 unreadCount = 0;
+    bool isMuted = false;
+    std::optional<QString> mutedUntil;
+    bool isPinned = false;
+    std::optional<QString> pinnedAt;
+    bool isArchived = false;
+    std::optional<QString> archivedAt;
+    std::optional<FreightLoad> load;
+    std::optional<VehiclePost> vehicle;
+    std::optional<ChatReference> latestReference;
+    std::optional<QString> lastMessageAt;
+    std::optional<ChatDraft> draft;
+
+    static ChatRoom fromJson(const Json::Object &json);
+
+    struct Changes
+    {
+        std::optional<QString> lastMessageAt;
+        std::optional<QList<ChatMessage>> messages;
+        std::optional<qint64> unreadCount;
+    };
+    // Each change not given keeps the current value; every other field is copied.
+    ChatRoom copyWith(const Changes &changes) const;
+};

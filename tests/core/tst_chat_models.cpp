@@ -1,0 +1,238 @@
+// Records of chats and messages: defaults, what fails a message and the chat holding it,
+// nested posts and replies, the derived flags and copyWith.
+#include "core/models/chat_models.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+using TestSupport::object;
+
+namespace {
+
+QString parseAs(const QString &record, const QString &json)
+{
+    const Json::Object o = object(json.toStdString());
+    try {
+        if (record == QLatin1String("chat")) {
+            ChatRoom::fromJson(o);
+        } else if (record == QLatin1String("message")) {
+            ChatMessage::fromJson(o);
+        } else if (record == QLatin1String("reaction")) {
+            MessageReaction::fromJson(o);
+        } else if (record == QLatin1String("reference")) {
+            ChatReference::fromJson(o);
+        } else if (record == QLatin1String("draft")) {
+            ChatDraft::fromJson(o);
+        } else {
+            qFatal("unknown record");
+        }
+    } catch (const TypeError &) {
+        return QStringLiteral("fails");
+    }
+    return QStringLiteral("ok");
+}
+
+} // namespace
+
+class TestChatModels : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyChatHasDefaults();
+    void failures_data();
+    void failures();
+    void nestedRecords();
+    void replyChain();
+    void derivedFlags_data();
+    void derivedFlags();
+    void copyWith();
+};
+
+void TestChatModels::emptyChatHasDefaults()
+{
+    const ChatRoom c = ChatRoom::fromJson(object("{}"));
+    QCOMPARE(c.id, 0);
+    QCOMPARE(c.contextType, QStringLiteral("load"));
+    QCOMPARE(c.startedBy.id, 0);
+    QCOMPARE(c.startedBy.company.companyName, QStringLiteral("Unknown company"));
+    QVERIFY(c.participants.isEmpty() && c.messages.isEmpty());
+    QCOMPARE(c.unreadCount, 0);
+    QVERIFY(!c.isMuted && !c.isPinned && !c.isArchived);
+    QVERIFY(!c.load && !c.vehicle && !c.latestReference && !c.lastMessageAt && !c.draft);
+
+    const ChatMessage m = ChatMessage::fromJson(object("{}"));
+    QCOMPARE(m.messageType, QStringLiteral("text"));
+    QCOMPARE(m.sender.id, 0);
+    QVERIFY(!m.body && !m.replyTo && m.reactions.isEmpty() && !m.isDeletedForEveryone);
+}
+
+void TestChatModels::failures_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("chat id as text") << "chat" << R"({"id":"1"})" << "fails";
+    QTest::newRow("chat unread count as text") << "chat" << R"({"unread_count":"3"})" << "fails";
+    QTest::newRow("chat unread count as fraction") << "chat" << R"({"unread_count":3.0})"
+                                                   << "fails";
+    QTest::newRow("chat context as number") << "chat" << R"({"context_type":1})" << "fails";
+    QTest::newRow("chat starter as text") << "chat" << R"({"started_by":"Ana"})" << "fails";
+    QTest::newRow("chat starter fails its own parse")
+        << "chat" << R"({"started_by":{"name":1}})" << "fails";
+    QTest::newRow("chat participants as object") << "chat" << R"({"participants":{}})"
+                                                 << "fails";
+    QTest::newRow("chat participant not an object") << "chat" << R"({"participants":[{},2]})"
+                                                    << "fails";
+    QTest::newRow("chat messages as text") << "chat" << R"({"messages":"none"})" << "fails";
+    QTest::newRow("chat with one bad message")
+        << "chat" << R"({"messages":[{"id":1},{"id":"2"}]})" << "fails";
+    QTest::newRow("chat load as text") << "chat" << R"({"load":"L-1"})" << "fails";
+    QTest::newRow("chat load fails its own parse") << "chat" << R"({"load":{"status":0}})"
+                                                   << "fails";
+    QTest::newRow("chat vehicle as list") << "chat" << R"({"vehicle":[]})" << "fails";
+    QTest::newRow("chat reference as text") << "chat" << R"({"latest_reference":"x"})"
+                                            << "fails";
+    QTest::newRow("chat reference with text id")
+        << "chat" << R"({"latest_reference":{"id":"5","summary":"x"}})" << "fails";
+    QTest::newRow("chat draft as text") << "chat" << R"({"draft":"hi"})" << "fails";
+    QTest::newRow("chat nulls are defaults")
+        << "chat"
+        << R"({"id":null,"unread_count":null,"participants":null,"messages":null,)"
+           R"("load":null,"vehicle":null,"latest_reference":null,"draft":null,"started_by":null})"
+        << "ok";
+
+    QTest::newRow("message chat id as text") << "message" << R"({"chat_room_id":"4"})"
+                                             << "fails";
+    QTest::newRow("message type as number") << "message" << R"({"message_type":2})" << "fails";
+    QTest::newRow("message body as number") << "message" << R"({"body":12})" << "fails";
+    QTest::newRow("message sender as text") << "message" << R"({"sender":"Ana"})" << "fails";
+    QTest::newRow("message reactions as object") << "message" << R"({"reactions":{}})"
+                                                 << "fails";
+    QTest::newRow("message reaction not an object") << "message" << R"({"reactions":["👍"]})"
+                                                    << "fails";
+    QTest::newRow("message reaction with text user id")
+        << "message" << R"({"reactions":[{"user_id":"2","reaction":"👍"}]})" << "fails";
+    QTest::newRow("message reply as text") << "message" << R"({"reply_to":"5"})" << "fails";
+    QTest::newRow("message reply fails its own parse")
+        << "message" << R"({"reply_to":{"reply_to":{"id":"1"}}})" << "fails";
+    QTest::newRow("message attachment texts by text form")
+        << "message" << R"({"attachment_name":5,"attachment_size":"big","edited_at":1})"
+        << "ok";
+    QTest::newRow("reaction id as fraction") << "reaction" << R"({"id":1.5})" << "fails";
+    QTest::newRow("reaction text as number") << "reaction" << R"({"reaction":1})" << "ok";
+    QTest::newRow("reference summary as number") << "reference" << R"({"summary":1})" << "ok";
+    QTest::newRow("draft body as number") << "draft" << R"({"body":1})" << "ok";
+}
+
+void TestChatModels::failures()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, json);
+    QTEST(parseAs(record, json), "result");
+}
+
+void TestChatModels::nestedRecords()
+{
+    const ChatRoom c = ChatRoom::fromJson(object(R"({
+        "id": 12, "context_type": "vehicle", "unread_count": 2, "is_pinned": true,
+        "participants": [{"id": 1, "name": "Ana"}, {"id": 2, "name": "Ben"}],
+        "vehicle": {"id": 7, "truck_type": "Reefer", "current_city": "Tirana"},
+        "latest_reference": {"id": 3, "summary": "Tirana, Reefer"},
+        "draft": {},
+        "messages": [{"id": 5, "chat_room_id": 12, "body": "Hello",
+                      "sender": {"id": 2, "name": "Ben"},
+                      "reactions": [{"id": 1, "user_id": 1, "reaction": "👍"}]}]
+    })"));
+    QCOMPARE(c.contextType, QStringLiteral("vehicle"));
+    QCOMPARE(c.participants.size(), 2);
+    QCOMPARE(c.participants.at(1).name, QStringLiteral("Ben"));
+    QVERIFY(c.vehicle && !c.load);
+    QCOMPARE(c.vehicle->truckType, QStringLiteral("Reefer"));
+    QCOMPARE(c.vehicle->status, QStringLiteral("available"));
+    QCOMPARE(c.latestReference->summary, QStringLiteral("Tirana, Reefer"));
+    QVERIFY(c.draft && !c.draft->body);
+    QCOMPARE(c.messages.size(), 1);
+    QCOMPARE(c.messages.first().sender.name, QStringLiteral("Ben"));
+    QCOMPARE(c.messages.first().reactions.first().reaction, QStringLiteral("👍"));
+
+    const ChatRoom withBody = ChatRoom::fromJson(object(R"({"draft":{"body":"See you"}})"));
+    QCOMPARE(withBody.draft->body, QStringLiteral("See you"));
+}
+
+void TestChatModels::replyChain()
+{
+    const ChatMessage m = ChatMessage::fromJson(object(R"({
+        "id": 3, "body": "third",
+        "reply_to": {"id": 2, "body": "second", "reply_to": {"id": 1, "body": "first"}}})"));
+    QVERIFY(m.replyTo);
+    QCOMPARE(m.replyTo->id, 2);
+    QVERIFY(m.replyTo->replyTo);
+    QCOMPARE(m.replyTo->replyTo->body, QStringLiteral("first"));
+    QVERIFY(!m.replyTo->replyTo->replyTo);
+
+    // Copies share the chain; neither can change it.
+    const ChatMessage copy = m;
+    QCOMPARE(copy.replyTo.get(), m.replyTo.get());
+}
+
+void TestChatModels::derivedFlags_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("hasAttachment");
+    QTest::addColumn<bool>("wasEdited");
+
+    QTest::newRow("plain text") << R"({"body":"hi"})" << false << false;
+    QTest::newRow("attachment name") << R"({"attachment_name":"cmr.pdf"})" << true << false;
+    QTest::newRow("empty name, address given")
+        << R"({"attachment_name":"","attachment_url":"/api/files/1"})" << true << false;
+    QTest::newRow("both empty") << R"({"attachment_name":"","attachment_url":""})" << false
+                                << false;
+    QTest::newRow("deleted for everyone keeps no attachment")
+        << R"({"attachment_name":"cmr.pdf","is_deleted_for_everyone":true})" << false << false;
+    QTest::newRow("deleted flag as text is not deleted")
+        << R"({"attachment_name":"cmr.pdf","is_deleted_for_everyone":"true"})" << true << false;
+    QTest::newRow("edited") << R"({"edited_at":"2025-03-04T08:30:00Z"})" << false << true;
+    QTest::newRow("edited time empty") << R"({"edited_at":""})" << false << false;
+    QTest::newRow("edited time null") << R"({"edited_at":null})" << false << false;
+}
+
+void TestChatModels::derivedFlags()
+{
+    QFETCH(QString, json);
+    const ChatMessage m = ChatMessage::fromJson(object(json.toStdString()));
+    QTEST(m.hasAttachment(), "hasAttachment");
+    QTEST(m.wasEdited(), "wasEdited");
+}
+
+void TestChatModels::copyWith()
+{
+    const ChatRoom chat = ChatRoom::fromJson(object(
+        R"({"id":4,"unread_count":3,"last_message_at":"2025-03-04T08:30:00Z","is_muted":true,)"
+        R"("load":{"id":8},"messages":[{"id":1},{"id":2}]})"));
+
+    const ChatRoom read = chat.copyWith({.unreadCount = 0});
+    QCOMPARE(read.unreadCount, 0);
+    QCOMPARE(read.messages.size(), 2);
+    QCOMPARE(read.lastMessageAt, QStringLiteral("2025-03-04T08:30:00Z"));
+    QVERIFY(read.isMuted);
+    QCOMPARE(read.load->id, 8);
+    QCOMPARE(chat.unreadCount, 3);
+
+    QList<ChatMessage> merged = chat.messages;
+    merged.append(ChatMessage::fromJson(object(R"({"id":3})")));
+    const ChatRoom grown =
+        chat.copyWith({.lastMessageAt = QStringLiteral("2025-03-05T09:00:00Z"), .messages = merged});
+    QCOMPARE(grown.messages.size(), 3);
+    QCOMPARE(grown.messages.last().id, 3);
+    QCOMPARE(grown.lastMessageAt, QStringLiteral("2025-03-05T09:00:00Z"));
+    QCOMPARE(grown.unreadCount, 3);
+    QCOMPARE(chat.messages.size(), 2);
+
+    const ChatRoom same = chat.copyWith({});
+    QCOMPARE(same.id, 4);
+    QCOMPARE(same.messages.size(), 2);
+}
+
+VARNEL_TEST_MAIN(TestChatModels)
+#include "tst_chat_models.moc"
