@@ -400,3 +400,89 @@ void Theme::applyToApplication() const
         QApplication::setFont(font(TextRole::bodyMedium));
     }
 }
+
+QColor Theme::color(ColorRole role) const
+{
+    const ColorScheme &c = _current.colors;
+    switch (role) {
+    case ColorRole::primary:
+        return c.primary;
+    case ColorRole::onPrimary:
+        return c.onPrimary;
+    case ColorRole::primaryContainer:
+        return c.primaryContainer;
+    case ColorRole::onPrimaryContainer:
+        return c.onPrimaryContainer;
+    case ColorRole::secondary:
+        return c.secondary;
+    case ColorRole::onSecondary:
+        return c.onSecondary;
+    case ColorRole::secondaryContainer:
+        return c.secondaryContainer;
+    case ColorRole::onSecondaryContainer:
+        return c.onSecondaryContainer;
+    case ColorRole::tertiary:
+        return c.tertiary;
+    case ColorRole::onTertiary:
+        return c.onTertiary;
+    case ColorRole::tertiaryContainer:
+        return c.tertiaryContainer;
+    case ColorRole::onTertiaryContainer:
+        return c.onTertiaryContainer;
+    case ColorRole::error:
+        return c.error;
+    case ColorRole::onError:
+        return c.onError;
+    case ColorRole::errorContainer:
+        return c.errorContainer;
+    case ColorRole::onErrorContainer:
+        return c.onErrorContainer;
+    case ColorRole::surface:
+        return c.surface;
+    case ColorRole::onSurface:
+        return c.onSurface;
+    case ColorRole::surfaceVariant:
+        return c.surfaceVariant;
+    case ColorRole::onSurfaceVariant:
+        return c.onSurfaceVariant;
+    case ColorRole::surfaceContainerLowest:
+        return c.surfaceContainerLowest;
+    case ColorRole::surfaceContainerLow:
+        return c.surfaceContainerLow;
+    case ColorRole::surfaceContainer:
+        return c.surfaceContainer;
+    case ColorRole::surfaceContainerHigh:
+        return c.surfaceContainerHigh;
+    case ColorRole::surfaceContainerHighest:
+        return c.surfaceContainerHighest;
+    case ColorRole::inverseSurface:
+        return c.inverseSurface;
+    case ColorRole::onInverseSurface:
+        return c.onInverseSurface;
+    case ColorRole::inversePrimary:
+        return c.inversePrimary;
+    case ColorRole::outline:
+        return c.outline;
+    case ColorRole::outlineVariant:
+        return c.outlineVariant;
+    case ColorRole::scaffoldBackground:
+        return _current.scaffoldBackground;
+    case ColorRole::appBarBackground:
+        return _current.appBarBackground;
+    case ColorRole::appBarForeground:
+        return _current.appBarForeground;
+    case ColorRole::cardColor:
+        return _current.cardColor;
+    case ColorRole::cardBorder:
+        return _current.cardBorder;
+    case ColorRole::inputFill:
+        return _current.inputFill;
+    case ColorRole::inputBorder:
+        return _current.inputBorder;
+    case ColorRole::divider:
+        return _current.divider;
+    case ColorRole::mutedText:
+        return _current.mutedText;
+    }
+    return c.onSurface;
+}

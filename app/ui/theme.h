@@ -46,6 +46,50 @@ struct ColorScheme
     static ColorScheme lerp(const ColorScheme &a, const ColorScheme &b, double t);
 };
 
+// A colour of the current theme by name, for widgets that are told which role to use and
+// must follow the theme when it changes (Theme::color()).
+enum class ColorRole {
+    primary,
+    onPrimary,
+    primaryContainer,
+    onPrimaryContainer,
+    secondary,
+    onSecondary,
+    secondaryContainer,
+    onSecondaryContainer,
+    tertiary,
+    onTertiary,
+    tertiaryContainer,
+    onTertiaryContainer,
+    error,
+    onError,
+    errorContainer,
+    onErrorContainer,
+    surface,
+    onSurface,
+    surfaceVariant,
+    onSurfaceVariant,
+    surfaceContainerLowest,
+    surfaceContainerLow,
+    surfaceContainer,
+    surfaceContainerHigh,
+    surfaceContainerHighest,
+    inverseSurface,
+    onInverseSurface,
+    inversePrimary,
+    outline,
+    outlineVariant,
+    scaffoldBackground,
+    appBarBackground,
+    appBarForeground,
+    cardColor,
+    cardBorder,
+    inputFill,
+    inputBorder,
+    divider,
+    mutedText,
+};
+
 // The text styles of the Material 3 type scale.
 enum class TextRole {
     displayLarge,
@@ -168,6 +212,7 @@ public:
     const ThemeData &data() const { return _current; }
     const ColorScheme &colors() const { return _current.colors; }
     int radius() const { return _current.radius; }
+    QColor color(ColorRole role) const;
 
     void setTextScale(double factor);
     double textScale() const { return _textScale; }

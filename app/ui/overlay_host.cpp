@@ -1,0 +1,428 @@
+#include "ui/overlay_host.h"
+
+#include "ui/paint.h"
+#include "ui/snack_bar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+// The layer of one modal entry: covers the window, draws the scrim and the surface and
+// places the content.
+class OverlayLayer : public QWidget
+{
+public:
+    OverlayLayer(OverlayEntry *entry, int maxWidth, QWidget *parent)
+        : QWidget(parent), _entry(entry), _maxWidth(maxWidth)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    void setPopupPosition(QPoint pos) { _popupPos = pos; }
+
+    QRect surfaceRect() const { return _surface; }
+
+    void relayout()
+    {
+        QWidget *content = _entry->content();
+        if (!content) {
+            return;
+        }
+        const int W = width();
+        const int H = height();
+        auto heightFor = [content](int w) {
+            return content->hasHeightForWidth() ? content->heightForWidth(w)
+                                                : content->sizeHint().height();
+        };
+        switch (_entry->kind()) {
+        case OverlayEntry::Kind::dialog: {
+            const int maxW = std::max(120, std::min(560, W - 48));
+            const int w = std::clamp(content->sizeHint().width(), std::min(280, maxW), maxW);
+            const int h = std::min(std::max(heightFor(w), content->minimumSizeHint().height()),
+                                   std::max(80, H - 48));
+            _surface = QRect((W - w) / 2, (H - h) / 2, w, h);
+            content->setGeometry(_surface);
+            break;
+        }
+        case OverlayEntry::Kind::bottomSheet: {
+            const int w = std::min(W, 640);
+            const int h = std::min(heightFor(w) + kHandle, int(H * 0.9));
+            _surface = QRect((W - w) / 2, H - h, w, h);
+            content->setGeometry(_surface.adjusted(0, kHandle, 0, 0));
+            break;
+        }
+        case OverlayEntry::Kind::fullHeightSheet: {
+            const int w = std::min(W, _maxWidth);
+            _surface = QRect((W - w) / 2, 12, w, H - 12);
+            content->setGeometry(_surface);
+            break;
+        }
+        case OverlayEntry::Kind::popup: {
+            QSize s = content->sizeHint();
+            s = s.boundedTo(size());
+            int x = std::clamp(_popupPos.x(), 0, std::max(0, W - s.width()));
+            int y = std::clamp(_popupPos.y(), 0, std::max(0, H - s.height()));
+            _surface = QRect(x, y, s.width(), s.height());
+            content->setGeometry(_surface);
+            break;
+        }
+        }
+        update();
+    }
+
+protected:
+    static constexpr int kHandle = 28;
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_entry->kind() == OverlayEntry::Kind::popup) {
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme &c = Theme::instance().colors();
+        p.fillRect(rect(), withOpacity(c.scrim, 0.32));
+        const QRectF s = QRectF(_surface);
+        QPainterPath shape;
+        switch (_entry->kind()) {
+        case OverlayEntry::Kind::dialog:
+            Paint::shadow(p, s, Radius::xl, 3);
+            shape = Paint::roundedRect(s, Radius::xl);
+            break;
+        default: {
+            const double r = _entry->kind() == OverlayEntry::Kind::bottomSheet ? Radius::xxl
+                                                                                : Radius::xl;
+            shape.addRoundedRect(s.adjusted(0, 0, 0, r), r, r);
+            shape = shape.intersected([&] {
+                QPainterPath clip;
+                clip.addRect(s);
+                return clip;
+            }());
+            break;
+        }
+        }
+        p.fillPath(shape, _entry->kind() == OverlayEntry::Kind::dialog ? c.surfaceContainerHigh
+                                                                        : c.surfaceContainerLow);
+        if (_entry->kind() == OverlayEntry::Kind::bottomSheet) {
+            p.fillPath(Paint::roundedRect(QRectF(s.center().x() - 16, s.top() + 16, 32, 4), 2),
+                       withOpacity(c.onSurfaceVariant, 0.4));
+        }
+    }
+
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!_surface.contains(event->position().toPoint())) {
+            _pressOutside = true;
+            // Popups close on the press itself, like a menu.
+            if (_entry->kind() == OverlayEntry::Kind::popup) {
+                _pressOutside = false;
+                _entry->dismiss();
+            }
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool outside = !_surface.contains(event->position().toPoint());
+        if (_pressOutside && outside) {
+            _pressOutside = false;
+            _entry->dismiss();
+        }
+        _pressOutside = false;
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            _entry->dismiss();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    OverlayEntry *_entry;
+    int _maxWidth;
+    QRect _surface;
+    QPoint _popupPos;
+    bool _pressOutside = false;
+};
+
+OverlayEntry::OverlayEntry(Kind kind, QWidget *content, OverlayHost *host)
+    : QObject(host), _kind(kind), _content(content), _host(host),
+      _state(std::make_shared<State>())
+{
+}
+
+OverlayEntry::~OverlayEntry()
+{
+    if (!_state->done) {
+        _finish({});
+    }
+}
+
+OverlayEntry *OverlayEntry::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *layer = dynamic_cast<const OverlayLayer *>(w)) {
+            Q_UNUSED(layer);
+            const QVariant v = w->property("_overlayEntry");
+            return qobject_cast<OverlayEntry *>(v.value<QObject *>());
+        }
+    }
+    return nullptr;
+}
+
+void OverlayEntry::close(const QVariant &answer)
+{
+    if (_state->done) {
+        return;
+    }
+    _finish(answer);
+}
+
+bool OverlayEntry::dismiss()
+{
+    if (!_dismissible || _state->done) {
+        return false;
+    }
+    _finish({});
+    return true;
+}
+
+void OverlayEntry::_finish(const QVariant &answer)
+{
+    _state->done = true;
+    _state->answer = answer;
+    if (_host) {
+        _host->_remove(this);
+    }
+    if (_layer) {
+        _layer->hide();
+        _layer->deleteLater();
+    }
+    // Waiters resume from the event loop, never inside the caller of close().
+    auto waiters = std::move(_state->waiters);
+    _state->waiters.clear();
+    for (auto handle : waiters) {
+        QTimer::singleShot(0, qApp, [handle] { handle.resume(); });
+    }
+    emit closed(answer);
+    deleteLater();
+}
+
+QCoro::Task<QVariant> OverlayEntry::result()
+{
+    Awaiter awaiter{_state};
+    co_return co_await awaiter;
+}
+
+OverlayHost *OverlayHost::of(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (auto *host = window->findChild<OverlayHost *>(QString(), Qt::FindDirectChildrenOnly)) {
+        return host;
+    }
+    return new OverlayHost(window);
+}
+
+OverlayHost::OverlayHost(QWidget *window) : ThemedWidget(window), _window(window)
+{
+    setObjectName(QStringLiteral("overlayHost"));
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    hide();
+}
+
+OverlayHost::~OverlayHost()
+{
+    for (OverlayEntry *entry : std::as_const(_entries)) {
+        entry->_host = nullptr;
+    }
+}
+
+void OverlayHost::setSnackBarBottomInset(int px)
+{
+    _snackInset = px;
+    _placeSnack();
+}
+
+OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool dismissible,
+                                 int maxWidth, QPoint popupPos)
+{
+    auto *entry = new OverlayEntry(kind, content, this);
+    entry->setDismissible(dismissible);
+    auto *layer = new OverlayLayer(entry, maxWidth, this);
+    layer->setProperty("_overlayEntry", QVariant::fromValue<QObject *>(entry));
+    layer->setPopupPosition(popupPos);
+    entry->_layer = layer;
+    content->setParent(layer);
+    content->installEventFilter(this);
+    _entries.append(entry);
+    setGeometry(_window->rect());
+    show();
+    raise();
+    if (_snack) {
+        _snack->raise();
+    }
+    layer->setGeometry(rect());
+    layer->show();
+    content->show();
+    layer->relayout();
+    // Move the focus into the content (its first focusable widget), else onto the layer.
+    QWidget *target = nullptr;
+    for (QWidget *w = content; w; w = w->nextInFocusChain()) {
+        if (w != content && !content->isAncestorOf(w)) {
+            break;
+        }
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(layer) && w->isEnabled()) {
+            target = w;
+            break;
+        }
+    }
+    if (kind == OverlayEntry::Kind::popup && (content->focusPolicy() & Qt::TabFocus)) {
+        target = content;
+    }
+    (target ? target : static_cast<QWidget *>(layer))->setFocus(Qt::PopupFocusReason);
+    return entry;
+}
+
+OverlayEntry *OverlayHost::showDialog(QWidget *content, bool dismissible)
+{
+    return _push(OverlayEntry::Kind::dialog, content, dismissible, 560, {});
+}
+
+OverlayEntry *OverlayHost::showBottomSheet(QWidget *content, bool dismissible)
+{
+    return _push(OverlayEntry::Kind::bottomSheet, content, dismissible, 640, {});
+}
+
+OverlayEntry *OverlayHost::showFullHeightSheet(QWidget *content, int maxWidth, bool dismissible)
+{
+    return _push(OverlayEntry::Kind::fullHeightSheet, content, dismissible, maxWidth, {});
+}
+
+OverlayEntry *OverlayHost::showPopup(QWidget *content, QPoint topLeft)
+{
+    return _push(OverlayEntry::Kind::popup, content, true, 0, topLeft);
+}
+
+QList<OverlayEntry *> OverlayHost::entries() const
+{
+    return _entries;
+}
+
+OverlayEntry *OverlayHost::topEntry() const
+{
+    return _entries.isEmpty() ? nullptr : _entries.last();
+}
+
+void OverlayHost::_remove(OverlayEntry *entry)
+{
+    _entries.removeAll(entry);
+    if (entry->_content) {
+        entry->_content->removeEventFilter(this);
+    }
+    if (_entries.isEmpty()) {
+        hide();
+    } else if (auto *layer = _entries.last()->_layer.data()) {
+        layer->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Resize) {
+        setGeometry(_window->rect());
+        for (OverlayEntry *entry : std::as_const(_entries)) {
+            if (entry->_layer) {
+                entry->_layer->setGeometry(rect());
+            }
+        }
+        _placeSnack();
+    } else if (event->type() == QEvent::LayoutRequest) {
+        for (OverlayEntry *entry : std::as_const(_entries)) {
+            if (entry->_content == watched && entry->_layer) {
+                QTimer::singleShot(0, entry->_layer.data(), [layer = entry->_layer] {
+                    if (layer) {
+                        static_cast<OverlayLayer *>(layer.data())->relayout();
+                    }
+                });
+            }
+        }
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}
+
+void OverlayHost::showSnackBar(const QString &text, const QString &actionLabel,
+                               std::function<void()> action, int durationMs)
+{
+    _snackQueue.push_back({text, actionLabel, std::move(action), durationMs});
+    if (!_snack) {
+        _nextSnack();
+    }
+}
+
+void OverlayHost::_nextSnack()
+{
+    if (_snack || _snackQueue.empty()) {
+        return;
+    }
+    QueuedSnack next = std::move(_snackQueue.front());
+    _snackQueue.erase(_snackQueue.begin());
+    auto *bar = new SnackBar(next.text, next.actionLabel, _window);
+    _snack = bar;
+    auto *timer = new QTimer(bar);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &OverlayHost::hideCurrentSnackBar);
+    timer->start(next.durationMs);
+    connect(bar, &SnackBar::actionTriggered, this, [this, action = next.action] {
+        hideCurrentSnackBar();
+        if (action) {
+            action();
+        }
+    });
+    _placeSnack();
+    bar->show();
+    bar->raise();
+}
+
+void OverlayHost::_placeSnack()
+{
+    if (!_snack) {
+        return;
+    }
+    const int W = _window->width();
+    const int w = std::min(std::max(_snack->sizeHint().width(), std::min(344, W - 24)),
+                           std::min(600, W - 24));
+    const int h = _snack->heightForWidth(w);
+    _snack->setGeometry((W - w) / 2, _window->height() - _snackInset - h, w, h);
+}
+
+void OverlayHost::hideCurrentSnackBar()
+{
+    if (!_snack) {
+        return;
+    }
+    SnackBar *bar = _snack;
+    _snack = nullptr;
+    bar->hide();
+    bar->deleteLater();
+    QTimer::singleShot(0, this, &OverlayHost::_nextSnack);
+}
+
+void OverlayHost::clearSnackBars()
+{
+    _snackQueue.clear();
+    if (_snack) {
+        SnackBar *bar = _snack;
+        _snack = nullptr;
+        bar->hide();
+        bar->deleteLater();
+    }
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+// One overlay host per window: it shows modal dialogs, bottom sheets, full-height sheets
+// and popups over the window's content, and snack bars at its bottom edge.
+//
+// Every modal entry lies on a layer that covers the window. A press on that layer
+// outside the content closes the entry with no answer (as does Escape), unless the entry
+// was made non-dismissible (a form that the user has changed). Entries stack: the newest
+// is on top and takes the input.
+//
+// Snack bars are queued and shown one at a time, each for its duration (4 s by default),
+// or until its action is pressed or hideCurrentSnackBar() is called.
+//
+//   OverlayEntry *entry = OverlayHost::of(this)->showDialog(new MyForm);
+//   const QVariant answer = co_await entry->result();   // invalid = no answer
+//   if (!self) co_return;                               // the screen closed meanwhile
+//
+// Content closes its own entry with OverlayEntry::of(this)->close(answer).
+
+#include "ui/themed_widget.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class OverlayHost;
+class OverlayLayer;
+class SnackBar;
+
+class OverlayEntry : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { dialog, bottomSheet, fullHeightSheet, popup };
+
+    ~OverlayEntry() override;
+
+    // The entry that shows widget (or one of its ancestors), if any.
+    static OverlayEntry *of(const QWidget *widget);
+
+    Kind kind() const { return _kind; }
+    QWidget *content() const { return _content; }
+    bool isOpen() const { return !_state->done; }
+    // Whether a press outside and Escape close the entry (default true).
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
+    bool isDismissible() const { return _dismissible; }
+
+    // Closes the entry with the answer (an invalid QVariant = no answer). Later calls do
+    // nothing. The content is deleted after closed() has been emitted.
+    void close(const QVariant &answer = {});
+    // Closes with no answer when dismissible (what a press outside does).
+    bool dismiss();
+
+    // Completes with the answer once the entry has closed (at once when it is closed).
+    QCoro::Task<QVariant> result();
+
+signals:
+    void closed(const QVariant &answer);
+
+private:
+    friend class OverlayHost;
+    friend class OverlayLayer;
+    struct State
+    {
+        bool done = false;
+        QVariant answer;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    struct Awaiter
+    {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        QVariant await_resume() const { return state->answer; }
+    };
+
+    OverlayEntry(Kind kind, QWidget *content, OverlayHost *host);
+    void _finish(const QVariant &answer);
+
+    Kind _kind;
+    QPointer<QWidget> _content;
+    QPointer<OverlayHost> _host;
+    QPointer<OverlayLayer> _layer;
+    bool _dismissible = true;
+    std::shared_ptr<State> _state;
+};
+
+class OverlayHost : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    // The host of widget's window, created there on first use.
+    static OverlayHost *of(QWidget *widget);
+    // Installs a host over `window` (its top-level widget).
+    explicit OverlayHost(QWidget *window);
+    ~OverlayHost() override;
+
+    // A dialog: centred, 280 … 560 px wide, on a scrim. The host draws the surface and
+    // its shadow; the content lays out inside it (24 px padding is the content's own).
+    OverlayEntry *showDialog(QWidget *content, bool dismissible = true);
+    // A sheet from the bottom edge, at most 640 px wide and 90 % of the height.
+    OverlayEntry *showBottomSheet(QWidget *content, bool dismissible = true);
+    // A sheet with rounded top corners covering the window below a 12 px margin, at most
+    // maxWidth wide.
+    OverlayEntry *showFullHeightSheet(QWidget *content, int maxWidth = 760,
+                                      bool dismissible = true);
+    // Content placed at `topLeft` (window coordinates) on a clear layer; the content
+    // draws its own surface (menus, pickers). Kept inside the window.
+    OverlayEntry *showPopup(QWidget *content, QPoint topLeft);
+
+    QList<OverlayEntry *> entries() const;
+    OverlayEntry *topEntry() const;
+
+    // Queues a snack bar. The action (if any) runs when its label is pressed.
+    void showSnackBar(const QString &text, const QString &actionLabel = {},
+                      std::function<void()> action = {}, int durationMs = 4000);
+    // The one on screen, or null.
+    SnackBar *currentSnackBar() const { return _snack; }
+    int queuedSnackBarCount() const { return int(_snackQueue.size()); }
+    void hideCurrentSnackBar();
+    // Drops the queue and the current snack bar.
+    void clearSnackBars();
+    // Space kept free under snack bars (a floating navigation bar), 12 px by default.
+    void setSnackBarBottomInset(int px);
+
+    QWidget *window() const { return _window; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class OverlayEntry;
+    struct QueuedSnack
+    {
+        QString text;
+        QString actionLabel;
+        std::function<void()> action;
+        int durationMs;
+    };
+    OverlayEntry *_push(OverlayEntry::Kind kind, QWidget *content, bool dismissible, int maxWidth,
+                        QPoint popupPos);
+    void _remove(OverlayEntry *entry);
+    void _fit();
+    void _nextSnack();
+    void _placeSnack();
+
+    QWidget *_window;
+    QList<OverlayEntry *> _entries;
+    std::vector<QueuedSnack> _snackQueue;
+    QPointer<SnackBar> _snack;
+    int _snackInset = 12;
+};

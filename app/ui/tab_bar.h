@@ -1,0 +1,68 @@
+#pragma once
+
+// Material primary tabs: labels (with optional icons), the active one in primary with a
+// 3 px indicator that slides on change. Fixed tabs share the width equally; scrollable
+// tabs size to their labels and scroll horizontally (wheel, and the current tab is kept
+// in view), for long tab rows such as a console's.
+
+#include "ui/themed_widget.h"
+
+#include <QList>
+
+class QVariantAnimation;
+
+class TabBar : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    struct Tab
+    {
+        QString label;
+        QString icon;
+    };
+
+    explicit TabBar(QWidget *parent = nullptr);
+
+    void setTabs(const QList<Tab> &tabs);
+    void addTab(const QString &label, const QString &icon = {});
+    int count() const { return int(_tabs.size()); }
+    void setScrollable(bool scrollable);
+    void setCurrentIndex(int index);
+    int currentIndex() const { return _current; }
+    QRect tabRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // User changes and setCurrentIndex alike.
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _naturalWidth(int index) const;
+    int _contentWidth() const;
+    int _tabAt(const QPoint &pos) const;
+    void _ensureVisible(int index);
+    void _setScroll(int offset);
+    bool _hasIcons() const;
+
+    QList<Tab> _tabs;
+    int _current = -1;
+    bool _scrollable = false;
+    int _scroll = 0;
+    int _hover = -1;
+    int _pressed = -1;
+    QRectF _indicator;
+    QRectF _indicatorFrom;
+    QVariantAnimation *_animation;
+};

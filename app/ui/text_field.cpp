@@ -1,0 +1,657 @@
+#include "ui/text_field.h"
+
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/paint.h"
+#include "ui/scroll_bar.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int kIcon = 24;
+constexpr int kSupportGap = 4;
+} // namespace
+
+TextField::TextField(const QString &label, QWidget *parent)
+    : ThemedWidget(parent), _label(label), _labelAnimation(new QVariantAnimation(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    _labelAnimation->setDuration(150);
+    _labelAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_labelAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _float = v.toDouble();
+        update();
+    });
+
+    _line = new QLineEdit(this);
+    _line->setFrame(false);
+    _line->installEventFilter(this);
+    setFocusProxy(_line);
+    connect(_line, &QLineEdit::textChanged, this, &TextField::_onTextChanged);
+    connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) { emit textEdited(t); });
+    connect(_line, &QLineEdit::returnPressed, this, &TextField::submitted);
+    themeChanged();
+    _updatePlaceholder();
+}
+
+QWidget *TextField::editor() const
+{
+    return _multi ? static_cast<QWidget *>(_multi) : static_cast<QWidget *>(_line);
+}
+
+void TextField::setVariant(Variant variant)
+{
+    _variant = variant;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setLabel(const QString &label)
+{
+    _label = label;
+    _updatePlaceholder();
+    _float = _labelFloats() ? 1 : 0;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setHint(const QString &hint)
+{
+    _hint = hint;
+    _updatePlaceholder();
+}
+
+void TextField::setHelperText(const QString &text)
+{
+    _helper = text;
+    updateGeometry();
+    update();
+}
+
+void TextField::setErrorText(const QString &text)
+{
+    if (_error == text) {
+        return;
+    }
+    _error = text;
+    updateGeometry();
+    update();
+}
+
+void TextField::setPrefixIcon(const QString &name)
+{
+    _prefixIcon = name;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setSuffixIcon(const QString &name)
+{
+    _suffixIcon = name;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setPrefixText(const QString &text)
+{
+    _prefixText = text;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setSuffixText(const QString &text)
+{
+    _suffixText = text;
+    _layoutEditor();
+    update();
+}
+
+void TextField::setTrailingWidget(QWidget *widget)
+{
+    if (_trailing && _trailing != _visibilityButton) {
+        delete _trailing;
+    }
+    _trailing = widget;
+    if (widget) {
+        widget->setParent(this);
+        widget->show();
+    }
+    _layoutEditor();
+}
+
+void TextField::setObscured(bool obscured, bool toggle)
+{
+    _obscured = obscured;
+    if (_line) {
+        _line->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    }
+    if (toggle && !_visibilityButton) {
+        _visibilityButton = new IconButton(QStringLiteral("visibility_off"));
+        _visibilityButton->setSelectedIcon(QStringLiteral("visibility"));
+        _visibilityButton->setCheckable(true);
+        _visibilityButton->setToolTip(tr("Show password"));
+        connect(_visibilityButton, &IconButton::toggled, this, [this](bool shown) {
+            if (_line) {
+                _line->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+            }
+            _visibilityButton->setToolTip(shown ? tr("Hide password") : tr("Show password"));
+        });
+        setTrailingWidget(_visibilityButton);
+    }
+}
+
+void TextField::setMaxLength(int max)
+{
+    _maxLength = std::max(0, max);
+    if (_line) {
+        _line->setMaxLength(_maxLength > 0 ? _maxLength : 32767);
+    }
+    _enforceMultiMaxLength();
+    updateGeometry();
+    update();
+}
+
+void TextField::setMultiLine(int minLines, int maxLines)
+{
+    _minLines = std::max(1, minLines);
+    _maxLines = std::max(_minLines, maxLines);
+    if (!_multi) {
+        const QString current = text();
+        _multi = new QTextEdit(this);
+        _multi->setAcceptRichText(false);
+        _multi->setFrameShape(QFrame::NoFrame);
+        _multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        _multi->document()->setDocumentMargin(0);
+        _multi->viewport()->setAutoFillBackground(false);
+        _multi->setTabChangesFocus(true);
+        _multi->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        _multi->setVerticalScrollBar(new ScrollBar(Qt::Vertical));
+        _multi->installEventFilter(this);
+        _multi->setPlainText(current);
+        connect(_multi, &QTextEdit::textChanged, this, &TextField::_onTextChanged);
+        setFocusProxy(_multi);
+        delete _line;
+        _line = nullptr;
+        themeChanged();
+        _updatePlaceholder();
+    }
+    _lastLines = _lineCount();
+    updateGeometry();
+    _layoutEditor();
+}
+
+void TextField::setDense(bool dense)
+{
+    _dense = dense;
+    updateGeometry();
+    _layoutEditor();
+}
+
+void TextField::setReadOnly(bool readOnly)
+{
+    if (_line) {
+        _line->setReadOnly(readOnly);
+    }
+    if (_multi) {
+        _multi->setReadOnly(readOnly);
+    }
+}
+
+QString TextField::text() const
+{
+    return _multi ? _multi->toPlainText() : _line->text();
+}
+
+void TextField::setText(const QString &text)
+{
+    if (text == this->text()) {
+        return;
+    }
+    _settingText = true;
+    if (_multi) {
+        _multi->setPlainText(text);
+    } else {
+        _line->setText(text);
+    }
+    _settingText = false;
+}
+
+void TextField::focusEditor()
+{
+    editor()->setFocus(Qt::OtherFocusReason);
+}
+
+void TextField::_onTextChanged()
+{
+    if (_multi) {
+        _enforceMultiMaxLength();
+        if (!_settingText) {
+            emit textEdited(text());
+        }
+        const int lines = _lineCount();
+        if (lines != _lastLines) {
+            _lastLines = lines;
+            updateGeometry();
+            _layoutEditor();
+        }
+    }
+    if (!_focused) {
+        _float = _labelFloats() ? 1 : 0;
+    }
+    update();
+    emit textChanged(text());
+}
+
+void TextField::_enforceMultiMaxLength()
+{
+    if (!_multi || _maxLength <= 0) {
+        return;
+    }
+    const QString t = _multi->toPlainText();
+    if (t.size() <= _maxLength) {
+        return;
+    }
+    QTextCursor cursor = _multi->textCursor();
+    const int pos = std::min(cursor.position(), _maxLength);
+    const QSignalBlocker block(_multi);
+    _multi->setPlainText(t.left(_maxLength));
+    cursor = _multi->textCursor();
+    cursor.setPosition(pos);
+    _multi->setTextCursor(cursor);
+}
+
+bool TextField::_labelFloats() const
+{
+    return _focused || !text().isEmpty() || (!_prefixText.isEmpty() && false);
+}
+
+bool TextField::_hasSupportLine() const
+{
+    return !_error.isEmpty() || !_helper.isEmpty() || _maxLength > 0;
+}
+
+int TextField::_boxTop() const
+{
+    if (_variant != Variant::outlined || _label.isEmpty()) {
+        return 0;
+    }
+    return theme().lineHeight(TextRole::bodySmall) / 2;
+}
+
+int TextField::_lineCount() const
+{
+    return _lineCountFor(width());
+}
+
+int TextField::_lineCountFor(int fieldWidth) const
+{
+    if (!_multi) {
+        return 1;
+    }
+    // Measured with the editor's wrapping rule at the width the editor gets, so the
+    // height is known before the editor has laid out its document.
+    const QFontMetrics fm(theme().font(TextRole::bodyLarge));
+    const int scrollBar = _multi->verticalScrollBar()->sizeHint().width();
+    const int textWidth = std::max(20, _contentRightFor(fieldWidth) - _contentLeft() - scrollBar);
+    QString t = _multi->toPlainText();
+    if (t.isEmpty() || t.endsWith(QLatin1Char('\n'))) {
+        t += QLatin1Char('x');
+    }
+    const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 1 << 20),
+                                    Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
+    return std::max(1, int(std::lround(double(r.height()) / fm.lineSpacing())));
+}
+
+int TextField::_editorHeight() const
+{
+    return _editorHeightFor(width());
+}
+
+int TextField::_editorHeightFor(int fieldWidth) const
+{
+    const QFontMetrics fm(theme().font(TextRole::bodyLarge));
+    if (!_multi) {
+        return fm.height() + 4;
+    }
+    const int lines = std::clamp(_lineCountFor(fieldWidth), _minLines, _maxLines);
+    return lines * fm.lineSpacing() + 4;
+}
+
+int TextField::_boxHeight() const
+{
+    return _boxHeightFor(width());
+}
+
+int TextField::_boxHeightFor(int fieldWidth) const
+{
+    const int base = _dense ? 48 : 56;
+    const int pad = _variant == Variant::filled && !_label.isEmpty() ? 34 : 28;
+    return std::max(base, _editorHeightFor(fieldWidth) + pad);
+}
+
+bool TextField::hasHeightForWidth() const
+{
+    return _multi != nullptr;
+}
+
+int TextField::heightForWidth(int width) const
+{
+    int h = _boxTop() + _boxHeightFor(width);
+    if (_hasSupportLine()) {
+        h += kSupportGap + theme().lineHeight(TextRole::bodySmall);
+    }
+    return h;
+}
+
+QRect TextField::_boxRect() const
+{
+    return QRect(0, _boxTop(), width(), _boxHeight());
+}
+
+QSize TextField::sizeHint() const
+{
+    return {240, heightForWidth(width() > 0 ? width() : 240)};
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return {88, sizeHint().height()};
+}
+
+int TextField::_contentLeft() const
+{
+    int x = _prefixIcon.isEmpty() ? 16 : 12 + kIcon + 16;
+    if (!_prefixText.isEmpty()) {
+        x += QFontMetrics(theme().font(TextRole::bodyLarge)).horizontalAdvance(_prefixText) + 4;
+    }
+    return x;
+}
+
+int TextField::_contentRight() const
+{
+    return _contentRightFor(width());
+}
+
+int TextField::_contentRightFor(int width) const
+{
+    int x = width - (_suffixIcon.isEmpty() && !_trailing ? 16 : 12 + kIcon + 16);
+    if (_trailing) {
+        x = width - 4 - _trailing->sizeHint().width() - 4;
+    }
+    if (!_suffixText.isEmpty()) {
+        x -= QFontMetrics(theme().font(TextRole::bodyLarge)).horizontalAdvance(_suffixText) + 4;
+    }
+    return x;
+}
+
+void TextField::_layoutEditor()
+{
+    const QRect box = _boxRect();
+    const int h = _editorHeight();
+    int top = box.top() + (box.height() - h) / 2;
+    if (_variant == Variant::filled && !_label.isEmpty()) {
+        top = box.top() + (box.height() - h) / 2 + 8;
+    }
+    const int left = _contentLeft();
+    editor()->setGeometry(left, top, std::max(10, _contentRight() - left), h);
+    if (_trailing) {
+        const QSize s = _trailing->sizeHint();
+        _trailing->setGeometry(width() - 4 - s.width(), box.top() + (box.height() - s.height()) / 2,
+                               s.width(), s.height());
+    }
+    update();
+}
+
+void TextField::_updatePlaceholder()
+{
+    const bool show = _label.isEmpty() || _focused;
+    const QString placeholder = show ? _hint : QString();
+    if (_line) {
+        _line->setPlaceholderText(placeholder);
+    }
+    if (_multi) {
+        _multi->setPlaceholderText(placeholder);
+    }
+}
+
+void TextField::_updateEditorPalette()
+{
+    const ColorScheme &c = colors();
+    QPalette pal = editor()->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+        pal.setColor(group, QPalette::Window, Qt::transparent);
+        pal.setColor(group, QPalette::Text, c.onSurface);
+        pal.setColor(group, QPalette::PlaceholderText, c.onSurfaceVariant);
+        pal.setColor(group, QPalette::Highlight, withOpacity(c.primary, 0.3));
+        pal.setColor(group, QPalette::HighlightedText, c.onSurface);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Disabled, QPalette::Text, withOpacity(c.onSurface, StateLayer::disabledContent));
+    editor()->setPalette(pal);
+    if (_multi) {
+        _multi->viewport()->setPalette(pal);
+    }
+}
+
+void TextField::themeChanged()
+{
+    const QFont f = theme().font(TextRole::bodyLarge);
+    if (editor()->font() != f) {
+        editor()->setFont(f);
+        if (_multi) {
+            _multi->document()->setDefaultFont(f);
+        }
+        updateGeometry();
+        _layoutEditor();
+    }
+    _updateEditorPalette();
+}
+
+void TextField::_animateLabel()
+{
+    const double target = _labelFloats() ? 1.0 : 0.0;
+    _labelAnimation->stop();
+    if (target == _float) {
+        return;
+    }
+    _labelAnimation->setStartValue(_float);
+    _labelAnimation->setEndValue(target);
+    _labelAnimation->start();
+}
+
+bool TextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor()) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            _focused = event->type() == QEvent::FocusIn;
+            _updatePlaceholder();
+            _animateLabel();
+            update();
+            emit focusChanged(_focused);
+        }
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}
+
+void TextField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        update();
+    }
+    ThemedWidget::changeEvent(event);
+}
+
+void TextField::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _layoutEditor();
+    if (_multi) {
+        const int lines = _lineCount();
+        if (lines != _lastLines) {
+            _lastLines = lines;
+            updateGeometry();
+            _layoutEditor();
+        }
+    }
+}
+
+void TextField::mousePressEvent(QMouseEvent *event)
+{
+    if (_boxRect().contains(event->position().toPoint())) {
+        focusEditor();
+    }
+    ThemedWidget::mousePressEvent(event);
+}
+
+void TextField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const ThemeData &d = theme().data();
+    const ColorScheme &c = d.colors;
+    const bool enabled = isEnabled();
+    const bool error = hasError();
+    const QRectF box = QRectF(_boxRect());
+    const double radius = theme().radius();
+    const QColor disabledContent = withOpacity(c.onSurface, StateLayer::disabledContent);
+
+    QColor accent = error ? c.error : c.primary;
+    QColor labelColor = error ? c.error : (_focused ? c.primary : c.onSurfaceVariant);
+    if (!enabled) {
+        labelColor = disabledContent;
+    }
+
+    // Label geometry: resting in the middle of the box with the body font, floated onto
+    // the border (outlined) or into the top of the box (filled) with the small font.
+    const QFont restFont = theme().font(TextRole::bodyLarge);
+    const QFont smallFont = theme().font(TextRole::bodySmall);
+    const double t = _float;
+    QFont labelFont = restFont;
+    labelFont.setPixelSize(std::max(
+        1, int(std::lround(restFont.pixelSize() + (smallFont.pixelSize() - restFont.pixelSize()) * t))));
+    const QFontMetricsF lfm(labelFont);
+    const double restLeft = _prefixIcon.isEmpty() ? 16 : 12 + kIcon + 16;
+    const double floatLeft = _variant == Variant::outlined ? 16 : restLeft;
+    const double labelLeft = restLeft + (floatLeft - restLeft) * t;
+    const double restCentre = box.top() + box.height() / 2;
+    double floatCentre = _variant == Variant::outlined ? box.top() : box.top() + 8 + lfm.height() / 2;
+    if (_multi && t < 1) {
+        // A multi-line field's resting label sits on the first line.
+        const double firstLine = editor()->geometry().top() + lfm.height() / 2;
+        floatCentre = std::min(floatCentre, firstLine);
+    }
+    const double labelCentre = (_multi ? editor()->geometry().top() + QFontMetrics(restFont).height() / 2.0
+                                       : restCentre) * (1 - t) + floatCentre * t;
+    const double labelWidth = std::min(lfm.horizontalAdvance(_label), box.width() - labelLeft - 16);
+    const QRectF labelRect(labelLeft, labelCentre - lfm.height() / 2, labelWidth, lfm.height());
+
+    if (_variant == Variant::outlined) {
+        const QRectF border = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath shape = Paint::roundedRect(border, radius);
+        p.fillPath(shape, enabled ? d.inputFill : withOpacity(d.inputFill, 0.6));
+        QColor borderColor = error ? c.error : (_focused ? c.primary : d.inputBorder);
+        double borderWidth = _focused ? 2 : 1;
+        if (!enabled) {
+            borderColor = withOpacity(c.onSurface, StateLayer::disabledContainer);
+            borderWidth = 1;
+        }
+        p.save();
+        if (!_label.isEmpty() && t > 0) {
+            // Cut the notch the floated label sits in.
+            const QRectF notch = labelRect.adjusted(-4, 0, 4, 0);
+            QRegion clip(rect());
+            clip -= QRegion(notch.toAlignedRect().adjusted(0, 0, int((notch.width()) * (t - 1)), 0));
+            p.setClipRegion(clip);
+        }
+        p.setPen(QPen(borderColor, borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(Paint::roundedRect(box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2,
+                                                   -borderWidth / 2),
+                                      radius));
+        p.restore();
+    } else {
+        QPainterPath shape;
+        shape.addRoundedRect(box, Radius::xs, Radius::xs);
+        QPainterPath bottom;
+        bottom.addRect(box.adjusted(0, Radius::xs, 0, 0));
+        shape = shape.united(bottom);
+        p.fillPath(shape, enabled ? c.surfaceContainerHighest
+                                  : withOpacity(c.onSurface, 0.04));
+        QColor line = error ? c.error : (_focused ? c.primary : c.onSurfaceVariant);
+        if (!enabled) {
+            line = disabledContent;
+        }
+        const double lw = _focused || error ? 2 : 1;
+        p.fillRect(QRectF(box.left(), box.bottom() - lw, box.width(), lw), line);
+    }
+
+    if (!_label.isEmpty()) {
+        p.setFont(labelFont);
+        p.setPen(labelColor);
+        Paint::elidedText(p, labelRect.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    }
+
+    const QColor iconColor = !enabled ? disabledContent : c.onSurfaceVariant;
+    if (!_prefixIcon.isEmpty()) {
+        Icon::paint(p, QRectF(12, box.center().y() - kIcon / 2.0, kIcon, kIcon), _prefixIcon,
+                    iconColor);
+    }
+    if (!_suffixIcon.isEmpty() && !_trailing) {
+        Icon::paint(p, QRectF(width() - 12 - kIcon, box.center().y() - kIcon / 2.0, kIcon, kIcon),
+                    _error.isEmpty() ? _suffixIcon : QStringLiteral("error"),
+                    error ? c.error : iconColor);
+    }
+    // Prefix and suffix texts show once the label is up (or without a label).
+    if ((!_prefixText.isEmpty() || !_suffixText.isEmpty()) && (_label.isEmpty() || t > 0.5)) {
+        p.setFont(restFont);
+        p.setPen(!enabled ? disabledContent : c.onSurfaceVariant);
+        const QRect ed = editor()->geometry();
+        const QFontMetrics fm(restFont);
+        if (!_prefixText.isEmpty()) {
+            const int w = fm.horizontalAdvance(_prefixText);
+            p.drawText(QRect(ed.left() - w - 4, ed.top(), w, fm.height() + 4),
+                       Qt::AlignLeft | Qt::AlignVCenter, _prefixText);
+        }
+        if (!_suffixText.isEmpty()) {
+            const int w = fm.horizontalAdvance(_suffixText);
+            p.drawText(QRect(ed.right() + 5, ed.top(), w, fm.height() + 4),
+                       Qt::AlignLeft | Qt::AlignVCenter, _suffixText);
+        }
+    }
+
+    if (_hasSupportLine()) {
+        const QFont f = theme().font(TextRole::bodySmall);
+        p.setFont(f);
+        const double y = box.bottom() + kSupportGap;
+        const QRectF line(16, y, width() - 32, theme().lineHeight(TextRole::bodySmall));
+        QString counter;
+        if (_maxLength > 0) {
+            counter = QStringLiteral("%1/%2").arg(text().size()).arg(_maxLength);
+            p.setPen(!enabled ? disabledContent : (error ? c.error : c.onSurfaceVariant));
+            p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, counter);
+        }
+        const QString support = error ? _error : _helper;
+        if (!support.isEmpty()) {
+            p.setPen(!enabled ? disabledContent : (error ? c.error : c.onSurfaceVariant));
+            const double counterW = counter.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(counter) + 16;
+            Paint::elidedText(p, line.adjusted(0, 0, -counterW, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              support);
+        }
+    }
+    Q_UNUSED(accent);
+}

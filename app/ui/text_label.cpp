@@ -1,0 +1,121 @@
+#include "ui/text_label.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+
+TextLabel::TextLabel(const QString &text, TextRole role, ColorRole color, QWidget *parent)
+    : QLabel(parent), _text(text), _role(role), _colorRole(color)
+{
+    setTextFormat(Qt::PlainText);
+    QLabel::setText(text);
+    connect(&Theme::instance(), &Theme::changed, this, &TextLabel::_apply);
+    _apply();
+}
+
+void TextLabel::setTextRole(TextRole role)
+{
+    _role = role;
+    _pixelSize.reset();
+    _apply();
+}
+
+void TextLabel::setFontSpec(double pixelSize, int weight)
+{
+    _pixelSize = pixelSize;
+    _weight = weight;
+    _apply();
+}
+
+void TextLabel::setWeight(int weight)
+{
+    _weight = weight;
+    _apply();
+}
+
+void TextLabel::setColorRole(ColorRole role)
+{
+    _colorRole = role;
+    _color.reset();
+    _apply();
+}
+
+void TextLabel::setColor(const QColor &color)
+{
+    _color = color;
+    _apply();
+}
+
+void TextLabel::setElided(bool elided)
+{
+    _elided = elided;
+    if (elided) {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setText(const QString &text)
+{
+    _text = text;
+    QLabel::setText(text);
+}
+
+QSize TextLabel::sizeHint() const
+{
+    return QLabel::sizeHint();
+}
+
+QSize TextLabel::minimumSizeHint() const
+{
+    if (_elided) {
+        const QSize s = QLabel::minimumSizeHint();
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…")), s.height()};
+    }
+    return QLabel::minimumSizeHint();
+}
+
+void TextLabel::paintEvent(QPaintEvent *event)
+{
+    if (!_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                             QPalette::WindowText));
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);
+}
+
+void TextLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+}
+
+void TextLabel::_apply()
+{
+    Theme &theme = Theme::instance();
+    QFont f;
+    if (_pixelSize) {
+        f = theme.font(*_pixelSize, _weight.value_or(QFont::Normal));
+    } else {
+        f = theme.font(_role);
+        if (_weight) {
+            f.setWeight(QFont::Weight(*_weight));
+        }
+    }
+    if (f != font()) {
+        setFont(f);
+    }
+    QPalette pal = palette();
+    const QColor c = _color.value_or(theme.color(_colorRole));
+    pal.setColor(QPalette::Active, QPalette::WindowText, c);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, c);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText,
+                 withOpacity(theme.colors().onSurface, StateLayer::disabledContent));
+    setPalette(pal);
+}

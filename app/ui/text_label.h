@@ -1,0 +1,49 @@
+#pragma once
+
+// A themed label: a text role (or a free size and weight), a colour role (or a fixed
+// colour), plain text unless told otherwise, and optionally one line cut with an
+// ellipsis. Server and user texts must stay plain (the default).
+
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <optional>
+
+class TextLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TextLabel(const QString &text = {}, TextRole role = TextRole::bodyMedium,
+                       ColorRole color = ColorRole::onSurface, QWidget *parent = nullptr);
+
+    void setTextRole(TextRole role);
+    // A free size in logical pixels (text-scaled) and weight, instead of a role.
+    void setFontSpec(double pixelSize, int weight = QFont::Normal);
+    void setWeight(int weight);
+    void setColorRole(ColorRole role);
+    void setColor(const QColor &color);
+    // One line, cut with "…" when too wide. Turns word wrap off.
+    void setElided(bool elided);
+    bool isElided() const { return _elided; }
+
+    void setText(const QString &text);
+    QString fullText() const { return _text; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _apply();
+
+    QString _text;
+    TextRole _role;
+    std::optional<double> _pixelSize;
+    std::optional<int> _weight;
+    ColorRole _colorRole;
+    std::optional<QColor> _color;
+    bool _elided = false;
+};
