@@ -479,4 +479,5 @@ void DevServer::respond(QTcpSocket *socket, const DevReply &reply)
 void DevServer::registerBuiltInRoutes()
 {
     registerAccountRoutes(*this);
+    registerSessionRoutes(*this);
 }

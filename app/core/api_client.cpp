@@ -143,7 +143,7 @@ Json::Object ApiClient::decodeAnswer(const QByteArray &bytes, const QByteArray &
     if (const Json::Value *m = map.if_contains("message"); m && m->is_string()) {
         message = Json::toQString(m->get_string());
     }
-    throw ApiException(message, std::move(map));
+    throw ApiException(message, std::move(map), status);
 }
 
 QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body)

@@ -59,6 +59,8 @@ public:
     QCoro::Task<void> loadToken();
     QCoro::Task<void> saveToken(QString token);
     QCoro::Task<void> clearToken();
+    // Drops the token from memory only; the secure store keeps it for the next start.
+    void forgetToken() { _token.reset(); }
     QCoro::Task<void> beginImpersonation(QString token);
     QCoro::Task<bool> endImpersonation();
 

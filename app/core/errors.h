@@ -26,12 +26,15 @@ private:
 class ApiException : public VarnelError
 {
 public:
-    ApiException(QString message, boost::json::object body = {})
-        : VarnelError(message), message(std::move(message)), body(std::move(body))
+    ApiException(QString message, boost::json::object body = {}, int statusCode = 0)
+        : VarnelError(message), message(std::move(message)), body(std::move(body)),
+          statusCode(statusCode)
     {
     }
     QString message;
     boost::json::object body;
+    // The HTTP status of the answer; 0 for an exception the app raises itself.
+    int statusCode = 0;
 };
 
 // An answer whose bytes are no JSON text or are invalid in their charset.

@@ -1,0 +1,336 @@
+#pragma once
+
+// The one store of session and server data. Screens read its fields through the const
+// accessors, call its operations, and rebuild on changed(); only the store's own
+// operations write the fields. The members are split by concern over app_state*.cpp.
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "core/models/account_models.h"
+#include "core/models/board_models.h"
+#include "core/models/chat_models.h"
+#include "core/models/user_models.h"
+#include "core/otp_states.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+class Clock;
+class DesktopIntegrationService;
+class KeyValueStore;
+class NotificationService;
+class PasskeyClient;
+class QTimer;
+class RealtimeService;
+
+enum class ThemeMode { system, light, dark };
+
+// The platform layers the store uses besides its three constructor arguments. A layer
+// left null gets the desktop's own, owned by the store.
+struct AppStatePlatform
+{
+    KeyValueStore *localStore = nullptr;
+    DesktopIntegrationService *desktop = nullptr;
+    PasskeyClient *passkeys = nullptr;
+    Clock *clock = nullptr;
+};
+
+// A list field with a counter that moves on every assignment, so a screen can skip work
+// when the part it shows did not change. Lists are replaced whole, never changed in place.
+template <class T> struct StoreList
+{
+    QList<T> items;
+    quint64 revision = 0;
+
+    void assign(QList<T> next)
+    {
+        items = std::move(next);
+        ++revision;
+    }
+};
+
+// One step of the serialised preference saves; the next step waits until it has ended.
+class PreferenceSaveLink
+{
+public:
+    bool ended() const { return _ended; }
+    void end();
+
+    auto wait()
+    {
+        struct Awaiter
+        {
+            PreferenceSaveLink *link;
+            bool await_ready() const noexcept { return link->_ended; }
+            void await_suspend(std::coroutine_handle<> handle) { link->_waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    bool _ended = false;
+    std::vector<std::coroutine_handle<>> _waiters;
+};
+
+class AppState : public QObject
+{
+    Q_OBJECT
+public:
+    // Per chat id, who types there: user id and display name, in the order they started.
+    using TypingUsers = QHash<qint64, QList<std::pair<qint64, QString>>>;
+
+    // None of the pointers is owned; each must outlive the store.
+    AppState(ApiClient *api, NotificationService *pushService, RealtimeService *realtime,
+             AppStatePlatform platform = {}, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // Fields, in declaration order.
+    ApiClient &api() const { return *_api; }
+    RealtimeService &realtime() const { return *_realtime; }
+    NotificationService &pushService() const { return *_pushService; }
+    bool busy() const { return _busy; }
+    ThemeMode themeMode() const { return _themeMode; }
+    const AppPreferences &preferences() const { return _preferences; }
+    // None while signed out.
+    const std::optional<UserProfile> &user() const { return _user; }
+    const QList<FreightLoad> &loads() const { return _loads.items; }
+    const QList<SavedLoadFilter> &savedLoadFilters() const { return _savedLoadFilters.items; }
+    const NotificationPreferences &notificationPreferences() const
+    {
+        return _notificationPreferences;
+    }
+    const QList<UserProfile> &blockedUsers() const { return _blockedUsers.items; }
+    const QList<VehiclePost> &vehicles() const { return _vehicles.items; }
+    const QList<ChatRoom> &chats() const { return _chats.items; }
+    const QList<FreightLoad> &myLoads() const { return _myLoads.items; }
+    const QList<VehiclePost> &myVehicles() const { return _myVehicles.items; }
+    const QList<AdvertisementBanner> &banners() const { return _banners.items; }
+    const QList<AppNotification> &notifications() const { return _notifications.items; }
+    const QList<DeviceSession> &sessions() const { return _sessions.items; }
+    const QList<ActivityItem> &activity() const { return _activity.items; }
+    const QList<EquipmentOption> &equipmentTypes() const { return _equipmentTypes.items; }
+    qint64 unreadNotificationCount() const { return _unreadNotificationCount; }
+    const std::optional<QString> &otpChallengeId() const { return _otpChallengeId; }
+    const std::optional<QString> &otpDebugCode() const { return _otpDebugCode; }
+    const std::optional<OtpRequestState> &otpRequestState() const { return _otpRequestState; }
+    // The server's "impersonation" object ("admin_name", "reason") while an administrator
+    // acts as another user.
+    const std::optional<Json::Object> &impersonation() const { return _impersonation; }
+    bool bootstrapped() const { return _bootstrapped; }
+    const TypingUsers &typingUsers() const { return _typingUsers; }
+    const QString &chatSearch() const { return _chatSearch; }
+    bool showArchivedChats() const { return _showArchivedChats; }
+    std::optional<qint64> activeChatId() const { return _activeChatId; }
+    bool refreshing() const { return _refreshing; }
+    bool refreshQueued() const { return _refreshQueued; }
+    qint64 preferencesRevision() const { return _preferencesRevision; }
+    int pendingPreferenceSaves() const { return _pendingPreferenceSaves; }
+    const std::optional<QString> &deviceId() const { return _deviceId; }
+
+    // Revision counters of the list fields.
+    quint64 loadsRevision() const { return _loads.revision; }
+    quint64 savedLoadFiltersRevision() const { return _savedLoadFilters.revision; }
+    quint64 blockedUsersRevision() const { return _blockedUsers.revision; }
+    quint64 vehiclesRevision() const { return _vehicles.revision; }
+    quint64 chatsRevision() const { return _chats.revision; }
+    quint64 myLoadsRevision() const { return _myLoads.revision; }
+    quint64 myVehiclesRevision() const { return _myVehicles.revision; }
+    quint64 bannersRevision() const { return _banners.revision; }
+    quint64 notificationsRevision() const { return _notifications.revision; }
+    quint64 sessionsRevision() const { return _sessions.revision; }
+    quint64 activityRevision() const { return _activity.revision; }
+    quint64 equipmentTypesRevision() const { return _equipmentTypes.revision; }
+
+    // Session and sign-in.
+    QCoro::Task<void> bootstrap();
+    // Never fails.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> requestOtp(QString phone);
+    QCoro::Task<void> requestRegistrationOtp(QString phone);
+    // purpose is "login" or "registration".
+    QCoro::Task<void> requestOtpWithRiskChallenge(QString phone, QString purpose,
+                                                  QString riskChallengeId);
+    QCoro::Task<OtpRiskChallengeState> getOtpRiskChallenge(QString challengeId);
+    QCoro::Task<void> verifyOtp(QString code, QString twoFactorCode = {});
+    // The registration ("register" is a C++ keyword): the caller's fields are sent
+    // unchanged, followed by the client's own.
+    QCoro::Task<void> registerAccount(Json::Object fields);
+    QCoro::Task<void> loginWithPasskey();
+    QCoro::Task<void> updatePassword(QString currentPassword, QString newPassword);
+    // The console's impersonation answer ("token", "impersonation", "user").
+    QCoro::Task<void> beginImpersonation(Json::Object answer);
+    QCoro::Task<void> endImpersonation();
+
+    // Preferences: applied at once and saved in the background, one save after the
+    // other; each completes when its own save has ended and fails with its error.
+    QCoro::Task<void> updatePreferences(AppPreferences next);
+    QCoro::Task<void> setThemeMode(QString mode);
+    QCoro::Task<void> setLanguage(QString language);
+    QCoro::Task<void> setFontScale(qint64 percent);
+    // Each visibility is "everyone", "contacts" or "nobody"; none keeps the current one.
+    QCoro::Task<void> setPrivacy(std::optional<QString> about = std::nullopt,
+                                 std::optional<QString> lastSeen = std::nullopt,
+                                 std::optional<QString> profilePicture = std::nullopt);
+    QCoro::Task<void> setReadReceiptsEnabled(bool enabled);
+    QCoro::Task<void> setEnterIsSend(bool enabled);
+    QCoro::Task<void> setChatWallpaperKey(QString key);
+    // Sets both the wallpaper switch and its doodles.
+    QCoro::Task<void> setChatWallpaperDoodles(bool enabled);
+    QCoro::Task<void> setStartAtLogin(bool enabled);
+    QCoro::Task<void> setMinimizeToSystemTray(bool enabled);
+    // Applied at once, saved to the server, restored on failure.
+    QCoro::Task<void> updateNotificationPreferences(NotificationPreferences next);
+    // The preferences' language code alone.
+    QLocale locale() const;
+
+    // Data refresh: the twelve reads of the full refresh, coalesced while one runs.
+    QCoro::Task<void> refreshAll();
+
+    // The text of "device_name" that the sign-in requests send.
+    static QString deviceLabel();
+    // The reply's "data" when present (it must then be an object), else the reply.
+    static const Json::Object &dataOrBody(const Json::Object &reply);
+
+Q_SIGNALS:
+    // Emitted once per event-loop turn in which anything changed.
+    void changed();
+
+private:
+    enum class SignOut { full, inMemory };
+
+    // Notification and session epochs.
+    void notify();
+    void _startEpoch();
+    bool _stale(quint64 epoch) const { return epoch != _epoch; }
+    std::optional<qint64> _currentUserId() const;
+    // Runs work nobody waits for; its failure is logged under the given label.
+    static void _detach(QCoro::Task<void> task, QString label);
+
+    // Session (app_state_session.cpp).
+    QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> _restoreSavedSession(quint64 &epoch);
+    QCoro::Task<void> _signOut(SignOut kind);
+    QCoro::Task<void> _requestCode(Json::Object body);
+    QCoro::Task<void> _verifyOtp(QString code, QString twoFactorCode);
+    QCoro::Task<void> _register(Json::Object fields);
+    QCoro::Task<void> _loginWithPasskey();
+    QCoro::Task<void> _acceptSignIn(QString token, const Json::Object &answer, quint64 &epoch);
+    void _clearCodeFields();
+    QString _ensureDeviceId();
+    QCoro::Task<void> _connectRealtime();
+    QCoro::Task<void> _subscribeRealtimeChannels();
+    void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
+    QCoro::Task<void> _syncAfterRealtimeReconnect();
+    void _cancelTimers();
+
+    // Preferences (app_state_preferences.cpp).
+    void _loadLocalPreferences(std::optional<qint64> userId);
+    void _saveLocalPreferences(const QString &key, const AppPreferences &preferences);
+    static QString _preferenceStorageKey(std::optional<qint64> userId);
+    void _applyPreferences(const AppPreferences &preferences);
+    void _applyThemeMode(const QString &mode);
+    QCoro::Task<void> _savePreferences(AppPreferences next, AppPreferences previous,
+                                       qint64 revision, std::optional<qint64> userId,
+                                       QString key);
+
+    // Refresh (app_state_refresh.cpp).
+    std::optional<ApiQuery> _chatQueryParams() const;
+    void _keepActiveChatValid();
+    void _syncWindowsUnreadBadge();
+    qint64 _totalUnreadChatMessages() const;
+
+    // The tolerant list parse: a "data" that is not a list gives an empty list, and an
+    // element that is not an object or cannot be read is skipped; both with a debug line.
+    template <class T> static QList<T> _parseList(const Json::Object &reply, const QString &label)
+    {
+        QList<T> out;
+        const Json::Value *data = reply.if_contains("data");
+        if (!data || !data->is_array()) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("Unable to parse %1: response data is not a list.").arg(label);
+            return out;
+        }
+        out.reserve(qsizetype(data->get_array().size()));
+        for (const Json::Value &element : data->get_array()) {
+            try {
+                if (!element.is_object()) {
+                    throw TypeError(QStringLiteral("The item is not an object."));
+                }
+                out.append(T::fromJson(element.get_object()));
+            } catch (const std::exception &error) {
+                qCDebug(lcStore).noquote() << QStringLiteral("Unable to parse a %1 item: %2")
+                                                  .arg(label, errorText(error));
+            }
+        }
+        return out;
+    }
+
+    // Fields of the store, in declaration order.
+    ApiClient *_api;
+    RealtimeService *_realtime;
+    NotificationService *_pushService;
+    bool _busy = false;
+    ThemeMode _themeMode = ThemeMode::system;
+    AppPreferences _preferences;
+    std::optional<UserProfile> _user;
+    StoreList<FreightLoad> _loads;
+    StoreList<SavedLoadFilter> _savedLoadFilters;
+    NotificationPreferences _notificationPreferences;
+    StoreList<UserProfile> _blockedUsers;
+    StoreList<VehiclePost> _vehicles;
+    StoreList<ChatRoom> _chats;
+    StoreList<FreightLoad> _myLoads;
+    StoreList<VehiclePost> _myVehicles;
+    StoreList<AdvertisementBanner> _banners;
+    StoreList<AppNotification> _notifications;
+    StoreList<DeviceSession> _sessions;
+    StoreList<ActivityItem> _activity;
+    StoreList<EquipmentOption> _equipmentTypes;
+    qint64 _unreadNotificationCount = 0;
+    std::optional<QString> _otpChallengeId;
+    std::optional<QString> _otpDebugCode;
+    std::optional<OtpRequestState> _otpRequestState;
+    std::optional<Json::Object> _impersonation;
+    bool _bootstrapped = false;
+    TypingUsers _typingUsers;
+    QString _chatSearch;
+    bool _showArchivedChats = false;
+    std::optional<qint64> _activeChatId;
+    bool _refreshing = false;
+    bool _refreshQueued = false;
+    std::shared_ptr<PreferenceSaveLink> _preferencesSaveChain;
+    qint64 _preferencesRevision = 0;
+    int _pendingPreferenceSaves = 0;
+    QTimer *_fullRefreshTimer = nullptr;
+    QTimer *_diruzadaRefreshTimer = nullptr;
+    QTimer *_chatRefreshTimer = nullptr;
+    QHash<QString, QTimer *> _typingTimers;
+    QList<qint64> _notifiedMessageIds;
+    std::optional<QString> _deviceId;
+
+    // Not fields of the store's data: the session epoch, the counter of local
+    // notification-switch changes, and the platform layers.
+    quint64 _epoch = 0;
+    qint64 _notificationPreferencesRevision = 0;
+    bool _notifyPending = false;
+    KeyValueStore *_localStore;
+    DesktopIntegrationService *_desktop;
+    PasskeyClient *_passkeys;
+    Clock *_clock;
+    std::unique_ptr<KeyValueStore> _ownedLocalStore;
+    std::unique_ptr<DesktopIntegrationService> _ownedDesktop;
+    std::unique_ptr<PasskeyClient> _ownedPasskeys;
+};

@@ -1,0 +1,580 @@
+// Start-up, the restoring of a saved session, the sign-in flows, the forced password
+// change, impersonation and sign-out.
+
+#include "core/app_state.h"
+
+#include "core/clock.h"
+#include "core/notification_service.h"
+#include "core/realtime_service.h"
+#include "platform/key_value_store.h"
+#include "platform/passkey_client.h"
+#include "platform/secure_store.h"
+
+#include <QPointer>
+
+namespace {
+
+// The secure-store key under which the client keeps the administrator's own token during an
+// impersonation.
+constexpr auto kAdminTokenKey = "admin_jwt";
+
+// GET "/me" of the session restore refused the stored token: only then is it deleted.
+class SessionRefused : public ApiException
+{
+public:
+    explicit SessionRefused(const ApiException &refusal)
+        : ApiException(refusal.message, refusal.body, refusal.statusCode)
+    {
+    }
+};
+
+QString requiredTokenText(const Json::Object &answer)
+{
+    const Json::Value *token = Json::find(answer, "token");
+    if (!token || !token->is_string()) {
+        throw TypeError(QStringLiteral("The sign-in answer holds no token."));
+    }
+    return Json::toQString(token->get_string());
+}
+
+Json::Object clientFields()
+{
+    Json::Object out;
+    out["device_name"] = Json::fromQString(AppState::deviceLabel());
+    out["platform"] = "windows";
+    out["client_type"] = "native";
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<void> AppState::_run(std::function<QCoro::Task<void>()> action)
+{
+    _busy = true;
+    notify();
+    try {
+        co_await action();
+    } catch (...) {
+        _busy = false;
+        notify();
+        throw;
+    }
+    _busy = false;
+    notify();
+}
+
+QCoro::Task<void> AppState::bootstrap()
+{
+    quint64 epoch = _epoch;
+    std::exception_ptr failure;
+    bool refused = false;
+    try {
+        _loadLocalPreferences(std::nullopt);
+        co_await _api->loadToken();
+        if (!_stale(epoch) && _api->token()) {
+            co_await _restoreSavedSession(epoch);
+        }
+    } catch (const SessionRefused &) {
+        refused = true;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failure that belongs to a session already replaced must not end the new one.
+    if (failure && !_stale(epoch)) {
+        qCWarning(lcStore).noquote() << QStringLiteral("Start-up failed, signing out: ") +
+                                            errorText(failure);
+        // Only a refused token is deleted; after any other failure (server down, a
+        // failing refresh) the next start restores the session from it.
+        co_await _signOut(refused ? SignOut::full : SignOut::inMemory);
+    }
+    _bootstrapped = true;
+    notify();
+}
+
+QCoro::Task<void> AppState::_restoreSavedSession(quint64 &epoch)
+{
+    Json::Object me;
+    try {
+        me = co_await _api->get(QStringLiteral("/me"));
+    } catch (const ApiException &error) {
+        if (error.statusCode == 401 || error.statusCode == 403) {
+            throw SessionRefused(error);
+        }
+        throw;
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    UserProfile user = UserProfile::fromJson(dataOrBody(me));
+    _startEpoch();
+    epoch = _epoch;
+    _user = std::move(user);
+    _loadLocalPreferences(_user->id);
+    if (_user->mustResetPassword) {
+        notify();
+        co_return;
+    }
+    co_await refreshAll();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _connectRealtime();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _pushService->registerToken(*_api);
+}
+
+QCoro::Task<void> AppState::logout()
+{
+    co_await _signOut(SignOut::full);
+}
+
+QCoro::Task<void> AppState::_signOut(SignOut kind)
+{
+    _startEpoch();
+    _cancelTimers();
+    _notifiedMessageIds.clear();
+    _typingUsers.clear();
+
+    // Signing out never fails towards its caller: whatever the realtime client or the
+    // secure store report, the session ends in memory.
+    try {
+        co_await _realtime->disconnect();
+    } catch (...) {
+        qCWarning(lcStore).noquote() << QStringLiteral("Unable to disconnect realtime: ") +
+                                            errorText(std::current_exception());
+    }
+    if (kind == SignOut::full) {
+        if (_api->token()) {
+            try {
+                co_await _api->post(QStringLiteral("/auth/logout"), {});
+            } catch (...) {
+                // The server forgets the token on its own in time.
+            }
+        }
+        try {
+            co_await _api->clearToken();
+        } catch (...) {
+            qCWarning(lcStore).noquote() << QStringLiteral("Unable to delete the stored tokens: ") +
+                                                errorText(std::current_exception());
+        }
+    }
+    // clearToken drops the token from memory before it touches the store.
+    _api->forgetToken();
+
+    _user.reset();
+    _loads.assign({});
+    _savedLoadFilters.assign({});
+    _blockedUsers.assign({});
+    _vehicles.assign({});
+    _chats.assign({});
+    _myLoads.assign({});
+    _myVehicles.assign({});
+    _banners.assign({});
+    _notifications.assign({});
+    _sessions.assign({});
+    _activity.assign({});
+    _notificationPreferences = NotificationPreferences();
+    // In memory only: nothing is written locally and nothing goes to the desktop.
+    _preferences = AppPreferences();
+    _themeMode = ThemeMode::system;
+    _unreadNotificationCount = 0;
+    _impersonation.reset();
+    _chatSearch.clear();
+    _showArchivedChats = false;
+    _syncWindowsUnreadBadge();
+    notify();
+}
+
+// The sign-in actions make their _run task before awaiting it, for the reason given in
+// _connectRealtime.
+QCoro::Task<void> AppState::requestOtp(QString phone)
+{
+    QCoro::Task<void> task = _run([this, phone] {
+        Json::Object body;
+        body["phone"] = Json::fromQString(phone);
+        body["device_id"] = Json::fromQString(_ensureDeviceId());
+        return _requestCode(std::move(body));
+    });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::requestRegistrationOtp(QString phone)
+{
+    QCoro::Task<void> task = _run([this, phone] {
+        Json::Object body;
+        body["phone"] = Json::fromQString(phone);
+        body["purpose"] = "registration";
+        body["device_id"] = Json::fromQString(_ensureDeviceId());
+        return _requestCode(std::move(body));
+    });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::requestOtpWithRiskChallenge(QString phone, QString purpose,
+                                                        QString riskChallengeId)
+{
+    QCoro::Task<void> task = _run([this, phone, purpose, riskChallengeId] {
+        Json::Object body;
+        body["phone"] = Json::fromQString(phone);
+        body["purpose"] = Json::fromQString(purpose);
+        body["device_id"] = Json::fromQString(_ensureDeviceId());
+        body["risk_challenge_id"] = Json::fromQString(riskChallengeId);
+        return _requestCode(std::move(body));
+    });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::_requestCode(Json::Object body)
+{
+    const quint64 epoch = _epoch;
+    // A refusal (the anti-spam answer among others) leaves the three fields as they were;
+    // the screen reads the exception's body.
+    const Json::Object answer = co_await _api->post(QStringLiteral("/auth/otp/request"), body);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _otpChallengeId = Json::textForm(answer, "challenge_id");
+    _otpDebugCode = Json::textForm(answer, "debug_code");
+    _otpRequestState = OtpRequestState::fromJson(answer, _clock->timeZone());
+    notify();
+}
+
+QCoro::Task<OtpRiskChallengeState> AppState::getOtpRiskChallenge(QString challengeId)
+{
+    const Json::Object answer = co_await _api->get(QStringLiteral("/auth/otp/risk-challenges/") +
+                                                   ApiClient::pathSegment(challengeId));
+    co_return OtpRiskChallengeState::fromJson(answer);
+}
+
+QCoro::Task<void> AppState::verifyOtp(QString code, QString twoFactorCode)
+{
+    if (!_otpChallengeId) {
+        throw ApiException(QStringLiteral("Request a verification code first."));
+    }
+    QCoro::Task<void> task =
+        _run([this, code, twoFactorCode] { return _verifyOtp(code, twoFactorCode); });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::_verifyOtp(QString code, QString twoFactorCode)
+{
+    quint64 epoch = _epoch;
+    Json::Object body;
+    body["challenge_id"] = Json::toValue(_otpChallengeId);
+    body["code"] = Json::fromQString(code);
+    for (const auto &entry : clientFields()) {
+        body[entry.key()] = entry.value();
+    }
+    body["device_id"] = Json::fromQString(_ensureDeviceId());
+    const QString trimmedTwoFactor = twoFactorCode.trimmed();
+    if (!trimmedTwoFactor.isEmpty()) {
+        body["two_factor_code"] = Json::fromQString(trimmedTwoFactor);
+    }
+    const Json::Object answer = co_await _api->post(QStringLiteral("/auth/otp/verify"), body);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _acceptSignIn(requiredTokenText(answer), answer, epoch);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    if (_user->mustResetPassword) {
+        _clearCodeFields();
+        notify();
+        co_return;
+    }
+    co_await refreshAll();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _connectRealtime();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _pushService->registerToken(*_api);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _clearCodeFields();
+    notify();
+}
+
+QCoro::Task<void> AppState::registerAccount(Json::Object fields)
+{
+    QCoro::Task<void> task = _run([this, fields] { return _register(fields); });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::_register(Json::Object fields)
+{
+    quint64 epoch = _epoch;
+    Json::Object body = Json::detachedCopy(fields);
+    body["client_type"] = "native";
+    body["platform"] = "windows";
+    body["device_id"] = Json::fromQString(_ensureDeviceId());
+    const Json::Object answer = co_await _api->post(QStringLiteral("/auth/register"), body);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _acceptSignIn(requiredTokenText(answer), answer, epoch);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    // A new account starts its session without the reset check and without push.
+    co_await refreshAll();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _connectRealtime();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _clearCodeFields();
+    notify();
+}
+
+QCoro::Task<void> AppState::loginWithPasskey()
+{
+    QCoro::Task<void> task = _run([this] { return _loginWithPasskey(); });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::_loginWithPasskey()
+{
+    quint64 epoch = _epoch;
+    const Json::Object options =
+        co_await _api->post(QStringLiteral("/auth/passkeys/options"), {});
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const PasskeyAssertion assertion =
+        co_await _passkeys->getAssertion(Json::objectCopy(options, "options"));
+    if (_stale(epoch)) {
+        co_return;
+    }
+
+    Json::Object response;
+    response["clientDataJSON"] = Json::fromQString(assertion.clientDataJson);
+    response["authenticatorData"] = Json::fromQString(assertion.authenticatorData);
+    response["signature"] = Json::fromQString(assertion.signature);
+    if (!assertion.userHandle.isEmpty()) {
+        response["userHandle"] = Json::fromQString(assertion.userHandle);
+    }
+    Json::Object credential;
+    credential["id"] = Json::fromQString(assertion.id);
+    credential["rawId"] = Json::fromQString(assertion.rawId);
+    credential["type"] = "public-key";
+    credential["response"] = std::move(response);
+    credential["clientExtensionResults"] = Json::Object();
+
+    Json::Object body;
+    const Json::Value *challenge = options.if_contains("challenge_id");
+    body["challenge_id"] = challenge ? *challenge : Json::Value(nullptr);
+    body["credential"] = std::move(credential);
+    for (const auto &entry : clientFields()) {
+        body[entry.key()] = entry.value();
+    }
+    const Json::Object answer = co_await _api->post(QStringLiteral("/auth/passkeys/verify"), body);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const std::optional<QString> token = Json::textForm(answer, "token");
+    if (!token || token->isEmpty()) {
+        throw TypeError(QStringLiteral("The sign-in answer holds no token."));
+    }
+    co_await _acceptSignIn(*token, answer, epoch);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    if (!_user->mustResetPassword) {
+        co_await refreshAll();
+        if (_stale(epoch)) {
+            co_return;
+        }
+        co_await _connectRealtime();
+        if (_stale(epoch)) {
+            co_return;
+        }
+        co_await _pushService->registerToken(*_api);
+        if (_stale(epoch)) {
+            co_return;
+        }
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &answer,
+                                          quint64 &epoch)
+{
+    // The token is saved before the user is read: an answer with a token but no user
+    // fails the action and leaves the token current for the next start.
+    co_await _api->saveToken(token);
+    _startEpoch();
+    epoch = _epoch;
+    const Json::Value *user = Json::find(answer, "user");
+    if (!user || !user->is_object()) {
+        throw TypeError(QStringLiteral("The sign-in answer holds no user."));
+    }
+    _user = UserProfile::fromJson(user->get_object());
+    _loadLocalPreferences(_user->id);
+}
+
+void AppState::_clearCodeFields()
+{
+    _otpChallengeId.reset();
+    _otpRequestState.reset();
+    _otpDebugCode.reset();
+}
+
+QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newPassword)
+{
+    const quint64 epoch = _epoch;
+    const bool resetWasDue = _user && _user->mustResetPassword;
+    Json::Object body;
+    body["current_password"] = Json::fromQString(currentPassword);
+    body["password"] = Json::fromQString(newPassword);
+    body["password_confirmation"] = Json::fromQString(newPassword);
+    co_await _api->put(QStringLiteral("/account/password"), body);
+    const Json::Object me = co_await _api->get(QStringLiteral("/me"));
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _user = UserProfile::fromJson(dataOrBody(me));
+    if (resetWasDue) {
+        // The session the restore held back starts now.
+        co_await refreshAll();
+        if (_stale(epoch)) {
+            co_return;
+        }
+        co_await _connectRealtime();
+        if (_stale(epoch)) {
+            co_return;
+        }
+        co_await _pushService->registerToken(*_api);
+        if (_stale(epoch)) {
+            co_return;
+        }
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
+{
+    const std::optional<QString> token = Json::textForm(answer, "token");
+    if (!token || token->isEmpty()) {
+        throw ApiException(QStringLiteral("The impersonation token was not returned."));
+    }
+    co_await _realtime->disconnect();
+    // A nested impersonation must not overwrite the administrator's own token with the
+    // token of the user being impersonated now.
+    const std::optional<QString> adminToken =
+        co_await _api->storage()->read(QString::fromLatin1(kAdminTokenKey));
+    if (adminToken && !adminToken->isEmpty()) {
+        co_await _api->saveToken(*token);
+    } else {
+        co_await _api->beginImpersonation(*token);
+    }
+    _startEpoch();
+    const quint64 epoch = _epoch;
+    const Json::Object *impersonation = Json::nestedObject(answer, "impersonation");
+    _impersonation = impersonation ? Json::detachedCopy(*impersonation) : Json::Object();
+    const Json::Object *user = Json::nestedObject(answer, "user");
+    _user = UserProfile::fromJson(user ? *user : Json::emptyObject());
+    _loadLocalPreferences(_user->id);
+    co_await refreshAll();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _connectRealtime();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::endImpersonation()
+{
+    co_await _realtime->disconnect();
+    co_await _api->post(QStringLiteral("/auth/impersonation/end"), {});
+    if (!co_await _api->endImpersonation()) {
+        throw ApiException(QStringLiteral("The original administrator session is unavailable."));
+    }
+    _startEpoch();
+    const quint64 epoch = _epoch;
+    _impersonation.reset();
+    // The refresh brings the administrator back from "/me"; the administrator's cached
+    // local preferences are not reloaded.
+    co_await refreshAll();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await _connectRealtime();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::_connectRealtime()
+{
+    const std::optional<QString> token = _api->token();
+    if (!token) {
+        co_return;
+    }
+    const quint64 epoch = _epoch;
+    QPointer<AppState> self(this);
+    try {
+        // Made before the wait: GCC 12 destroys the lambdas' captures twice when they are
+        // temporaries of a co_await expression.
+        QCoro::Task<void> connecting = _realtime->connect(
+            [self](const QString &name, const Json::Object &payload) {
+                if (self) {
+                    self->_handleRealtimeEvent(name, payload);
+                }
+            },
+            [self]() -> QCoro::Task<void> {
+                if (self) {
+                    co_await self->_syncAfterRealtimeReconnect();
+                }
+            },
+            *token);
+        co_await std::move(connecting);
+        if (_stale(epoch)) {
+            co_return;
+        }
+        co_await _subscribeRealtimeChannels();
+    } catch (...) {
+        // Without realtime the app still loads the board and chats by request.
+        qCWarning(lcStore).noquote() << QStringLiteral("Unable to connect realtime: ") +
+                                            errorText(std::current_exception());
+    }
+}
+
+QCoro::Task<void> AppState::_subscribeRealtimeChannels()
+{
+    if (!_realtime->connected() || !_user) {
+        co_return;
+    }
+    const qint64 userId = _user->id;
+    const QList<ChatRoom> chats = _chats.items;
+    co_await _realtime->subscribeDiruzadaBoard();
+    co_await _realtime->subscribeUser(userId);
+    for (const ChatRoom &chat : chats) {
+        co_await _realtime->subscribeChat(chat.id);
+    }
+}
+
+void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &)
+{
+    // The dispatch of realtime events to merges, typing and debounced refreshes comes
+    // with the realtime client; until then the inert client delivers none.
+    qCDebug(lcStore).noquote() << QStringLiteral("Realtime event without a handler: ") + name;
+}
+
+QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
+{
+    co_await _subscribeRealtimeChannels();
+}

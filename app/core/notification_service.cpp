@@ -1,0 +1,6 @@
+#include "core/notification_service.h"
+
+QCoro::Task<void> InertNotificationService::registerToken(ApiClient &)
+{
+    co_return;
+}

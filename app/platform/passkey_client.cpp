@@ -1,0 +1,22 @@
+#include "platform/passkey_client.h"
+
+QString DesktopPasskeyClient::unavailableText()
+{
+    return QStringLiteral("Passkeys are not available on this device. Sign in with the QR code "
+                          "or your phone number instead.");
+}
+
+QCoro::Task<PasskeyAssertion> DesktopPasskeyClient::getAssertion(Json::Object)
+{
+    throw PasskeyError(unavailableText());
+    co_return {};
+}
+
+QCoro::Task<PasskeyAssertion> FakePasskeyClient::getAssertion(Json::Object request)
+{
+    lastRequest = std::move(request);
+    if (error) {
+        throw PasskeyError(*error);
+    }
+    co_return assertion;
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+// A store wired to the in-process stand-in server with the demo data, fakes of the
+// realtime, push and desktop services that write what they were asked into one shared
+// log, and in-memory secure and key-value stores.
+
+#include "core/app_state.h"
+#include "core/desktop_integration_service.h"
+#include "core/notification_service.h"
+#include "core/realtime_service.h"
+#include "devserver/dev_server.h"
+#include "platform/key_value_store.h"
+#include "platform/passkey_client.h"
+#include "platform/secure_store.h"
+#include "support/test_support.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+#include <memory>
+
+namespace StoreTest {
+
+class RecordingRealtime : public RealtimeService
+{
+public:
+    explicit RecordingRealtime(QStringList &log) : _log(log) {}
+
+    QCoro::Task<void> connect(EventHandler, ReconnectHandler, QString token) override
+    {
+        _log.append(QStringLiteral("realtime connect"));
+        lastToken = token;
+        if (failConnect) {
+            throw TransportError(QStringLiteral("Realtime connection closed before it was ready"));
+        }
+        _connected = connects;
+        co_return;
+    }
+    QCoro::Task<void> subscribeDiruzadaBoard() override
+    {
+        co_await subscribe(QStringLiteral("public-exchange-board"));
+    }
+    QCoro::Task<void> subscribeUser(qint64 userId) override
+    {
+        co_await subscribe(QStringLiteral("private-user.%1").arg(userId));
+    }
+    QCoro::Task<void> subscribeChat(qint64 chatId) override
+    {
+        co_await subscribe(QStringLiteral("private-chat.%1").arg(chatId));
+    }
+    QCoro::Task<void> disconnect() override
+    {
+        _log.append(QStringLiteral("realtime disconnect"));
+        _connected = false;
+        co_return;
+    }
+    bool connected() const override { return _connected; }
+
+    // Whether connect leaves the client connected (the inert one never is).
+    bool connects = true;
+    bool failConnect = false;
+    bool failSubscribe = false;
+    QString lastToken;
+    QStringList subscriptions;
+
+private:
+    QCoro::Task<void> subscribe(QString channel)
+    {
+        if (failSubscribe) {
+            throw ApiException(QStringLiteral("Unable to authorize realtime channel ") + channel);
+        }
+        subscriptions.append(channel);
+        co_return;
+    }
+
+    QStringList &_log;
+    bool _connected = false;
+};
+
+class RecordingPush : public NotificationService
+{
+public:
+    explicit RecordingPush(QStringList &log) : _log(log) {}
+    QCoro::Task<void> registerToken(ApiClient &) override
+    {
+        _log.append(QStringLiteral("push"));
+        co_return;
+    }
+
+private:
+    QStringList &_log;
+};
+
+class RecordingDesktop : public DesktopIntegrationService
+{
+public:
+    QCoro::Task<void> setUnreadBadge(qint64 count) override
+    {
+        badges.append(count);
+        co_return;
+    }
+    QCoro::Task<void> showMessageNotification(QString, QString, std::optional<QString>) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> applyPreferences(AppPreferences preferences) override
+    {
+        applied.append(preferences);
+        co_return;
+    }
+
+    QList<qint64> badges;
+    QList<AppPreferences> applied;
+};
+
+// Logs each read into the shared log, so the order of start-up steps can be checked.
+class LoggingKeyValueStore : public MemoryKeyValueStore
+{
+public:
+    explicit LoggingKeyValueStore(QStringList &log) : _log(log) {}
+    std::optional<QString> getString(const QString &key) override
+    {
+        _log.append(QStringLiteral("read ") + key);
+        return MemoryKeyValueStore::getString(key);
+    }
+
+private:
+    QStringList &_log;
+};
+
+struct Fixture
+{
+    QStringList log;
+    DevServer server;
+    MemorySecureStore secure;
+    LoggingKeyValueStore local{log};
+    RecordingRealtime realtime{log};
+    RecordingPush push{log};
+    RecordingDesktop desktop;
+    FakePasskeyClient passkeys;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppState> state;
+
+    Fixture()
+    {
+        server.loadSeed(QStringLiteral("demo"));
+        server.start(0);
+        QObject::connect(&server, &DevServer::requestLogged,
+                         [this](const QString &method, const QString &path) {
+                             log.append(method + QLatin1Char(' ') + path);
+                         });
+        api = std::make_unique<ApiClient>(server.baseUrl(), &secure);
+        makeState();
+    }
+
+    // A fresh store over the same stores and services (a restart of the app).
+    void makeState(bool withFakePasskeys = true)
+    {
+        state.reset();
+        AppStatePlatform platform;
+        platform.localStore = &local;
+        platform.desktop = &desktop;
+        platform.passkeys = withFakePasskeys ? &passkeys : nullptr;
+        state = std::make_unique<AppState>(api.get(), &push, &realtime, platform);
+    }
+
+    // Starts the app with a stored token of the user, as after an earlier sign-in.
+    void startSignedIn(qint64 userId)
+    {
+        secure.values.insert(QStringLiteral("jwt"), server.issueToken(userId));
+        TestSupport::await(state->bootstrap());
+        clearLogs();
+    }
+
+    void clearLogs()
+    {
+        // Let the server answer what is still queued before forgetting it.
+        QCoreApplication::processEvents();
+        log.clear();
+        server.clearLog();
+    }
+
+    int count(const QString &method, const QString &path) const
+    {
+        return int(server.requestsTo(method, QStringLiteral("/api") + path).size());
+    }
+
+    boost::json::object lastBody(const QString &method, const QString &path) const
+    {
+        const QList<DevRequest> requests = server.requestsTo(method, QStringLiteral("/api") + path);
+        return requests.isEmpty() ? boost::json::object() : requests.last().json();
+    }
+
+    // The keys of a JSON object in their order.
+    static QStringList keys(const boost::json::object &object)
+    {
+        QStringList out;
+        for (const auto &entry : object) {
+            out.append(Json::toQString(entry.key()));
+        }
+        return out;
+    }
+};
+
+// Runs the event loop for a while (to let delayed replies arrive or not).
+inline void spin(int ms)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace StoreTest

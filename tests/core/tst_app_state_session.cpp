@@ -1,0 +1,586 @@
+// The store's start-up, the sign-in flows, sign-out, impersonation and the device id,
+// against the in-process stand-in server.
+
+#include "core/app_state_fixture.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace StoreTest;
+using TestSupport::await;
+using TestSupport::failureOf;
+
+namespace {
+
+const QString kJwt = QStringLiteral("jwt");
+const QString kAdminJwt = QStringLiteral("admin_jwt");
+
+// The phone numbers of the demo users.
+const QString kArbenPhone = QStringLiteral("+383 44 123 456");
+const QString kBesnikPhone = QStringLiteral("+383 49 222 333"); // two-step verification on
+const QString kKatrinPhone = QStringLiteral("+49 89 555 0201"); // must reset the password
+
+QString text(const boost::json::object &o, std::string_view key)
+{
+    const auto *v = o.if_contains(key);
+    return v ? Json::textFormOf(*v) : QString();
+}
+
+} // namespace
+
+class TestAppStateSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void bootstrapWithoutToken();
+    void bootstrapRestoresSessionInOrder();
+    void bootstrapFailure_data();
+    void bootstrapFailure();
+    void bootstrapWithResetDue();
+
+    void codeRequestBodies_data();
+    void codeRequestBodies();
+    void refusedCodeRequestKeepsFields();
+    void verifyOtpWithoutChallenge();
+    void verifyOtpSignsIn();
+    void verifyOtpTwoFactor();
+    void verifyOtpWithResetDueThenPassword();
+    void registerSendsCallerFieldsFirst();
+    void passkeyUnavailableOnDesktop();
+    void passkeySignIn();
+    void signInFailureClearsBusy();
+
+    void logoutResetsAndKeeps();
+    void logoutNeverFails();
+
+    void impersonationSwapsTokens();
+    void nestedImpersonationKeepsAdminToken();
+    void impersonationErrors();
+
+    void deviceIdFormAndPersistence();
+
+private:
+    std::unique_ptr<Fixture> f;
+};
+
+void TestAppStateSession::init()
+{
+    f = std::make_unique<Fixture>();
+}
+
+void TestAppStateSession::cleanup()
+{
+    f.reset();
+}
+
+void TestAppStateSession::bootstrapWithoutToken()
+{
+    AppPreferences guest;
+    guest.themeMode = QStringLiteral("dark");
+    guest.language = QStringLiteral("de");
+    f->local.values.insert(QStringLiteral("preferences:guest"),
+                           QString::fromUtf8(Json::serializeBytes(guest.toJson())));
+    QSignalSpy changed(f->state.get(), &AppState::changed);
+
+    await(f->state->bootstrap());
+
+    QVERIFY(f->state->bootstrapped());
+    QVERIFY(!f->state->user());
+    QCOMPARE(f->state->themeMode(), ThemeMode::dark);
+    QCOMPARE(f->state->locale().language(), QLocale::German);
+    QVERIFY(f->server.requests().isEmpty());
+    QVERIFY(changed.wait(1000) || changed.count() > 0);
+}
+
+void TestAppStateSession::bootstrapRestoresSessionInOrder()
+{
+    const QString token = f->server.issueToken(1);
+    f->secure.values.insert(kJwt, token);
+
+    await(f->state->bootstrap());
+
+    QVERIFY(f->state->bootstrapped());
+    QVERIFY(f->state->user());
+    QCOMPARE(f->state->user()->id, 1);
+    // User, the user's own preferences, the full refresh, realtime, then push.
+    const qsizetype me = f->log.indexOf(QStringLiteral("GET /api/me"));
+    const qsizetype ownPrefs = f->log.indexOf(QStringLiteral("read preferences:user:1"));
+    const qsizetype realtime = f->log.indexOf(QStringLiteral("realtime connect"));
+    const qsizetype push = f->log.indexOf(QStringLiteral("push"));
+    QVERIFY(f->log.indexOf(QStringLiteral("read preferences:guest")) < me);
+    QVERIFY(me >= 0 && me < ownPrefs);
+    const qsizetype refreshStart = f->log.indexOf(QStringLiteral("GET /api/dashboard"));
+    const qsizetype refreshEnd = f->log.lastIndexOf(QRegularExpression(QStringLiteral("^GET ")));
+    QVERIFY(ownPrefs < refreshStart);
+    QVERIFY(refreshEnd < realtime);
+    QVERIFY(realtime < push);
+    QCOMPARE(f->count("GET", "/me"), 2);
+    QCOMPARE(f->realtime.lastToken, token);
+    // The channels of the board, the user and every listed chat.
+    QCOMPARE(f->realtime.subscriptions,
+             QStringList({"public-exchange-board", "private-user.1", "private-chat.401"}));
+    QVERIFY(!f->state->loads().isEmpty());
+}
+
+void TestAppStateSession::bootstrapFailure_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<bool>("tokensKept");
+
+    QTest::newRow("/me refused with 401") << "/api/me" << 401 << false << false;
+    QTest::newRow("/me refused with 403") << "/api/me" << 403 << false << false;
+    QTest::newRow("/me answers 500") << "/api/me" << 500 << false << true;
+    QTest::newRow("/me connection dropped") << "/api/me" << 0 << true << true;
+    QTest::newRow("one refresh request fails") << "/api/equipment-types" << 500 << false << true;
+    QTest::newRow("refresh /chats refused") << "/api/chats" << 401 << false << true;
+}
+
+void TestAppStateSession::bootstrapFailure()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(bool, drop);
+    QFETCH(bool, tokensKept);
+
+    const QString token = f->server.issueToken(1);
+    f->secure.values.insert(kJwt, token);
+    f->secure.values.insert(kAdminJwt, QStringLiteral("admin-token"));
+    DevReply reply = DevReply::error(status, QStringLiteral("Nope."));
+    reply.drop = drop;
+    f->server.overrideRoute(QStringLiteral("GET"), path, reply);
+
+    await(f->state->bootstrap());
+
+    QVERIFY(f->state->bootstrapped());
+    QVERIFY(!f->state->user());
+    QVERIFY(f->state->loads().isEmpty());
+    QVERIFY(!f->state->api().token());
+    QCOMPARE(f->secure.values.contains(kJwt), tokensKept);
+    QCOMPARE(f->secure.values.contains(kAdminJwt), tokensKept);
+    // Only a full sign-out tells the server; a kept token must stay valid there.
+    QCOMPARE(f->count("POST", "/auth/logout"), tokensKept ? 0 : 1);
+    QVERIFY(!f->log.contains(QStringLiteral("push")));
+
+    if (tokensKept) {
+        // The next start restores the session from the kept token.
+        f->server.clearOverrides();
+        f->makeState();
+        await(f->state->bootstrap());
+        QVERIFY(f->state->user());
+        QCOMPARE(f->state->user()->id, 1);
+    }
+}
+
+void TestAppStateSession::bootstrapWithResetDue()
+{
+    f->secure.values.insert(kJwt, f->server.issueToken(6));
+    await(f->state->bootstrap());
+
+    QVERIFY(f->state->user() && f->state->user()->mustResetPassword);
+    QCOMPARE(f->count("GET", "/dashboard"), 0);
+    QVERIFY(!f->log.contains(QStringLiteral("realtime connect")));
+    QVERIFY(!f->log.contains(QStringLiteral("push")));
+}
+
+void TestAppStateSession::codeRequestBodies_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("purpose");
+
+    QTest::newRow("sign-in") << "login" << QStringList{"phone", "device_id"} << QString();
+    QTest::newRow("registration") << "registration"
+                                  << QStringList{"phone", "purpose", "device_id"}
+                                  << "registration";
+    QTest::newRow("after a security check")
+        << "risk" << QStringList{"phone", "purpose", "device_id", "risk_challenge_id"} << "login";
+}
+
+void TestAppStateSession::codeRequestBodies()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, purpose);
+
+    f->server.collection("risk_challenges")
+        .push_back(TestSupport::value(R"({"id": "rc_1", "status": "passed"})"));
+    QCoro::Task<void> task = kind == QLatin1String("login")
+                                 ? f->state->requestOtp(kArbenPhone)
+                             : kind == QLatin1String("registration")
+                                 ? f->state->requestRegistrationOtp(QStringLiteral("+355 69 000 1111"))
+                                 : f->state->requestOtpWithRiskChallenge(
+                                       kArbenPhone, QStringLiteral("login"), QStringLiteral("rc_1"));
+    QVERIFY(f->state->busy());
+    await(std::move(task));
+    QVERIFY(!f->state->busy());
+
+    const boost::json::object body = f->lastBody("POST", "/auth/otp/request");
+    QCOMPARE(Fixture::keys(body), keys);
+    QCOMPARE(text(body, "purpose"), purpose);
+    QCOMPARE(text(body, "device_id"), *f->state->deviceId());
+    if (kind == QLatin1String("risk")) {
+        QCOMPARE(text(body, "risk_challenge_id"), QStringLiteral("rc_1"));
+    }
+    // The test server's code, its challenge and the resend timing are kept.
+    QVERIFY(f->state->otpChallengeId() && f->state->otpChallengeId()->startsWith("otp_"));
+    QVERIFY(f->state->otpDebugCode() && f->state->otpDebugCode()->size() == 6);
+    QVERIFY(f->state->otpRequestState());
+    QCOMPARE(f->state->otpRequestState()->retryAfterSeconds, std::optional<qint64>(30));
+    QVERIFY(f->state->otpRequestState()->resendAvailableAt);
+    QVERIFY(*f->state->otpRequestState()->resendAvailableAt > QDateTime::currentDateTime());
+}
+
+void TestAppStateSession::refusedCodeRequestKeepsFields()
+{
+    await(f->state->requestOtp(kArbenPhone));
+    const std::optional<QString> challenge = f->state->otpChallengeId();
+    f->server.overrideRoute(
+        QStringLiteral("POST"), QStringLiteral("/api/auth/otp/request"),
+        DevReply::json(TestSupport::value(
+                           R"({"message": "Security check required.", "retry_after_seconds": "45",
+                               "anti_spam": {"action": "turnstile_required"}})"),
+                       429));
+    try {
+        await(f->state->requestOtp(kArbenPhone));
+        QFAIL("the refusal did not reach the caller");
+    } catch (const ApiException &refusal) {
+        QCOMPARE(refusal.message, QStringLiteral("Security check required."));
+        QCOMPARE(refusal.statusCode, 429);
+        QVERIFY(refusal.body.contains("anti_spam"));
+    }
+    QVERIFY(!f->state->busy());
+    QCOMPARE(f->state->otpChallengeId(), challenge);
+}
+
+void TestAppStateSession::verifyOtpWithoutChallenge()
+{
+    QSignalSpy changed(f->state.get(), &AppState::changed);
+    QCoro::Task<void> task = f->state->verifyOtp(QStringLiteral("123456"), {});
+    QVERIFY(!f->state->busy());
+    QCOMPARE(failureOf(std::move(task)), QStringLiteral("Request a verification code first."));
+    QVERIFY(f->server.requests().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestAppStateSession::verifyOtpSignsIn()
+{
+    await(f->state->requestOtp(kArbenPhone));
+    const QString challenge = *f->state->otpChallengeId();
+    f->clearLogs();
+
+    QCoro::Task<void> task = f->state->verifyOtp(*f->state->otpDebugCode(), QStringLiteral("   "));
+    QVERIFY(f->state->busy());
+    await(std::move(task));
+    QVERIFY(!f->state->busy());
+
+    const boost::json::object body = f->lastBody("POST", "/auth/otp/verify");
+    // A blank two-step code is not sent at all.
+    QCOMPARE(Fixture::keys(body), QStringList({"challenge_id", "code", "device_name", "platform",
+                                               "client_type", "device_id"}));
+    QCOMPARE(text(body, "challenge_id"), challenge);
+    QCOMPARE(text(body, "device_name"), AppState::deviceLabel());
+    QCOMPARE(text(body, "platform"), QStringLiteral("windows"));
+    QCOMPARE(text(body, "client_type"), QStringLiteral("native"));
+
+    QCOMPARE(f->state->user()->id, 1);
+    QVERIFY(f->secure.values.value(kJwt).startsWith("dev.1."));
+    QCOMPARE(f->count("GET", "/dashboard"), 1);
+    QVERIFY(f->log.indexOf(QStringLiteral("realtime connect")) <
+            f->log.indexOf(QStringLiteral("push")));
+    QVERIFY(!f->state->otpChallengeId());
+    QVERIFY(!f->state->otpDebugCode());
+    QVERIFY(!f->state->otpRequestState());
+}
+
+void TestAppStateSession::verifyOtpTwoFactor()
+{
+    await(f->state->requestOtp(kBesnikPhone));
+    const QString code = *f->state->otpDebugCode();
+    QCOMPARE(failureOf(f->state->verifyOtp(code, {})), QStringLiteral("Two-factor code required."));
+    QVERIFY(!f->state->busy());
+    QVERIFY(!f->state->user());
+
+    await(f->state->verifyOtp(code, QStringLiteral(" 246810 ")));
+    QCOMPARE(text(f->lastBody("POST", "/auth/otp/verify"), "two_factor_code"),
+             QStringLiteral("246810"));
+    QCOMPARE(f->state->user()->id, 4);
+}
+
+void TestAppStateSession::verifyOtpWithResetDueThenPassword()
+{
+    await(f->state->requestOtp(kKatrinPhone));
+    f->clearLogs();
+    await(f->state->verifyOtp(*f->state->otpDebugCode()));
+
+    QVERIFY(f->state->user()->mustResetPassword);
+    QVERIFY(!f->state->otpChallengeId());
+    QCOMPARE(f->count("GET", "/dashboard"), 0);
+    QVERIFY(!f->log.contains(QStringLiteral("realtime connect")));
+    QVERIFY(!f->log.contains(QStringLiteral("push")));
+
+    // A refusal changes nothing.
+    QCOMPARE(failureOf(f->state->updatePassword({}, QStringLiteral("short"))),
+             QStringLiteral("The password must be at least 8 characters."));
+    QVERIFY(f->state->user()->mustResetPassword);
+
+    await(f->state->updatePassword({}, QStringLiteral("a-new-password")));
+    QCOMPARE(Fixture::keys(f->lastBody("PUT", "/account/password")),
+             QStringList({"current_password", "password", "password_confirmation"}));
+    QVERIFY(!f->state->user()->mustResetPassword);
+    QCOMPARE(f->count("GET", "/dashboard"), 1);
+    QVERIFY(f->log.indexOf(QStringLiteral("realtime connect")) <
+            f->log.indexOf(QStringLiteral("push")));
+}
+
+void TestAppStateSession::registerSendsCallerFieldsFirst()
+{
+    await(f->state->requestRegistrationOtp(QStringLiteral("+355 69 000 1111")));
+    f->clearLogs();
+    Json::Object fields = TestSupport::object(R"({"name": "Drita Leka",
+        "phone": "+355 69 000 1111", "otp_challenge_id": "", "otp_code": "",
+        "user_type": "transport_company",
+        "company": {"company_name": "Leka Trans", "country": "Albania", "city": "Vlorë"}})");
+    fields["otp_challenge_id"] = Json::fromQString(*f->state->otpChallengeId());
+    fields["otp_code"] = Json::fromQString(*f->state->otpDebugCode());
+
+    QCoro::Task<void> task = f->state->registerAccount(fields);
+    QVERIFY(f->state->busy());
+    await(std::move(task));
+
+    QCOMPARE(Fixture::keys(f->lastBody("POST", "/auth/register")),
+             QStringList({"name", "phone", "otp_challenge_id", "otp_code", "user_type", "company",
+                          "client_type", "platform", "device_id"}));
+    QCOMPARE(f->state->user()->name, QStringLiteral("Drita Leka"));
+    QCOMPARE(f->state->user()->company.companyName, QStringLiteral("Leka Trans"));
+    QCOMPARE(f->count("GET", "/dashboard"), 1);
+    QVERIFY(f->log.contains(QStringLiteral("realtime connect")));
+    // A new account registers no push token.
+    QVERIFY(!f->log.contains(QStringLiteral("push")));
+    QVERIFY(!f->state->otpChallengeId());
+}
+
+void TestAppStateSession::passkeyUnavailableOnDesktop()
+{
+    f->makeState(false);
+    QCoro::Task<void> task = f->state->loginWithPasskey();
+    QVERIFY(f->state->busy());
+    QCOMPARE(failureOf(std::move(task)), DesktopPasskeyClient::unavailableText());
+    QVERIFY(!f->state->busy());
+    QVERIFY(!f->state->user());
+    QCOMPARE(f->count("POST", "/auth/passkeys/verify"), 0);
+}
+
+void TestAppStateSession::passkeySignIn()
+{
+    f->passkeys.assertion = {"demo-passkey-arben", "ZGVtby1wYXNza2V5", "eyJ0eXBlIjoid2ViYXV0aG4uZ2V0In0",
+                             "SZYN5YgOjGh0NBcPZHZgW4", "MEUCIQDsig", QString()};
+    await(f->state->loginWithPasskey());
+
+    QVERIFY(f->passkeys.lastRequest);
+    QCOMPARE(Fixture::keys(*f->passkeys.lastRequest),
+             QStringList({"challenge", "rpId", "timeout", "userVerification", "allowCredentials"}));
+    const boost::json::object body = f->lastBody("POST", "/auth/passkeys/verify");
+    QCOMPARE(Fixture::keys(body), QStringList({"challenge_id", "credential", "device_name",
+                                               "platform", "client_type"}));
+    const boost::json::object &credential = body.at("credential").as_object();
+    QCOMPARE(Fixture::keys(credential),
+             QStringList({"id", "rawId", "type", "response", "clientExtensionResults"}));
+    QCOMPARE(text(credential, "type"), QStringLiteral("public-key"));
+    // An empty user handle is left out.
+    QCOMPARE(Fixture::keys(credential.at("response").as_object()),
+             QStringList({"clientDataJSON", "authenticatorData", "signature"}));
+    QCOMPARE(f->state->user()->id, 1);
+    QVERIFY(f->log.contains(QStringLiteral("push")));
+}
+
+void TestAppStateSession::signInFailureClearsBusy()
+{
+    // A token without a user: the action fails, the token stays saved and current.
+    await(f->state->requestOtp(kArbenPhone));
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/otp/verify"),
+                            DevReply::json(TestSupport::value(R"({"token": "dev-token-only"})")));
+    QVERIFY(!failureOf(f->state->verifyOtp(QStringLiteral("000000"))).isEmpty());
+    QVERIFY(!f->state->busy());
+    QVERIFY(!f->state->user());
+    QCOMPARE(f->secure.values.value(kJwt), QStringLiteral("dev-token-only"));
+    QCOMPARE(f->state->api().token().value_or(QString()), QStringLiteral("dev-token-only"));
+}
+
+void TestAppStateSession::logoutResetsAndKeeps()
+{
+    await(f->state->requestOtp(kArbenPhone));
+    const std::optional<QString> challenge = f->state->otpChallengeId();
+    const QString deviceId = *f->state->deviceId();
+    f->startSignedIn(1);
+    QVERIFY(!f->state->equipmentTypes().isEmpty());
+    QVERIFY(!f->state->chats().isEmpty());
+    QVERIFY(f->state->unreadNotificationCount() > 0);
+    QCOMPARE(f->state->themeMode(), ThemeMode::light); // the server's copy of user 1
+    const QString token = *f->state->api().token();
+    const QString cached = f->local.values.value(QStringLiteral("preferences:user:1"));
+    QVERIFY(!cached.isEmpty());
+    const int appliedBefore = int(f->desktop.applied.size());
+    f->desktop.badges.clear();
+
+    await(f->state->logout());
+
+    QCOMPARE(f->count("POST", "/auth/logout"), 1);
+    QCOMPARE(f->server.requestsTo("POST", "/api/auth/logout").first().header("Authorization"),
+             "Bearer " + token.toUtf8());
+    QVERIFY(!f->server.userForToken(token));
+    QVERIFY(f->secure.values.isEmpty());
+    QVERIFY(!f->state->api().token());
+    QVERIFY(f->log.contains(QStringLiteral("realtime disconnect")));
+    QVERIFY(!f->state->user());
+    QVERIFY(f->state->loads().isEmpty() && f->state->vehicles().isEmpty());
+    QVERIFY(f->state->chats().isEmpty() && f->state->banners().isEmpty());
+    QVERIFY(f->state->notifications().isEmpty() && f->state->savedLoadFilters().isEmpty());
+    QVERIFY(f->state->blockedUsers().isEmpty());
+    QCOMPARE(f->state->unreadNotificationCount(), 0);
+    QCOMPARE(f->state->themeMode(), ThemeMode::system);
+    QCOMPARE(f->state->preferences().toJson(), AppPreferences().toJson());
+    QCOMPARE(f->state->notificationPreferences().toJson(), NotificationPreferences().toJson());
+    QVERIFY(!f->state->impersonation());
+    QCOMPARE(f->desktop.badges, QList<qint64>{0});
+    // Kept: the equipment types, the code fields, the device id, start-up, the local cache;
+    // the defaults are not pushed to the desktop.
+    QVERIFY(!f->state->equipmentTypes().isEmpty());
+    QCOMPARE(f->state->otpChallengeId(), challenge);
+    QCOMPARE(*f->state->deviceId(), deviceId);
+    QVERIFY(f->state->bootstrapped());
+    QCOMPARE(f->local.values.value(QStringLiteral("preferences:user:1")), cached);
+    QCOMPARE(int(f->desktop.applied.size()), appliedBefore);
+}
+
+void TestAppStateSession::logoutNeverFails()
+{
+    f->startSignedIn(1);
+    f->secure.failing = true;
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"),
+                            DevReply::error(500, QStringLiteral("Down.")));
+    QSignalSpy changed(f->state.get(), &AppState::changed);
+    f->desktop.badges.clear();
+
+    QCOMPARE(failureOf(f->state->logout()), QString());
+    QVERIFY(!f->state->user());
+    QVERIFY(!f->state->api().token());
+    QVERIFY(f->state->loads().isEmpty());
+    QCOMPARE(f->desktop.badges, QList<qint64>{0});
+    QVERIFY(changed.wait(1000) || changed.count() > 0);
+}
+
+void TestAppStateSession::impersonationSwapsTokens()
+{
+    f->startSignedIn(3);
+    const QString adminToken = *f->state->api().token();
+    const Json::Object answer = await(f->state->api().post(
+        QStringLiteral("/admin/users/2/impersonate"),
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+    f->clearLogs();
+
+    await(f->state->beginImpersonation(answer));
+
+    const QString impersonatedToken = Json::toQString(answer.at("token").as_string());
+    QCOMPARE(f->secure.values.value(kJwt), impersonatedToken);
+    QCOMPARE(f->secure.values.value(kAdminJwt), adminToken);
+    QCOMPARE(f->state->user()->id, 2);
+    QVERIFY(f->state->impersonation());
+    QCOMPARE(text(*f->state->impersonation(), "admin_name"), QStringLiteral("Elira Hoxha"));
+    QCOMPARE(text(*f->state->impersonation(), "reason"), QStringLiteral("Support ticket 118"));
+    // Realtime goes down before the swap and comes back with the new token.
+    QVERIFY(f->log.indexOf(QStringLiteral("realtime disconnect")) <
+            f->log.indexOf(QStringLiteral("read preferences:user:2")));
+    QCOMPARE(f->realtime.lastToken, impersonatedToken);
+    QCOMPARE(f->count("GET", "/dashboard"), 1);
+    QVERIFY(!f->log.contains(QStringLiteral("push")));
+    QCOMPARE(f->state->themeMode(), ThemeMode::dark); // user 2's server copy
+
+    await(f->state->endImpersonation());
+
+    QCOMPARE(f->count("POST", "/auth/impersonation/end"), 1);
+    QCOMPARE(f->server.requestsTo("POST", "/api/auth/impersonation/end").first().header(
+                 "Authorization"),
+             "Bearer " + impersonatedToken.toUtf8());
+    QCOMPARE(f->secure.values.value(kJwt), adminToken);
+    QVERIFY(!f->secure.values.contains(kAdminJwt));
+    QVERIFY(!f->state->impersonation());
+    QCOMPARE(f->state->user()->id, 3);
+    QCOMPARE(f->realtime.lastToken, adminToken);
+}
+
+void TestAppStateSession::nestedImpersonationKeepsAdminToken()
+{
+    f->startSignedIn(3);
+    const QString adminToken = *f->state->api().token();
+    Json::Object first = TestSupport::object(R"({"user": {"id": 2, "name": "Miriam Vogel"}})");
+    first["token"] = Json::fromQString(f->server.issueToken(2));
+    await(f->state->beginImpersonation(first));
+    // The answer names no impersonation object: an empty one.
+    QVERIFY(f->state->impersonation() && f->state->impersonation()->empty());
+
+    Json::Object second = TestSupport::object(R"({"user": {"id": 5}})");
+    const QString secondToken = f->server.issueToken(5);
+    second["token"] = Json::fromQString(secondToken);
+    await(f->state->beginImpersonation(second));
+    QCOMPARE(f->secure.values.value(kJwt), secondToken);
+    QCOMPARE(f->state->user()->id, 5);
+    QCOMPARE(f->secure.values.value(kAdminJwt), adminToken);
+}
+
+void TestAppStateSession::impersonationErrors()
+{
+    f->startSignedIn(3);
+    const QString adminToken = *f->state->api().token();
+    f->clearLogs();
+
+    for (const char *answer : {R"({"user": {"id": 2}})", R"({"token": ""})"}) {
+        QCOMPARE(failureOf(f->state->beginImpersonation(TestSupport::object(answer))),
+                 QStringLiteral("The impersonation token was not returned."));
+    }
+    QVERIFY(f->log.isEmpty());
+    QCOMPARE(f->secure.values.value(kJwt), adminToken);
+    QCOMPARE(f->state->user()->id, 3);
+
+    // Not impersonating: no administrator token is stored.
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/impersonation/end"),
+                            DevReply::json(boost::json::object()));
+    QCOMPARE(failureOf(f->state->endImpersonation()),
+             QStringLiteral("The original administrator session is unavailable."));
+    QVERIFY(f->log.contains(QStringLiteral("realtime disconnect")));
+    QCOMPARE(f->secure.values.value(kJwt), adminToken);
+    QCOMPARE(f->state->user()->id, 3);
+}
+
+void TestAppStateSession::deviceIdFormAndPersistence()
+{
+    await(f->state->requestOtp(kArbenPhone));
+    const QString id = *f->state->deviceId();
+    QVERIFY2(QRegularExpression(QStringLiteral("^dvk_[A-Za-z0-9_-]{24}$")).match(id).hasMatch(),
+             qPrintable(id));
+    QCOMPARE(f->local.values.value(QStringLiteral("varnel_device_id")), id);
+
+    await(f->state->verifyOtp(*f->state->otpDebugCode()));
+    await(f->state->logout());
+    await(f->state->requestOtp(kArbenPhone));
+    QCOMPARE(text(f->lastBody("POST", "/auth/otp/request"), "device_id"), id);
+
+    // After a restart the stored id is read back, not drawn again.
+    f->makeState();
+    await(f->state->requestRegistrationOtp(QStringLiteral("+355 69 000 2222")));
+    QCOMPARE(*f->state->deviceId(), id);
+
+    // Another installation draws another id.
+    f->local.values.clear();
+    f->makeState();
+    await(f->state->requestOtp(kArbenPhone));
+    QVERIFY(*f->state->deviceId() != id);
+}
+
+VARNEL_TEST_MAIN(TestAppStateSession)
+#include "tst_app_state_session.moc"
