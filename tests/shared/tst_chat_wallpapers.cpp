@@ -18,10 +18,10 @@ private slots:
             QCOMPARE(o.lightColor.alpha(), 255);
             QCOMPARE(o.darkColor.alpha(), 255);
         }
-        const QStringList expected = {
-            "default", "aqua",  "sage",  "green", "sky",   "teal",  "blue",  "lavender",
-            "gray",    "olive", "sand",  "yellow", "peach", "coral", "rose",  "pink",
-            "wine",    "clay",  "mauve", "slate", "ocean", "navy",  "charcoal", "black"};
+        const QStringList expected = {"default", "aqua",     "sage",  "green", "sky",      "teal",
+                                      "blue",    "lavender", "gray",  "olive", "sand",     "yellow",
+                                      "peach",   "coral",    "rose",  "pink",  "wine",     "clay",
+                                      "mauve",   "slate",    "ocean", "navy",  "charcoal", "black"};
         QCOMPARE(keys, expected);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 24);
 

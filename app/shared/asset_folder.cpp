@@ -1,0 +1,35 @@
+#include "shared/asset_folder.h"
+
+#include "build_config.h"
+
+namespace {
+
+QString &current()
+{
+    static QString folder = QStringLiteral(VARNEL_ASSET_DIR);
+    return folder;
+}
+
+} // namespace
+
+namespace AssetFolder {
+
+void set(const QString &folder)
+{
+    current() = folder;
+}
+
+QString folder()
+{
+    return current();
+}
+
+QString path(const QString &assetName)
+{
+    static const QString prefix = QStringLiteral("assets/");
+    const QString relative =
+        assetName.startsWith(prefix) ? assetName.mid(prefix.size()) : assetName;
+    return current() + QLatin1Char('/') + relative;
+}
+
+} // namespace AssetFolder

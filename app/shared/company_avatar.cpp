@@ -1,0 +1,71 @@
+#include "shared/company_avatar.h"
+
+#include "shared/brand.h"
+#include "shared/network_image.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+constexpr double kBackgroundOpacity = 0.18;
+constexpr double kInitialsShareOfRadius = 0.55;
+} // namespace
+
+CompanyAvatar::CompanyAvatar(const std::optional<Company> &company, int radius, QWidget *parent)
+    : Avatar(radius, parent), _picture(new NetworkImage(this))
+{
+    setInitialsStyle(kInitialsShareOfRadius, QFont::Black);
+    connect(_picture, &NetworkImage::changed, this, &CompanyAvatar::_apply);
+    setCompany(company);
+}
+
+void CompanyAvatar::setCompany(const std::optional<Company> &company)
+{
+    _company = company;
+    _picture->setUrl(pictureUrl());
+    _apply();
+}
+
+QString CompanyAvatar::displayName() const
+{
+    return _company ? _company->companyName : QStringLiteral("Varnel");
+}
+
+QString CompanyAvatar::pictureUrl() const
+{
+    return _company ? _company->profilePictureUrl.value_or(QString()) : QString();
+}
+
+void CompanyAvatar::_apply()
+{
+    const QString name = displayName();
+    setBackground(withOpacity(Brand::seedColor(name), kBackgroundOpacity));
+    setForeground(theme().isDark() ? QColor(Qt::white) : QColor::fromRgba(Brand::kGreen));
+    if (_picture->status() == NetworkImage::Status::loaded) {
+        setImage(QPixmap::fromImage(_picture->image()));
+        setInitials({});
+    } else {
+        setImage({});
+        // While the picture loads only the background shows.
+        setInitials(_picture->showsFallback() ? Brand::initials(name) : QString());
+    }
+}
+
+void CompanyAvatar::themeChanged()
+{
+    _apply();
+}
+
+void CompanyAvatar::paintEvent(QPaintEvent *event)
+{
+    if (hasImage()) {
+        // The background colour stays under a picture with transparent parts.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(Brand::seedColor(displayName()), kBackgroundOpacity));
+        const double d = std::min(width(), height());
+        p.drawEllipse(QRectF((width() - d) / 2, (height() - d) / 2, d, d));
+    }
+    Avatar::paintEvent(event);
+}
