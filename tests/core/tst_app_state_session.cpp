@@ -92,7 +92,7 @@ void TestAppStateSession::bootstrapWithoutToken()
     QCOMPARE(f->state->themeMode(), ThemeMode::dark);
     QCOMPARE(f->state->locale().language(), QLocale::German);
     QVERIFY(f->server.requests().isEmpty());
-    QVERIFY(changed.wait(1000) || changed.count() > 0);
+    QTRY_VERIFY(changed.count() > 0);
 }
 
 void TestAppStateSession::bootstrapRestoresSessionInOrder()
@@ -472,7 +472,7 @@ void TestAppStateSession::logoutNeverFails()
     QVERIFY(!f->state->api().token());
     QVERIFY(f->state->loads().isEmpty());
     QCOMPARE(f->desktop.badges, QList<qint64>{0});
-    QVERIFY(changed.wait(1000) || changed.count() > 0);
+    QTRY_VERIFY(changed.count() > 0);
 }
 
 void TestAppStateSession::impersonationSwapsTokens()
