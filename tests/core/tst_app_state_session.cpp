@@ -61,6 +61,8 @@ private Q_SLOTS:
     void impersonationErrors();
 
     void deviceIdFormAndPersistence();
+    void otpRequestStateReading_data();
+    void otpRequestStateReading();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -580,6 +582,42 @@ void TestAppStateSession::deviceIdFormAndPersistence()
     f->makeState();
     await(f->state->requestOtp(kArbenPhone));
     QVERIFY(*f->state->deviceId() != id);
+}
+
+void TestAppStateSession::otpRequestStateReading_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("resendAt"); // local time in UTC+01:00, empty for none
+    QTest::addColumn<qint64>("retry");     // -1 for none
+
+    QTest::newRow("UTC time, whole seconds")
+        << R"({"resend_available_at": "2026-12-15T10:00:00Z", "retry_after_seconds": 45})"
+        << "2026-12-15T11:00:00" << qint64(45);
+    QTest::newRow("time without offset is local, text seconds")
+        << R"({"resend_available_at": "2026-12-15 10:00:00", "retry_after_seconds": "45"})"
+        << "2026-12-15T10:00:00" << qint64(45);
+    QTest::newRow("unparseable time, decimal seconds")
+        << R"({"resend_available_at": "soon", "retry_after_seconds": 45.0})" << "" << qint64(-1);
+    QTest::newRow("absent") << R"({})" << "" << qint64(-1);
+    QTest::newRow("seconds as words") << R"({"retry_after_seconds": "abc"})" << "" << qint64(-1);
+}
+
+void TestAppStateSession::otpRequestStateReading()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, resendAt);
+    QFETCH(qint64, retry);
+    const QTimeZone zone(3600);
+    const OtpRequestState state =
+        OtpRequestState::fromJson(TestSupport::object(answer.toStdString()), zone);
+    if (resendAt.isEmpty()) {
+        QVERIFY(!state.resendAvailableAt);
+    } else {
+        QVERIFY(state.resendAvailableAt);
+        QCOMPARE(state.resendAvailableAt->timeZone(), zone);
+        QCOMPARE(state.resendAvailableAt->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), resendAt);
+    }
+    QCOMPARE(state.retryAfterSeconds, retry < 0 ? std::nullopt : std::optional<qint64>(retry));
 }
 
 VARNEL_TEST_MAIN(TestAppStateSession)
