@@ -21,7 +21,14 @@ namespace {
 constexpr int kLoads = 20000;
 constexpr int kChats = 1000;
 constexpr int kMessagesPerChat = 20;
-constexpr int kRuns = 7;
+// Runs per reply; the median is reported. BENCH_RECORDS_RUNS overrides it (a profiler run
+// needs only one).
+int runCount()
+{
+    const int runs = qEnvironmentVariableIntValue("BENCH_RECORDS_RUNS");
+    return runs > 0 ? runs : 7;
+}
+const int kRuns = runCount();
 
 struct Rng
 {
@@ -45,35 +52,39 @@ struct City
 };
 
 const City kCities[] = {
-    {"Tirana", "Albania", 812},       {"Durrës", "Albania", 813},
-    {"Shkodër", "Albania", 815},      {"Prishtina", "Kosovo", 901},
+    {"Tirana", "Albania", 812},         {"Durrës", "Albania", 813},
+    {"Shkodër", "Albania", 815},        {"Prishtina", "Kosovo", 901},
     {"Skopje", "North Macedonia", 944}, {"München", "Germany", 2231},
-    {"Hamburg", "Germany", 2240},     {"Köln", "Germany", 2245},
-    {"Zürich", "Switzerland", 3102},  {"Milano", "Italy", 1520},
-    {"Wien", "Austria", 1710},        {"Kraków", "Poland", 2710},
+    {"Hamburg", "Germany", 2240},       {"Köln", "Germany", 2245},
+    {"Zürich", "Switzerland", 3102},    {"Milano", "Italy", 1520},
+    {"Wien", "Austria", 1710},          {"Kraków", "Poland", 2710},
     {"Rotterdam", "Netherlands", 2801}, {"Lyon", "France", 1910},
-    {"Thessaloniki", "Greece", 1301}, {"Beograd", "Serbia", 2990},
+    {"Thessaloniki", "Greece", 1301},   {"Beograd", "Serbia", 2990},
 };
 constexpr int kCityCount = int(sizeof kCities / sizeof kCities[0]);
 
-const char *const kEquipment[] = {"Curtainsider", "Box trailer", "Reefer", "Flatbed",
-                                  "Mega trailer", "Tanker", "Van up to 3.5 t", "Jumbo"};
-const char *const kCompanies[] = {"Trans Balkan Logistics Sh.p.k.", "Adria Freight GmbH",
-                                  "Iliria Transport", "Nordspedition AG", "Kosova Cargo L.L.C.",
-                                  "Alpen Logistik", "Vardar Trans DOOEL", "Eurocamion S.L."};
+const char *const kEquipment[] = {"Curtainsider", "Box trailer", "Reefer",          "Flatbed",
+                                  "Mega trailer", "Tanker",      "Van up to 3.5 t", "Jumbo"};
+const char *const kCompanies[] = {"Trans Balkan Logistics Sh.p.k.",
+                                  "Adria Freight GmbH",
+                                  "Iliria Transport",
+                                  "Nordspedition AG",
+                                  "Kosova Cargo L.L.C.",
+                                  "Alpen Logistik",
+                                  "Vardar Trans DOOEL",
+                                  "Eurocamion S.L."};
 const char *const kLevels[] = {"bronze", "silver", "gold"};
 const char *const kNotes[] = {"Tail lift needed at delivery.", "ADR class 3, 2 pallets.",
                               "Loading ramp available, call 30 min before arrival.",
                               "Two drivers preferred.", "Fragile: glass panels, no stacking."};
-const char *const kBodies[] = {
-    "Hello, is the load still available?",
-    "Yes, we can pick it up tomorrow morning.",
-    "What is your best rate for this route?",
-    "We can do 1,750 EUR all in.",
-    "Please send the CMR once loaded. Faleminderit!",
-    "Truck is at the border, ETA 14:00.",
-    "Ok 👍",
-    "Can you confirm the loading address in Köln?"};
+const char *const kBodies[] = {"Hello, is the load still available?",
+                               "Yes, we can pick it up tomorrow morning.",
+                               "What is your best rate for this route?",
+                               "We can do 1,750 EUR all in.",
+                               "Please send the CMR once loaded. Faleminderit!",
+                               "Truck is at the border, ETA 14:00.",
+                               "Ok 👍",
+                               "Can you confirm the loading address in Köln?"};
 
 void appendInt(std::string &out, long long value)
 {
@@ -348,7 +359,7 @@ std::string makeChatsReply(Expected &expected)
 
 using Clock = std::chrono::steady_clock;
 
-template <class T> QList<T> decodeList(const boost::json::value &reply)
+template <class T> [[gnu::noinline]] QList<T> decodeList(const boost::json::value &reply)
 {
     const boost::json::array &data = reply.as_object().at("data").as_array();
     QList<T> out;

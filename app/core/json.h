@@ -1,17 +1,18 @@
 #pragma once
 
 // The reading rules every record's fromJson uses, written once. Each rule takes the
-// object and the key; a value of the wrong kind throws TypeError, which fails the
-// record (and whatever record holds it).
+// object and the key (or a Field found by a one-pass read); a value of the wrong kind
+// throws TypeError, which fails the record (and whatever record holds it).
 
 #include "core/errors.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <boost/json.hpp>
 #include <array>
+#include <boost/json.hpp>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -84,8 +85,23 @@ struct Field
     const Value *value = nullptr;
     std::string_view key;
 };
+// Objects up to this size have no hash index in Boost.JSON.
+constexpr std::size_t kLinearSearchLimit = 18;
 inline Field field(const Object &object, std::string_view key)
 {
+    // Boost searches small objects linearly as well; comparing the length and the first
+    // byte before the rest skips most of the byte comparisons.
+    if (object.size() <= kLinearSearchLimit) {
+        for (const auto &entry : object) {
+            const auto k = entry.key();
+            if (k.size() == key.size() &&
+                (key.empty() ||
+                 (k[0] == key[0] && std::memcmp(k.data(), key.data(), key.size()) == 0))) {
+                return {&entry.value(), key};
+            }
+        }
+        return {nullptr, key};
+    }
     return {object.if_contains(key), key};
 }
 // The value when the key is present and not null.

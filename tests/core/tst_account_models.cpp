@@ -54,24 +54,41 @@ void TestAccountModels::failures_data()
     QTest::addColumn<QString>("result");
 
     QTest::newRow("notification reads every value as text")
-        << "notification" << R"({"id":{"a":1},"title":5,"read_at":false,"created_at":1})"
+        << "notification"
+        << R"({"id":{"a":1},"title":5,"read_at":false,"created_at":1})"
         << "ok";
     QTest::newRow("session reads every value as text")
-        << "session" << R"({"id":7.5,"device_name":1,"is_current":"yes","city":[]})" << "ok";
-    QTest::newRow("invitation id as text") << "invitation" << R"({"id":"3"})" << "fails";
-    QTest::newRow("invitation texts by text form")
-        << "invitation" << R"({"id":3,"phone":38269123,"role":1})" << "ok";
-    QTest::newRow("member user id as text") << "member" << R"({"user_id":"4"})" << "fails";
-    QTest::newRow("member own id as text, though not kept")
-        << "member" << R"({"id":"9","user_id":4})" << "fails";
-    QTest::newRow("member own id null") << "member" << R"({"id":null,"user_id":4})" << "ok";
-    QTest::newRow("member user fails its own parse")
-        << "member" << R"({"user":{"id":"4"}})" << "fails";
-    QTest::newRow("member user as text is none") << "member" << R"({"user":"Ana"})" << "ok";
-    QTest::newRow("activity id as text, though not kept") << "activity" << R"({"id":"1"})"
+        << "session"
+        << R"({"id":7.5,"device_name":1,"is_current":"yes","city":[]})"
+        << "ok";
+    QTest::newRow("invitation id as text") << "invitation"
+                                           << R"({"id":"3"})"
+                                           << "fails";
+    QTest::newRow("invitation texts by text form") << "invitation"
+                                                   << R"({"id":3,"phone":38269123,"role":1})"
+                                                   << "ok";
+    QTest::newRow("member user id as text") << "member"
+                                            << R"({"user_id":"4"})"
+                                            << "fails";
+    QTest::newRow("member own id as text, though not kept") << "member"
+                                                            << R"({"id":"9","user_id":4})"
+                                                            << "fails";
+    QTest::newRow("member own id null") << "member"
+                                        << R"({"id":null,"user_id":4})"
+                                        << "ok";
+    QTest::newRow("member user fails its own parse") << "member"
+                                                     << R"({"user":{"id":"4"}})"
+                                                     << "fails";
+    QTest::newRow("member user as text is none") << "member"
+                                                 << R"({"user":"Ana"})"
+                                                 << "ok";
+    QTest::newRow("activity id as text, though not kept") << "activity"
+                                                          << R"({"id":"1"})"
                                                           << "fails";
     QTest::newRow("activity texts by text form")
-        << "activity" << R"({"id":1,"action":3,"device":null,"location":true})" << "ok";
+        << "activity"
+        << R"({"id":1,"action":3,"device":null,"location":true})"
+        << "ok";
 }
 
 void TestAccountModels::failures()
@@ -101,9 +118,9 @@ void TestAccountModels::notificationTexts()
 
 void TestAccountModels::notificationCopyWith()
 {
-    const AppNotification unread = AppNotification::fromJson(object(
-        R"({"id":"n1","category":"support","title":"Reply","body":"We answered",)"
-        R"("deep_link":"/profile","created_at":"2025-03-01T10:00:00Z"})"));
+    const AppNotification unread = AppNotification::fromJson(
+        object(R"({"id":"n1","category":"support","title":"Reply","body":"We answered",)"
+               R"("deep_link":"/profile","created_at":"2025-03-01T10:00:00Z"})"));
     const AppNotification read = unread.copyWith(QStringLiteral("2025-03-04T09:15:00.000"));
     QCOMPARE(read.readAt, QStringLiteral("2025-03-04T09:15:00.000"));
     QVERIFY(!unread.readAt);
@@ -142,20 +159,25 @@ void TestAccountModels::memberUser_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("name"); // "none": no user
 
-    QTest::newRow("absent") << "" << "none";
-    QTest::newRow("null") << R"(,"user":null)" << "none";
-    QTest::newRow("empty object") << R"(,"user":{})" << "none";
-    QTest::newRow("number") << R"(,"user":7)" << "none";
-    QTest::newRow("a person") << R"(,"user":{"id":4,"name":"Ana"})" << "Ana";
-    QTest::newRow("a person with one key") << R"(,"user":{"id":4})" << "";
+    QTest::newRow("absent") << ""
+                            << "none";
+    QTest::newRow("null") << R"(,"user":null)"
+                          << "none";
+    QTest::newRow("empty object") << R"(,"user":{})"
+                                  << "none";
+    QTest::newRow("number") << R"(,"user":7)"
+                            << "none";
+    QTest::newRow("a person") << R"(,"user":{"id":4,"name":"Ana"})"
+                              << "Ana";
+    QTest::newRow("a person with one key") << R"(,"user":{"id":4})"
+                                           << "";
 }
 
 void TestAccountModels::memberUser()
 {
     QFETCH(QString, user);
-    const CompanyMember m = CompanyMember::fromJson(
-        object(QStringLiteral(R"({"user_id":4,"role":"owner")") .append(user).append('}')
-                   .toStdString()));
+    const CompanyMember m = CompanyMember::fromJson(object(
+        QStringLiteral(R"({"user_id":4,"role":"owner")").append(user).append('}').toStdString()));
     QCOMPARE(m.role, QStringLiteral("owner"));
     QTEST(m.user ? m.user->name : QStringLiteral("none"), "name");
 }

@@ -47,19 +47,24 @@ void TestAdminModels::auditEntry_data()
     QTest::addColumn<qint64>("userId"); // -1: none
     QTest::addColumn<QString>("metadata");
 
-    QTest::newRow("empty") << "{}" << "ok" << qint64(-1) << "{}";
-    QTest::newRow("integer user id") << R"({"user_id":12,"auditable_id":4})" << "ok"
-                                     << qint64(12) << "{}";
-    QTest::newRow("user id as text") << R"({"user_id":"12"})" << "ok" << qint64(-1) << "{}";
-    QTest::newRow("user id as fraction") << R"({"user_id":12.0})" << "ok" << qint64(-1) << "{}";
-    QTest::newRow("metadata as list") << R"({"metadata":[1,2]})" << "ok" << qint64(-1) << "{}";
-    QTest::newRow("metadata as text") << R"({"metadata":"x"})" << "ok" << qint64(-1) << "{}";
-    QTest::newRow("metadata object") << R"({"metadata":{"plan":"pro","old":1}})" << "ok"
-                                     << qint64(-1) << R"({"plan":"pro","old":1})";
-    QTest::newRow("own id as text, though not kept") << R"({"id":"3"})" << "fails" << qint64(-1)
-                                                     << "";
-    QTest::newRow("user fails its own parse") << R"({"user":{"id":"3"}})" << "fails"
-                                              << qint64(-1) << "";
+    QTest::newRow("empty") << "{}"
+                           << "ok" << qint64(-1) << "{}";
+    QTest::newRow("integer user id") << R"({"user_id":12,"auditable_id":4})"
+                                     << "ok" << qint64(12) << "{}";
+    QTest::newRow("user id as text") << R"({"user_id":"12"})"
+                                     << "ok" << qint64(-1) << "{}";
+    QTest::newRow("user id as fraction") << R"({"user_id":12.0})"
+                                         << "ok" << qint64(-1) << "{}";
+    QTest::newRow("metadata as list") << R"({"metadata":[1,2]})"
+                                      << "ok" << qint64(-1) << "{}";
+    QTest::newRow("metadata as text") << R"({"metadata":"x"})"
+                                      << "ok" << qint64(-1) << "{}";
+    QTest::newRow("metadata object") << R"({"metadata":{"plan":"pro","old":1}})"
+                                     << "ok" << qint64(-1) << R"({"plan":"pro","old":1})";
+    QTest::newRow("own id as text, though not kept") << R"({"id":"3"})"
+                                                     << "fails" << qint64(-1) << "";
+    QTest::newRow("user fails its own parse") << R"({"user":{"id":"3"}})"
+                                              << "fails" << qint64(-1) << "";
 }
 
 void TestAdminModels::auditEntry()
@@ -80,8 +85,7 @@ void TestAdminModels::auditMetadataOutlivesTheReply()
     {
         boost::json::monotonic_resource arena;
         const boost::json::value reply = boost::json::parse(
-            R"({"action":"plan.changed","metadata":{"from":"basic","to":{"name":"pro"}}})",
-            &arena);
+            R"({"action":"plan.changed","metadata":{"from":"basic","to":{"name":"pro"}}})", &arena);
         entry = AuditEntry::fromJson(reply.as_object());
     }
     QCOMPARE(entry.metadata.storage().get(), boost::json::storage_ptr().get());
@@ -95,20 +99,30 @@ void TestAdminModels::reportFailures_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("id as text") << R"({"id":"1"})" << "fails";
-    QTest::newRow("chat room as text") << R"({"chat_room":"5"})" << "ok";
-    QTest::newRow("chat room id as text") << R"({"chat_room":{"id":"5"}})" << "fails";
-    QTest::newRow("chat room id null") << R"({"chat_room":{"id":null}})" << "ok";
-    QTest::newRow("evidence as text") << R"({"evidence":"none"})" << "ok";
-    QTest::newRow("participants as object") << R"({"evidence":{"participants":{}}})" << "fails";
+    QTest::newRow("id as text") << R"({"id":"1"})"
+                                << "fails";
+    QTest::newRow("chat room as text") << R"({"chat_room":"5"})"
+                                       << "ok";
+    QTest::newRow("chat room id as text") << R"({"chat_room":{"id":"5"}})"
+                                          << "fails";
+    QTest::newRow("chat room id null") << R"({"chat_room":{"id":null}})"
+                                       << "ok";
+    QTest::newRow("evidence as text") << R"({"evidence":"none"})"
+                                      << "ok";
+    QTest::newRow("participants as object") << R"({"evidence":{"participants":{}}})"
+                                            << "fails";
     QTest::newRow("recent messages as text") << R"({"evidence":{"recent_messages":"x"}})"
                                              << "fails";
     QTest::newRow("recent message with text id")
-        << R"({"evidence":{"recent_messages":[{"id":"1"}]}})" << "fails";
+        << R"({"evidence":{"recent_messages":[{"id":"1"}]}})"
+        << "fails";
     QTest::newRow("participant fails its own parse")
-        << R"({"evidence":{"participants":[{"id":"1"}]}})" << "fails";
-    QTest::newRow("post evidence as list is none") << R"({"evidence":{"load":[]}})" << "ok";
-    QTest::newRow("reporter fails its own parse") << R"({"reporter":{"name":2}})" << "fails";
+        << R"({"evidence":{"participants":[{"id":"1"}]}})"
+        << "fails";
+    QTest::newRow("post evidence as list is none") << R"({"evidence":{"load":[]}})"
+                                                   << "ok";
+    QTest::newRow("reporter fails its own parse") << R"({"reporter":{"name":2}})"
+                                                  << "fails";
     QTest::newRow("texts by text form") << R"({"reason":1,"status":true,"details":[1]})"
                                         << "ok";
 }
@@ -175,9 +189,12 @@ void TestAdminModels::subjectLabel_data()
         << R"({"id":3,"freight_load":{"reference_number":""},"vehicle":{"truck_type":"Reefer"}})"
         << "Reefer";
     QTest::newRow("chat only")
-        << R"({"id":3,"reported_user":{"id":5,"name":""},"chat_room":{"id":31}})" << "Chat #31";
-    QTest::newRow("nothing") << R"({"id":3,"reported_user":{"id":5,"name":""}})" << "Report #3";
-    QTest::newRow("chat object without id") << R"({"id":3,"chat_room":{}})" << "Report #3";
+        << R"({"id":3,"reported_user":{"id":5,"name":""},"chat_room":{"id":31}})"
+        << "Chat #31";
+    QTest::newRow("nothing") << R"({"id":3,"reported_user":{"id":5,"name":""}})"
+                             << "Report #3";
+    QTest::newRow("chat object without id") << R"({"id":3,"chat_room":{}})"
+                                            << "Report #3";
 }
 
 void TestAdminModels::subjectLabel()
@@ -192,10 +209,13 @@ void TestAdminModels::postTitle_data()
     QTest::addColumn<QString>("title");
     QTest::newRow("reference") << R"({"reference_number":"L-7","truck_type":"Reefer"})"
                                << "Load L-7";
-    QTest::newRow("numeric reference") << R"({"reference_number":1042})" << "Load 1042";
-    QTest::newRow("empty reference, truck type") << R"({"reference_number":"","truck_type":"Reefer"})"
-                                                 << "Reefer";
-    QTest::newRow("neither") << R"({"truck_type":""})" << "Linked post";
+    QTest::newRow("numeric reference") << R"({"reference_number":1042})"
+                                       << "Load 1042";
+    QTest::newRow("empty reference, truck type")
+        << R"({"reference_number":"","truck_type":"Reefer"})"
+        << "Reefer";
+    QTest::newRow("neither") << R"({"truck_type":""})"
+                             << "Linked post";
 }
 
 void TestAdminModels::postTitle()
@@ -214,8 +234,10 @@ void TestAdminModels::messagePreview_data()
                                             << "Attachment: cmr.pdf";
     QTest::newRow("empty attachment, type") << R"({"attachment_name":"","message_type":"voice"})"
                                             << "voice";
-    QTest::newRow("empty type is shown") << R"({"message_type":""})" << "";
-    QTest::newRow("blank body, nothing else") << R"({"body":"  "})" << "Message";
+    QTest::newRow("empty type is shown") << R"({"message_type":""})"
+                                         << "";
+    QTest::newRow("blank body, nothing else") << R"({"body":"  "})"
+                                              << "Message";
 }
 
 void TestAdminModels::messagePreview()

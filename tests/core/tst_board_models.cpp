@@ -74,9 +74,9 @@ void TestBoardModels::emptyLoadHasDefaults()
 {
     const FreightLoad l = FreightLoad::fromJson(object("{}"));
     QCOMPARE(l.id, 0);
-    for (const QString &text : {l.referenceNumber, l.originCountry, l.originCity,
-                                l.destinationCountry, l.destinationCity, l.pickupDate, l.pickupAt,
-                                l.equipmentType}) {
+    for (const QString &text :
+         {l.referenceNumber, l.originCountry, l.originCity, l.destinationCountry, l.destinationCity,
+          l.pickupDate, l.pickupAt, l.equipmentType}) {
         QVERIFY(text.isEmpty());
     }
     QVERIFY(!l.deliveryDate && !l.deliveryAt);
@@ -94,56 +94,111 @@ void TestBoardModels::failures_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("load id as text") << "load" << R"({"id":"7"})" << "fails";
-    QTest::newRow("load id as fraction") << "load" << R"({"id":7.0})" << "fails";
-    QTest::newRow("load reference as number") << "load" << R"({"reference_number":1042})"
+    QTest::newRow("load id as text") << "load"
+                                     << R"({"id":"7"})"
+                                     << "fails";
+    QTest::newRow("load id as fraction") << "load"
+                                         << R"({"id":7.0})"
+                                         << "fails";
+    QTest::newRow("load reference as number") << "load"
+                                              << R"({"reference_number":1042})"
                                               << "fails";
-    QTest::newRow("load city as boolean") << "load" << R"({"origin_city":true})" << "fails";
-    QTest::newRow("load equipment as number") << "load" << R"({"equipment_type":3})" << "fails";
-    QTest::newRow("load currency as number") << "load" << R"({"currency":978})" << "fails";
-    QTest::newRow("load status as number") << "load" << R"({"status":1})" << "fails";
-    QTest::newRow("load notes as list") << "load" << R"({"notes":[]})" << "fails";
-    QTest::newRow("load company as text") << "load" << R"({"company":"Acme"})" << "fails";
-    QTest::newRow("load company fails its own parse")
-        << "load" << R"({"company":{"id":"9"}})" << "fails";
-    QTest::newRow("load company document not an object")
-        << "load" << R"({"company":{"documents":[3]}})" << "fails";
+    QTest::newRow("load city as boolean") << "load"
+                                          << R"({"origin_city":true})"
+                                          << "fails";
+    QTest::newRow("load equipment as number") << "load"
+                                              << R"({"equipment_type":3})"
+                                              << "fails";
+    QTest::newRow("load currency as number") << "load"
+                                             << R"({"currency":978})"
+                                             << "fails";
+    QTest::newRow("load status as number") << "load"
+                                           << R"({"status":1})"
+                                           << "fails";
+    QTest::newRow("load notes as list") << "load"
+                                        << R"({"notes":[]})"
+                                        << "fails";
+    QTest::newRow("load company as text") << "load"
+                                          << R"({"company":"Acme"})"
+                                          << "fails";
+    QTest::newRow("load company fails its own parse") << "load"
+                                                      << R"({"company":{"id":"9"}})"
+                                                      << "fails";
+    QTest::newRow("load company document not an object") << "load"
+                                                         << R"({"company":{"documents":[3]}})"
+                                                         << "fails";
     QTest::newRow("load nulls are defaults")
         << "load"
         << R"({"id":null,"reference_number":null,"notes":null,"status":null,"company":null})"
         << "ok";
     QTest::newRow("load texts by text form never fail")
-        << "load" << R"({"expires_at":5,"deleted_at":true,"advertisement_label":{"a":1}})"
+        << "load"
+        << R"({"expires_at":5,"deleted_at":true,"advertisement_label":{"a":1}})"
         << "ok";
     QTest::newRow("load unreadable numbers never fail")
-        << "load" << R"({"weight":"heavy","rate":[1],"origin_city_id":"x"})" << "ok";
-
-    QTest::newRow("vehicle id as text") << "vehicle" << R"({"id":"3"})" << "fails";
-    QTest::newRow("vehicle truck type as number") << "vehicle" << R"({"truck_type":1})"
-                                                  << "fails";
-    QTest::newRow("vehicle city as number") << "vehicle" << R"({"current_city":1})" << "fails";
-    QTest::newRow("vehicle destination as number")
-        << "vehicle" << R"({"destination_preference":1})" << "fails";
-    QTest::newRow("vehicle status as boolean") << "vehicle" << R"({"status":false})" << "fails";
-    QTest::newRow("vehicle company as list") << "vehicle" << R"({"company":[]})" << "fails";
-    QTest::newRow("vehicle date as number is text form")
-        << "vehicle" << R"({"available_date":20250304})" << "ok";
-
-    QTest::newRow("banner id as text") << "banner" << R"({"id":"1"})" << "fails";
-    QTest::newRow("banner anything else never fails")
-        << "banner" << R"({"title":7,"company":"x","preview_only":"yes","creative_url":1})"
+        << "load"
+        << R"({"weight":"heavy","rate":[1],"origin_city_id":"x"})"
         << "ok";
-    QTest::newRow("equipment id as text") << "equipment" << R"({"id":"1"})" << "fails";
-    QTest::newRow("equipment name as number") << "equipment" << R"({"name":5})" << "ok";
-    QTest::newRow("city id as text") << "city" << R"({"id":"1"})" << "fails";
-    QTest::newRow("city country as text") << "city" << R"({"country":"Albania"})" << "fails";
-    QTest::newRow("city country id as text") << "city" << R"({"country":{"id":"4"}})"
+
+    QTest::newRow("vehicle id as text") << "vehicle"
+                                        << R"({"id":"3"})"
+                                        << "fails";
+    QTest::newRow("vehicle truck type as number") << "vehicle"
+                                                  << R"({"truck_type":1})"
+                                                  << "fails";
+    QTest::newRow("vehicle city as number") << "vehicle"
+                                            << R"({"current_city":1})"
+                                            << "fails";
+    QTest::newRow("vehicle destination as number") << "vehicle"
+                                                   << R"({"destination_preference":1})"
+                                                   << "fails";
+    QTest::newRow("vehicle status as boolean") << "vehicle"
+                                               << R"({"status":false})"
+                                               << "fails";
+    QTest::newRow("vehicle company as list") << "vehicle"
+                                             << R"({"company":[]})"
                                              << "fails";
-    QTest::newRow("city country id null") << "city" << R"({"country":{"id":null}})" << "ok";
-    QTest::newRow("filter id as text") << "filter" << R"({"id":"1"})" << "fails";
-    QTest::newRow("filter filters as list") << "filter" << R"({"filters":[]})" << "fails";
-    QTest::newRow("filter filters as text") << "filter" << R"({"filters":"x"})" << "fails";
-    QTest::newRow("filter filters null") << "filter" << R"({"filters":null})" << "ok";
+    QTest::newRow("vehicle date as number is text form") << "vehicle"
+                                                         << R"({"available_date":20250304})"
+                                                         << "ok";
+
+    QTest::newRow("banner id as text") << "banner"
+                                       << R"({"id":"1"})"
+                                       << "fails";
+    QTest::newRow("banner anything else never fails")
+        << "banner"
+        << R"({"title":7,"company":"x","preview_only":"yes","creative_url":1})"
+        << "ok";
+    QTest::newRow("equipment id as text") << "equipment"
+                                          << R"({"id":"1"})"
+                                          << "fails";
+    QTest::newRow("equipment name as number") << "equipment"
+                                              << R"({"name":5})"
+                                              << "ok";
+    QTest::newRow("city id as text") << "city"
+                                     << R"({"id":"1"})"
+                                     << "fails";
+    QTest::newRow("city country as text") << "city"
+                                          << R"({"country":"Albania"})"
+                                          << "fails";
+    QTest::newRow("city country id as text") << "city"
+                                             << R"({"country":{"id":"4"}})"
+                                             << "fails";
+    QTest::newRow("city country id null") << "city"
+                                          << R"({"country":{"id":null}})"
+                                          << "ok";
+    QTest::newRow("filter id as text") << "filter"
+                                       << R"({"id":"1"})"
+                                       << "fails";
+    QTest::newRow("filter filters as list") << "filter"
+                                            << R"({"filters":[]})"
+                                            << "fails";
+    QTest::newRow("filter filters as text") << "filter"
+                                            << R"({"filters":"x"})"
+                                            << "fails";
+    QTest::newRow("filter filters null") << "filter"
+                                         << R"({"filters":null})"
+                                         << "ok";
 }
 
 void TestBoardModels::failures()
@@ -161,33 +216,56 @@ void TestBoardModels::loadTimes_data()
     QTest::addColumn<QString>("deliveryDate");
     QTest::addColumn<QString>("deliveryAt");
 
-    QTest::newRow("only the pickup time")
-        << R"({"pickup_at":"2025-03-04T08:30:00Z"})"
-        << "2025-03-04" << "2025-03-04T08:30:00Z" << "none" << "none";
-    QTest::newRow("only the pickup date")
-        << R"({"pickup_date":"2025-03-04"})" << "2025-03-04" << "2025-03-04" << "none" << "none";
+    QTest::newRow("only the pickup time") << R"({"pickup_at":"2025-03-04T08:30:00Z"})"
+                                          << "2025-03-04"
+                                          << "2025-03-04T08:30:00Z"
+                                          << "none"
+                                          << "none";
+    QTest::newRow("only the pickup date") << R"({"pickup_date":"2025-03-04"})"
+                                          << "2025-03-04"
+                                          << "2025-03-04"
+                                          << "none"
+                                          << "none";
     QTest::newRow("each field prefers its own key")
         << R"({"pickup_at":"2025-03-04T08:30:00Z","pickup_date":"2025-03-05",)"
            R"("delivery_at":"2025-03-07T10:00:00Z","delivery_date":"2025-03-06"})"
-        << "2025-03-05" << "2025-03-04T08:30:00Z" << R"("2025-03-06")"
+        << "2025-03-05"
+        << "2025-03-04T08:30:00Z"
+        << R"("2025-03-06")"
         << R"("2025-03-07T10:00:00Z")";
     QTest::newRow("a null key falls back to the other")
         << R"({"pickup_date":null,"pickup_at":"2025-03-04T08:30:00Z","delivery_at":null,)"
            R"("delivery_date":"2025-03-06"})"
-        << "2025-03-04" << "2025-03-04T08:30:00Z" << R"("2025-03-06")" << R"("2025-03-06")";
-    QTest::newRow("a short date is taken whole")
-        << R"({"pickup_date":"2025-03"})" << "2025-03" << "2025-03" << "none" << "none";
-    QTest::newRow("an empty delivery date is no date, but a time")
-        << R"({"delivery_date":""})" << "" << "" << "none" << R"("")";
+        << "2025-03-04"
+        << "2025-03-04T08:30:00Z"
+        << R"("2025-03-06")"
+        << R"("2025-03-06")";
+    QTest::newRow("a short date is taken whole") << R"({"pickup_date":"2025-03"})"
+                                                 << "2025-03"
+                                                 << "2025-03"
+                                                 << "none"
+                                                 << "none";
+    QTest::newRow("an empty delivery date is no date, but a time") << R"({"delivery_date":""})"
+                                                                   << ""
+                                                                   << ""
+                                                                   << "none"
+                                                                   << R"("")";
     QTest::newRow("a delivery time gives its date")
         << R"({"delivery_at":"2025-03-06T16:00:00.000000Z"})"
-        << "" << "" << R"("2025-03-06")" << R"("2025-03-06T16:00:00.000000Z")";
-    QTest::newRow("a number is read by its text form")
-        << R"({"pickup_date":20250304123})" << "2025030412" << "20250304123" << "none"
-        << "none";
-    QTest::newRow("the cut counts characters, not bytes")
-        << R"({"pickup_at":"ÄÖÜäöüßÉÈÊ-Z"})" << "ÄÖÜäöüßÉÈÊ" << "ÄÖÜäöüßÉÈÊ-Z" << "none"
-        << "none";
+        << ""
+        << ""
+        << R"("2025-03-06")"
+        << R"("2025-03-06T16:00:00.000000Z")";
+    QTest::newRow("a number is read by its text form") << R"({"pickup_date":20250304123})"
+                                                       << "2025030412"
+                                                       << "20250304123"
+                                                       << "none"
+                                                       << "none";
+    QTest::newRow("the cut counts characters, not bytes") << R"({"pickup_at":"ÄÖÜäöüßÉÈÊ-Z"})"
+                                                          << "ÄÖÜäöüßÉÈÊ"
+                                                          << "ÄÖÜäöüßÉÈÊ-Z"
+                                                          << "none"
+                                                          << "none";
 }
 
 void TestBoardModels::loadTimes()
@@ -206,14 +284,30 @@ void TestBoardModels::numbers_data()
     QTest::addColumn<QString>("decimal");
     QTest::addColumn<QString>("integer");
 
-    QTest::newRow("number 24000") << "24000" << "24000.0" << "24000";
-    QTest::newRow("text 24000") << R"("24000")" << "24000.0" << "24000";
-    QTest::newRow("fraction") << "13.6" << "13.6" << "none";
-    QTest::newRow("text fraction") << R"(" 12.0 ")" << "12.0" << "none";
-    QTest::newRow("decimal comma") << R"("1.250,00")" << "none" << "none";
-    QTest::newRow("word") << R"("heavy")" << "none" << "none";
-    QTest::newRow("boolean") << "true" << "none" << "none";
-    QTest::newRow("null") << "null" << "none" << "none";
+    QTest::newRow("number 24000") << "24000"
+                                  << "24000.0"
+                                  << "24000";
+    QTest::newRow("text 24000") << R"("24000")"
+                                << "24000.0"
+                                << "24000";
+    QTest::newRow("fraction") << "13.6"
+                              << "13.6"
+                              << "none";
+    QTest::newRow("text fraction") << R"(" 12.0 ")"
+                                   << "12.0"
+                                   << "none";
+    QTest::newRow("decimal comma") << R"("1.250,00")"
+                                   << "none"
+                                   << "none";
+    QTest::newRow("word") << R"("heavy")"
+                          << "none"
+                          << "none";
+    QTest::newRow("boolean") << "true"
+                             << "none"
+                             << "none";
+    QTest::newRow("null") << "null"
+                          << "none"
+                          << "none";
 }
 
 void TestBoardModels::numbers()
@@ -230,8 +324,8 @@ void TestBoardModels::numbers()
     QTEST(show(l.originCityId), "integer");
     QTEST(show(l.activeAdvertisementId), "integer");
 
-    const VehiclePost v = VehiclePost::fromJson(object(
-        QStringLiteral(R"({"capacity":%1,"current_city_id":%1})").arg(value).toStdString()));
+    const VehiclePost v = VehiclePost::fromJson(
+        object(QStringLiteral(R"({"capacity":%1,"current_city_id":%1})").arg(value).toStdString()));
     QTEST(show(v.capacity), "decimal");
     QTEST(show(v.currentCityId), "integer");
 }
@@ -259,14 +353,23 @@ void TestBoardModels::bannerTexts_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("companyName");
 
-    QTest::newRow("no title") << "{}" << "Sponsored" << "none";
-    QTest::newRow("title as number") << R"({"title":7})" << "7" << "none";
-    QTest::newRow("company object") << R"({"company":{"company_name":"Adria"}})" << "Sponsored"
+    QTest::newRow("no title") << "{}"
+                              << "Sponsored"
+                              << "none";
+    QTest::newRow("title as number") << R"({"title":7})"
+                                     << "7"
+                                     << "none";
+    QTest::newRow("company object") << R"({"company":{"company_name":"Adria"}})"
+                                    << "Sponsored"
                                     << R"("Adria")";
     QTest::newRow("company name as number") << R"({"company":{"company_name":12}})"
-                                            << "Sponsored" << R"("12")";
-    QTest::newRow("company as text") << R"({"company":"Adria"})" << "Sponsored" << "none";
-    QTest::newRow("company without a name") << R"({"company":{"id":"x"}})" << "Sponsored"
+                                            << "Sponsored"
+                                            << R"("12")";
+    QTest::newRow("company as text") << R"({"company":"Adria"})"
+                                     << "Sponsored"
+                                     << "none";
+    QTest::newRow("company without a name") << R"({"company":{"id":"x"}})"
+                                            << "Sponsored"
                                             << "none";
 }
 
@@ -288,8 +391,8 @@ void TestBoardModels::cityCountry()
     QCOMPARE(city.name, QStringLiteral("Tirana"));
     QCOMPARE(city.countryName, QStringLiteral("Albania"));
 
-    const LocationOption restored{.id = 9, .name = QStringLiteral("Durrës"),
-                                  .countryName = QStringLiteral("Albania")};
+    const LocationOption restored{
+        .id = 9, .name = QStringLiteral("Durrës"), .countryName = QStringLiteral("Albania")};
     QCOMPARE(restored.id, 9);
     QCOMPARE(restored.name, QStringLiteral("Durrës"));
 }

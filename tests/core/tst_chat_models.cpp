@@ -72,57 +72,105 @@ void TestChatModels::failures_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("chat id as text") << "chat" << R"({"id":"1"})" << "fails";
-    QTest::newRow("chat unread count as text") << "chat" << R"({"unread_count":"3"})" << "fails";
-    QTest::newRow("chat unread count as fraction") << "chat" << R"({"unread_count":3.0})"
+    QTest::newRow("chat id as text") << "chat"
+                                     << R"({"id":"1"})"
+                                     << "fails";
+    QTest::newRow("chat unread count as text") << "chat"
+                                               << R"({"unread_count":"3"})"
+                                               << "fails";
+    QTest::newRow("chat unread count as fraction") << "chat"
+                                                   << R"({"unread_count":3.0})"
                                                    << "fails";
-    QTest::newRow("chat context as number") << "chat" << R"({"context_type":1})" << "fails";
-    QTest::newRow("chat starter as text") << "chat" << R"({"started_by":"Ana"})" << "fails";
-    QTest::newRow("chat starter fails its own parse")
-        << "chat" << R"({"started_by":{"name":1}})" << "fails";
-    QTest::newRow("chat participants as object") << "chat" << R"({"participants":{}})"
+    QTest::newRow("chat context as number") << "chat"
+                                            << R"({"context_type":1})"
+                                            << "fails";
+    QTest::newRow("chat starter as text") << "chat"
+                                          << R"({"started_by":"Ana"})"
+                                          << "fails";
+    QTest::newRow("chat starter fails its own parse") << "chat"
+                                                      << R"({"started_by":{"name":1}})"
+                                                      << "fails";
+    QTest::newRow("chat participants as object") << "chat"
+                                                 << R"({"participants":{}})"
                                                  << "fails";
-    QTest::newRow("chat participant not an object") << "chat" << R"({"participants":[{},2]})"
+    QTest::newRow("chat participant not an object") << "chat"
+                                                    << R"({"participants":[{},2]})"
                                                     << "fails";
-    QTest::newRow("chat messages as text") << "chat" << R"({"messages":"none"})" << "fails";
-    QTest::newRow("chat with one bad message")
-        << "chat" << R"({"messages":[{"id":1},{"id":"2"}]})" << "fails";
-    QTest::newRow("chat load as text") << "chat" << R"({"load":"L-1"})" << "fails";
-    QTest::newRow("chat load fails its own parse") << "chat" << R"({"load":{"status":0}})"
+    QTest::newRow("chat messages as text") << "chat"
+                                           << R"({"messages":"none"})"
+                                           << "fails";
+    QTest::newRow("chat with one bad message") << "chat"
+                                               << R"({"messages":[{"id":1},{"id":"2"}]})"
+                                               << "fails";
+    QTest::newRow("chat load as text") << "chat"
+                                       << R"({"load":"L-1"})"
+                                       << "fails";
+    QTest::newRow("chat load fails its own parse") << "chat"
+                                                   << R"({"load":{"status":0}})"
                                                    << "fails";
-    QTest::newRow("chat vehicle as list") << "chat" << R"({"vehicle":[]})" << "fails";
-    QTest::newRow("chat reference as text") << "chat" << R"({"latest_reference":"x"})"
+    QTest::newRow("chat vehicle as list") << "chat"
+                                          << R"({"vehicle":[]})"
+                                          << "fails";
+    QTest::newRow("chat reference as text") << "chat"
+                                            << R"({"latest_reference":"x"})"
                                             << "fails";
     QTest::newRow("chat reference with text id")
-        << "chat" << R"({"latest_reference":{"id":"5","summary":"x"}})" << "fails";
-    QTest::newRow("chat draft as text") << "chat" << R"({"draft":"hi"})" << "fails";
+        << "chat"
+        << R"({"latest_reference":{"id":"5","summary":"x"}})"
+        << "fails";
+    QTest::newRow("chat draft as text") << "chat"
+                                        << R"({"draft":"hi"})"
+                                        << "fails";
     QTest::newRow("chat nulls are defaults")
         << "chat"
         << R"({"id":null,"unread_count":null,"participants":null,"messages":null,)"
            R"("load":null,"vehicle":null,"latest_reference":null,"draft":null,"started_by":null})"
         << "ok";
 
-    QTest::newRow("message chat id as text") << "message" << R"({"chat_room_id":"4"})"
+    QTest::newRow("message chat id as text") << "message"
+                                             << R"({"chat_room_id":"4"})"
                                              << "fails";
-    QTest::newRow("message type as number") << "message" << R"({"message_type":2})" << "fails";
-    QTest::newRow("message body as number") << "message" << R"({"body":12})" << "fails";
-    QTest::newRow("message sender as text") << "message" << R"({"sender":"Ana"})" << "fails";
-    QTest::newRow("message reactions as object") << "message" << R"({"reactions":{}})"
+    QTest::newRow("message type as number") << "message"
+                                            << R"({"message_type":2})"
+                                            << "fails";
+    QTest::newRow("message body as number") << "message"
+                                            << R"({"body":12})"
+                                            << "fails";
+    QTest::newRow("message sender as text") << "message"
+                                            << R"({"sender":"Ana"})"
+                                            << "fails";
+    QTest::newRow("message reactions as object") << "message"
+                                                 << R"({"reactions":{}})"
                                                  << "fails";
-    QTest::newRow("message reaction not an object") << "message" << R"({"reactions":["👍"]})"
+    QTest::newRow("message reaction not an object") << "message"
+                                                    << R"({"reactions":["👍"]})"
                                                     << "fails";
     QTest::newRow("message reaction with text user id")
-        << "message" << R"({"reactions":[{"user_id":"2","reaction":"👍"}]})" << "fails";
-    QTest::newRow("message reply as text") << "message" << R"({"reply_to":"5"})" << "fails";
-    QTest::newRow("message reply fails its own parse")
-        << "message" << R"({"reply_to":{"reply_to":{"id":"1"}}})" << "fails";
+        << "message"
+        << R"({"reactions":[{"user_id":"2","reaction":"👍"}]})"
+        << "fails";
+    QTest::newRow("message reply as text") << "message"
+                                           << R"({"reply_to":"5"})"
+                                           << "fails";
+    QTest::newRow("message reply fails its own parse") << "message"
+                                                       << R"({"reply_to":{"reply_to":{"id":"1"}}})"
+                                                       << "fails";
     QTest::newRow("message attachment texts by text form")
-        << "message" << R"({"attachment_name":5,"attachment_size":"big","edited_at":1})"
+        << "message"
+        << R"({"attachment_name":5,"attachment_size":"big","edited_at":1})"
         << "ok";
-    QTest::newRow("reaction id as fraction") << "reaction" << R"({"id":1.5})" << "fails";
-    QTest::newRow("reaction text as number") << "reaction" << R"({"reaction":1})" << "ok";
-    QTest::newRow("reference summary as number") << "reference" << R"({"summary":1})" << "ok";
-    QTest::newRow("draft body as number") << "draft" << R"({"body":1})" << "ok";
+    QTest::newRow("reaction id as fraction") << "reaction"
+                                             << R"({"id":1.5})"
+                                             << "fails";
+    QTest::newRow("reaction text as number") << "reaction"
+                                             << R"({"reaction":1})"
+                                             << "ok";
+    QTest::newRow("reference summary as number") << "reference"
+                                                 << R"({"summary":1})"
+                                                 << "ok";
+    QTest::newRow("draft body as number") << "draft"
+                                          << R"({"body":1})"
+                                          << "ok";
 }
 
 void TestChatModels::failures()
@@ -221,8 +269,8 @@ void TestChatModels::copyWith()
 
     QList<ChatMessage> merged = chat.messages;
     merged.append(ChatMessage::fromJson(object(R"({"id":3})")));
-    const ChatRoom grown =
-        chat.copyWith({.lastMessageAt = QStringLiteral("2025-03-05T09:00:00Z"), .messages = merged});
+    const ChatRoom grown = chat.copyWith(
+        {.lastMessageAt = QStringLiteral("2025-03-05T09:00:00Z"), .messages = merged});
     QCOMPARE(grown.messages.size(), 3);
     QCOMPARE(grown.messages.last().id, 3);
     QCOMPARE(grown.lastMessageAt, QStringLiteral("2025-03-05T09:00:00Z"));

@@ -34,9 +34,9 @@ void TestSupportModels::emptyTicketHasDefaults()
     QCOMPARE(t.status, QStringLiteral("open"));
     QVERIFY(t.messages.isEmpty() && !t.user && !t.assignedToName);
 
-    const SupportTicket full = SupportTicket::fromJson(object(
-        R"({"id":5,"reference":"SUP-0005","assigned_to":{"id":2,"name":"Era"},)"
-        R"("user":{"id":9,"name":"Ana"},"messages":[{"id":1,"body":"Help"},{"id":2}]})"));
+    const SupportTicket full = SupportTicket::fromJson(
+        object(R"({"id":5,"reference":"SUP-0005","assigned_to":{"id":2,"name":"Era"},)"
+               R"("user":{"id":9,"name":"Ana"},"messages":[{"id":1,"body":"Help"},{"id":2}]})"));
     QCOMPARE(full.reference, QStringLiteral("SUP-0005"));
     QCOMPARE(full.assignedToName, QStringLiteral("Era"));
     QCOMPARE(full.user->name, QStringLiteral("Ana"));
@@ -55,8 +55,7 @@ void TestSupportModels::ticketFailures_data()
     QTest::newRow("message with text id") << R"({"messages":[{"id":"1"}]})" << true;
     QTest::newRow("author fails its own parse") << R"({"user":{"email":3}})" << true;
     QTest::newRow("assignee as text is no name") << R"({"assigned_to":"Era"})" << false;
-    QTest::newRow("texts by text form") << R"({"subject":1,"status":2,"reference":true})"
-                                        << false;
+    QTest::newRow("texts by text form") << R"({"subject":1,"status":2,"reference":true})" << false;
 }
 
 void TestSupportModels::ticketFailures()
@@ -83,12 +82,11 @@ void TestSupportModels::sender_data()
     QTest::newRow("sender id wins over the object")
         << R"({"sender_id":"4","sender":{"id":9,"name":"Ana"}})" << qint64(4) << "Ana";
     QTest::newRow("sender as text") << R"({"sender":"Ana"})" << qint64(-1) << "Support";
-    QTest::newRow("sender as text, id given") << R"({"sender_id":3,"sender":"Ana"})"
-                                              << qint64(3) << "Support";
-    QTest::newRow("object id as text") << R"({"sender":{"id":"12","name":7}})" << qint64(12)
-                                       << "7";
-    QTest::newRow("unreadable sender id") << R"({"sender_id":"x","sender":{"id":9}})"
-                                          << qint64(-1) << "Support";
+    QTest::newRow("sender as text, id given")
+        << R"({"sender_id":3,"sender":"Ana"})" << qint64(3) << "Support";
+    QTest::newRow("object id as text") << R"({"sender":{"id":"12","name":7}})" << qint64(12) << "7";
+    QTest::newRow("unreadable sender id")
+        << R"({"sender_id":"x","sender":{"id":9}})" << qint64(-1) << "Support";
 }
 
 void TestSupportModels::sender()
@@ -112,8 +110,8 @@ void TestSupportModels::canReply_data()
 void TestSupportModels::canReply()
 {
     QFETCH(QString, status);
-    const SupportTicket t =
-        SupportTicket::fromJson(object(QStringLiteral(R"({"status":"%1"})").arg(status).toStdString()));
+    const SupportTicket t = SupportTicket::fromJson(
+        object(QStringLiteral(R"({"status":"%1"})").arg(status).toStdString()));
     QTEST(t.canReply(), "canReply");
 }
 
@@ -126,8 +124,8 @@ void TestSupportModels::hasAttachment_data()
     QTest::newRow("named") << R"({"attachment_name":"invoice.pdf"})" << true << false;
     QTest::newRow("empty name") << R"({"attachment_name":""})" << false << false;
     QTest::newRow("internal note") << R"({"is_internal":true})" << false << true;
-    QTest::newRow("internal as text is not internal") << R"({"is_internal":"true"})" << false
-                                                      << false;
+    QTest::newRow("internal as text is not internal")
+        << R"({"is_internal":"true"})" << false << false;
 }
 
 void TestSupportModels::hasAttachment()
@@ -148,8 +146,8 @@ void TestSupportModels::feedback_data()
     QTest::newRow("defaults") << "{}" << qint64(-1) << false << false;
     QTest::newRow("rating as text") << R"({"rating":"4"})" << qint64(4) << false << false;
     QTest::newRow("rating as fraction") << R"({"rating":4.0})" << qint64(-1) << false << false;
-    QTest::newRow("user with a key") << R"({"rating":5,"user":{"id":2}})" << qint64(5) << true
-                                     << false;
+    QTest::newRow("user with a key")
+        << R"({"rating":5,"user":{"id":2}})" << qint64(5) << true << false;
     QTest::newRow("empty user") << R"({"user":{}})" << qint64(-1) << false << false;
     QTest::newRow("id as text") << R"({"id":"2"})" << qint64(-1) << false << true;
 }

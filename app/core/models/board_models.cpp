@@ -1,5 +1,7 @@
 #include "core/models/board_models.h"
 
+#include <algorithm>
+
 using namespace Json;
 
 namespace {
@@ -12,13 +14,23 @@ struct TimePair
     const Value *time = nullptr;
 };
 
-// The "yyyy-MM-dd" of an ISO time: a text longer than 10 characters is cut to 10.
-QString datePart(const QString &text)
+// The "yyyy-MM-dd" of an ISO time: the text form, cut to 10 characters when longer.
+QString datePart(const Value &value)
 {
+    if (value.is_string()) {
+        const auto &text = value.get_string();
+        // Ten ASCII bytes are the ten characters: the usual case, read without converting
+        // the whole time first.
+        if (text.size() >= 10 && std::all_of(text.data(), text.data() + 10, [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) {
+            return sharedText(std::string_view(text.data(), 10));
+        }
+    }
+    const QString text = textFormOf(value);
     return text.size() > 10 ? text.first(10) : text;
 }
 
-// Fills date and time from a pair; a value that serves both is read once.
 void readTimes(const TimePair &pair, QString &date, QString &time)
 {
     const Value *forTime = pair.time ? pair.time : pair.date;
@@ -27,25 +39,46 @@ void readTimes(const TimePair &pair, QString &date, QString &time)
         return;
     }
     time = textFormOf(*forTime);
-    date = datePart(forDate == forTime ? time : textFormOf(*forDate));
+    date = datePart(*forDate);
 }
 
 } // namespace
 
 namespace {
-constexpr auto kLoadKeys = std::to_array<std::string_view>({
-    "id", "reference_number", "origin_country", "origin_city", "destination_country",
-    "destination_city", "pickup_date", "pickup_at", "delivery_date", "delivery_at",
-    "equipment_type", "weight", "loading_meters", "rate", "currency", "notes", "expires_at",
-    "origin_city_id", "destination_city_id", "equipment_type_id", "deleted_at", "featured",
-    "advertisement_label", "advertisement_highlight_color", "active_advertisement_id", "urgent",
-    "status", "company"});
+constexpr auto kLoadKeys = std::to_array<std::string_view>({"id",
+                                                            "reference_number",
+                                                            "origin_country",
+                                                            "origin_city",
+                                                            "destination_country",
+                                                            "destination_city",
+                                                            "pickup_date",
+                                                            "pickup_at",
+                                                            "delivery_date",
+                                                            "delivery_at",
+                                                            "equipment_type",
+                                                            "weight",
+                                                            "loading_meters",
+                                                            "rate",
+                                                            "currency",
+                                                            "notes",
+                                                            "expires_at",
+                                                            "origin_city_id",
+                                                            "destination_city_id",
+                                                            "equipment_type_id",
+                                                            "deleted_at",
+                                                            "featured",
+                                                            "advertisement_label",
+                                                            "advertisement_highlight_color",
+                                                            "active_advertisement_id",
+                                                            "urgent",
+                                                            "status",
+                                                            "company"});
 
-constexpr auto kVehicleKeys = std::to_array<std::string_view>({
-    "id", "truck_type", "current_city", "destination_preference", "capacity", "available_date",
-    "status", "company", "expires_at", "current_city_id", "destination_city_id",
-    "equipment_type_id", "deleted_at", "featured", "advertisement_label",
-    "advertisement_highlight_color", "active_advertisement_id"});
+constexpr auto kVehicleKeys = std::to_array<std::string_view>(
+    {"id", "truck_type", "current_city", "destination_preference", "capacity", "available_date",
+     "status", "company", "expires_at", "current_city_id", "destination_city_id",
+     "equipment_type_id", "deleted_at", "featured", "advertisement_label",
+     "advertisement_highlight_color", "active_advertisement_id"});
 } // namespace
 
 FreightLoad FreightLoad::fromJson(const Object &json)
