@@ -132,8 +132,8 @@ json::object mergeSettings(DevServer &server, std::string_view collection, qint6
         if (!sameKind) {
             throw std::invalid_argument("The " + std::string(entry.key()) + " field is invalid.");
         }
-        entry.value() = given->is_double() ? json::value(std::int64_t(given->get_double()))
-                                           : *given;
+        entry.value() =
+            given->is_double() ? json::value(std::int64_t(given->get_double())) : *given;
     }
     server.data()[collection].as_object()[std::to_string(userId)] = current;
     return current;
@@ -249,7 +249,8 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     reference["id"] = id;
     reference["summary"] = chat.contains("reference") ? chat.at("reference") : "";
     out["latest_reference"] = std::move(reference);
-    out["last_message_at"] = last.isEmpty() ? json::value(nullptr) : json::value(DevData::str(last));
+    out["last_message_at"] =
+        last.isEmpty() ? json::value(nullptr) : json::value(DevData::str(last));
     out["draft"] = nullptr;
     return out;
 }
@@ -279,7 +280,8 @@ void registerRefreshReads(DevServer &server)
         qint64 unread = 0;
         for (const json::value &n : server.collection("notifications")) {
             const auto &o = n.as_object();
-            unread += integer(o, "user_id") == uid && (!o.contains("read_at") || o.at("read_at").is_null());
+            unread += integer(o, "user_id") == uid &&
+                      (!o.contains("read_at") || o.at("read_at").is_null());
         }
         json::object data;
         data["open_loads"] = activeLoads;
@@ -349,17 +351,17 @@ void registerRefreshReads(DevServer &server)
                      return DevReply::json(wrap(server.collection("equipment_types")));
                  });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/blocked-users"),
-                 [&server](DevRequest &r) {
-                     json::array out;
-                     for (const json::value &b : server.collection("blocked_users")) {
-                         if (integer(b.as_object(), "user_id") == r.userId) {
-                             out.push_back(userById(
-                                 server, integer(b.as_object(), "blocked_user_id").value_or(0)));
-                         }
-                     }
-                     return DevReply::json(wrap(out));
-                 });
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/api/blocked-users"), [&server](DevRequest &r) {
+            json::array out;
+            for (const json::value &b : server.collection("blocked_users")) {
+                if (integer(b.as_object(), "user_id") == r.userId) {
+                    out.push_back(
+                        userById(server, integer(b.as_object(), "blocked_user_id").value_or(0)));
+                }
+            }
+            return DevReply::json(wrap(out));
+        });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/notifications"),
                  [&server](DevRequest &r) {
@@ -440,61 +442,61 @@ void registerAccountRoutes(DevServer &server)
         return DevReply::json(wrap(DevData::publicUser(*server.user(*request.userId))));
     });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/preferences"),
-                 [&server](DevRequest &r) {
-                     return DevReply::json(
-                         wrap(storedSettings(server, "preferences", *r.userId, defaultPreferences())));
-                 });
-    server.route(QStringLiteral("PUT"), QStringLiteral("/api/preferences"),
-                 [&server](DevRequest &r) {
-                     const json::object body = r.json();
-                     const QString theme = DevData::text(body, "theme_mode");
-                     if (body.contains("theme_mode") && theme != QLatin1String("system") &&
-                         theme != QLatin1String("light") && theme != QLatin1String("dark")) {
-                         return DevReply::error(422, QStringLiteral("The selected theme mode is invalid."));
-                     }
-                     return DevReply::json(wrap(
-                         mergeSettings(server, "preferences", *r.userId, body, defaultPreferences())));
-                 });
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/api/preferences"), [&server](DevRequest &r) {
+            return DevReply::json(
+                wrap(storedSettings(server, "preferences", *r.userId, defaultPreferences())));
+        });
+    server.route(
+        QStringLiteral("PUT"), QStringLiteral("/api/preferences"), [&server](DevRequest &r) {
+            const json::object body = r.json();
+            const QString theme = DevData::text(body, "theme_mode");
+            if (body.contains("theme_mode") && theme != QLatin1String("system") &&
+                theme != QLatin1String("light") && theme != QLatin1String("dark")) {
+                return DevReply::error(422, QStringLiteral("The selected theme mode is invalid."));
+            }
+            return DevReply::json(
+                wrap(mergeSettings(server, "preferences", *r.userId, body, defaultPreferences())));
+        });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/notification-preferences"),
                  [&server](DevRequest &r) {
-                     return DevReply::json(wrap(storedSettings(server, "notification_preferences",
-                                                               *r.userId,
-                                                               defaultNotificationPreferences())));
+                     return DevReply::json(
+                         wrap(storedSettings(server, "notification_preferences", *r.userId,
+                                             defaultNotificationPreferences())));
                  });
     server.route(QStringLiteral("PUT"), QStringLiteral("/api/notification-preferences"),
                  [&server](DevRequest &r) {
-                     return DevReply::json(wrap(mergeSettings(server, "notification_preferences",
-                                                              *r.userId, r.json(),
-                                                              defaultNotificationPreferences())));
+                     return DevReply::json(
+                         wrap(mergeSettings(server, "notification_preferences", *r.userId, r.json(),
+                                            defaultNotificationPreferences())));
                  });
 
-    server.route(QStringLiteral("PUT"), QStringLiteral("/api/account/password"),
-                 [&server](DevRequest &r) {
-                     const json::object body = r.json();
-                     json::object &user = *server.user(*r.userId);
-                     const bool resetDue = user.contains("must_reset_password") &&
-                                           user.at("must_reset_password") == true;
-                     const QString password = DevData::text(body, "password");
-                     if (!resetDue &&
-                         DevData::text(body, "current_password") != DevData::text(user, "password")) {
-                         return DevReply::error(422, QStringLiteral("The current password is incorrect."));
-                     }
-                     if (password.size() < 8) {
-                         return DevReply::error(
-                             422, QStringLiteral("The password must be at least 8 characters."));
-                     }
-                     if (DevData::text(body, "password_confirmation") != password) {
-                         return DevReply::error(
-                             422, QStringLiteral("The password confirmation does not match."));
-                     }
-                     user["password"] = DevData::str(password);
-                     user["must_reset_password"] = false;
-                     json::object answer;
-                     answer["message"] = "Password updated.";
-                     return DevReply::json(answer);
-                 });
+    server.route(
+        QStringLiteral("PUT"), QStringLiteral("/api/account/password"), [&server](DevRequest &r) {
+            const json::object body = r.json();
+            json::object &user = *server.user(*r.userId);
+            const bool resetDue =
+                user.contains("must_reset_password") && user.at("must_reset_password") == true;
+            const QString password = DevData::text(body, "password");
+            if (!resetDue &&
+                DevData::text(body, "current_password") != DevData::text(user, "password")) {
+                return DevReply::error(422, QStringLiteral("The current password is incorrect."));
+            }
+            if (password.size() < 8) {
+                return DevReply::error(
+                    422, QStringLiteral("The password must be at least 8 characters."));
+            }
+            if (DevData::text(body, "password_confirmation") != password) {
+                return DevReply::error(422,
+                                       QStringLiteral("The password confirmation does not match."));
+            }
+            user["password"] = DevData::str(password);
+            user["must_reset_password"] = false;
+            json::object answer;
+            answer["message"] = "Password updated.";
+            return DevReply::json(answer);
+        });
 
     registerRefreshReads(server);
 }

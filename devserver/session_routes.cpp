@@ -100,12 +100,14 @@ void registerSessionRoutes(DevServer &server)
             if (!riskId.isEmpty()) {
                 const json::object *risk = findByText(server, "risk_challenges", "id", riskId);
                 if (!risk || text(*risk, "status") != QLatin1String("passed")) {
-                    return DevReply::error(422, QStringLiteral("The security check has not been passed."));
+                    return DevReply::error(
+                        422, QStringLiteral("The security check has not been passed."));
                 }
             }
             json::object *user = userByPhone(server, phone);
             if (purpose == QLatin1String("registration") && user) {
-                return DevReply::error(422, QStringLiteral("This phone number is already registered."));
+                return DevReply::error(422,
+                                       QStringLiteral("This phone number is already registered."));
             }
             if (purpose != QLatin1String("registration") && !user) {
                 return DevReply::error(422, QStringLiteral("No account uses this phone number."));
@@ -124,9 +126,8 @@ void registerSessionRoutes(DevServer &server)
             json::object answer;
             answer["challenge_id"] = challenge["id"];
             answer["debug_code"] = str(code);
-            answer["resend_available_at"] = str(QDateTime::currentDateTimeUtc()
-                                                    .addSecs(kResendSeconds)
-                                                    .toString(Qt::ISODate));
+            answer["resend_available_at"] =
+                str(QDateTime::currentDateTimeUtc().addSecs(kResendSeconds).toString(Qt::ISODate));
             answer["retry_after_seconds"] = kResendSeconds;
             return DevReply::json(answer);
         },
@@ -151,8 +152,8 @@ void registerSessionRoutes(DevServer &server)
         [&server](DevRequest &r) {
             const json::object body = r.json();
             std::optional<DevReply> refusal;
-            json::object *challenge = checkedChallenge(server, text(body, "challenge_id"),
-                                                       text(body, "code"), refusal);
+            json::object *challenge =
+                checkedChallenge(server, text(body, "challenge_id"), text(body, "code"), refusal);
             if (!challenge) {
                 return *refusal;
             }
@@ -194,10 +195,10 @@ void registerSessionRoutes(DevServer &server)
                 return DevReply::error(422, QStringLiteral("Request a registration code first."));
             }
             const QString name = text(body, "name").trimmed();
-            const json::object *company = body.if_contains("company")
-                                              ? body.at("company").if_object()
-                                              : nullptr;
-            const QString companyName = company ? text(*company, "company_name").trimmed() : QString();
+            const json::object *company =
+                body.if_contains("company") ? body.at("company").if_object() : nullptr;
+            const QString companyName =
+                company ? text(*company, "company_name").trimmed() : QString();
             if (name.isEmpty()) {
                 return DevReply::error(422, QStringLiteral("The name field is required."));
             }
@@ -271,8 +272,9 @@ void registerSessionRoutes(DevServer &server)
             const json::object *credential =
                 body.contains("credential") ? body.at("credential").if_object() : nullptr;
             const json::object *passkey =
-                credential ? findByText(server, "passkeys", "credential_id", text(*credential, "id"))
-                           : nullptr;
+                credential
+                    ? findByText(server, "passkeys", "credential_id", text(*credential, "id"))
+                    : nullptr;
             if (!passkey) {
                 return DevReply::error(422, QStringLiteral("This passkey is not registered."));
             }
@@ -303,7 +305,8 @@ void registerSessionRoutes(DevServer &server)
                 return DevReply::error(404, QStringLiteral("Not found."));
             }
             if (text(*target, "user_type") == QLatin1String("admin") || targetId == *r.userId) {
-                return DevReply::error(422, QStringLiteral("Staff accounts cannot be impersonated."));
+                return DevReply::error(422,
+                                       QStringLiteral("Staff accounts cannot be impersonated."));
             }
             const json::object body = r.json();
             const QString reason = text(body, "reason").trimmed();
@@ -319,8 +322,8 @@ void registerSessionRoutes(DevServer &server)
             json::object impersonation;
             impersonation["admin_name"] = admin.at("name");
             impersonation["reason"] = str(reason);
-            impersonation["expires_at"] = str(
-                QDateTime::currentDateTimeUtc().addSecs(30 * 60).toString(Qt::ISODate));
+            impersonation["expires_at"] =
+                str(QDateTime::currentDateTimeUtc().addSecs(30 * 60).toString(Qt::ISODate));
             json::object answer;
             answer["token"] = str(token);
             answer["impersonation"] = std::move(impersonation);

@@ -21,8 +21,8 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, QString label)
     try {
         co_await std::move(task);
     } catch (...) {
-        qCWarning(lcStore).noquote() << label + QStringLiteral(": ") +
-                                            errorText(std::current_exception());
+        qCWarning(lcStore).noquote()
+            << label + QStringLiteral(": ") + errorText(std::current_exception());
     }
 }
 
@@ -42,8 +42,8 @@ AppState::AppState(ApiClient *api, NotificationService *pushService, RealtimeSer
                    AppStatePlatform platform, QObject *parent)
     : QObject(parent), _api(api), _realtime(realtime), _pushService(pushService),
       _preferencesSaveChain(std::make_shared<PreferenceSaveLink>()),
-      _localStore(platform.localStore), _desktop(platform.desktop),
-      _passkeys(platform.passkeys), _clock(platform.clock ? platform.clock : Clock::system())
+      _localStore(platform.localStore), _desktop(platform.desktop), _passkeys(platform.passkeys),
+      _clock(platform.clock ? platform.clock : Clock::system())
 {
     _preferencesSaveChain->end();
     if (!_localStore) {

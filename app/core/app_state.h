@@ -243,8 +243,7 @@ private:
     void _applyPreferences(const AppPreferences &preferences);
     void _applyThemeMode(const QString &mode);
     QCoro::Task<void> _savePreferences(AppPreferences next, AppPreferences previous,
-                                       qint64 revision, std::optional<qint64> userId,
-                                       QString key);
+                                       qint64 revision, std::optional<qint64> userId, QString key);
 
     // Refresh (app_state_refresh.cpp).
     std::optional<ApiQuery> _chatQueryParams() const;
@@ -271,8 +270,8 @@ private:
                 }
                 out.append(T::fromJson(element.get_object()));
             } catch (const std::exception &error) {
-                qCDebug(lcStore).noquote() << QStringLiteral("Unable to parse a %1 item: %2")
-                                                  .arg(label, errorText(error));
+                qCDebug(lcStore).noquote()
+                    << QStringLiteral("Unable to parse a %1 item: %2").arg(label, errorText(error));
             }
         }
         return out;

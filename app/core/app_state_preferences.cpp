@@ -29,7 +29,8 @@ void AppState::_applyPreferences(const AppPreferences &preferences)
 {
     _preferences = preferences;
     _applyThemeMode(preferences.themeMode);
-    _detach(_desktop->applyPreferences(preferences), QStringLiteral("Unable to apply desktop settings"));
+    _detach(_desktop->applyPreferences(preferences),
+            QStringLiteral("Unable to apply desktop settings"));
 }
 
 void AppState::_loadLocalPreferences(std::optional<qint64> userId)

@@ -18,8 +18,21 @@ QCoro::Task<void> AppState::refreshAll()
     const qint64 revisionAtStart = _preferencesRevision;
     const bool saveInFlightAtStart = _pendingPreferenceSaves != 0;
 
-    enum Reply { me, dashboard, loads, savedFilters, notificationPrefs, prefs, notifications,
-                 equipment, blocked, vehicles, banners, chats, kReplies };
+    enum Reply {
+        me,
+        dashboard,
+        loads,
+        savedFilters,
+        notificationPrefs,
+        prefs,
+        notifications,
+        equipment,
+        blocked,
+        vehicles,
+        banners,
+        chats,
+        kReplies
+    };
     try {
         // QCoro tasks start when they are made, so the twelve requests are in flight
         // together; the loop below only collects them.
@@ -31,8 +44,8 @@ QCoro::Task<void> AppState::refreshAll()
         tasks[notificationPrefs].emplace(_api->get(QStringLiteral("/notification-preferences")));
         tasks[prefs].emplace(_api->get(QStringLiteral("/preferences")));
         tasks[notifications].emplace(
-            _api->get(QStringLiteral("/notifications"), ApiQuery{{QStringLiteral("per_page"),
-                                                                  QStringLiteral("40")}}));
+            _api->get(QStringLiteral("/notifications"),
+                      ApiQuery{{QStringLiteral("per_page"), QStringLiteral("40")}}));
         tasks[equipment].emplace(_api->get(QStringLiteral("/equipment-types")));
         tasks[blocked].emplace(_api->get(QStringLiteral("/blocked-users")));
         tasks[vehicles].emplace(_api->get(QStringLiteral("/vehicles")));
@@ -63,14 +76,14 @@ QCoro::Task<void> AppState::refreshAll()
         _loads.assign(_parseList<FreightLoad>(replies[loads], QStringLiteral("loads")));
         _vehicles.assign(_parseList<VehiclePost>(replies[vehicles], QStringLiteral("vehicles")));
         _chats.assign(_parseList<ChatRoom>(replies[chats], QStringLiteral("chats")));
-        _savedLoadFilters.assign(
-            _parseList<SavedLoadFilter>(replies[savedFilters], QStringLiteral("saved load filters")));
+        _savedLoadFilters.assign(_parseList<SavedLoadFilter>(replies[savedFilters],
+                                                             QStringLiteral("saved load filters")));
         _equipmentTypes.assign(
             _parseList<EquipmentOption>(replies[equipment], QStringLiteral("equipment types")));
         _blockedUsers.assign(
             _parseList<UserProfile>(replies[blocked], QStringLiteral("blocked users")));
-        _banners.assign(
-            _parseList<AdvertisementBanner>(replies[banners], QStringLiteral("banner advertisements")));
+        _banners.assign(_parseList<AdvertisementBanner>(replies[banners],
+                                                        QStringLiteral("banner advertisements")));
         _notifications.assign(
             _parseList<AppNotification>(replies[notifications], QStringLiteral("notifications")));
 

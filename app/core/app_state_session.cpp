@@ -82,8 +82,8 @@ QCoro::Task<void> AppState::bootstrap()
     }
     // A failure that belongs to a session already replaced must not end the new one.
     if (failure && !_stale(epoch)) {
-        qCWarning(lcStore).noquote() << QStringLiteral("Start-up failed, signing out: ") +
-                                            errorText(failure);
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Start-up failed, signing out: ") + errorText(failure);
         // Only a refused token is deleted; after any other failure (server down, a
         // failing refresh) the next start restores the session from it.
         co_await _signOut(refused ? SignOut::full : SignOut::inMemory);
@@ -345,8 +345,7 @@ QCoro::Task<void> AppState::loginWithPasskey()
 QCoro::Task<void> AppState::_loginWithPasskey()
 {
     quint64 epoch = _epoch;
-    const Json::Object options =
-        co_await _api->post(QStringLiteral("/auth/passkeys/options"), {});
+    const Json::Object options = co_await _api->post(QStringLiteral("/auth/passkeys/options"), {});
     if (_stale(epoch)) {
         co_return;
     }
@@ -406,8 +405,7 @@ QCoro::Task<void> AppState::_loginWithPasskey()
     notify();
 }
 
-QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &answer,
-                                          quint64 &epoch)
+QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &answer, quint64 &epoch)
 {
     // The token is saved before the user is read: an answer with a token but no user
     // fails the action and leaves the token current for the next start.
@@ -548,8 +546,8 @@ QCoro::Task<void> AppState::_connectRealtime()
         co_await _subscribeRealtimeChannels();
     } catch (...) {
         // Without realtime the app still loads the board and chats by request.
-        qCWarning(lcStore).noquote() << QStringLiteral("Unable to connect realtime: ") +
-                                            errorText(std::current_exception());
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to connect realtime: ") + errorText(std::current_exception());
     }
 }
 

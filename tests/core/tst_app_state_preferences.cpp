@@ -83,8 +83,8 @@ void TestAppStatePreferences::unreadableLocalEntry()
 {
     QFETCH(QString, entry);
     f->local.values.insert(QStringLiteral("preferences:guest"), entry);
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression(QStringLiteral("^Unable to restore cached preferences: ")));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^Unable to restore cached preferences: ")));
 
     await(f->state->bootstrap());
 
@@ -244,12 +244,13 @@ void TestAppStatePreferences::settersChangeOnlyTheirSwitch()
     await(f->state->bootstrap());
     const boost::json::object before = f->state->preferences().toJson();
 
-    QCoro::Task<void> task = setter == "privacy"     ? f->state->setPrivacy({}, QStringLiteral("nobody"))
-                             : setter == "receipts"  ? f->state->setReadReceiptsEnabled(false)
-                             : setter == "wallpaper" ? f->state->setChatWallpaperKey(QStringLiteral("sand"))
-                             : setter == "doodles"   ? f->state->setChatWallpaperDoodles(false)
-                             : setter == "login"     ? f->state->setStartAtLogin(false)
-                                                     : f->state->setMinimizeToSystemTray(false);
+    QCoro::Task<void> task =
+        setter == "privacy"     ? f->state->setPrivacy({}, QStringLiteral("nobody"))
+        : setter == "receipts"  ? f->state->setReadReceiptsEnabled(false)
+        : setter == "wallpaper" ? f->state->setChatWallpaperKey(QStringLiteral("sand"))
+        : setter == "doodles"   ? f->state->setChatWallpaperDoodles(false)
+        : setter == "login"     ? f->state->setStartAtLogin(false)
+                                : f->state->setMinimizeToSystemTray(false);
     await(std::move(task));
 
     QStringList changed;

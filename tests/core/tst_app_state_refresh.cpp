@@ -82,11 +82,12 @@ void TestAppStateRefresh::fillsTheStoreFromTheDemoData()
         paths.append(r.method + QLatin1Char(' ') + r.path);
     }
     paths.sort();
-    QCOMPARE(paths, QStringList({"GET /api/advertisements/banners", "GET /api/blocked-users",
-                                 "GET /api/chats", "GET /api/dashboard", "GET /api/equipment-types",
-                                 "GET /api/loads", "GET /api/me", "GET /api/notification-preferences",
-                                 "GET /api/notifications", "GET /api/preferences",
-                                 "GET /api/saved-load-filters", "GET /api/vehicles"}));
+    QCOMPARE(
+        paths,
+        QStringList({"GET /api/advertisements/banners", "GET /api/blocked-users", "GET /api/chats",
+                     "GET /api/dashboard", "GET /api/equipment-types", "GET /api/loads",
+                     "GET /api/me", "GET /api/notification-preferences", "GET /api/notifications",
+                     "GET /api/preferences", "GET /api/saved-load-filters", "GET /api/vehicles"}));
     QCOMPARE(f->server.requestsTo("GET", "/api/notifications").first().rawQuery,
              QStringLiteral("per_page=40"));
     // Neither a search nor the archived view: no query at all.
@@ -121,14 +122,22 @@ void TestAppStateRefresh::notAListGivesEmpty_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("label");
-    QTest::newRow("loads") << "/api/loads" << "loads";
-    QTest::newRow("vehicles") << "/api/vehicles" << "vehicles";
-    QTest::newRow("chats") << "/api/chats" << "chats";
-    QTest::newRow("saved filters") << "/api/saved-load-filters" << "saved load filters";
-    QTest::newRow("equipment") << "/api/equipment-types" << "equipment types";
-    QTest::newRow("blocked") << "/api/blocked-users" << "blocked users";
-    QTest::newRow("banners") << "/api/advertisements/banners" << "banner advertisements";
-    QTest::newRow("inbox") << "/api/notifications" << "notifications";
+    QTest::newRow("loads") << "/api/loads"
+                           << "loads";
+    QTest::newRow("vehicles") << "/api/vehicles"
+                              << "vehicles";
+    QTest::newRow("chats") << "/api/chats"
+                           << "chats";
+    QTest::newRow("saved filters") << "/api/saved-load-filters"
+                                   << "saved load filters";
+    QTest::newRow("equipment") << "/api/equipment-types"
+                               << "equipment types";
+    QTest::newRow("blocked") << "/api/blocked-users"
+                             << "blocked users";
+    QTest::newRow("banners") << "/api/advertisements/banners"
+                             << "banner advertisements";
+    QTest::newRow("inbox") << "/api/notifications"
+                           << "notifications";
 }
 
 void TestAppStateRefresh::notAListGivesEmpty()
@@ -137,9 +146,9 @@ void TestAppStateRefresh::notAListGivesEmpty()
     QFETCH(QString, label);
     f->startSignedIn(1);
     f->server.overrideRoute(QStringLiteral("GET"), path, jsonReply(R"({"data": {"id": 1}})"));
-    QTest::ignoreMessage(QtDebugMsg,
-                         qPrintable(QStringLiteral("Unable to parse %1: response data is not a list.")
-                                        .arg(label)));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        qPrintable(QStringLiteral("Unable to parse %1: response data is not a list.").arg(label)));
 
     await(f->state->refreshAll());
 
@@ -148,10 +157,14 @@ void TestAppStateRefresh::notAListGivesEmpty()
                           f->state->equipmentTypes().size() + f->state->blockedUsers().size() +
                           f->state->banners().size() + f->state->notifications().size());
     // Every other list still fills: only the broken one is empty.
-    const QHash<QString, int> demo{{"loads", 7},           {"vehicles", 4},
-                                   {"chats", 1},           {"saved load filters", 2},
-                                   {"equipment types", 10}, {"blocked users", 1},
-                                   {"banner advertisements", 2}, {"notifications", 4}};
+    const QHash<QString, int> demo{{"loads", 7},
+                                   {"vehicles", 4},
+                                   {"chats", 1},
+                                   {"saved load filters", 2},
+                                   {"equipment types", 10},
+                                   {"blocked users", 1},
+                                   {"banner advertisements", 2},
+                                   {"notifications", 4}};
     int expected = 0;
     for (auto it = demo.begin(); it != demo.end(); ++it) {
         expected += it.key() == label ? 0 : it.value();
@@ -211,8 +224,8 @@ void TestAppStateRefresh::unreadableSwitchesAndPreferences()
                             jsonReply(R"({"data": [true]})"), 1);
     f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/preferences"),
                             jsonReply(R"({"data": "dark"})"), 1);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(
-                                         QStringLiteral("^Unable to parse notification preferences: ")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
+                                         "^Unable to parse notification preferences: ")));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^Unable to parse app preferences: ")));
 
@@ -321,8 +334,8 @@ void TestAppStateRefresh::subscribeFailureIsLogged()
     QVERIFY(f->state->realtime().connected());
     f->realtime.failSubscribe = true;
     f->desktop.badges.clear();
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Unable to subscribe the realtime channels: ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^Unable to subscribe the realtime channels: ")));
     QSignalSpy changed(f->state.get(), &AppState::changed);
 
     QCOMPARE(failureOf(f->state->refreshAll()), QString());

@@ -196,8 +196,7 @@ void TestAppStateSession::codeRequestBodies_data()
     QTest::addColumn<QString>("purpose");
 
     QTest::newRow("sign-in") << "login" << QStringList{"phone", "device_id"} << QString();
-    QTest::newRow("registration") << "registration"
-                                  << QStringList{"phone", "purpose", "device_id"}
+    QTest::newRow("registration") << "registration" << QStringList{"phone", "purpose", "device_id"}
                                   << "registration";
     QTest::newRow("after a security check")
         << "risk" << QStringList{"phone", "purpose", "device_id", "risk_challenge_id"} << "login";
@@ -211,12 +210,12 @@ void TestAppStateSession::codeRequestBodies()
 
     f->server.collection("risk_challenges")
         .push_back(TestSupport::value(R"({"id": "rc_1", "status": "passed"})"));
-    QCoro::Task<void> task = kind == QLatin1String("login")
-                                 ? f->state->requestOtp(kArbenPhone)
-                             : kind == QLatin1String("registration")
-                                 ? f->state->requestRegistrationOtp(QStringLiteral("+355 69 000 1111"))
-                                 : f->state->requestOtpWithRiskChallenge(
-                                       kArbenPhone, QStringLiteral("login"), QStringLiteral("rc_1"));
+    QCoro::Task<void> task =
+        kind == QLatin1String("login") ? f->state->requestOtp(kArbenPhone)
+        : kind == QLatin1String("registration")
+            ? f->state->requestRegistrationOtp(QStringLiteral("+355 69 000 1111"))
+            : f->state->requestOtpWithRiskChallenge(kArbenPhone, QStringLiteral("login"),
+                                                    QStringLiteral("rc_1"));
     QVERIFY(f->state->busy());
     await(std::move(task));
     QVERIFY(!f->state->busy());
@@ -380,16 +379,17 @@ void TestAppStateSession::passkeyUnavailableOnDesktop()
 
 void TestAppStateSession::passkeySignIn()
 {
-    f->passkeys.assertion = {"demo-passkey-arben", "ZGVtby1wYXNza2V5", "eyJ0eXBlIjoid2ViYXV0aG4uZ2V0In0",
-                             "SZYN5YgOjGh0NBcPZHZgW4", "MEUCIQDsig", QString()};
+    f->passkeys.assertion = {
+        "demo-passkey-arben",     "ZGVtby1wYXNza2V5", "eyJ0eXBlIjoid2ViYXV0aG4uZ2V0In0",
+        "SZYN5YgOjGh0NBcPZHZgW4", "MEUCIQDsig",       QString()};
     await(f->state->loginWithPasskey());
 
     QVERIFY(f->passkeys.lastRequest);
     QCOMPARE(Fixture::keys(*f->passkeys.lastRequest),
              QStringList({"challenge", "rpId", "timeout", "userVerification", "allowCredentials"}));
     const boost::json::object body = f->lastBody("POST", "/auth/passkeys/verify");
-    QCOMPARE(Fixture::keys(body), QStringList({"challenge_id", "credential", "device_name",
-                                               "platform", "client_type"}));
+    QCOMPARE(Fixture::keys(body),
+             QStringList({"challenge_id", "credential", "device_name", "platform", "client_type"}));
     const boost::json::object &credential = body.at("credential").as_object();
     QCOMPARE(Fixture::keys(credential),
              QStringList({"id", "rawId", "type", "response", "clientExtensionResults"}));
@@ -506,9 +506,9 @@ void TestAppStateSession::impersonationSwapsTokens()
     await(f->state->endImpersonation());
 
     QCOMPARE(f->count("POST", "/auth/impersonation/end"), 1);
-    QCOMPARE(f->server.requestsTo("POST", "/api/auth/impersonation/end").first().header(
-                 "Authorization"),
-             "Bearer " + impersonatedToken.toUtf8());
+    QCOMPARE(
+        f->server.requestsTo("POST", "/api/auth/impersonation/end").first().header("Authorization"),
+        "Bearer " + impersonatedToken.toUtf8());
     QCOMPARE(f->secure.values.value(kJwt), adminToken);
     QVERIFY(!f->secure.values.contains(kAdminJwt));
     QVERIFY(!f->state->impersonation());
@@ -597,9 +597,12 @@ void TestAppStateSession::otpRequestStateReading_data()
         << R"({"resend_available_at": "2026-12-15 10:00:00", "retry_after_seconds": "45"})"
         << "2026-12-15T10:00:00" << qint64(45);
     QTest::newRow("unparseable time, decimal seconds")
-        << R"({"resend_available_at": "soon", "retry_after_seconds": 45.0})" << "" << qint64(-1);
-    QTest::newRow("absent") << R"({})" << "" << qint64(-1);
-    QTest::newRow("seconds as words") << R"({"retry_after_seconds": "abc"})" << "" << qint64(-1);
+        << R"({"resend_available_at": "soon", "retry_after_seconds": 45.0})"
+        << "" << qint64(-1);
+    QTest::newRow("absent") << R"({})"
+                            << "" << qint64(-1);
+    QTest::newRow("seconds as words") << R"({"retry_after_seconds": "abc"})"
+                                      << "" << qint64(-1);
 }
 
 void TestAppStateSession::otpRequestStateReading()
@@ -615,7 +618,8 @@ void TestAppStateSession::otpRequestStateReading()
     } else {
         QVERIFY(state.resendAvailableAt);
         QCOMPARE(state.resendAvailableAt->timeZone(), zone);
-        QCOMPARE(state.resendAvailableAt->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), resendAt);
+        QCOMPARE(state.resendAvailableAt->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                 resendAt);
     }
     QCOMPARE(state.retryAfterSeconds, retry < 0 ? std::nullopt : std::optional<qint64>(retry));
 }
