@@ -12,42 +12,13 @@ namespace {
 
 // Keys of equal length with equal first, middle and last characters share a home slot, so
 // the probing is exercised; plus keys of a real record and an empty one.
-constexpr auto kKeys = std::to_array<std::string_view>({"xaqbx",
-                                                        "xbqax",
-                                                        "xcqcx",
-                                                        "xdqdx",
-                                                        "xeqex",
-                                                        "id",
-                                                        "status",
-                                                        "company",
-                                                        "origin_city",
-                                                        "origin_country",
-                                                        "destination_city",
-                                                        "destination_city_id",
-                                                        "destination_country",
-                                                        "pickup_at",
-                                                        "pickup_date",
-                                                        "k01",
-                                                        "k02",
-                                                        "k03",
-                                                        "k04",
-                                                        "k05",
-                                                        "k06",
-                                                        "k07",
-                                                        "k08",
-                                                        "k09",
-                                                        "k10",
-                                                        "k11",
-                                                        "k12",
-                                                        "k13",
-                                                        "k14",
-                                                        "k15",
-                                                        "k16",
-                                                        "k17",
-                                                        "k18",
-                                                        "k19",
-                                                        "k20",
-                                                        ""});
+// clang-format off
+constexpr auto kKeys = std::to_array<std::string_view>({
+    "xaqbx", "xbqax", "xcqcx", "xdqdx", "xeqex", "id", "status", "company", "origin_city",
+    "origin_country", "destination_city", "destination_city_id", "destination_country", "pickup_at",
+    "pickup_date", "k01", "k02", "k03", "k04", "k05", "k06", "k07", "k08", "k09", "k10", "k11",
+    "k12", "k13", "k14", "k15", "k16", "k17", "k18", "k19", "k20", ""});
+// clang-format on
 
 } // namespace
 
@@ -87,42 +58,17 @@ void TestRecordFields::fieldsMatchLookup()
     QFETCH(QString, json);
     const Json::Object o = object(json.toStdString());
     const Json::Fields<kKeys> fields(o);
-    const Json::Field byKey[] = {fields["xaqbx"],
-                                 fields["xbqax"],
-                                 fields["xcqcx"],
-                                 fields["xdqdx"],
-                                 fields["xeqex"],
-                                 fields["id"],
-                                 fields["status"],
-                                 fields["company"],
-                                 fields["origin_city"],
-                                 fields["origin_country"],
-                                 fields["destination_city"],
-                                 fields["destination_city_id"],
-                                 fields["destination_country"],
-                                 fields["pickup_at"],
-                                 fields["pickup_date"],
-                                 fields["k01"],
-                                 fields["k02"],
-                                 fields["k03"],
-                                 fields["k04"],
-                                 fields["k05"],
-                                 fields["k06"],
-                                 fields["k07"],
-                                 fields["k08"],
-                                 fields["k09"],
-                                 fields["k10"],
-                                 fields["k11"],
-                                 fields["k12"],
-                                 fields["k13"],
-                                 fields["k14"],
-                                 fields["k15"],
-                                 fields["k16"],
-                                 fields["k17"],
-                                 fields["k18"],
-                                 fields["k19"],
-                                 fields["k20"],
-                                 fields[""]};
+    // clang-format off
+    const Json::Field byKey[] = {
+        fields["xaqbx"], fields["xbqax"], fields["xcqcx"], fields["xdqdx"], fields["xeqex"],
+        fields["id"], fields["status"], fields["company"], fields["origin_city"],
+        fields["origin_country"], fields["destination_city"], fields["destination_city_id"],
+        fields["destination_country"], fields["pickup_at"], fields["pickup_date"], fields["k01"],
+        fields["k02"], fields["k03"], fields["k04"], fields["k05"], fields["k06"], fields["k07"],
+        fields["k08"], fields["k09"], fields["k10"], fields["k11"], fields["k12"], fields["k13"],
+        fields["k14"], fields["k15"], fields["k16"], fields["k17"], fields["k18"], fields["k19"],
+        fields["k20"], fields[""]};
+    // clang-format on
     static_assert(std::size(byKey) == kKeys.size());
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         QCOMPARE(byKey[i].key, kKeys[i]);

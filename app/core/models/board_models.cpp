@@ -42,43 +42,22 @@ void readTimes(const TimePair &pair, QString &date, QString &time)
     date = datePart(*forDate);
 }
 
-} // namespace
+// The keys each record reads, in one place for the one-pass read.
+// clang-format off
+constexpr auto kLoadKeys = std::to_array<std::string_view>({
+    "id", "reference_number", "origin_country", "origin_city", "destination_country",
+    "destination_city", "pickup_date", "pickup_at", "delivery_date", "delivery_at",
+    "equipment_type", "weight", "loading_meters", "rate", "currency", "notes", "expires_at",
+    "origin_city_id", "destination_city_id", "equipment_type_id", "deleted_at", "featured",
+    "advertisement_label", "advertisement_highlight_color", "active_advertisement_id", "urgent",
+    "status", "company"});
 
-namespace {
-constexpr auto kLoadKeys = std::to_array<std::string_view>({"id",
-                                                            "reference_number",
-                                                            "origin_country",
-                                                            "origin_city",
-                                                            "destination_country",
-                                                            "destination_city",
-                                                            "pickup_date",
-                                                            "pickup_at",
-                                                            "delivery_date",
-                                                            "delivery_at",
-                                                            "equipment_type",
-                                                            "weight",
-                                                            "loading_meters",
-                                                            "rate",
-                                                            "currency",
-                                                            "notes",
-                                                            "expires_at",
-                                                            "origin_city_id",
-                                                            "destination_city_id",
-                                                            "equipment_type_id",
-                                                            "deleted_at",
-                                                            "featured",
-                                                            "advertisement_label",
-                                                            "advertisement_highlight_color",
-                                                            "active_advertisement_id",
-                                                            "urgent",
-                                                            "status",
-                                                            "company"});
-
-constexpr auto kVehicleKeys = std::to_array<std::string_view>(
-    {"id", "truck_type", "current_city", "destination_preference", "capacity", "available_date",
-     "status", "company", "expires_at", "current_city_id", "destination_city_id",
-     "equipment_type_id", "deleted_at", "featured", "advertisement_label",
-     "advertisement_highlight_color", "active_advertisement_id"});
+constexpr auto kVehicleKeys = std::to_array<std::string_view>({
+    "id", "truck_type", "current_city", "destination_preference", "capacity", "available_date",
+    "status", "company", "expires_at", "current_city_id", "destination_city_id",
+    "equipment_type_id", "deleted_at", "featured", "advertisement_label",
+    "advertisement_highlight_color", "active_advertisement_id"});
+// clang-format on
 } // namespace
 
 FreightLoad FreightLoad::fromJson(const Object &json)

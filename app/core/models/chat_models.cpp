@@ -13,16 +13,19 @@ MessageReaction MessageReaction::fromJson(const Object &json)
 }
 
 namespace {
-constexpr auto kMessageKeys = std::to_array<std::string_view>(
-    {"id", "chat_room_id", "sender", "message_type", "reactions", "reply_to", "body",
-     "attachment_name", "attachment_mime", "attachment_url", "attachment_size",
-     "voice_duration_seconds", "is_deleted_for_everyone", "edited_at", "can_edit_until",
-     "created_at"});
+// The keys each record reads, in one place for the one-pass read.
+// clang-format off
+constexpr auto kMessageKeys = std::to_array<std::string_view>({
+    "id", "chat_room_id", "sender", "message_type", "reactions", "reply_to", "body",
+    "attachment_name", "attachment_mime", "attachment_url", "attachment_size",
+    "voice_duration_seconds", "is_deleted_for_everyone", "edited_at", "can_edit_until",
+    "created_at"});
 
-constexpr auto kChatKeys = std::to_array<std::string_view>(
-    {"id", "context_type", "started_by", "participants", "messages", "unread_count", "is_muted",
-     "muted_until", "is_pinned", "pinned_at", "is_archived", "archived_at", "load", "vehicle",
-     "latest_reference", "last_message_at", "draft"});
+constexpr auto kChatKeys = std::to_array<std::string_view>({
+    "id", "context_type", "started_by", "participants", "messages", "unread_count", "is_muted",
+    "muted_until", "is_pinned", "pinned_at", "is_archived", "archived_at", "load", "vehicle",
+    "latest_reference", "last_message_at", "draft"});
+// clang-format on
 } // namespace
 
 ChatMessage ChatMessage::fromJson(const Object &json)
