@@ -33,16 +33,21 @@ public:
         }
         const int W = width();
         const int H = height();
+        // Hints may be invalid (-1) for plain widgets; the minimum size counts too.
         auto heightFor = [content](int w) {
-            return content->hasHeightForWidth() ? content->heightForWidth(w)
-                                                : content->sizeHint().height();
+            const int hint = content->hasHeightForWidth() ? content->heightForWidth(w)
+                                                          : content->sizeHint().height();
+            return std::max({hint, content->minimumSizeHint().height(), content->minimumHeight(), 1});
+        };
+        auto hintWidth = [content] {
+            return std::max({content->sizeHint().width(), content->minimumSizeHint().width(),
+                             content->minimumWidth(), 1});
         };
         switch (_entry->kind()) {
         case OverlayEntry::Kind::dialog: {
             const int maxW = std::max(120, std::min(560, W - 48));
-            const int w = std::clamp(content->sizeHint().width(), std::min(280, maxW), maxW);
-            const int h = std::min(std::max(heightFor(w), content->minimumSizeHint().height()),
-                                   std::max(80, H - 48));
+            const int w = std::clamp(hintWidth(), std::min(280, maxW), maxW);
+            const int h = std::min(heightFor(w), std::max(80, H - 48));
             _surface = QRect((W - w) / 2, (H - h) / 2, w, h);
             content->setGeometry(_surface);
             break;
@@ -61,7 +66,7 @@ public:
             break;
         }
         case OverlayEntry::Kind::popup: {
-            QSize s = content->sizeHint();
+            QSize s(hintWidth(), heightFor(hintWidth()));
             s = s.boundedTo(size());
             int x = std::clamp(_popupPos.x(), 0, std::max(0, W - s.width()));
             int y = std::clamp(_popupPos.y(), 0, std::max(0, H - s.height()));

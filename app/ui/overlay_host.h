@@ -17,6 +17,7 @@
 //
 // Content closes its own entry with OverlayEntry::of(this)->close(answer).
 
+#include "ui/snack_bar.h"
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,6 @@
 
 class OverlayHost;
 class OverlayLayer;
-class SnackBar;
 
 class OverlayEntry : public QObject
 {

@@ -275,7 +275,16 @@ void TextField::_enforceMultiMaxLength()
 
 bool TextField::_labelFloats() const
 {
-    return _focused || !text().isEmpty() || (!_prefixText.isEmpty() && false);
+    return _focused || _focusedLook || !text().isEmpty();
+}
+
+void TextField::setFocusedLook(bool focused)
+{
+    if (_focusedLook != focused) {
+        _focusedLook = focused;
+        _animateLabel();
+        update();
+    }
 }
 
 bool TextField::_hasSupportLine() const
@@ -526,12 +535,12 @@ void TextField::paintEvent(QPaintEvent *)
     const ColorScheme &c = d.colors;
     const bool enabled = isEnabled();
     const bool error = hasError();
+    const bool focused = _focused || _focusedLook;
     const QRectF box = QRectF(_boxRect());
     const double radius = theme().radius();
     const QColor disabledContent = withOpacity(c.onSurface, StateLayer::disabledContent);
 
-    QColor accent = error ? c.error : c.primary;
-    QColor labelColor = error ? c.error : (_focused ? c.primary : c.onSurfaceVariant);
+    QColor labelColor = error ? c.error : (focused ? c.primary : c.onSurfaceVariant);
     if (!enabled) {
         labelColor = disabledContent;
     }
@@ -564,8 +573,8 @@ void TextField::paintEvent(QPaintEvent *)
         const QRectF border = box.adjusted(0.5, 0.5, -0.5, -0.5);
         const QPainterPath shape = Paint::roundedRect(border, radius);
         p.fillPath(shape, enabled ? d.inputFill : withOpacity(d.inputFill, 0.6));
-        QColor borderColor = error ? c.error : (_focused ? c.primary : d.inputBorder);
-        double borderWidth = _focused ? 2 : 1;
+        QColor borderColor = error ? c.error : (focused ? c.primary : d.inputBorder);
+        double borderWidth = focused ? 2 : 1;
         if (!enabled) {
             borderColor = withOpacity(c.onSurface, StateLayer::disabledContainer);
             borderWidth = 1;
@@ -592,11 +601,11 @@ void TextField::paintEvent(QPaintEvent *)
         shape = shape.united(bottom);
         p.fillPath(shape, enabled ? c.surfaceContainerHighest
                                   : withOpacity(c.onSurface, 0.04));
-        QColor line = error ? c.error : (_focused ? c.primary : c.onSurfaceVariant);
+        QColor line = error ? c.error : (focused ? c.primary : c.onSurfaceVariant);
         if (!enabled) {
             line = disabledContent;
         }
-        const double lw = _focused || error ? 2 : 1;
+        const double lw = focused || error ? 2 : 1;
         p.fillRect(QRectF(box.left(), box.bottom() - lw, box.width(), lw), line);
     }
 
@@ -653,5 +662,4 @@ void TextField::paintEvent(QPaintEvent *)
                               support);
         }
     }
-    Q_UNUSED(accent);
 }

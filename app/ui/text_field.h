@@ -61,6 +61,10 @@ public:
     // 48 px box instead of 56.
     void setDense(bool dense);
     void setReadOnly(bool readOnly);
+    // Draws the field as focused whatever the editor's focus (a dropdown built on it).
+    void setFocusedLook(bool focused);
+    // The box (without the label's top margin and the helper line), in field coordinates.
+    QRect boxRect() const { return _boxRect(); }
 
     QString text() const;
     void setText(const QString &text);
@@ -133,6 +137,7 @@ private:
     int _maxLines = 1;
     bool _dense = false;
     bool _focused = false;
+    bool _focusedLook = false;
     bool _settingText = false;
     int _lastLines = 1;
     double _float = 0; // 0 resting … 1 floated

@@ -1,0 +1,737 @@
+#include "ui/virtual_list.h"
+
+#include "ui/scroll_bar.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+
+namespace {
+constexpr int kScrollBarWidth = 10;
+constexpr int kOverscan = 120;  // pixels laid out below the view, so a small step binds nothing
+constexpr int kPoolPerKind = 12; // recycled widgets kept per kind beyond those in view
+constexpr int kMaxWidthsPerId = 3;
+} // namespace
+
+VirtualList::VirtualList(QWidget *parent)
+    : ThemedWidget(parent), _viewport(new QWidget(this)), _scrollBar(new ScrollBar(Qt::Vertical, this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _viewport->setObjectName(QStringLiteral("virtualListViewport"));
+    _scrollBar->setSingleStep(48);
+    _scrollBar->hide();
+    connect(_scrollBar, &QScrollBar::valueChanged, this, &VirtualList::_onScrollBar);
+}
+
+VirtualList::~VirtualList()
+{
+    // Widgets are children of the viewport and go with it; the adapter is told nothing.
+}
+
+QSize VirtualList::sizeHint() const
+{
+    return {320, 480};
+}
+
+void VirtualList::setAdapter(VirtualListAdapter *adapter)
+{
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        delete it->widget;
+    }
+    _live.clear();
+    for (auto &list : _pool) {
+        qDeleteAll(list);
+    }
+    _pool.clear();
+    _cache.clear();
+    _ids.clear();
+    _kinds.clear();
+    _index.clear();
+    _heights.clear();
+    _measuredNow.clear();
+    _offset = 0;
+    _pinnedBottom = _stickToBottom;
+    _startReported = _endReported = false;
+    _adapter = adapter;
+    reload();
+}
+
+void VirtualList::setSpacing(int px)
+{
+    _spacing = std::max(0, px);
+    _treeBuild();
+    _layout();
+}
+
+void VirtualList::setPadding(int top, int bottom, int left, int right)
+{
+    const bool widthChanged = left != _padLeft || right != _padRight;
+    _padTop = top;
+    _padBottom = bottom;
+    _padLeft = left;
+    _padRight = right;
+    if (widthChanged) {
+        _width = -1; // re-read heights for the new row width
+    }
+    _layout();
+}
+
+void VirtualList::setStickToBottom(bool stick)
+{
+    _stickToBottom = stick;
+    _pinnedBottom = stick;
+    _layout();
+}
+
+bool VirtualList::isAtBottom() const
+{
+    return _offset >= _maxOffset() - 2;
+}
+
+// ---- prefix sums ---------------------------------------------------------------------
+
+void VirtualList::_treeBuild()
+{
+    const size_t n = _heights.size();
+    _tree.assign(n + 1, 0);
+    for (size_t i = 1; i <= n; ++i) {
+        _tree[i] += _heights[i - 1] + _spacing;
+        const size_t j = i + (i & (~i + 1));
+        if (j <= n) {
+            _tree[j] += _tree[i];
+        }
+    }
+}
+
+void VirtualList::_treeAdd(int row, qint64 delta)
+{
+    const size_t n = _heights.size();
+    for (size_t i = size_t(row) + 1; i <= n; i += i & (~i + 1)) {
+        _tree[i] += delta;
+    }
+}
+
+qint64 VirtualList::_prefix(int row) const
+{
+    qint64 sum = 0;
+    for (size_t i = size_t(std::clamp<qsizetype>(row, 0, qsizetype(_heights.size()))); i > 0;
+         i -= i & (~i + 1)) {
+        sum += _tree[i];
+    }
+    return sum;
+}
+
+int VirtualList::_rowAtContent(qint64 y) const
+{
+    const size_t n = _heights.size();
+    if (n == 0) {
+        return -1;
+    }
+    qint64 rest = y - _padTop;
+    if (rest <= 0) {
+        return 0;
+    }
+    size_t pos = 0;
+    size_t step = 1;
+    while (step * 2 <= n) {
+        step *= 2;
+    }
+    for (; step > 0; step /= 2) {
+        if (pos + step <= n && _tree[pos + step] <= rest) {
+            pos += step;
+            rest -= _tree[pos];
+        }
+    }
+    return int(std::min(pos, n - 1));
+}
+
+qint64 VirtualList::contentHeight() const
+{
+    const qint64 rows = _prefix(int(_heights.size()));
+    return _padTop + rows - (_heights.empty() ? 0 : _spacing) + _padBottom;
+}
+
+int VirtualList::viewportHeight() const
+{
+    return _viewport->height();
+}
+
+qint64 VirtualList::_maxOffset() const
+{
+    return std::max<qint64>(0, contentHeight() - viewportHeight());
+}
+
+int VirtualList::_rowWidth() const
+{
+    return std::max(1, _viewport->width() - _padLeft - _padRight);
+}
+
+qint64 VirtualList::rowTop(int row) const
+{
+    return _rowContentTop(row) - _offset;
+}
+
+// ---- data ----------------------------------------------------------------------------
+
+void VirtualList::_setHeight(int row, int height)
+{
+    const int old = _heights[size_t(row)];
+    if (old != height) {
+        _heights[size_t(row)] = height;
+        _treeAdd(row, height - old);
+    }
+}
+
+void VirtualList::_applyCachedHeights()
+{
+    const int n = int(_ids.size());
+    _heights.assign(size_t(n), 0);
+    _measuredNow.assign(size_t(n), 0);
+    for (int row = 0; row < n; ++row) {
+        const auto it = _cache.constFind(_ids[row]);
+        int height = -1;
+        if (it != _cache.constEnd() && !it->isEmpty()) {
+            const quint64 revision = _adapter->rowRevision(row);
+            for (const Measured &m : *it) {
+                if (m.width == _width && m.revision == revision) {
+                    height = m.height;
+                    _measuredNow[size_t(row)] = 1;
+                    break;
+                }
+            }
+            if (height < 0) {
+                height = it->first().height; // another width: a good estimate
+            }
+        }
+        if (height < 0) {
+            height = std::max(1, _adapter->estimatedRowHeight(_kinds[row]));
+        }
+        _heights[size_t(row)] = height;
+    }
+    _treeBuild();
+}
+
+void VirtualList::reload()
+{
+    if (!_adapter) {
+        return;
+    }
+    // Remember where the rows in view are, to put them back there.
+    struct Anchor
+    {
+        QString id;
+        qint64 top;
+    };
+    std::vector<Anchor> anchors;
+    {
+        std::vector<std::pair<int, QString>> inView;
+        for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+            const qint64 top = rowTop(it->row);
+            if (top + _heights[size_t(it->row)] > 0 && top < viewportHeight()) {
+                inView.emplace_back(it->row, it.key());
+            }
+        }
+        std::sort(inView.begin(), inView.end());
+        for (const auto &[row, id] : inView) {
+            anchors.push_back({id, rowTop(row)});
+        }
+    }
+    const bool wasPinned = _pinnedBottom || (_stickToBottom && !_ids.isEmpty() && isAtBottom());
+    const int oldCount = int(_ids.size());
+
+    const int n = std::max(0, _adapter->rowCount());
+    _ids.resize(n);
+    _kinds.resize(n);
+    _index.clear();
+    _index.reserve(n);
+    for (int row = 0; row < n; ++row) {
+        _ids[row] = _adapter->rowId(row);
+        _kinds[row] = _adapter->rowKind(row);
+        _index.insert(_ids[row], row);
+    }
+    if (_width < 0) {
+        _width = _rowWidth();
+    }
+    _applyCachedHeights();
+
+    // Live widgets follow their ids; those whose row is gone, or whose kind changed, are
+    // recycled. All are bound again: the data behind an id may have changed.
+    for (auto it = _live.begin(); it != _live.end();) {
+        const auto found = _index.constFind(it.key());
+        if (found == _index.constEnd() || _kinds[*found] != it->kind) {
+            _recycle(*it);
+            it = _live.erase(it);
+        } else {
+            it->row = *found;
+            it->revision = ~quint64(0);
+            ++it;
+        }
+    }
+
+    if (n != oldCount) {
+        _startReported = _endReported = false;
+    }
+    if (wasPinned && _stickToBottom) {
+        _pinnedBottom = true;
+    } else {
+        _pinnedBottom = false;
+        for (const Anchor &a : anchors) {
+            const auto found = _index.constFind(a.id);
+            if (found != _index.constEnd()) {
+                _offset = _rowContentTop(*found) - a.top;
+                break;
+            }
+        }
+    }
+    _layout();
+}
+
+void VirtualList::rebindVisibleRows()
+{
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        if (it->row >= 0 && it->row < _ids.size()) {
+            _adapter->bindRow(it->widget, it->row);
+        }
+    }
+}
+
+void VirtualList::invalidateRow(const QString &id)
+{
+    _cache.remove(id);
+    const auto found = _index.constFind(id);
+    if (found != _index.constEnd()) {
+        _measuredNow[size_t(*found)] = 0;
+        auto live = _live.find(id);
+        if (live != _live.end()) {
+            live->revision = ~quint64(0);
+        }
+    }
+    _layout();
+}
+
+void VirtualList::invalidateAll()
+{
+    _cache.clear();
+    std::fill(_measuredNow.begin(), _measuredNow.end(), 0);
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        it->revision = ~quint64(0);
+    }
+    _layout();
+}
+
+QString VirtualList::rowId(int row) const
+{
+    return row >= 0 && row < _ids.size() ? _ids[row] : QString();
+}
+
+int VirtualList::indexOfId(const QString &id) const
+{
+    return _index.value(id, -1);
+}
+
+// ---- widgets -------------------------------------------------------------------------
+
+int VirtualList::_measure(QWidget *widget, int row)
+{
+    int h = widget->hasHeightForWidth() ? widget->heightForWidth(_width) : -1;
+    if (h < 0) {
+        h = widget->sizeHint().height();
+    }
+    h = std::clamp(std::max(h, widget->minimumHeight()), 1, std::max(1, widget->maximumHeight()));
+    QList<Measured> &entries = _cache[_ids[row]];
+    const quint64 revision = _adapter->rowRevision(row);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Measured &m) {
+                                     return m.width == _width || m.revision != revision;
+                                 }),
+                  entries.end());
+    entries.prepend({_width, h, revision});
+    while (entries.size() > kMaxWidthsPerId) {
+        entries.removeLast();
+    }
+    _measuredNow[size_t(row)] = 1;
+    return h;
+}
+
+VirtualList::Live *VirtualList::_ensureLive(int row, bool *bound)
+{
+    *bound = false;
+    const QString &id = _ids[row];
+    auto it = _live.find(id);
+    const quint64 revision = _adapter->rowRevision(row);
+    if (it != _live.end()) {
+        it->row = row;
+        if (it->revision != revision) {
+            _adapter->bindRow(it->widget, row);
+            it->revision = revision;
+            *bound = true;
+        }
+        return &*it;
+    }
+    const int kind = _kinds[row];
+    QWidget *widget = nullptr;
+    auto pool = _pool.find(kind);
+    if (pool != _pool.end() && !pool->isEmpty()) {
+        widget = pool->takeLast();
+    } else {
+        widget = _adapter->createRow(kind, _viewport);
+        widget->setParent(_viewport);
+    }
+    _adapter->bindRow(widget, row);
+    *bound = true;
+    widget->show();
+    return &*_live.insert(id, Live{row, kind, revision, widget});
+}
+
+void VirtualList::_recycle(Live &live)
+{
+    if (!live.widget) {
+        return;
+    }
+    _adapter->unbindRow(live.widget);
+    live.widget->hide();
+    QList<QWidget *> &pool = _pool[live.kind];
+    // Keep as many spare widgets as a screenful needs; delete the rest.
+    if (pool.size() < kPoolPerKind + _live.size()) {
+        pool.append(live.widget);
+    } else {
+        live.widget->deleteLater();
+    }
+    live.widget = nullptr;
+}
+
+int VirtualList::liveRowWidgetCount() const
+{
+    int count = int(_live.size());
+    for (const auto &pool : _pool) {
+        count += int(pool.size());
+    }
+    return count;
+}
+
+// ---- layout --------------------------------------------------------------------------
+
+void VirtualList::_layout()
+{
+    if (!_adapter || _inLayout) {
+        return;
+    }
+    _inLayout = true;
+    const qint64 before = _offset;
+    const int width = _rowWidth();
+    if (width != _width) {
+        _width = width;
+        _applyCachedHeights();
+    }
+    for (int pass = 0; pass < 6; ++pass) {
+        bool changed = false;
+        if (!_layoutPass(&changed)) {
+            break;
+        }
+        if (!changed) {
+            break;
+        }
+    }
+    if (_stickToBottom && !_ids.isEmpty() && isAtBottom()) {
+        _pinnedBottom = true;
+    }
+    _updateScrollBar();
+    _inLayout = false;
+    if (_offset != before) {
+        emit scrolled(_offset);
+    }
+    _reportEnds();
+}
+
+bool VirtualList::_layoutPass(bool *changed)
+{
+    const int n = int(_ids.size());
+    if (n == 0) {
+        for (auto it = _live.begin(); it != _live.end(); ++it) {
+            _recycle(*it);
+        }
+        _live.clear();
+        _offset = 0;
+        return false;
+    }
+    const int vh = viewportHeight();
+    if (_pinnedBottom) {
+        _offset = _maxOffset();
+    }
+    _offset = std::clamp<qint64>(_offset, 0, _maxOffset());
+
+    const int first = _rowAtContent(_offset);
+    // The row whose place in the view must not move: the first row in view that was
+    // measured before this pass; rows measured now above it would otherwise push it.
+    int reference = first;
+    for (int row = first; row < n && _rowContentTop(row) < _offset + vh; ++row) {
+        if (_measuredNow[size_t(row)] && _live.contains(_ids[row])) {
+            reference = row;
+            break;
+        }
+    }
+    const qint64 referenceTop = _rowContentTop(reference) - _offset;
+
+    QSet<QString> keep;
+    keep.reserve(64);
+    for (int row = first; row < n; ++row) {
+        const qint64 top = _rowContentTop(row) - _offset;
+        if (top >= vh + kOverscan) {
+            break;
+        }
+        bool bound = false;
+        Live *live = _ensureLive(row, &bound);
+        if (!_measuredNow[size_t(row)]) {
+            const int h = _measure(live->widget, row);
+            if (h != _heights[size_t(row)]) {
+                _setHeight(row, h);
+                *changed = true;
+            }
+        }
+        keep.insert(_ids[row]);
+    }
+    for (auto it = _live.begin(); it != _live.end();) {
+        if (!keep.contains(it.key())) {
+            _recycle(*it);
+            it = _live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    const qint64 old = _offset;
+    if (_pinnedBottom) {
+        _offset = _maxOffset();
+    } else {
+        _offset += (_rowContentTop(reference) - _offset) - referenceTop;
+    }
+    _offset = std::clamp<qint64>(_offset, 0, _maxOffset());
+    if (_offset != old) {
+        *changed = true;
+    }
+    for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+        const QRect r(_padLeft, int(_rowContentTop(it->row) - _offset), _width,
+                      _heights[size_t(it->row)]);
+        if (it->widget->geometry() != r) {
+            it->widget->setGeometry(r);
+        }
+    }
+    return true;
+}
+
+void VirtualList::_updateScrollBar()
+{
+    const qint64 max = _maxOffset();
+    _syncingScrollBar = true;
+    _scrollBar->setRange(0, int(std::min<qint64>(max, INT_MAX)));
+    _scrollBar->setPageStep(std::max(1, viewportHeight()));
+    _scrollBar->setValue(int(std::min<qint64>(_offset, INT_MAX)));
+    _scrollBar->setVisible(max > 0);
+    _syncingScrollBar = false;
+}
+
+void VirtualList::_reportEnds()
+{
+    if (_ids.isEmpty()) {
+        return;
+    }
+    const bool nearTop = _offset <= _threshold;
+    const bool nearBottom = _maxOffset() - _offset <= _threshold;
+    if (!nearTop) {
+        _startReported = false;
+    }
+    if (!nearBottom) {
+        _endReported = false;
+    }
+    if (nearTop && !_startReported) {
+        _startReported = true;
+        emit nearStart();
+    }
+    if (nearBottom && !_endReported) {
+        _endReported = true;
+        emit nearEnd();
+    }
+}
+
+// ---- scrolling -----------------------------------------------------------------------
+
+void VirtualList::setScrollOffset(qint64 offset)
+{
+    _pinnedBottom = false;
+    _offset = std::clamp<qint64>(offset, 0, _maxOffset());
+    _layout();
+}
+
+void VirtualList::scrollBy(qint64 delta)
+{
+    if (delta == 0) {
+        return;
+    }
+    _pinnedBottom = false;
+    _offset = std::clamp<qint64>(_offset + delta, 0, _maxOffset());
+    _layout();
+}
+
+void VirtualList::scrollToTop()
+{
+    setScrollOffset(0);
+}
+
+void VirtualList::scrollToBottom()
+{
+    _pinnedBottom = true;
+    _layout();
+    if (!_stickToBottom) {
+        _pinnedBottom = false;
+    }
+}
+
+void VirtualList::scrollToRow(int row, Position position)
+{
+    if (row < 0 || row >= _ids.size()) {
+        return;
+    }
+    _pinnedBottom = false;
+    // Twice: the first pass measures the row, the second places it by its real height.
+    for (int pass = 0; pass < 2; ++pass) {
+        const qint64 top = _rowContentTop(row);
+        const int h = _heights[size_t(row)];
+        const int vh = viewportHeight();
+        switch (position) {
+        case Position::top:
+            _offset = top;
+            break;
+        case Position::centre:
+            _offset = top - (vh - h) / 2;
+            break;
+        case Position::bottom:
+            _offset = top + h - vh;
+            break;
+        case Position::visible:
+            if (top < _offset) {
+                _offset = top;
+            } else if (top + h > _offset + vh) {
+                _offset = top + h - vh;
+            }
+            break;
+        }
+        _offset = std::clamp<qint64>(_offset, 0, _maxOffset());
+        _layout();
+    }
+}
+
+bool VirtualList::scrollToId(const QString &id, Position position)
+{
+    const int row = indexOfId(id);
+    if (row < 0) {
+        return false;
+    }
+    scrollToRow(row, position);
+    return true;
+}
+
+void VirtualList::_onScrollBar(int value)
+{
+    if (_syncingScrollBar || _inLayout) {
+        return;
+    }
+    setScrollOffset(value);
+}
+
+int VirtualList::firstVisibleRow() const
+{
+    return _ids.isEmpty() ? -1 : _rowAtContent(_offset);
+}
+
+int VirtualList::lastVisibleRow() const
+{
+    if (_ids.isEmpty()) {
+        return -1;
+    }
+    return _rowAtContent(_offset + std::max(0, viewportHeight() - 1));
+}
+
+int VirtualList::rowAt(const QPoint &pos) const
+{
+    if (_ids.isEmpty() || !_viewport->geometry().contains(pos)) {
+        return -1;
+    }
+    const int row = _rowAtContent(_offset + pos.y());
+    const qint64 top = rowTop(row);
+    return pos.y() < top + _heights[size_t(row)] ? row : -1;
+}
+
+QWidget *VirtualList::rowWidget(int row) const
+{
+    if (row < 0 || row >= _ids.size()) {
+        return nullptr;
+    }
+    const auto it = _live.constFind(_ids[row]);
+    return it == _live.constEnd() ? nullptr : it->widget;
+}
+
+// ---- events --------------------------------------------------------------------------
+
+void VirtualList::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _viewport->setGeometry(0, 0, std::max(0, width() - kScrollBarWidth), height());
+    _scrollBar->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
+    _layout();
+}
+
+void VirtualList::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    _layout();
+}
+
+void VirtualList::wheelEvent(QWheelEvent *event)
+{
+    qint64 delta = 0;
+    if (!event->pixelDelta().isNull()) {
+        delta = -event->pixelDelta().y();
+    } else {
+        delta = -qint64(event->angleDelta().y()) * QApplication::wheelScrollLines() * 20 / 120;
+    }
+    const qint64 before = _offset;
+    scrollBy(delta);
+    if (_offset == before) {
+        event->ignore(); // at an end: let an enclosing view scroll
+    } else {
+        event->accept();
+    }
+}
+
+void VirtualList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        scrollBy(std::max(40, viewportHeight() - 40));
+        break;
+    case Qt::Key_PageUp:
+        scrollBy(-std::max(40, viewportHeight() - 40));
+        break;
+    case Qt::Key_Down:
+        scrollBy(48);
+        break;
+    case Qt::Key_Up:
+        scrollBy(-48);
+        break;
+    case Qt::Key_Home:
+        scrollToTop();
+        break;
+    case Qt::Key_End:
+        scrollToBottom();
+        break;
+    default:
+        ThemedWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+// VirtualList: a vertical list of any length that keeps widgets only for the rows in view.
+//
+// Rows come from an adapter (VirtualListAdapter) that the list asks for:
+//   - rowCount(), rowId(row): a stable text id per row (record id, or "header" for
+//     rows that are not records: put headers, banners and empty-state bands in as rows
+//     of their own kind);
+//   - rowKind(row): which widget type shows the row (0 … n); widgets are recycled only
+//     among rows of the same kind;
+//   - createRow(kind, parent): a new widget for a kind; the list owns it;
+//   - bindRow(widget, row): fills a widget (new or recycled) with the row's data. Bind
+//     must set everything the row shows: a recycled widget still shows its last row;
+//   - rowRevision(row) (optional): a number that changes when the row's content changes
+//     in a way that changes its height (an edited message), so its height is measured
+//     again;
+//   - estimatedRowHeight(kind) (optional): the height assumed for rows not measured yet.
+//
+// Heights are measured once per (row id, width) with the widget's heightForWidth (or
+// its size hint) and cached; rows never shown keep their estimate. The scroll bar's range
+// is the sum of the known and estimated heights, and moves are anchored on a row in view,
+// so measuring rows never makes the content jump.
+//
+// When the data changes, call reload(): rows are matched by id, so the rows in view stay
+// where they are even when rows were inserted or removed above them (older messages
+// loaded on top). With setStickToBottom(true) the list starts at the bottom and stays
+// there while the user has not scrolled away from it (new messages come into view).
+// nearStart() / nearEnd() are emitted once each time the view comes within
+// endThreshold() pixels of an end (and again after the view left that zone or after a
+// reload), for paging.
+//
+//   class ChatRows : public VirtualListAdapter { ... };
+//   auto *list = new VirtualList;
+//   list->setAdapter(&_rows);          // not owned; must outlive the list's use of it
+//   list->setSpacing(10);
+//   list->setPadding(16, 104);         // top, bottom
+//   connect(&state, &AppState::changed, list, [=] { _rows.setItems(state.chats()); list->reload(); });
+
+#include "ui/themed_widget.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+class ScrollBar;
+
+class VirtualListAdapter
+{
+public:
+    virtual ~VirtualListAdapter() = default;
+
+    virtual int rowCount() const = 0;
+    virtual QString rowId(int row) const = 0;
+    virtual int rowKind(int row) const
+    {
+        Q_UNUSED(row);
+        return 0;
+    }
+    virtual quint64 rowRevision(int row) const
+    {
+        Q_UNUSED(row);
+        return 0;
+    }
+    virtual QWidget *createRow(int kind, QWidget *parent) = 0;
+    virtual void bindRow(QWidget *widget, int row) = 0;
+    // Called when a widget leaves the view (to drop pictures or timers it holds).
+    virtual void unbindRow(QWidget *widget) { Q_UNUSED(widget); }
+    virtual int estimatedRowHeight(int kind) const
+    {
+        Q_UNUSED(kind);
+        return 64;
+    }
+};
+
+// An adapter made of functions, for lists that need no class of their own.
+class VirtualListFunctions : public VirtualListAdapter
+{
+public:
+    std::function<int()> count;
+    std::function<QString(int)> id;
+    std::function<int(int)> kind;
+    std::function<quint64(int)> revision;
+    std::function<QWidget *(int kind, QWidget *parent)> create;
+    std::function<void(QWidget *, int)> bind;
+    std::function<int(int kind)> estimate;
+
+    int rowCount() const override { return count ? count() : 0; }
+    QString rowId(int row) const override { return id ? id(row) : QString::number(row); }
+    int rowKind(int row) const override { return kind ? kind(row) : 0; }
+    quint64 rowRevision(int row) const override { return revision ? revision(row) : 0; }
+    QWidget *createRow(int k, QWidget *parent) override { return create(k, parent); }
+    void bindRow(QWidget *widget, int row) override { bind(widget, row); }
+    int estimatedRowHeight(int k) const override { return estimate ? estimate(k) : 64; }
+};
+
+class VirtualList : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    explicit VirtualList(QWidget *parent = nullptr);
+    ~VirtualList() override;
+
+    // The adapter is not owned. Setting one reloads.
+    void setAdapter(VirtualListAdapter *adapter);
+    VirtualListAdapter *adapter() const { return _adapter; }
+
+    // Reads the rows again, keeping the rows in view in place (matched by id).
+    void reload();
+    // Binds the rows in view again (their content changed, their heights did not).
+    void rebindVisibleRows();
+    // Forgets the measured heights of one row / of all rows; they are measured again
+    // when next in view.
+    void invalidateRow(const QString &id);
+    void invalidateAll();
+
+    void setSpacing(int px);
+    int spacing() const { return _spacing; }
+    // Free space above the first and below the last row, and at the sides.
+    void setPadding(int top, int bottom, int left = 0, int right = 0);
+
+    void setStickToBottom(bool stick);
+    bool sticksToBottom() const { return _stickToBottom; }
+    bool isAtBottom() const;
+    bool isAtTop() const { return _offset <= 0; }
+
+    void setEndThreshold(int px) { _threshold = px; }
+    int endThreshold() const { return _threshold; }
+
+    // Scrolling. Offsets are content pixels from the top.
+    qint64 scrollOffset() const { return _offset; }
+    void setScrollOffset(qint64 offset);
+    void scrollBy(qint64 delta);
+    enum class Position { top, centre, bottom, visible };
+    void scrollToRow(int row, Position position = Position::top);
+    bool scrollToId(const QString &id, Position position = Position::top);
+    void scrollToTop();
+    void scrollToBottom();
+
+    // What is in view.
+    int rowCount() const { return int(_ids.size()); }
+    int firstVisibleRow() const;
+    int lastVisibleRow() const;
+    int rowAt(const QPoint &pos) const;
+    // The live widget of a row in view, or null.
+    QWidget *rowWidget(int row) const;
+    QString rowId(int row) const;
+    int indexOfId(const QString &id) const;
+    // Widgets that exist for rows (in view and kept for reuse).
+    int liveRowWidgetCount() const;
+    // Height of all rows, known and estimated, with spacing and padding.
+    qint64 contentHeight() const;
+    int viewportHeight() const;
+    // The top of a row relative to the top of the view (negative when above it).
+    qint64 rowTop(int row) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void scrolled(qint64 offset);
+    void nearStart();
+    void nearEnd();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Live
+    {
+        int row = -1;
+        int kind = 0;
+        quint64 revision = 0;
+        QWidget *widget = nullptr;
+    };
+    struct Measured
+    {
+        int width = 0;
+        int height = 0;
+        quint64 revision = 0;
+    };
+
+    // Prefix sums of row extents (height + spacing).
+    void _treeBuild();
+    void _treeAdd(int row, qint64 delta);
+    qint64 _prefix(int row) const; // sum of extents of rows [0, row)
+    int _rowAtContent(qint64 y) const;
+
+    int _rowWidth() const;
+    qint64 _rowContentTop(int row) const { return _padTop + _prefix(row); }
+    qint64 _maxOffset() const;
+    int _extent(int row) const { return _heights[size_t(row)] + _spacing; }
+    void _setHeight(int row, int height);
+    void _applyCachedHeights();
+
+    void _layout();
+    bool _layoutPass(bool *changedHeights);
+    Live *_ensureLive(int row, bool *bound);
+    int _measure(QWidget *widget, int row);
+    void _recycle(Live &live);
+    void _updateScrollBar();
+    void _reportEnds();
+    void _onScrollBar(int value);
+
+    VirtualListAdapter *_adapter = nullptr;
+    QWidget *_viewport;
+    ScrollBar *_scrollBar;
+
+    QVector<QString> _ids;
+    QVector<int> _kinds;
+    QHash<QString, int> _index;
+    std::vector<int> _heights;
+    std::vector<char> _measuredNow; // measured at the current width and revision
+    std::vector<qint64> _tree;
+    QHash<QString, QList<Measured>> _cache;
+
+    QHash<QString, Live> _live; // by row id
+    QHash<int, QList<QWidget *>> _pool;
+
+    int _spacing = 0;
+    int _padTop = 0;
+    int _padBottom = 0;
+    int _padLeft = 0;
+    int _padRight = 0;
+    int _width = -1;
+    qint64 _offset = 0;
+    bool _stickToBottom = false;
+    bool _pinnedBottom = false;
+    int _threshold = 400;
+    bool _startReported = false;
+    bool _endReported = false;
+    bool _inLayout = false;
+    bool _syncingScrollBar = false;
+};

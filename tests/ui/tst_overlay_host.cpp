@@ -1,0 +1,306 @@
+#include "support/test_support.h"
+#include "ui/button.h"
+#include "ui/dropdown_field.h"
+#include "ui/fonts.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/snack_bar.h"
+#include "ui/surface.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+// Content of a fixed size, so that the corners of the window lie outside it.
+QWidget *box(int w = 300, int h = 200)
+{
+    auto *content = new QWidget;
+    content->setMinimumSize(w, h);
+    content->resize(w, h);
+    return content;
+}
+
+} // namespace
+
+class TstOverlayHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Fonts::load(); }
+    void init();
+    void cleanup();
+
+    void oneHostPerWindow();
+    void pressOutsideClosesWithNoAnswer_data();
+    void pressOutsideClosesWithNoAnswer();
+    void pressInsideKeepsItOpen();
+    void nonDismissibleEntryIgnoresOutsideAndEscape();
+    void answerReachesTheAwaitingCode();
+    void stackedEntriesCloseTopFirst();
+    void popupMenuAnswersWithTheChosenRow();
+    void snackBarsShowOneAtATimeInOrder();
+    void snackBarActionRunsAndShowsTheNext();
+    void dropdownNoValueAndUnknownValue();
+
+private:
+    static QWidget *layerOf(OverlayEntry *entry) { return entry->content()->parentWidget(); }
+    std::unique_ptr<Surface> _window;
+};
+
+void TstOverlayHost::init()
+{
+    _window = std::make_unique<Surface>();
+    _window->resize(900, 700);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void TstOverlayHost::cleanup()
+{
+    _window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstOverlayHost::oneHostPerWindow()
+{
+    auto *child = new QWidget(_window.get());
+    OverlayHost *a = OverlayHost::of(_window.get());
+    OverlayHost *b = OverlayHost::of(child);
+    QCOMPARE(a, b);
+    QCOMPARE(a->window(), _window.get());
+    QVERIFY(!a->isVisible()); // nothing shown: the host does not cover the window
+}
+
+void TstOverlayHost::pressOutsideClosesWithNoAnswer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("dialog") << int(OverlayEntry::Kind::dialog);
+    QTest::newRow("bottom sheet") << int(OverlayEntry::Kind::bottomSheet);
+    QTest::newRow("full-height sheet") << int(OverlayEntry::Kind::fullHeightSheet);
+    QTest::newRow("popup") << int(OverlayEntry::Kind::popup);
+}
+
+void TstOverlayHost::pressOutsideClosesWithNoAnswer()
+{
+    QFETCH(int, kind);
+    OverlayHost *host = OverlayHost::of(_window.get());
+    QPointer<QWidget> content = box();
+    OverlayEntry *entry = nullptr;
+    switch (OverlayEntry::Kind(kind)) {
+    case OverlayEntry::Kind::dialog:
+        entry = host->showDialog(content);
+        break;
+    case OverlayEntry::Kind::bottomSheet:
+        entry = host->showBottomSheet(content);
+        break;
+    case OverlayEntry::Kind::fullHeightSheet:
+        entry = host->showFullHeightSheet(content, 500);
+        break;
+    case OverlayEntry::Kind::popup:
+        entry = host->showPopup(content, QPoint(300, 300));
+        break;
+    }
+    QCOMPARE(OverlayEntry::of(content), entry);
+    QSignalSpy closed(entry, &OverlayEntry::closed);
+    QVERIFY(host->isVisible());
+    // The top-left corner is outside every kind (the full-height sheet is 500 px wide
+    // and centred; the others are smaller).
+    QTest::mouseClick(layerOf(entry), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!closed.first().first().value<QVariant>().isValid());
+    QVERIFY(host->entries().isEmpty());
+    QTRY_VERIFY(content.isNull());
+    QVERIFY(!host->isVisible());
+}
+
+void TstOverlayHost::pressInsideKeepsItOpen()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    QWidget *content = box();
+    OverlayEntry *entry = host->showDialog(content);
+    QSignalSpy closed(entry, &OverlayEntry::closed);
+    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(10, 10));
+    // A press that starts inside and ends outside is no tap outside either.
+    QTest::mousePress(layerOf(entry), Qt::LeftButton, {}, content->geometry().center());
+    QTest::mouseRelease(layerOf(entry), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(entry->isOpen());
+    QCOMPARE(content->geometry().center(), _window->rect().center());
+}
+
+void TstOverlayHost::nonDismissibleEntryIgnoresOutsideAndEscape()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    OverlayEntry *entry = host->showDialog(box(), false);
+    QSignalSpy closed(entry, &OverlayEntry::closed);
+    QTest::mouseClick(layerOf(entry), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(layerOf(entry), Qt::Key_Escape);
+    QVERIFY(!entry->dismiss());
+    QCOMPARE(closed.count(), 0);
+    // A form that becomes clean again can be dismissed again.
+    entry->setDismissible(true);
+    QTest::keyClick(layerOf(entry), Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+}
+
+void TstOverlayHost::answerReachesTheAwaitingCode()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    auto *content = box();
+    auto *layout = new QVBoxLayout(content);
+    auto *ok = new Button(QStringLiteral("OK"));
+    layout->addWidget(ok);
+    connect(ok, &Button::clicked, content, [content] { OverlayEntry::of(content)->close(42); });
+    OverlayEntry *entry = host->showDialog(content);
+    QTimer::singleShot(50, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    const QVariant answer = TestSupport::await(entry->result());
+    QCOMPARE(answer.toInt(), 42);
+
+    // Awaiting an entry that closes with no answer.
+    OverlayEntry *second = host->showDialog(box());
+    QTimer::singleShot(50, this, [this, second] {
+        QTest::mouseClick(layerOf(second), Qt::LeftButton, {}, QPoint(3, 3));
+    });
+    QVERIFY(!TestSupport::await(second->result()).isValid());
+}
+
+void TstOverlayHost::stackedEntriesCloseTopFirst()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    OverlayEntry *sheet = host->showFullHeightSheet(box(), 600);
+    OverlayEntry *dialog = host->showDialog(box(200, 100));
+    QCOMPARE(host->topEntry(), dialog);
+    QTest::mouseClick(layerOf(dialog), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!dialog->isOpen() || host->entries().size() == 1);
+    QCOMPARE(host->entries().size(), 1);
+    QCOMPARE(host->topEntry(), sheet);
+    QVERIFY(sheet->isOpen());
+}
+
+void TstOverlayHost::popupMenuAnswersWithTheChosenRow()
+{
+    auto *anchor = new Button(QStringLiteral("More"), Button::Kind::text, _window.get());
+    anchor->move(100, 100);
+    anchor->show();
+
+    auto *menu = new PopupMenu;
+    menu->addItem(QStringLiteral("pin"), QStringLiteral("Pin chat"), QStringLiteral("push_pin"));
+    menu->addDivider();
+    menu->addItem(QStringLiteral("block"), QStringLiteral("Block"), {}, false);
+    menu->addItem(QStringLiteral("delete"), QStringLiteral("Delete chat"), QStringLiteral("delete"));
+    menu->setMinimumMenuWidth(220);
+    QVERIFY(menu->sizeHint().width() >= 220);
+    OverlayEntry *entry = menu->popup(anchor);
+    // Under the anchor, left edges aligned (the menu's shadow margin aside).
+    const QPoint menuTopLeft = menu->mapTo(_window.get(), QPoint(0, 0));
+    QVERIFY(std::abs(menuTopLeft.x() + 6 - 100) <= 1);
+    QVERIFY(menuTopLeft.y() + 6 >= anchor->geometry().bottom());
+    QVERIFY(!menu->trigger(QStringLiteral("block")));
+    QVERIFY(entry->isOpen());
+    QTimer::singleShot(30, menu, [menu] { QVERIFY(menu->trigger(QStringLiteral("delete"))); });
+    QCOMPARE(TestSupport::await(entry->result()).toString(), QStringLiteral("delete"));
+
+    // Dismissed: empty.
+    auto *again = new PopupMenu;
+    again->addItem(QStringLiteral("a"), QStringLiteral("A"));
+    QTimer::singleShot(30, this, [this] {
+        OverlayEntry *top = OverlayHost::of(_window.get())->topEntry();
+        QTest::mouseClick(layerOf(top), Qt::LeftButton, {}, QPoint(880, 680));
+    });
+    QCOMPARE(TestSupport::await(again->exec(anchor)), QString());
+}
+
+void TstOverlayHost::snackBarsShowOneAtATimeInOrder()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    host->showSnackBar(QStringLiteral("first"), {}, {}, 150);
+    host->showSnackBar(QStringLiteral("second"), {}, {}, 150);
+    host->showSnackBar(QStringLiteral("third"), {}, {}, 150);
+    QVERIFY(host->currentSnackBar());
+    QCOMPARE(host->currentSnackBar()->text(), QStringLiteral("first"));
+    QCOMPARE(host->queuedSnackBarCount(), 2);
+    QVERIFY(host->currentSnackBar()->isVisible());
+    QCOMPARE(host->currentSnackBar()->geometry().bottom() + 1, _window->height() - 12);
+
+    QStringList seen{QStringLiteral("first")};
+    QDeadlineTimer deadline(3000);
+    while (seen.size() < 3 && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int shown = 0;
+        for (SnackBar *bar : _window->findChildren<SnackBar *>()) {
+            shown += bar->isVisible();
+        }
+        QVERIFY2(shown <= 1, "never two snack bars at once");
+        if (SnackBar *bar = host->currentSnackBar(); bar && bar->text() != seen.last()) {
+            seen << bar->text();
+        }
+    }
+    QCOMPARE(seen, (QStringList{"first", "second", "third"}));
+    QTRY_VERIFY(!host->currentSnackBar());
+    QCOMPARE(host->queuedSnackBarCount(), 0);
+}
+
+void TstOverlayHost::snackBarActionRunsAndShowsTheNext()
+{
+    OverlayHost *host = OverlayHost::of(_window.get());
+    int undone = 0;
+    host->showSnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), [&] { ++undone; }, 10000);
+    host->showSnackBar(QStringLiteral("next"));
+    SnackBar *bar = host->currentSnackBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 30, bar->height() / 2));
+    QCOMPARE(undone, 1);
+    QTRY_VERIFY(host->currentSnackBar() && host->currentSnackBar()->text() == QStringLiteral("next"));
+    host->clearSnackBars();
+    QVERIFY(!host->currentSnackBar());
+}
+
+void TstOverlayHost::dropdownNoValueAndUnknownValue()
+{
+    auto *field = new DropdownField(QStringLiteral("Equipment"), _window.get());
+    field->setGeometry(40, 40, 300, field->sizeHint().height());
+    field->show();
+    field->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                       {QStringLiteral("tautliner"), QStringLiteral("Tautliner")}});
+    field->setNoValueLabel(QStringLiteral("Any"));
+    QCOMPARE(field->displayText(), QString());
+
+    // A stored value the options do not know shows as itself and is kept.
+    field->setValue(QStringLiteral("lowloader"));
+    QCOMPARE(field->value(), QStringLiteral("lowloader"));
+    QCOMPARE(field->displayText(), QStringLiteral("lowloader"));
+    QVERIFY(!field->valueIsKnown());
+
+    QSignalSpy changed(field, &DropdownField::valueChanged);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(field->isMenuOpen());
+    auto *menu = _window->findChild<PopupMenu *>();
+    QVERIFY(menu);
+    QCOMPARE(menu->items().size(), 3);
+    QVERIFY(menu->sizeHint().width() >= 300);
+    QVERIFY(menu->trigger(QStringLiteral("reefer")));
+    QCOMPARE(field->value(), QStringLiteral("reefer"));
+    QCOMPARE(field->displayText(), QStringLiteral("Reefer"));
+    QCOMPARE(changed.count(), 1);
+    QTRY_VERIFY(!field->isMenuOpen());
+
+    // The "no value" row chooses the empty value.
+    field->openMenu();
+    menu = nullptr;
+    for (PopupMenu *m : _window->findChildren<PopupMenu *>()) {
+        if (OverlayEntry::of(m) && OverlayEntry::of(m)->isOpen()) {
+            menu = m;
+        }
+    }
+    QVERIFY(menu);
+    QVERIFY(menu->trigger(menu->items().first().id));
+    QCOMPARE(field->value(), QString());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().first().toString(), QString());
+}
+
+VARNEL_TEST_MAIN(TstOverlayHost)
+#include "tst_overlay_host.moc"
