@@ -1,0 +1,370 @@
+#include "shared/whatsapp_modal_sheet.h"
+
+#include "l10n/localization_scope.h"
+#include "shared/collapsing_mobile_header.h"
+#include "shared/standard_labels.h"
+#include "ui/icon.h"
+#include "ui/overlay_host.h"
+#include "ui/paint.h"
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+// --- Close button ---
+
+SheetCloseButton::SheetCloseButton(QWidget *parent) : Control(parent)
+{
+    setObjectName(QStringLiteral("sheetCloseButton"));
+    setFixedSize(kSize, kSize);
+    setToolTip(StandardLabels::closeButtonTooltip());
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            [this] { setToolTip(StandardLabels::closeButtonTooltip()); });
+}
+
+void SheetCloseButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &c = colors();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    p.fillPath(circle, c.surfaceContainerHighest);
+    Paint::stateLayer(p, circle, c.onSurface, stateOpacity());
+    p.setPen(QPen(theme().color(ColorRole::divider), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(box);
+    if (hasVisibleFocus()) {
+        Paint::focusRing(p, box, kSize / 2.0);
+    }
+    const QColor icon =
+        isEnabled() ? c.onSurfaceVariant : withOpacity(c.onSurface, StateLayer::disabledContent);
+    Icon::paint(p,
+                QRectF(box.center().x() - kIconPx / 2.0, box.center().y() - kIconPx / 2.0, kIconPx,
+                       kIconPx),
+                QStringLiteral("close"), icon);
+}
+
+// --- Panel ---
+
+class WhatsappSheetPanel : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    WhatsappSheetPanel(WhatsappModalSheet *sheet, QWidget *child, const QList<QWidget *> &actions)
+        : ThemedWidget(sheet), sheet(sheet), closeButton(new SheetCloseButton(this))
+    {
+        setObjectName(QStringLiteral("whatsappSheetPanel"));
+        connect(closeButton, &SheetCloseButton::clicked, sheet, [sheet] { sheet->close(); });
+        for (QWidget *action : actions) {
+            if (action) {
+                action->setParent(this);
+                action->show();
+                this->actions.append(action);
+            }
+        }
+        if (child) {
+            child->setParent(this);
+            child->show();
+        }
+        this->child = child;
+    }
+
+    void place()
+    {
+        const int w = width();
+        closeButton->move(WhatsappModalSheet::kCloseLeft,
+                          (WhatsappModalSheet::kHeaderHeight - SheetCloseButton::kSize) / 2);
+        int x = w - WhatsappModalSheet::kActionsRight;
+        for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
+            if (!*it) {
+                continue;
+            }
+            const QSize hint = (*it)->sizeHint();
+            x -= hint.width();
+            (*it)->setGeometry(x, (WhatsappModalSheet::kHeaderHeight - hint.height()) / 2,
+                               hint.width(), hint.height());
+        }
+        if (child) {
+            child->setGeometry(0, WhatsappModalSheet::kHeaderHeight, w,
+                               std::max(0, height() - WhatsappModalSheet::kHeaderHeight));
+        }
+    }
+
+    int actionCount() const
+    {
+        int n = 0;
+        for (const QPointer<QWidget> &a : actions) {
+            n += a ? 1 : 0;
+        }
+        return n;
+    }
+
+    WhatsappModalSheet *sheet;
+    SheetCloseButton *closeButton;
+    QList<QPointer<QWidget>> actions;
+    QPointer<QWidget> child;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            return true;
+        }
+        return ThemedWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double r = WhatsappModalSheet::kRadius;
+        const QRectF area(rect());
+        // Rounded top corners only: a rounded rect reaching past the bottom edge, clipped.
+        QPainterPath shape;
+        shape.addRoundedRect(area.adjusted(0, 0, 0, r), r, r);
+        p.setClipRect(area);
+        p.fillPath(shape, colors().surface);
+
+        p.setPen(colors().onSurface);
+        p.setFont(theme().font(WhatsappModalSheet::kTitlePx, QFont::Black));
+        Paint::elidedText(p, WhatsappModalSheet::titleRect(width(), actionCount()),
+                          Qt::AlignHCenter | Qt::AlignVCenter, sheet->title());
+    }
+
+    // Dragging the panel (where its content does not take the press) pulls it down.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        _dragging = true;
+        _lastY = event->globalPosition().y();
+        _velocity = 0;
+        _clock.start();
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!_dragging) {
+            return;
+        }
+        const double y = event->globalPosition().y();
+        const double dy = y - _lastY;
+        const qint64 ms = std::max<qint64>(1, _clock.restart());
+        _velocity = dy / ms * 1000.0;
+        _lastY = y;
+        sheet->_dragBy(dy);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        if (!_dragging) {
+            return;
+        }
+        _dragging = false;
+        // A pause before letting go is no fling.
+        const double velocity = _clock.elapsed() > 100 ? 0 : _velocity;
+        sheet->_endDrag(velocity);
+    }
+
+private:
+    bool _dragging = false;
+    double _lastY = 0;
+    double _velocity = 0;
+    QElapsedTimer _clock;
+};
+
+// --- Sheet ---
+
+WhatsappModalSheet::WhatsappModalSheet(QWidget *child, const QString &title,
+                                       const QList<QWidget *> &actions, QWidget *parent)
+    : ThemedWidget(parent), _title(title), _child(child),
+      _panel(new WhatsappSheetPanel(this, child, actions)), _slide(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("whatsappModalSheet"));
+    setFocusPolicy(Qt::ClickFocus);
+    _slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _progress = v.toDouble();
+        _place();
+        update();
+    });
+    connect(_slide, &QVariantAnimation::finished, this, [this] {
+        if (_closing && _entry) {
+            _entry->close(_value);
+        }
+    });
+}
+
+WhatsappModalSheet *WhatsappModalSheet::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *sheet = qobject_cast<const WhatsappModalSheet *>(w)) {
+            return const_cast<WhatsappModalSheet *>(sheet);
+        }
+    }
+    return nullptr;
+}
+
+QRectF WhatsappModalSheet::titleRect(double panelWidth, int actionCount)
+{
+    const double right = kTitleSide + double(kActionSlot) * actionCount;
+    return {double(kTitleSide), 0, std::max(0.0, panelWidth - kTitleSide - right),
+            double(kHeaderHeight)};
+}
+
+QRect WhatsappModalSheet::panelRectFor(const QSize &window, int topInset)
+{
+    const int gap = topGapFor(topInset);
+    const int w = std::min(window.width(), kMaxWidth);
+    return {(window.width() - w) / 2, gap, w, std::max(0, window.height() - gap)};
+}
+
+QRect WhatsappModalSheet::panelRect() const
+{
+    return panelRectFor(size(), CollapsingMobileHeader::topInsetFor(this));
+}
+
+QList<QWidget *> WhatsappModalSheet::actions() const
+{
+    QList<QWidget *> list;
+    for (const QPointer<QWidget> &a : _panel->actions) {
+        if (a) {
+            list.append(a);
+        }
+    }
+    return list;
+}
+
+QWidget *WhatsappModalSheet::closeButton() const
+{
+    return _panel->closeButton;
+}
+
+QSize WhatsappModalSheet::sizeHint() const
+{
+    // The sheet covers the whole overlay layer it is placed on.
+    return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+}
+
+void WhatsappModalSheet::attach(OverlayEntry *entry)
+{
+    _entry = entry;
+    _slide->stop();
+    _slide->setDuration(kEnterMs);
+    _slide->setStartValue(_progress);
+    _slide->setEndValue(1.0);
+    _slide->start();
+}
+
+void WhatsappModalSheet::close(const QVariant &value)
+{
+    if (_closing) {
+        return;
+    }
+    _closing = true;
+    _value = value;
+    _slide->stop();
+    _slide->setDuration(kExitMs);
+    _slide->setStartValue(_progress);
+    _slide->setEndValue(0.0);
+    _slide->start();
+}
+
+void WhatsappModalSheet::_place()
+{
+    const QRect rest = panelRect();
+    const double hidden = (1.0 - _progress) * rest.height();
+    _panel->setGeometry(rest.translated(0, int(std::lround(hidden + _dragOffset))));
+}
+
+void WhatsappModalSheet::_dragBy(double dy)
+{
+    if (_closing) {
+        return;
+    }
+    _dragOffset = std::max(0.0, _dragOffset + dy);
+    _place();
+}
+
+void WhatsappModalSheet::_endDrag(double velocity)
+{
+    if (_closing) {
+        return;
+    }
+    const double height = std::max(1, panelRect().height());
+    if (velocity > kFlingSpeed || _dragOffset > height * kDragCloseShare) {
+        // Continue from where the drag left the panel.
+        _progress = std::max(0.0, _progress - _dragOffset / height);
+        _dragOffset = 0;
+        close();
+        return;
+    }
+    // Back up into place.
+    _progress = std::max(0.0, _progress - _dragOffset / height);
+    _dragOffset = 0;
+    _slide->stop();
+    _slide->setDuration(kEnterMs);
+    _slide->setStartValue(_progress);
+    _slide->setEndValue(1.0);
+    _slide->start();
+}
+
+void WhatsappModalSheet::resizeEvent(QResizeEvent *)
+{
+    _place();
+}
+
+void WhatsappModalSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(Qt::black, kScrimOpacity * _progress));
+}
+
+void WhatsappModalSheet::mousePressEvent(QMouseEvent *event)
+{
+    _pressOutside = !_panel->geometry().contains(event->position().toPoint());
+}
+
+void WhatsappModalSheet::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_pressOutside && !_panel->geometry().contains(event->position().toPoint())) {
+        close();
+    }
+    _pressOutside = false;
+}
+
+void WhatsappModalSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    ThemedWidget::keyPressEvent(event);
+}
+
+QCoro::Task<QVariant> showWhatsappModalSheet(QWidget *child, QWidget *context, const QString &title,
+                                             const QList<QWidget *> &actions)
+{
+    if (!context) {
+        delete child;
+        qDeleteAll(actions);
+        co_return QVariant();
+    }
+    auto *sheet = new WhatsappModalSheet(child, title, actions);
+    // The sheet paints its own dimming and panel, so it lies on a clear layer of the
+    // window's overlay host, covering it whole.
+    OverlayEntry *entry = OverlayHost::of(context)->showPopup(sheet, QPoint(0, 0));
+    sheet->attach(entry);
+    co_return co_await entry->result();
+}
+
+#include "whatsapp_modal_sheet.moc"
