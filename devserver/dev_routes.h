@@ -12,6 +12,7 @@ struct DevRequest;
 
 void registerAccountRoutes(DevServer &server);
 void registerSessionRoutes(DevServer &server);
+void registerBroadcastRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

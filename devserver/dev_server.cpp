@@ -1,6 +1,7 @@
 #include "devserver/dev_server.h"
 
 #include "devserver/dev_routes.h"
+#include "devserver/realtime_endpoint.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -200,7 +201,8 @@ DevReply DevReply::noContent()
     return reply;
 }
 
-DevServer::DevServer(QObject *parent) : QAbstractHttpServer(parent)
+DevServer::DevServer(QObject *parent)
+    : QAbstractHttpServer(parent), _realtime(new RealtimeEndpoint(*this))
 {
     registerBuiltInRoutes();
 }
@@ -407,6 +409,11 @@ DevReply DevServer::dispatch(DevRequest &request)
 
 bool DevServer::handleRequest(const QHttpServerRequest &http, QTcpSocket *socket)
 {
+    // Returning true without an answer hands the socket to Qt's WebSocket server; false
+    // gets the 404 of missingHandler.
+    if (RealtimeEndpoint::isUpgrade(http)) {
+        return _realtime->acceptsUpgrade(http);
+    }
     DevRequest request;
     request.method = methodName(http.method());
     const QUrl url = http.url();
@@ -480,4 +487,11 @@ void DevServer::registerBuiltInRoutes()
 {
     registerAccountRoutes(*this);
     registerSessionRoutes(*this);
+    registerBroadcastRoutes(*this);
+}
+
+int DevServer::publish(const QString &channel, const QString &event,
+                       const boost::json::object &data)
+{
+    return _realtime->publish(channel, event, data);
 }

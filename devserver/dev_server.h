@@ -17,6 +17,7 @@
 #include <optional>
 
 class QTcpSocket;
+class RealtimeEndpoint;
 
 
 struct DevPart
@@ -110,6 +111,11 @@ public:
     QList<DevRequest> requestsTo(const QString &method, const QString &path) const;
     void clearLog() { _log.clear(); }
 
+    // The Pusher protocol endpoint on the same port, and a shortcut to publish an event to
+    // a channel's subscribers (returns how many sockets got it).
+    RealtimeEndpoint &realtime() { return *_realtime; }
+    int publish(const QString &channel, const QString &event, const boost::json::object &data);
+
     // Demo mode: automatic behaviour that makes the demo self-running (e.g. QR approval).
     bool demoMode = false;
 
@@ -139,6 +145,7 @@ private:
     void registerBuiltInRoutes();
 
     quint16 _port = 0;
+    RealtimeEndpoint *_realtime;
     boost::json::object _data;
     QList<Route> _routes;
     QHash<QString, Override> _overrides;

@@ -1,8 +1,10 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
 #include "devserver/dev_server.h"
+#include "devserver/realtime_endpoint.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -19,8 +21,17 @@ int main(int argc, char **argv)
     QCommandLineOption seedOption(QStringLiteral("seed"),
                                   QStringLiteral("Seed data to load (devserver/seed/NAME.json)."),
                                   QStringLiteral("NAME"));
+    QCommandLineOption keyOption(QStringLiteral("realtime-key"),
+                                 QStringLiteral("Realtime application key (the build's by default)."),
+                                 QStringLiteral("KEY"));
+    QCommandLineOption secretOption(
+        QStringLiteral("realtime-secret-file"),
+        QStringLiteral("File holding the realtime signing secret (a fresh one by default)."),
+        QStringLiteral("PATH"));
     parser.addOption(portOption);
     parser.addOption(seedOption);
+    parser.addOption(keyOption);
+    parser.addOption(secretOption);
     parser.process(app);
 
     bool ok = false;
@@ -39,6 +50,19 @@ int main(int argc, char **argv)
             return 2;
         }
         server.demoMode = parser.value(seedOption) == QLatin1String("demo");
+    }
+    if (parser.isSet(keyOption)) {
+        server.realtime().setAppKey(parser.value(keyOption));
+    }
+    if (parser.isSet(secretOption)) {
+        QFile file(parser.value(secretOption));
+        const QByteArray secret = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        if (secret.isEmpty()) {
+            std::fprintf(stderr, "varnel-devserver: unable to read a secret from %s\n",
+                         qPrintable(parser.value(secretOption)));
+            return 2;
+        }
+        server.realtime().setAppSecret(secret);
     }
     if (server.start(quint16(port)) == 0) {
         std::fprintf(stderr, "varnel-devserver: unable to listen on 127.0.0.1:%u\n", port);
