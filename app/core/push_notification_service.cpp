@@ -1,0 +1,32 @@
+#include "core/push_notification_service.h"
+
+#include "core/api_client.h"
+#include "platform/push_messaging.h"
+
+PushNotificationService::PushNotificationService(PushMessaging *messaging)
+    : _messaging(messaging)
+{
+    if (!_messaging) {
+        _ownedMessaging = std::make_unique<DesktopPushMessaging>();
+        _messaging = _ownedMessaging.get();
+    }
+}
+
+PushNotificationService::~PushNotificationService() = default;
+
+QCoro::Task<void> PushNotificationService::registerToken(ApiClient &api)
+{
+    // The first step that fails ends the registration silently.
+    try {
+        co_await _messaging->initialize();
+        co_await _messaging->requestPermission();
+        const std::optional<QString> token = co_await _messaging->deviceToken();
+        if (token) {
+            Json::Object body;
+            body["platform"] = "windows";
+            body["token"] = Json::fromQString(*token);
+            co_await api.post(QStringLiteral("/device-tokens"), std::move(body));
+        }
+    } catch (...) {
+    }
+}
