@@ -57,19 +57,19 @@ bool mayListen(DevServer &server, const QString &channel, qint64 userId)
 // channel and gets the signature the realtime endpoint checks on subscribe.
 void registerBroadcastRoutes(DevServer &server)
 {
-    server.route(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"),
-                 [&server](DevRequest &r) {
-                     const QString socketId = formValue(r.body, QStringLiteral("socket_id"));
-                     const QString channel = formValue(r.body, QStringLiteral("channel_name"));
-                     static const QRegularExpression socketPattern(QStringLiteral("^\\d+\\.\\d+$"));
-                     if (!socketPattern.match(socketId).hasMatch() || channel.isEmpty()) {
-                         return DevReply::error(422, QStringLiteral("Invalid socket id or channel."));
-                     }
-                     if (!mayListen(server, channel, *r.userId)) {
-                         return DevReply::error(403, QStringLiteral("This action is unauthorized."));
-                     }
-                     json::object body;
-                     body["auth"] = DevData::str(server.realtime().sign(socketId, channel));
-                     return DevReply::json(body);
-                 });
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"), [&server](DevRequest &r) {
+            const QString socketId = formValue(r.body, QStringLiteral("socket_id"));
+            const QString channel = formValue(r.body, QStringLiteral("channel_name"));
+            static const QRegularExpression socketPattern(QStringLiteral("^\\d+\\.\\d+$"));
+            if (!socketPattern.match(socketId).hasMatch() || channel.isEmpty()) {
+                return DevReply::error(422, QStringLiteral("Invalid socket id or channel."));
+            }
+            if (!mayListen(server, channel, *r.userId)) {
+                return DevReply::error(403, QStringLiteral("This action is unauthorized."));
+            }
+            json::object body;
+            body["auth"] = DevData::str(server.realtime().sign(socketId, channel));
+            return DevReply::json(body);
+        });
 }

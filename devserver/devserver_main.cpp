@@ -21,9 +21,10 @@ int main(int argc, char **argv)
     QCommandLineOption seedOption(QStringLiteral("seed"),
                                   QStringLiteral("Seed data to load (devserver/seed/NAME.json)."),
                                   QStringLiteral("NAME"));
-    QCommandLineOption keyOption(QStringLiteral("realtime-key"),
-                                 QStringLiteral("Realtime application key (the build's by default)."),
-                                 QStringLiteral("KEY"));
+    QCommandLineOption keyOption(
+        QStringLiteral("realtime-key"),
+        QStringLiteral("Realtime application key (the build's by default)."),
+        QStringLiteral("KEY"));
     QCommandLineOption secretOption(
         QStringLiteral("realtime-secret-file"),
         QStringLiteral("File holding the realtime signing secret (a fresh one by default)."),
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(secretOption)) {
         QFile file(parser.value(secretOption));
-        const QByteArray secret = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        const QByteArray secret =
+            file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
         if (secret.isEmpty()) {
             std::fprintf(stderr, "varnel-devserver: unable to read a secret from %s\n",
                          qPrintable(parser.value(secretOption)));

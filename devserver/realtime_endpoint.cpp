@@ -31,8 +31,7 @@ QString textOf(const json::object &object, std::string_view key)
 }
 
 // The protocol carries event data as JSON text inside the frame.
-json::object eventFrame(const QString &event, const json::object &data,
-                        const QString &channel = {})
+json::object eventFrame(const QString &event, const json::object &data, const QString &channel = {})
 {
     json::object frame;
     frame["event"] = jstr(event);
@@ -71,7 +70,8 @@ RealtimeEndpoint::~RealtimeEndpoint() = default;
 
 bool RealtimeEndpoint::isUpgrade(const QHttpServerRequest &request)
 {
-    return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) == 0;
+    return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
+           0;
 }
 
 bool RealtimeEndpoint::acceptsUpgrade(const QHttpServerRequest &request) const
@@ -312,7 +312,8 @@ void RealtimeEndpoint::handleSubscribe(Connection &connection, const json::objec
         reject(QStringLiteral("A channel name is required."));
         return;
     }
-    if (channel.startsWith(QLatin1String("private-")) || channel.startsWith(QLatin1String("presence-"))) {
+    if (channel.startsWith(QLatin1String("private-")) ||
+        channel.startsWith(QLatin1String("presence-"))) {
         const QString auth = textOf(data, "auth");
         if (auth.isEmpty()) {
             reject(QStringLiteral("Auth info required to subscribe to ") + channel);
@@ -350,5 +351,7 @@ RealtimeEndpoint::Connection *RealtimeEndpoint::find(const QString &socketId)
 QString RealtimeEndpoint::newSocketId() const
 {
     auto *random = QRandomGenerator::global();
-    return QStringLiteral("%1.%2").arg(random->bounded(100000, 999999)).arg(random->bounded(1000000, 9999999));
+    return QStringLiteral("%1.%2")
+        .arg(random->bounded(100000, 999999))
+        .arg(random->bounded(1000000, 9999999));
 }

@@ -24,8 +24,8 @@ struct RealtimeConnectionInfo
 {
     QString socketId;
     QUrl requestUrl;
-    QStringList channels;  // in the order they were subscribed
-    QStringList received;  // every text frame the client sent, as sent
+    QStringList channels; // in the order they were subscribed
+    QStringList received; // every text frame the client sent, as sent
     bool open = true;
 };
 
@@ -68,8 +68,8 @@ public:
     int openCount() const { return int(openSocketIds().size()); }
 
     // Test controls.
-    bool greet = true;                 // send the greeting at all
-    int greetingDelayMs = 0;           // wait before greeting
+    bool greet = true;       // send the greeting at all
+    int greetingDelayMs = 0; // wait before greeting
     bool includeSocketIdInGreeting = true;
     void sendPing(const QString &socketId);
     void sendFrame(const QString &socketId, const QString &text);

@@ -12,13 +12,15 @@ namespace {
 
 void logFailure(const char *what, const std::exception &error)
 {
-    qCDebug(lcDesktop).noquote() << QString::fromLatin1(what) + QStringLiteral(": ") + errorText(error);
+    qCDebug(lcDesktop).noquote() << QString::fromLatin1(what) + QStringLiteral(": ") +
+                                        errorText(error);
 }
 
 // The standard codec's integer: 32 bits when the value fits, else 64.
 StandardValue integerValue(qint64 value)
 {
-    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()) {
+    if (value >= std::numeric_limits<qint32>::min() &&
+        value <= std::numeric_limits<qint32>::max()) {
         return StandardValue(qint32(value));
     }
     return StandardValue(value);
@@ -50,8 +52,9 @@ QCoro::Task<void> ChannelDesktopIntegrationService::setUnreadBadge(qint64 count)
     }
 }
 
-QCoro::Task<void> ChannelDesktopIntegrationService::showMessageNotification(
-    QString title, QString body, std::optional<QString> imageUrl)
+QCoro::Task<void>
+ChannelDesktopIntegrationService::showMessageNotification(QString title, QString body,
+                                                          std::optional<QString> imageUrl)
 {
     StandardMap arguments{
         {StandardValue("title"), StandardValue(title)},
@@ -73,7 +76,8 @@ QCoro::Task<void> ChannelDesktopIntegrationService::applyPreferences(AppPreferen
 {
     // One after the other: a failure of the first skips the second.
     try {
-        co_await _invoke(QStringLiteral("setLaunchAtStartup"), StandardValue(preferences.startAtLogin));
+        co_await _invoke(QStringLiteral("setLaunchAtStartup"),
+                         StandardValue(preferences.startAtLogin));
         co_await _invoke(QStringLiteral("setMinimizeToTray"),
                          StandardValue(preferences.minimizeToSystemTray));
     } catch (const std::exception &error) {

@@ -6,8 +6,10 @@
 QString NotificationSoundService::assetName(Sound sound)
 {
     switch (sound) {
-    case Sound::alert: return QStringLiteral("assets/sounds/message_alert.wav");
-    case Sound::click: return QStringLiteral("assets/sounds/notification_click.wav");
+    case Sound::alert:
+        return QStringLiteral("assets/sounds/message_alert.wav");
+    case Sound::click:
+        return QStringLiteral("assets/sounds/notification_click.wav");
     }
     return {};
 }

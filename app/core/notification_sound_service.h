@@ -39,7 +39,8 @@ private:
 class DesktopNotificationSoundService : public NotificationSoundService
 {
 public:
-    explicit DesktopNotificationSoundService(QString assetFolder = QStringLiteral(VARNEL_ASSET_DIR));
+    explicit DesktopNotificationSoundService(
+        QString assetFolder = QStringLiteral(VARNEL_ASSET_DIR));
     ~DesktopNotificationSoundService() override;
 
     // The file the sound plays from.

@@ -3,8 +3,7 @@
 #include "core/api_client.h"
 #include "platform/push_messaging.h"
 
-PushNotificationService::PushNotificationService(PushMessaging *messaging)
-    : _messaging(messaging)
+PushNotificationService::PushNotificationService(PushMessaging *messaging) : _messaging(messaging)
 {
     if (!_messaging) {
         _ownedMessaging = std::make_unique<DesktopPushMessaging>();

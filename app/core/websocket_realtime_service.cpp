@@ -1,7 +1,7 @@
 #include "core/websocket_realtime_service.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -201,7 +201,8 @@ QUrl WebSocketRealtimeService::connectionUrl() const
     url.setScheme(socketScheme(_settings.scheme));
     url.setHost(_settings.host);
     url.setPort(_settings.port);
-    url.setPath(QStringLiteral("/app/") + QString::fromLatin1(QUrl::toPercentEncoding(_settings.appKey)),
+    url.setPath(QStringLiteral("/app/") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(_settings.appKey)),
                 QUrl::StrictMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("protocol"), QStringLiteral("7"));
@@ -268,8 +269,9 @@ QCoro::Task<void> WebSocketRealtimeService::_openConnection()
     if (_connecting && _readyCompleter) {
         // Overlapping opens share one result.
         std::shared_ptr<RealtimeReadyResult> shared = _readyCompleter;
-        const bool done = co_await waitFor(shared, QDeadlineTimer(_settings.readyTimeout),
-                                           [](const RealtimeReadyResult &r) { return r.settled(); });
+        const bool done =
+            co_await waitFor(shared, QDeadlineTimer(_settings.readyTimeout),
+                             [](const RealtimeReadyResult &r) { return r.settled(); });
         if (!done) {
             throw AppException(QString::fromLatin1(kTimedOut));
         }
@@ -302,8 +304,9 @@ QCoro::Task<void> WebSocketRealtimeService::_openConnection()
     std::exception_ptr failure;
     try {
         const bool greeted = co_await waitFor(
-            ready, QDeadlineTimer(_settings.readyTimeout),
-            [](const RealtimeReadyResult &r) { return r.stage() != RealtimeReadyResult::Stage::pending; });
+            ready, QDeadlineTimer(_settings.readyTimeout), [](const RealtimeReadyResult &r) {
+                return r.stage() != RealtimeReadyResult::Stage::pending;
+            });
         if (!self) {
             throw AppException(QString::fromLatin1(kClosedBeforeReady));
         }
@@ -441,8 +444,8 @@ QCoro::Task<void> WebSocketRealtimeService::_resubscribeDesiredChannels()
         }
         if (refused) {
             // One channel the server no longer grants must not keep the whole socket down.
-            qCWarning(lcRealtime).noquote()
-                << "Dropping realtime channel" << name << "after a refused authorisation:" << reason;
+            qCWarning(lcRealtime).noquote() << "Dropping realtime channel" << name
+                                            << "after a refused authorisation:" << reason;
             _desiredChannels.removeIf([&](const auto &entry) { return entry.first == name; });
         }
     }
@@ -523,7 +526,8 @@ void WebSocketRealtimeService::_handleMessage(const QString &text)
             handler(name, payload);
         }
     } catch (const std::exception &error) {
-        qCWarning(lcRealtime).noquote() << "Unhandled error in a realtime frame:" << errorText(error);
+        qCWarning(lcRealtime).noquote()
+            << "Unhandled error in a realtime frame:" << errorText(error);
     }
 }
 

@@ -30,7 +30,8 @@ struct HostStandIn
             if (unknown.contains(call.method)) {
                 reply.notImplemented();
             } else if (call.method == errorOn) {
-                reply.error(QStringLiteral("invalid_arguments"), QStringLiteral("Expected a boolean tray value."));
+                reply.error(QStringLiteral("invalid_arguments"),
+                            QStringLiteral("Expected a boolean tray value."));
             } else {
                 reply.success(answer);
             }
@@ -94,10 +95,18 @@ void TestDesktopServices::desktopCalls()
     HostStandIn host(link);
     ChannelDesktopIntegrationService service(&link.appSide());
     switch (operation) {
-    case 0: TestSupport::await(service.setUnreadBadge(7)); break;
-    case 1: TestSupport::await(service.setUnreadBadge(0)); break;
-    case 2: TestSupport::await(service.setUnreadBadge(5000000000LL)); break;
-    case 3: TestSupport::await(service.applyPreferences(preferences(false, true))); break;
+    case 0:
+        TestSupport::await(service.setUnreadBadge(7));
+        break;
+    case 1:
+        TestSupport::await(service.setUnreadBadge(0));
+        break;
+    case 2:
+        TestSupport::await(service.setUnreadBadge(5000000000LL));
+        break;
+    case 3:
+        TestSupport::await(service.applyPreferences(preferences(false, true)));
+        break;
     }
     QCOMPARE(host.calls, calls);
     if (operation == 0) {
@@ -115,13 +124,15 @@ void TestDesktopServices::notificationArguments_data()
     QTest::addColumn<std::optional<QString>>("image");
     QTest::addColumn<QString>("sent");
 
-    const QString three = QStringLiteral("showNotification {\"title\": \"Ana\", \"body\": \"Hi\", \"sound\": false}");
+    const QString three =
+        QStringLiteral("showNotification {\"title\": \"Ana\", \"body\": \"Hi\", \"sound\": false}");
     QTest::newRow("no image") << std::optional<QString>() << three;
     QTest::newRow("blank image") << std::optional<QString>(QStringLiteral("   ")) << three;
     QTest::newRow("image trimmed")
         << std::optional<QString>(QStringLiteral("  https://cdn.example/a.png \n"))
-        << QStringLiteral("showNotification {\"title\": \"Ana\", \"body\": \"Hi\", \"sound\": false, "
-                          "\"image_url\": \"https://cdn.example/a.png\"}");
+        << QStringLiteral(
+               "showNotification {\"title\": \"Ana\", \"body\": \"Hi\", \"sound\": false, "
+               "\"image_url\": \"https://cdn.example/a.png\"}");
 }
 
 void TestDesktopServices::notificationArguments()
@@ -131,7 +142,8 @@ void TestDesktopServices::notificationArguments()
     MessengerLink link;
     HostStandIn host(link);
     ChannelDesktopIntegrationService service(&link.appSide());
-    TestSupport::await(service.showMessageNotification(QStringLiteral("Ana"), QStringLiteral("Hi"), image));
+    TestSupport::await(
+        service.showMessageNotification(QStringLiteral("Ana"), QStringLiteral("Hi"), image));
     QCOMPARE(host.calls, QStringList{sent});
     // Keys in this order, as a map.
     const StandardMap *map = host.arguments.first().map();
@@ -149,23 +161,32 @@ void TestDesktopServices::failuresOnlyLog_data()
     QTest::addColumn<QStringList>("calls");
 
     QTest::newRow("no host: badge")
-        << false << "" << "" << 0
-        << "Unable to update desktop unread badge: No implementation found for method setUnreadBadge on channel varnel/windows_desktop"
+        << false << ""
+        << "" << 0
+        << "Unable to update desktop unread badge: No implementation found for method "
+           "setUnreadBadge on channel varnel/windows_desktop"
         << QStringList();
     QTest::newRow("no host: toast")
-        << false << "" << "" << 1
-        << "Unable to show desktop notification: No implementation found for method showNotification on channel varnel/windows_desktop"
+        << false << ""
+        << "" << 1
+        << "Unable to show desktop notification: No implementation found for method "
+           "showNotification on channel varnel/windows_desktop"
         << QStringList();
     QTest::newRow("no host: preferences")
-        << false << "" << "" << 2
-        << "Unable to apply desktop settings: No implementation found for method setLaunchAtStartup on channel varnel/windows_desktop"
+        << false << ""
+        << "" << 2
+        << "Unable to apply desktop settings: No implementation found for method "
+           "setLaunchAtStartup on channel varnel/windows_desktop"
         << QStringList();
     QTest::newRow("host without setLaunchAtStartup skips the second call")
-        << true << "setLaunchAtStartup" << "" << 2
-        << "Unable to apply desktop settings: No implementation found for method setLaunchAtStartup on channel varnel/windows_desktop"
+        << true << "setLaunchAtStartup"
+        << "" << 2
+        << "Unable to apply desktop settings: No implementation found for method "
+           "setLaunchAtStartup on channel varnel/windows_desktop"
         << QStringList{"setLaunchAtStartup true"};
     QTest::newRow("error answer of the second call")
-        << true << "" << "setMinimizeToTray" << 2
+        << true << ""
+        << "setMinimizeToTray" << 2
         << "Unable to apply desktop settings: invalid_arguments: Expected a boolean tray value."
         << QStringList{"setLaunchAtStartup true", "setMinimizeToTray false"};
 }
@@ -187,9 +208,16 @@ void TestDesktopServices::failuresOnlyLog()
     ChannelDesktopIntegrationService service(withHost ? &link.appSide() : nullptr);
     QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
     switch (operation) {
-    case 0: TestSupport::await(service.setUnreadBadge(3)); break;
-    case 1: TestSupport::await(service.showMessageNotification(QStringLiteral("t"), QStringLiteral("b"), std::nullopt)); break;
-    case 2: TestSupport::await(service.applyPreferences(preferences(true, false))); break;
+    case 0:
+        TestSupport::await(service.setUnreadBadge(3));
+        break;
+    case 1:
+        TestSupport::await(service.showMessageNotification(QStringLiteral("t"), QStringLiteral("b"),
+                                                           std::nullopt));
+        break;
+    case 2:
+        TestSupport::await(service.applyPreferences(preferences(true, false)));
+        break;
     }
     QCOMPARE(host.calls, calls);
 }
@@ -262,11 +290,10 @@ void TestDesktopServices::pushRegistration_data()
     const QStringList all{"initialize", "requestPermission", "deviceToken"};
     QTest::newRow("token registered") << "" << std::optional<QString>("fcm-123") << all << true;
     QTest::newRow("no token: nothing sent") << "" << std::optional<QString>() << all << false;
-    QTest::newRow("permission refused")
-        << "requestPermission" << std::optional<QString>("fcm-123")
-        << QStringList{"initialize", "requestPermission"} << false;
-    QTest::newRow("initialisation fails") << "initialize" << std::optional<QString>("fcm-123")
-                                          << QStringList{"initialize"} << false;
+    QTest::newRow("permission refused") << "requestPermission" << std::optional<QString>("fcm-123")
+                                        << QStringList{"initialize", "requestPermission"} << false;
+    QTest::newRow("initialisation fails")
+        << "initialize" << std::optional<QString>("fcm-123") << QStringList{"initialize"} << false;
 }
 
 void TestDesktopServices::pushRegistration()
@@ -294,7 +321,8 @@ void TestDesktopServices::pushRegistration()
         server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/device-tokens"));
     QCOMPARE(posts.size(), sent ? 1 : 0);
     if (sent) {
-        QCOMPARE(posts.first().body, QByteArray("{\"platform\":\"windows\",\"token\":\"fcm-123\"}"));
+        QCOMPARE(posts.first().body,
+                 QByteArray("{\"platform\":\"windows\",\"token\":\"fcm-123\"}"));
     }
 
     // This desktop never gets that far.

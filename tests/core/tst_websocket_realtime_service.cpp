@@ -74,10 +74,10 @@ void TestWebSocketRealtimeService::init()
     server = std::make_unique<DevServer>();
     server->collection("users").push_back(json::object{{"id", 1}, {"name", "Ana"}});
     server->collection("users").push_back(json::object{{"id", 2}, {"name", "Besa"}});
-    server->collection("chat_rooms").push_back(
-        json::object{{"id", 5}, {"participant_ids", json::array{1, 2}}});
-    server->collection("chat_rooms").push_back(
-        json::object{{"id", 6}, {"participant_ids", json::array{2}}});
+    server->collection("chat_rooms")
+        .push_back(json::object{{"id", 5}, {"participant_ids", json::array{1, 2}}});
+    server->collection("chat_rooms")
+        .push_back(json::object{{"id", 6}, {"participant_ids", json::array{2}}});
     QVERIFY(server->start(0) != 0);
     token = server->issueToken(1);
     events.clear();
@@ -150,22 +150,32 @@ void TestWebSocketRealtimeService::addresses_data()
     QTest::addColumn<QString>("socketUrl");
     QTest::addColumn<QString>("authUrl");
 
-    QTest::newRow("local stand-in") << "http://127.0.0.1:8787/api" << "ws" << 8787
-                                    << "ws://127.0.0.1:8787/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
-                                    << "http://127.0.0.1:8787/broadcasting/auth";
-    QTest::newRow("https gives wss") << "https://api.varnel.example/api" << "https" << 443
-                                     << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
-                                     << "https://api.varnel.example/broadcasting/auth";
-    QTest::newRow("letter case") << "https://api.varnel.example/api" << "WsS" << 443
-                                 << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
-                                 << "https://api.varnel.example/broadcasting/auth";
-    QTest::newRow("other scheme gives ws") << "http://api.varnel.example/api" << "http" << 6001
-                                           << "ws://api.varnel.example:6001/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
-                                           << "http://api.varnel.example/broadcasting/auth";
+    QTest::newRow("local stand-in")
+        << "http://127.0.0.1:8787/api"
+        << "ws" << 8787
+        << "ws://127.0.0.1:8787/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
+        << "http://127.0.0.1:8787/broadcasting/auth";
+    QTest::newRow("https gives wss")
+        << "https://api.varnel.example/api"
+        << "https" << 443
+        << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
+        << "https://api.varnel.example/broadcasting/auth";
+    QTest::newRow("letter case")
+        << "https://api.varnel.example/api"
+        << "WsS" << 443
+        << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
+        << "https://api.varnel.example/broadcasting/auth";
+    QTest::newRow("other scheme gives ws")
+        << "http://api.varnel.example/api"
+        << "http" << 6001
+        << "ws://api.varnel.example:6001/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
+        << "http://api.varnel.example/broadcasting/auth";
     // The base URL's port stays; its own path and query go.
-    QTest::newRow("port kept") << "https://api.varnel.example:8443/v2/api?x=1" << "wss" << 443
-                               << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
-                               << "https://api.varnel.example:8443/broadcasting/auth";
+    QTest::newRow("port kept")
+        << "https://api.varnel.example:8443/v2/api?x=1"
+        << "wss" << 443
+        << "wss://api.varnel.example:443/app/k?protocol=7&client=varnel&version=1.0.0&flash=false"
+        << "https://api.varnel.example:8443/broadcasting/auth";
 }
 
 void TestWebSocketRealtimeService::addresses()
@@ -238,8 +248,7 @@ void TestWebSocketRealtimeService::subscribesPublicAndPrivateChannelsOnce()
     const QList<DevRequest> auths =
         server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"));
     QCOMPARE(auths.size(), 2);
-    QCOMPARE(auths.first().body,
-             "socket_id=" + socketId.toUtf8() + "&channel_name=private-user.1");
+    QCOMPARE(auths.first().body, "socket_id=" + socketId.toUtf8() + "&channel_name=private-user.1");
     QCOMPARE(auths.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(auths.first().header("Accept"), QByteArray("application/json"));
     QCOMPARE(auths.first().header("Authorization"), "Bearer " + token.toUtf8());
@@ -248,7 +257,8 @@ void TestWebSocketRealtimeService::subscribesPublicAndPrivateChannelsOnce()
     TestSupport::await(service->subscribeUser(1));
     TestSupport::await(service->subscribeDiruzadaBoard());
     QCOMPARE(subscribeFramesOf(socketId).size(), 3);
-    QCOMPARE(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).size(), 2);
+    QCOMPARE(
+        server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).size(), 2);
 
     // The confirmations reach the handler, with an empty payload.
     QTRY_COMPARE(events.size(), 3);
@@ -278,8 +288,9 @@ void TestWebSocketRealtimeService::authorisationOutcomes_data()
     QTest::newRow("not a participant")
         << qint64(6) << 0 << QByteArray()
         << "Exception: Unable to authorize realtime channel private-chat.6";
-    QTest::newRow("server error") << qint64(5) << 500 << QByteArray(R"({"message":"boom"})")
-                                  << "Exception: Unable to authorize realtime channel private-chat.5";
+    QTest::newRow("server error")
+        << qint64(5) << 500 << QByteArray(R"({"message":"boom"})")
+        << "Exception: Unable to authorize realtime channel private-chat.5";
     QTest::newRow("reply not an object") << qint64(5) << 200 << QByteArray("[1]")
                                          << "The channel authorisation is not a JSON object.";
 }
@@ -323,7 +334,8 @@ void TestWebSocketRealtimeService::greetingWithoutSocketIdRefusesPrivateChannels
     QVERIFY(!service->socketId());
     QCOMPARE(TestSupport::failureOf(service->subscribeUser(1)),
              QStringLiteral("Exception: Realtime connection is not ready"));
-    QVERIFY(server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).isEmpty());
+    QVERIFY(
+        server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).isEmpty());
     // A public channel needs no socket id.
     TestSupport::await(service->subscribeDiruzadaBoard());
     QTRY_COMPARE(server->realtime().subscribers(QStringLiteral("public-exchange-board")).size(), 1);
@@ -338,7 +350,8 @@ void TestWebSocketRealtimeService::answersPings()
     server->realtime().sendPing(socketId);
     QTRY_COMPARE(server->realtime().framesReceived(QStringLiteral("pusher:pong")).size(), 2);
     const RealtimeConnectionInfo info = server->realtime().connections().first();
-    QCOMPARE(info.received, (QStringList{R"({"event":"pusher:pong"})", R"({"event":"pusher:pong"})"}));
+    QCOMPARE(info.received,
+             (QStringList{R"({"event":"pusher:pong"})", R"({"event":"pusher:pong"})"}));
     QVERIFY(events.isEmpty());
 }
 
@@ -357,18 +370,18 @@ void TestWebSocketRealtimeService::framesReachTheHandler_data()
         << QStringList{R"(message.sent {"message_id":7,"x":"y"})"};
     QTest::newRow("data as object") << R"({"event":"typing","data":{"typing":true}})"
                                     << QStringList{R"(typing {"typing":true})"};
-    QTest::newRow("data as array text") << R"({"event":"load.updated","data":"[1,2]"})"
-                                        << QStringList{"load.updated {}"};
-    QTest::newRow("data as number") << R"({"event":"load.updated","data":5})"
-                                    << QStringList{"load.updated {}"};
-    QTest::newRow("data as empty text") << R"({"event":"load.updated","data":""})"
-                                        << QStringList{"load.updated {}"};
+    QTest::newRow("data as array text")
+        << R"({"event":"load.updated","data":"[1,2]"})" << QStringList{"load.updated {}"};
+    QTest::newRow("data as number")
+        << R"({"event":"load.updated","data":5})" << QStringList{"load.updated {}"};
+    QTest::newRow("data as empty text")
+        << R"({"event":"load.updated","data":""})" << QStringList{"load.updated {}"};
     QTest::newRow("no data") << R"({"event":"load.updated"})" << QStringList{"load.updated {}"};
     QTest::newRow("no event name") << R"({"data":{"a":1}})" << QStringList{R"( {"a":1})"};
     QTest::newRow("bad: frame not JSON") << "not json" << QStringList();
     QTest::newRow("bad: frame an array") << "[1]" << QStringList();
-    QTest::newRow("bad: data text not JSON") << R"({"event":"load.updated","data":"{oops"})"
-                                        << QStringList();
+    QTest::newRow("bad: data text not JSON")
+        << R"({"event":"load.updated","data":"{oops"})" << QStringList();
 }
 
 void TestWebSocketRealtimeService::framesReachTheHandler()
@@ -380,7 +393,8 @@ void TestWebSocketRealtimeService::framesReachTheHandler()
     const QString socketId = onlySocketId();
     // A frame that cannot be read is logged, never thrown.
     if (QByteArray(QTest::currentDataTag()).startsWith("bad")) {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Unhandled error in a realtime frame"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Unhandled error in a realtime frame"));
     }
     server->realtime().sendFrame(socketId, frame);
     // A frame that fails leaves the socket working: the next one still arrives.
@@ -403,8 +417,7 @@ void TestWebSocketRealtimeService::channelsAskedForBeforeConnectAreSentOnOpen()
     TestSupport::await(service->subscribeChat(5));
     QVERIFY(server->realtime().connections().isEmpty());
     QVERIFY(server->requests().isEmpty());
-    QCOMPARE(service->desiredChannels(),
-             (QStringList{"private-chat.5", "public-exchange-board"}));
+    QCOMPARE(service->desiredChannels(), (QStringList{"private-chat.5", "public-exchange-board"}));
 
     TestSupport::await(connectService(*service));
     const QString socketId = onlySocketId();
@@ -423,7 +436,9 @@ void TestWebSocketRealtimeService::replaysAfterADroppedSocketAndDropsARefusedCha
     int connectedDuringHandler = -1;
     QStringList subscribedDuringHandler;
     TestSupport::await(service->connect(
-        [this](const QString &name, const Json::Object &payload) { events.append({name, payload}); },
+        [this](const QString &name, const Json::Object &payload) {
+            events.append({name, payload});
+        },
         [&]() -> QCoro::Task<void> {
             ++reconnects;
             connectedDuringHandler = service->connected();
@@ -435,12 +450,14 @@ void TestWebSocketRealtimeService::replaysAfterADroppedSocketAndDropsARefusedCha
     TestSupport::await(service->subscribeDiruzadaBoard());
     TestSupport::await(service->subscribeUser(1));
     const QString first = onlySocketId();
-    QTRY_COMPARE(server->realtime().subscribers(QStringLiteral("private-user.1")), QStringList{first});
+    QTRY_COMPARE(server->realtime().subscribers(QStringLiteral("private-user.1")),
+                 QStringList{first});
 
     // The user leaves chat 5 while the socket is down: the replay is refused that channel.
     server->findById("chat_rooms", 5)->at("participant_ids") = json::array{2};
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("Dropping realtime channel private-chat.5 after a refused"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("Dropping realtime channel private-chat.5 after a refused"));
     server->realtime().drop(first);
 
     QTRY_COMPARE(reconnects, 1);
@@ -449,8 +466,7 @@ void TestWebSocketRealtimeService::replaysAfterADroppedSocketAndDropsARefusedCha
     QVERIFY(service->connected());
     // The store's handler runs after the replay, on a connected service.
     QCOMPARE(connectedDuringHandler, 1);
-    QCOMPARE(subscribedDuringHandler,
-             (QStringList{"private-user.1", "public-exchange-board"}));
+    QCOMPARE(subscribedDuringHandler, (QStringList{"private-user.1", "public-exchange-board"}));
 
     const QString second = onlySocketId();
     QVERIFY(!second.isEmpty() && second != first);

@@ -29,7 +29,8 @@ public:
     static json::object dataOf(const json::object &frame)
     {
         const json::value &data = frame.at("data");
-        return data.is_string() ? TestSupport::object(std::string(data.get_string())) : data.as_object();
+        return data.is_string() ? TestSupport::object(std::string(data.get_string()))
+                                : data.as_object();
     }
     QString event(qsizetype i) const
     {
@@ -76,10 +77,10 @@ void TestRealtimeEndpoint::init()
     server = std::make_unique<DevServer>();
     server->collection("users").push_back(json::object{{"id", 1}});
     server->collection("users").push_back(json::object{{"id", 2}});
-    server->collection("chat_rooms").push_back(
-        json::object{{"id", 5}, {"participant_ids", json::array{1, 2}}});
-    server->collection("chat_rooms").push_back(
-        json::object{{"id", 6}, {"participant_ids", json::array{2}}});
+    server->collection("chat_rooms")
+        .push_back(json::object{{"id", 5}, {"participant_ids", json::array{1, 2}}});
+    server->collection("chat_rooms")
+        .push_back(json::object{{"id", 6}, {"participant_ids", json::array{2}}});
     QVERIFY(server->start(0) != 0);
     token = server->issueToken(1);
 }
@@ -97,7 +98,8 @@ QUrl TestRealtimeEndpoint::socketUrl(const QString &path) const
 QString TestRealtimeEndpoint::greetedSocketId(Client &client) const
 {
     QTRY_LOOP_IMPL_PUBLIC(!client.frames.isEmpty(), 5000);
-    if (client.frames.isEmpty() || client.event(0) != QLatin1String("pusher:connection_established")) {
+    if (client.frames.isEmpty() ||
+        client.event(0) != QLatin1String("pusher:connection_established")) {
         return {};
     }
     const json::object data = Client::dataOf(client.frames.first());
@@ -123,7 +125,8 @@ void TestRealtimeEndpoint::greetsOnlyOnItsOwnPath()
     // Qt's server says so itself when the upgrade is declined.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("WebSocket received but"));
     Client stranger(socketUrl(QStringLiteral("/app/another-key")));
-    QSignalSpy failed(&stranger.socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
+    QSignalSpy failed(&stranger.socket,
+                      qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
     QTRY_VERIFY(!failed.isEmpty());
     QVERIFY(server->realtime().connections().isEmpty());
 
@@ -131,7 +134,8 @@ void TestRealtimeEndpoint::greetsOnlyOnItsOwnPath()
     const QString socketId = greetedSocketId(client);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(socketId).hasMatch());
     QCOMPARE(server->realtime().openSocketIds(), QStringList{socketId});
-    QCOMPARE(server->realtime().connections().first().requestUrl.query(), QStringLiteral("protocol=7"));
+    QCOMPARE(server->realtime().connections().first().requestUrl.query(),
+             QStringLiteral("protocol=7"));
 }
 
 void TestRealtimeEndpoint::authorisationRoute_data()
@@ -141,14 +145,22 @@ void TestRealtimeEndpoint::authorisationRoute_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("own user channel") << "private-user.1" << "123.456" << true << 200;
-    QTest::newRow("chat participant") << "private-chat.5" << "123.456" << true << 200;
-    QTest::newRow("someone else's user channel") << "private-user.2" << "123.456" << true << 403;
-    QTest::newRow("chat of others") << "private-chat.6" << "123.456" << true << 403;
-    QTest::newRow("unknown chat") << "private-chat.99" << "123.456" << true << 403;
-    QTest::newRow("public channel") << "public-exchange-board" << "123.456" << true << 403;
-    QTest::newRow("bad socket id") << "private-user.1" << "123" << true << 422;
-    QTest::newRow("signed out") << "private-user.1" << "123.456" << false << 401;
+    QTest::newRow("own user channel") << "private-user.1"
+                                      << "123.456" << true << 200;
+    QTest::newRow("chat participant") << "private-chat.5"
+                                      << "123.456" << true << 200;
+    QTest::newRow("someone else's user channel") << "private-user.2"
+                                                 << "123.456" << true << 403;
+    QTest::newRow("chat of others") << "private-chat.6"
+                                    << "123.456" << true << 403;
+    QTest::newRow("unknown chat") << "private-chat.99"
+                                  << "123.456" << true << 403;
+    QTest::newRow("public channel") << "public-exchange-board"
+                                    << "123.456" << true << 403;
+    QTest::newRow("bad socket id") << "private-user.1"
+                                   << "123" << true << 422;
+    QTest::newRow("signed out") << "private-user.1"
+                                << "123.456" << false << 401;
 }
 
 void TestRealtimeEndpoint::authorisationRoute()
@@ -162,12 +174,14 @@ void TestRealtimeEndpoint::authorisationRoute()
                   signedIn ? token : QString());
     QCOMPARE(code, status);
     if (status == 200) {
-        QCOMPARE(QString::fromUtf8(body),
-                 QStringLiteral(R"({"auth":"%1"})").arg(server->realtime().sign(socketId, channel)));
+        QCOMPARE(
+            QString::fromUtf8(body),
+            QStringLiteral(R"({"auth":"%1"})").arg(server->realtime().sign(socketId, channel)));
         // The key, a colon and 64 hex digits of HMAC-SHA256.
-        QVERIFY(QRegularExpression(QStringLiteral("^%1:[0-9a-f]{64}$").arg(server->realtime().appKey()))
-                    .match(server->realtime().sign(socketId, channel))
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^%1:[0-9a-f]{64}$").arg(server->realtime().appKey()))
+                .match(server->realtime().sign(socketId, channel))
+                .hasMatch());
     }
 }
 
@@ -177,11 +191,16 @@ void TestRealtimeEndpoint::subscriptionsCheckTheSignature_data()
     QTest::addColumn<QString>("auth"); // "sign" for the route's own signature
     QTest::addColumn<bool>("accepted");
 
-    QTest::newRow("public without auth") << "public-exchange-board" << "" << true;
-    QTest::newRow("private, signed by the route") << "private-chat.5" << "sign" << true;
-    QTest::newRow("private without auth") << "private-chat.5" << "" << false;
-    QTest::newRow("private, forged") << "private-chat.5" << "varnel-local:00ff" << false;
-    QTest::newRow("private, another socket's signature") << "private-chat.5" << "other" << false;
+    QTest::newRow("public without auth") << "public-exchange-board"
+                                         << "" << true;
+    QTest::newRow("private, signed by the route") << "private-chat.5"
+                                                  << "sign" << true;
+    QTest::newRow("private without auth") << "private-chat.5"
+                                          << "" << false;
+    QTest::newRow("private, forged") << "private-chat.5"
+                                     << "varnel-local:00ff" << false;
+    QTest::newRow("private, another socket's signature") << "private-chat.5"
+                                                         << "other" << false;
 }
 
 void TestRealtimeEndpoint::subscriptionsCheckTheSignature()
@@ -229,11 +248,13 @@ void TestRealtimeEndpoint::pingsArePongedAndEventsReachOnlySubscribers()
     QCOMPARE(listener.event(2), QStringLiteral("pusher:pong"));
 
     QCOMPARE(server->publish(QStringLiteral("public-exchange-board"),
-                             QStringLiteral("diruzada.board.updated"), json::object{{"load_id", 9}}),
+                             QStringLiteral("diruzada.board.updated"),
+                             json::object{{"load_id", 9}}),
              1);
     QTRY_COMPARE(listener.frames.size(), 4);
-    QCOMPARE(json::serialize(listener.frames.at(3)),
-             R"({"event":"diruzada.board.updated","channel":"public-exchange-board","data":"{\"load_id\":9}"})");
+    QCOMPARE(
+        json::serialize(listener.frames.at(3)),
+        R"({"event":"diruzada.board.updated","channel":"public-exchange-board","data":"{\"load_id\":9}"})");
     QTest::qWait(50);
     QCOMPARE(other.frames.size(), 1);
 
