@@ -9,12 +9,18 @@
 #include "ui/checkbox.h"
 #include "ui/chip.h"
 #include "ui/circular_progress.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/dialog_card.h"
 #include "ui/divider.h"
+#include "ui/dropdown_field.h"
 #include "ui/fonts.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/linear_progress.h"
+#include "ui/kit.h"
 #include "ui/list_tile.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/segmented_button.h"
 #include "ui/slider.h"
@@ -24,6 +30,8 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/time_picker_dialog.h"
+#include "ui/tooltip.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -81,8 +89,8 @@ class TstKitGallery : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Fonts::load());
-        Theme::instance().applyToApplication();
+        Kit::initialise();
+        QVERIFY(Fonts::iconsAvailable());
     }
     void render_data();
     void render();
@@ -93,13 +101,16 @@ private:
     QWidget *_selection();
     QWidget *_display();
     void _shoot(QWidget *content, const QString &name, bool dark, QSize size);
+    void _overlay(const QString &name, bool dark);
 };
 
 void TstKitGallery::render_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("dark");
-    for (const char *section : {"buttons", "inputs", "selection", "display"}) {
+    for (const char *section : {"buttons", "inputs", "selection", "display", "dialog",
+                                "date_picker", "time_picker", "menus", "dropdown", "bottom_sheet",
+                                "full_sheet"}) {
         for (bool dark : {false, true}) {
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(section),
                                                                   dark ? "dark" : "light")))
@@ -122,8 +133,11 @@ void TstKitGallery::render()
         size = QSize(900, 820);
     } else if (section == QLatin1String("selection")) {
         content = _selection();
-    } else {
+    } else if (section == QLatin1String("display")) {
         content = _display();
+    } else {
+        _overlay(section, dark);
+        return;
     }
     _shoot(content, section, dark, size);
 }
@@ -143,6 +157,109 @@ void TstKitGallery::_shoot(QWidget *content, const QString &name, bool dark, QSi
         focused->focusEditor();
     }
     QTest::qWait(250); // animations settle (label float, switches)
+    const QString path = QDir(TestSupport::screenshotDir())
+                             .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
+    QVERIFY(window.grab().save(path));
+}
+
+void TstKitGallery::_overlay(const QString &name, bool dark)
+{
+    Surface window;
+    window.resize(800, 640);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(new TextLabel(QStringLiteral("Page content behind the overlay"),
+                                    TextRole::headlineSmall));
+    auto *anchor = new Button(QStringLiteral("Actions"), Button::Kind::outlined);
+    auto *dropdown = new DropdownField(QStringLiteral("Equipment"));
+    dropdown->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                          {QStringLiteral("tautliner"), QStringLiteral("Tautliner")},
+                          {QStringLiteral("box"), QStringLiteral("Box trailer")}});
+    dropdown->setNoValueLabel(QStringLiteral("Any equipment"));
+    dropdown->setValue(QStringLiteral("tautliner"));
+    dropdown->setMaximumWidth(320);
+    auto *unknown = new DropdownField(QStringLiteral("Currency"));
+    unknown->setOptions({{QStringLiteral("EUR"), QStringLiteral("Euro")}});
+    unknown->setValue(QStringLiteral("CHF"));
+    unknown->setMaximumWidth(320);
+    auto *empty = new DropdownField(QStringLiteral("Sort"));
+    empty->setMaximumWidth(320);
+    auto *help = new IconButton(QStringLiteral("help_outline"));
+    help->setToolTip(QStringLiteral("<b>Tooltips</b> are plain text"));
+    layout->addWidget(row({anchor, help}));
+    layout->addWidget(dropdown);
+    layout->addWidget(unknown);
+    layout->addWidget(empty);
+    layout->addStretch(1);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    OverlayHost *host = OverlayHost::of(&window);
+
+    if (name == QLatin1String("dialog")) {
+        auto *card = new DialogCard(QStringLiteral("Delete chat?"));
+        card->setIcon(QStringLiteral("delete"));
+        card->setMessage(QStringLiteral("The chat and its messages are removed for you. The other "
+                                        "company keeps its copy."));
+        card->addCancelAction(QStringLiteral("Cancel"));
+        card->addAction(QStringLiteral("Delete"), Button::Kind::filled, true)->setDestructive(true);
+        host->showDialog(card);
+        host->showSnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), {}, 60000);
+    } else if (name == QLatin1String("date_picker")) {
+        const QDate today(2024, 6, 14);
+        auto *picker = new DatePickerDialog(today.addDays(-30), today, today.addMonths(14));
+        host->showDialog(picker);
+    } else if (name == QLatin1String("time_picker")) {
+        auto *picker = new TimePickerDialog(QTime(14, 35));
+        picker->setRange(QTime(8, 0), QTime(20, 30));
+        host->showDialog(picker);
+    } else if (name == QLatin1String("menus")) {
+        auto *menu = new PopupMenu;
+        menu->addItem(QStringLiteral("pin"), QStringLiteral("Pin chat"), QStringLiteral("push_pin"));
+        menu->addItem(QStringLiteral("mute"), QStringLiteral("Mute notifications"),
+                      QStringLiteral("notifications_off"));
+        menu->addDivider();
+        menu->addItem(QStringLiteral("report"), QStringLiteral("Report"), QStringLiteral("flag"), false);
+        PopupMenu::Item del;
+        del.id = QStringLiteral("delete");
+        del.label = QStringLiteral("Delete chat");
+        del.icon = QStringLiteral("delete");
+        del.destructive = true;
+        QList<PopupMenu::Item> items = menu->items();
+        items << del;
+        menu->setItems(items);
+        menu->setMinimumMenuWidth(200);
+        menu->popup(anchor);
+        Tooltip::showText(help, help->toolTip());
+    } else if (name == QLatin1String("dropdown")) {
+        dropdown->openMenu();
+    } else if (name == QLatin1String("bottom_sheet")) {
+        auto *sheet = new QWidget;
+        auto *sl = new QVBoxLayout(sheet);
+        sl->setContentsMargins(0, 0, 0, 16);
+        sl->addWidget(new ListTile(QStringLiteral("Post a load"), QStringLiteral("Freight that needs a truck")));
+        sl->addWidget(new ListTile(QStringLiteral("Post a vehicle"), QStringLiteral("A free truck looking for freight")));
+        static_cast<ListTile *>(sl->itemAt(0)->widget())->setLeadingIcon(QStringLiteral("inventory_2"));
+        static_cast<ListTile *>(sl->itemAt(1)->widget())->setLeadingIcon(QStringLiteral("local_shipping"));
+        host->showBottomSheet(sheet);
+    } else {
+        auto *sheet = new QWidget;
+        auto *sl = new QVBoxLayout(sheet);
+        sl->setContentsMargins(16, 12, 16, 16);
+        auto *close = new IconButton(QStringLiteral("close"));
+        auto *title = new TextLabel(QStringLiteral("Company team"), TextRole::titleLarge);
+        title->setAlignment(Qt::AlignCenter);
+        auto *header = new QHBoxLayout;
+        header->addWidget(close);
+        header->addWidget(title, 1);
+        header->addWidget(new Button(QStringLiteral("Invite"), Button::Kind::tonal));
+        sl->addLayout(header);
+        auto *field = new TextField(QStringLiteral("Phone number"));
+        sl->addWidget(field);
+        sl->addStretch(1);
+        host->showFullHeightSheet(sheet, 640);
+    }
+    QTest::qWait(250);
     const QString path = QDir(TestSupport::screenshotDir())
                              .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
     QVERIFY(window.grab().save(path));

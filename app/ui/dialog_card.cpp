@@ -1,0 +1,121 @@
+#include "ui/dialog_card.h"
+
+#include "ui/icon.h"
+#include "ui/overlay_host.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+
+DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(parent)
+{
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(24, 24, 24, 20);
+    _layout->setSpacing(16);
+    _icon = new Icon({}, 24, ColorRole::secondary);
+    _icon->hide();
+    _layout->addWidget(_icon, 0, Qt::AlignHCenter);
+    _title = new TextLabel(title, TextRole::headlineSmall, ColorRole::onSurface);
+    _title->setWordWrap(true);
+    _title->setVisible(!title.isEmpty());
+    _layout->addWidget(_title);
+    _message = new TextLabel({}, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    _message->setWordWrap(true);
+    _message->hide();
+    _layout->addWidget(_message);
+    _actions = new QHBoxLayout;
+    _actions->setSpacing(8);
+    _actions->addStretch(1);
+    _layout->addSpacing(8);
+    _layout->addLayout(_actions);
+}
+
+void DialogCard::setTitle(const QString &title)
+{
+    _title->setText(title);
+    _title->setVisible(!title.isEmpty());
+}
+
+void DialogCard::setIcon(const QString &name)
+{
+    _icon->setName(name);
+    _icon->setVisible(!name.isEmpty());
+    _title->setAlignment(name.isEmpty() ? Qt::AlignLeft : Qt::AlignHCenter);
+}
+
+void DialogCard::setMessage(const QString &message)
+{
+    _message->setText(message);
+    _message->setVisible(!message.isEmpty());
+}
+
+void DialogCard::setBody(QWidget *body)
+{
+    delete _body;
+    _body = body;
+    if (body) {
+        _layout->insertWidget(_layout->indexOf(_message) + 1, body);
+    }
+}
+
+Button *DialogCard::addButton(const QString &label, Button::Kind kind)
+{
+    auto *button = new Button(label, kind);
+    _actions->addWidget(button);
+    return button;
+}
+
+Button *DialogCard::addAction(const QString &label, Button::Kind kind, const QVariant &answer)
+{
+    Button *button = addButton(label, kind);
+    connect(button, &Button::clicked, this, [this, answer] { close(answer); });
+    return button;
+}
+
+Button *DialogCard::addCancelAction(const QString &label)
+{
+    return addAction(label, Button::Kind::text, QVariant());
+}
+
+void DialogCard::close(const QVariant &answer)
+{
+    if (OverlayEntry *entry = OverlayEntry::of(this)) {
+        entry->close(answer);
+    }
+}
+
+QSize DialogCard::sizeHint() const
+{
+    const QSize s = _layout->totalSizeHint();
+    const int w = std::clamp(s.width(), 312, 560);
+    return {w, heightForWidth(w)};
+}
+
+int DialogCard::heightForWidth(int width) const
+{
+    return _layout->totalHeightForWidth(width);
+}
+
+QCoro::Task<bool> DialogCard::confirm(QWidget *context, const QString &title,
+                                      const QString &message, const QString &confirmLabel,
+                                      const QString &cancelLabel, bool destructive)
+{
+    auto *card = new DialogCard(title);
+    card->setMessage(message);
+    card->addCancelAction(cancelLabel);
+    Button *ok = card->addAction(confirmLabel, destructive ? Button::Kind::filled : Button::Kind::text,
+                                 true);
+    ok->setDestructive(destructive);
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card);
+    const QVariant answer = co_await entry->result();
+    co_return answer.toBool();
+}
+
+QCoro::Task<void> DialogCard::inform(QWidget *context, const QString &title, const QString &message,
+                                     const QString &okLabel)
+{
+    auto *card = new DialogCard(title);
+    card->setMessage(message);
+    card->addAction(okLabel, Button::Kind::text, true);
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card);
+    co_await entry->result();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The content of a standard dialog: optional icon, a title, a plain-text message or any
+// body widget, and a row of actions at the end. Show it with
+// OverlayHost::showDialog(card); a tap outside answers nothing, like Cancel.
+//
+//   auto *card = new DialogCard(tr("Delete chat?"));
+//   card->setMessage(tr("This removes the chat for you."));
+//   card->addCancelAction(tr("Cancel"));
+//   card->addAction(tr("Delete"), Button::Kind::filled, true)->setDestructive(true);
+//   const QVariant answer = co_await OverlayHost::of(this)->showDialog(card)->result();
+//
+// or simply: if (co_await DialogCard::confirm(this, title, text, tr("Delete"), tr("Cancel"), true))
+
+#include "ui/button.h"
+#include "ui/themed_widget.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariant>
+
+class QHBoxLayout;
+class QVBoxLayout;
+class TextLabel;
+class Icon;
+
+class DialogCard : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    explicit DialogCard(const QString &title = {}, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    void setIcon(const QString &name);
+    void setMessage(const QString &message);
+    // A body widget below the message (form fields, a list); the card owns it.
+    void setBody(QWidget *body);
+    QWidget *body() const { return _body; }
+
+    // An action that closes the dialog with `answer` when pressed.
+    Button *addAction(const QString &label, Button::Kind kind, const QVariant &answer);
+    // An action that closes the dialog with no answer.
+    Button *addCancelAction(const QString &label);
+    // A button in the action row that does not close the dialog (the caller handles it,
+    // e.g. a Save that first sends a request).
+    Button *addButton(const QString &label, Button::Kind kind = Button::Kind::filled);
+
+    // Closes the dialog this card is shown in.
+    void close(const QVariant &answer = {});
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    static QCoro::Task<bool> confirm(QWidget *context, const QString &title,
+                                     const QString &message, const QString &confirmLabel,
+                                     const QString &cancelLabel, bool destructive = false);
+    static QCoro::Task<void> inform(QWidget *context, const QString &title,
+                                    const QString &message, const QString &okLabel);
+
+private:
+    QVBoxLayout *_layout;
+    Icon *_icon;
+    TextLabel *_title;
+    TextLabel *_message;
+    QWidget *_body = nullptr;
+    QHBoxLayout *_actions;
+};
