@@ -436,7 +436,8 @@ template <class T> Timing measure(const std::string &text, QList<T> &result)
 void report(const char *name, const std::string &text, qsizetype records, const Timing &t)
 {
     const double mb = double(text.size()) / 1e6;
-    std::printf("%s: %.2f MB, %lld records\n", name, mb, (long long)records);
+    std::printf("%s: %.2f MB, %lld records (%.0f bytes each)\n", name, mb, (long long)records,
+                double(text.size()) / double(std::max<qsizetype>(records, 1)));
     std::printf("  parse+decode median %.2f ms (best %.2f ms): %.0f MB/s, %.0f records/s\n",
                 t.medianSeconds * 1e3, t.bestSeconds * 1e3, mb / t.medianSeconds,
                 double(records) / t.medianSeconds);

@@ -86,7 +86,7 @@ QString sharedText(std::string_view utf8)
     const std::uint64_t h = ((first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ n) *
                             0x165667B19E3779F9ull;
     TextCache::Slot &slot = cache->entries[h >> 54];
-    if (slot.size != n || std::memcmp(slot.bytes, utf8.data(), n) != 0) {
+    if (slot.size != n || !sameBytes(slot.bytes, utf8.data(), n)) {
         slot.text = toQString(utf8);
         slot.size = std::uint8_t(n);
         std::memcpy(slot.bytes, utf8.data(), n);

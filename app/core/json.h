@@ -77,6 +77,37 @@ QString decimalText(double value);
 
 [[noreturn]] void failKind(std::string_view key, const char *expected);
 
+// Equal bytes, for the short keys and texts of records: up to 16 bytes are compared as two
+// (overlapping) words, without a call.
+inline bool sameBytes(const char *a, const char *b, std::size_t n)
+{
+    auto word = [](const char *p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    auto half = [](const char *p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8 && n <= 16) {
+        return word(a) == word(b) && word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4 && n < 8) {
+        return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    }
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // A key as found in an object: value is nullptr when the key is absent, and points at the
 // JSON null when the key is present with null (the flag rules tell the two apart). Every
 // rule reads a Field; the (object, key) forms look the key up and call it.
@@ -89,14 +120,12 @@ struct Field
 constexpr std::size_t kLinearSearchLimit = 18;
 inline Field field(const Object &object, std::string_view key)
 {
-    // Boost searches small objects linearly as well; comparing the length and the first
-    // byte before the rest skips most of the byte comparisons.
+    // Boost searches small objects linearly as well, with a call to compare each key of the
+    // same length; comparing the bytes inline is cheaper.
     if (object.size() <= kLinearSearchLimit) {
         for (const auto &entry : object) {
             const auto k = entry.key();
-            if (k.size() == key.size() &&
-                (key.empty() ||
-                 (k[0] == key[0] && std::memcmp(k.data(), key.data(), key.size()) == 0))) {
+            if (k.size() == key.size() && sameBytes(k.data(), key.data(), key.size())) {
                 return {&entry.value(), key};
             }
         }
@@ -314,7 +343,8 @@ public:
             const std::string_view key = entry.key();
             for (std::size_t at = home(key); const std::uint8_t slot = kTable[at];
                  at = (at + 1) & kMask) {
-                if (Keys[slot - 1] == key) {
+                const std::string_view known = Keys[slot - 1];
+                if (known.size() == key.size() && sameBytes(known.data(), key.data(), key.size())) {
                     _values[slot - 1] = &entry.value();
                     break;
                 }
