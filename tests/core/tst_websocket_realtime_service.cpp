@@ -492,15 +492,16 @@ void TestWebSocketRealtimeService::readyTimeOutClosesTheSocketAndRetries()
     clock.start();
     QCOMPARE(TestSupport::failureOf(connectService(*service)),
              QStringLiteral("Exception: Realtime connection timed out before it was ready"));
+    // The next attempt comes one unit later; this time the server greets.
+    server->realtime().greet = true;
     QVERIFY(clock.elapsed() >= 140);
     QVERIFY(!service->connected());
     QVERIFY(!service->connecting());
     QCOMPARE(scheduled.size(), 1);
     QCOMPARE(scheduled.first().first().toLongLong(), 100);
-    QTRY_VERIFY(server->realtime().openSocketIds().isEmpty());
+    // The timed-out socket was closed.
+    QTRY_VERIFY(!server->realtime().connections().first().open);
 
-    // The next attempt comes one unit later; this time the server greets.
-    server->realtime().greet = true;
     QTRY_VERIFY(service->connected());
     QCOMPARE(server->realtime().connections().size(), 2);
     QCOMPARE(reconnects, 1);
