@@ -77,25 +77,31 @@ QString decimalText(double value);
 
 [[noreturn]] void failKind(std::string_view key, const char *expected);
 
+// Plain functions rather than lambdas inside sameBytes: with lambdas there, GCC 12 crashes
+// compiling coroutines in files that include this header.
+inline std::uint64_t loadWord(const char *p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+inline std::uint32_t loadHalfWord(const char *p)
+{
+    std::uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
 // Equal bytes, for the short keys and texts of records: up to 16 bytes are compared as two
 // (overlapping) words, without a call.
 inline bool sameBytes(const char *a, const char *b, std::size_t n)
 {
-    auto word = [](const char *p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
-    auto half = [](const char *p) {
-        std::uint32_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    };
     if (n >= 8 && n <= 16) {
-        return word(a) == word(b) && word(a + n - 8) == word(b + n - 8);
+        return loadWord(a) == loadWord(b) && loadWord(a + n - 8) == loadWord(b + n - 8);
     }
     if (n >= 4 && n < 8) {
-        return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+        return loadHalfWord(a) == loadHalfWord(b) &&
+               loadHalfWord(a + n - 4) == loadHalfWord(b + n - 4);
     }
     if (n < 4) {
         for (std::size_t i = 0; i < n; ++i) {
