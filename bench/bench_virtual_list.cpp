@@ -74,7 +74,8 @@ public:
         }
         case 1: {
             auto *card = static_cast<MessageCard *>(widget);
-            card->title->setText(QStringLiteral("Load ") + n + QStringLiteral(" · Hamburg → Milano"));
+            card->title->setText(QStringLiteral("Load ") + n +
+                                 QStringLiteral(" · Hamburg → Milano"));
             QString body = QStringLiteral("Reefer, 24 t, 13.6 m, pickup Friday. ");
             body = body.repeated(1 + (row * 7) % 7);
             card->body->setText(body);
@@ -85,7 +86,10 @@ public:
             break;
         }
     }
-    int estimatedRowHeight(int kind) const override { return kind == 0 ? 72 : kind == 1 ? 110 : 48; }
+    int estimatedRowHeight(int kind) const override
+    {
+        return kind == 0 ? 72 : kind == 1 ? 110 : 48;
+    }
 
     int created = 0;
 };
@@ -127,7 +131,9 @@ int main(int argc, char **argv)
     const double seconds = double(total.nsecsElapsed()) / 1e9;
     std::vector<double> sorted = steps;
     std::sort(sorted.begin(), sorted.end());
-    auto pct = [&](double p) { return sorted.empty() ? 0.0 : sorted[size_t(p * double(sorted.size() - 1))]; };
+    auto pct = [&](double p) {
+        return sorted.empty() ? 0.0 : sorted[size_t(p * double(sorted.size() - 1))];
+    };
     double sum = 0;
     for (double s : steps) {
         sum += s;
@@ -135,7 +141,8 @@ int main(int argc, char **argv)
     const double mean = steps.empty() ? 0 : sum / double(steps.size());
     std::printf("bench_virtual_list: %d rows, %zu steps of %d px, %.1f s\n", kRows, steps.size(),
                 kStep, seconds);
-    std::printf("  time per scroll step: mean %.3f ms, median %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms (target < 2 ms)\n",
+    std::printf("  time per scroll step: mean %.3f ms, median %.3f ms, p95 %.3f ms, p99 %.3f ms, "
+                "max %.3f ms (target < 2 ms)\n",
                 mean, pct(0.5), pct(0.95), pct(0.99), sorted.empty() ? 0.0 : sorted.back());
     std::printf("  live row widgets: at most %d (limit %d); widgets created: %d\n", most, kMaxLive,
                 rows.created);

@@ -74,7 +74,8 @@ void Avatar::paintEvent(QPaintEvent *)
         const double scale = std::max(d / src.width(), d / src.height());
         const QSizeF drawn = src * scale;
         const QRectF target(circle.center().x() - drawn.width() / 2,
-                            circle.center().y() - drawn.height() / 2, drawn.width(), drawn.height());
+                            circle.center().y() - drawn.height() / 2, drawn.width(),
+                            drawn.height());
         p.setClipPath(clip);
         p.drawPixmap(target, _image, QRectF(QPointF(0, 0), _image.size()));
         return;
@@ -91,7 +92,7 @@ void Avatar::paintEvent(QPaintEvent *)
         p.drawText(circle, Qt::AlignCenter, _initials);
     } else if (!_icon.isEmpty()) {
         const double s = d * 0.6;
-        Icon::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s), _icon,
-                    fg);
+        Icon::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s),
+                    _icon, fg);
     }
 }

@@ -74,7 +74,8 @@ void Badge::_reposition()
     const QSize s = sizeHint();
     resize(s);
     // The badge's left edge sits a little left of the corner, growing to the right.
-    const int x = _target->width() - std::min(_target->width() / 2, 12) + _offset.x() - s.height() / 2;
+    const int x =
+        _target->width() - std::min(_target->width() / 2, 12) + _offset.x() - s.height() / 2;
     move(std::max(0, std::min(x, _target->width() - s.width())), std::max(0, 2 + _offset.y()));
     raise();
 }

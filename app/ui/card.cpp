@@ -127,7 +127,9 @@ void Card::paintEvent(QPaintEvent *)
     p.fillPath(shape, fill);
     if (_clickable) {
         Paint::stateLayer(p, shape, d.colors.onSurface,
-                          _pressed ? StateLayer::pressed : _hover ? StateLayer::hover : 0.0);
+                          _pressed ? StateLayer::pressed
+                          : _hover ? StateLayer::hover
+                                   : 0.0);
     }
     if (_kind == Kind::outlined && _borderVisible) {
         p.setPen(QPen(_border.value_or(d.cardBorder), 1));

@@ -85,8 +85,8 @@ void CircularProgress::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double d = std::min(width(), height());
-    const QRectF box((width() - d) / 2 + _stroke / 2, (height() - d) / 2 + _stroke / 2,
-                     d - _stroke, d - _stroke);
+    const QRectF box((width() - d) / 2 + _stroke / 2, (height() - d) / 2 + _stroke / 2, d - _stroke,
+                     d - _stroke);
     QColor color = _color.value_or(theme().color(_role));
     if (!isEnabled()) {
         color = withOpacity(colors().onSurface, StateLayer::disabledContent);

@@ -116,8 +116,8 @@ void Control::keyPressEvent(QKeyEvent *event)
 
 void Control::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus = event->reason() == Qt::TabFocusReason ||
-                     event->reason() == Qt::BacktabFocusReason;
+    _keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     ThemedWidget::focusInEvent(event);
 }

@@ -66,7 +66,8 @@ protected:
         static const char *initials[] = {"M", "T", "W", "T", "F", "S", "S"};
         p.setPen(c.onSurface);
         for (int i = 0; i < 7; ++i) {
-            p.drawText(QRect(i * kCell, 0, kCell, kCell), Qt::AlignCenter, QLatin1String(initials[i]));
+            p.drawText(QRect(i * kCell, 0, kCell, kCell), Qt::AlignCenter,
+                       QLatin1String(initials[i]));
         }
         const QDate month = _picker->shownMonth();
         const QDate today = QDate::currentDate();
@@ -76,7 +77,8 @@ protected:
             const QRectF cell = QRectF(cellOf(day)).adjusted(2, 2, -2, -2);
             const bool selectable = _picker->isSelectable(day);
             const bool selected = day == _picker->selectedDate();
-            QColor text = selectable ? c.onSurface : withOpacity(c.onSurface, StateLayer::disabledContent);
+            QColor text =
+                selectable ? c.onSurface : withOpacity(c.onSurface, StateLayer::disabledContent);
             if (selected) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(c.primary);
@@ -156,7 +158,8 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     auto *header = new QVBoxLayout;
     header->setContentsMargins(24, 0, 24, 12);
     header->setSpacing(20);
-    header->addWidget(new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
+    header->addWidget(
+        new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
     _headline = new TextLabel({}, TextRole::headlineLarge, ColorRole::onSurface);
     header->addWidget(_headline);
     layout->addLayout(header);
@@ -237,7 +240,8 @@ void DatePickerDialog::_refresh()
     const QLocale en = english();
     _headline->setText(en.toString(_selected, QStringLiteral("ddd, d MMM")));
     _monthButton->setText(en.toString(_month, QStringLiteral("MMMM yyyy")));
-    _monthButton->setIcon(_first.year() != _last.year() ? QStringLiteral("arrow_drop_down") : QString());
+    _monthButton->setIcon(_first.year() != _last.year() ? QStringLiteral("arrow_drop_down")
+                                                        : QString());
     _monthButton->setEnabled(_first.year() != _last.year());
     _previous->setEnabled(_month > QDate(_first.year(), _first.month(), 1));
     _next->setEnabled(_month < QDate(_last.year(), _last.month(), 1));

@@ -49,7 +49,10 @@ public:
     QDate shownMonth() const { return _month; }
     void showMonth(int year, int month);
     void showNextMonth() { showMonth(_month.addMonths(1).year(), _month.addMonths(1).month()); }
-    void showPreviousMonth() { showMonth(_month.addMonths(-1).year(), _month.addMonths(-1).month()); }
+    void showPreviousMonth()
+    {
+        showMonth(_month.addMonths(-1).year(), _month.addMonths(-1).month());
+    }
 
     // Closes the dialog with the chosen day (as OK does).
     void accept();

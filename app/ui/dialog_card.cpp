@@ -102,8 +102,8 @@ QCoro::Task<bool> DialogCard::confirm(QWidget *context, const QString &title,
     auto *card = new DialogCard(title);
     card->setMessage(message);
     card->addCancelAction(cancelLabel);
-    Button *ok = card->addAction(confirmLabel, destructive ? Button::Kind::filled : Button::Kind::text,
-                                 true);
+    Button *ok = card->addAction(confirmLabel,
+                                 destructive ? Button::Kind::filled : Button::Kind::text, true);
     ok->setDestructive(destructive);
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(card);
     const QVariant answer = co_await entry->result();

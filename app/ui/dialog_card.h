@@ -51,11 +51,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    static QCoro::Task<bool> confirm(QWidget *context, const QString &title,
-                                     const QString &message, const QString &confirmLabel,
-                                     const QString &cancelLabel, bool destructive = false);
-    static QCoro::Task<void> inform(QWidget *context, const QString &title,
-                                    const QString &message, const QString &okLabel);
+    static QCoro::Task<bool> confirm(QWidget *context, const QString &title, const QString &message,
+                                     const QString &confirmLabel, const QString &cancelLabel,
+                                     bool destructive = false);
+    static QCoro::Task<void> inform(QWidget *context, const QString &title, const QString &message,
+                                    const QString &okLabel);
 
 private:
     QVBoxLayout *_layout;

@@ -49,8 +49,10 @@ void Divider::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QColor c = withOpacity(theme().color(_role), _opacity);
     if (_orientation == Qt::Horizontal) {
-        p.fillRect(QRect(_start, (height() - _thickness) / 2, width() - _start - _end, _thickness), c);
+        p.fillRect(QRect(_start, (height() - _thickness) / 2, width() - _start - _end, _thickness),
+                   c);
     } else {
-        p.fillRect(QRect((width() - _thickness) / 2, _start, _thickness, height() - _start - _end), c);
+        p.fillRect(QRect((width() - _thickness) / 2, _start, _thickness, height() - _start - _end),
+                   c);
     }
 }

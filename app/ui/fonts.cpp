@@ -66,13 +66,13 @@ bool Fonts::load()
     }
     state.done = true;
 
-    static const char *robotoFaces[] = {"Regular", "Italic", "Medium", "MediumItalic", "Bold",
-                                        "BoldItalic", "Black", "Light"};
+    static const char *robotoFaces[] = {"Regular", "Italic",     "Medium", "MediumItalic",
+                                        "Bold",    "BoldItalic", "Black",  "Light"};
     for (const char *face : robotoFaces) {
         const QString file = QStringLiteral("Roboto-%1.ttf").arg(QLatin1String(face));
-        const QString family = addFirst({QStringLiteral("roboto/unhinted/RobotoTTF/") + file,
-                                         QStringLiteral("roboto/hinted/") + file,
-                                         QStringLiteral("roboto/") + file});
+        const QString family =
+            addFirst({QStringLiteral("roboto/unhinted/RobotoTTF/") + file,
+                      QStringLiteral("roboto/hinted/") + file, QStringLiteral("roboto/") + file});
         if (!family.isEmpty()) {
             state.text = true;
             state.textFamily = family;

@@ -71,9 +71,8 @@ void LinearProgress::paintEvent(QPaintEvent *)
     p.drawPath(Paint::roundedRect(track, r));
     p.setBrush(theme().color(_role));
     if (_value) {
-        p.drawPath(Paint::roundedRect(QRectF(track.left(), track.top(), track.width() * *_value,
-                                             track.height()),
-                                      r));
+        p.drawPath(Paint::roundedRect(
+            QRectF(track.left(), track.top(), track.width() * *_value, track.height()), r));
         return;
     }
     // A bar of 40 % width sweeping from left to right every 1.6 s.

@@ -8,8 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ListTile::ListTile(const QString &title, const QString &subtitle, QWidget *parent)
-    : Control(parent)
+ListTile::ListTile(const QString &title, const QString &subtitle, QWidget *parent) : Control(parent)
 {
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(16, 8, 24, 8);

@@ -37,7 +37,8 @@ public:
         auto heightFor = [content](int w) {
             const int hint = content->hasHeightForWidth() ? content->heightForWidth(w)
                                                           : content->sizeHint().height();
-            return std::max({hint, content->minimumSizeHint().height(), content->minimumHeight(), 1});
+            return std::max(
+                {hint, content->minimumSizeHint().height(), content->minimumHeight(), 1});
         };
         auto hintWidth = [content] {
             return std::max({content->sizeHint().width(), content->minimumSizeHint().width(),
@@ -98,8 +99,8 @@ protected:
             shape = Paint::roundedRect(s, Radius::xl);
             break;
         default: {
-            const double r = _entry->kind() == OverlayEntry::Kind::bottomSheet ? Radius::xxl
-                                                                                : Radius::xl;
+            const double r =
+                _entry->kind() == OverlayEntry::Kind::bottomSheet ? Radius::xxl : Radius::xl;
             shape.addRoundedRect(s.adjusted(0, 0, 0, r), r, r);
             shape = shape.intersected([&] {
                 QPainterPath clip;
@@ -110,7 +111,7 @@ protected:
         }
         }
         p.fillPath(shape, _entry->kind() == OverlayEntry::Kind::dialog ? c.surfaceContainerHigh
-                                                                        : c.surfaceContainerLow);
+                                                                       : c.surfaceContainerLow);
         if (_entry->kind() == OverlayEntry::Kind::bottomSheet) {
             p.fillPath(Paint::roundedRect(QRectF(s.center().x() - 16, s.top() + 16, 32, 4), 2),
                        withOpacity(c.onSurfaceVariant, 0.4));
@@ -159,8 +160,7 @@ private:
 };
 
 OverlayEntry::OverlayEntry(Kind kind, QWidget *content, OverlayHost *host)
-    : QObject(host), _kind(kind), _content(content), _host(host),
-      _state(std::make_shared<State>())
+    : QObject(host), _kind(kind), _content(content), _host(host), _state(std::make_shared<State>())
 {
 }
 

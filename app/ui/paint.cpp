@@ -28,7 +28,8 @@ void shadow(QPainter &painter, const QRectF &rect, double radius, int level)
     painter.setPen(Qt::NoPen);
     for (int i = steps; i >= 1; --i) {
         const double grow = i * 0.9;
-        const double alpha = 0.10 / steps * (steps - i + 1) * (Theme::instance().isDark() ? 2.0 : 1.0);
+        const double alpha =
+            0.10 / steps * (steps - i + 1) * (Theme::instance().isDark() ? 2.0 : 1.0);
         QColor c = base;
         c.setAlphaF(float(std::min(alpha, 1.0) * 0.5));
         painter.setBrush(c);
@@ -47,8 +48,7 @@ void focusRing(QPainter &painter, const QRectF &rect, double radius)
     painter.restore();
 }
 
-void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content,
-                double opacity)
+void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content, double opacity)
 {
     if (opacity <= 0) {
         return;
@@ -66,8 +66,8 @@ void elidedText(QPainter &painter, const QRectF &rect, int alignment, const QStr
     // Sizes are whole pixels while advances are fractional: a text that overflows by less
     // than two pixels is drawn whole rather than losing its last letters.
     if (fm.horizontalAdvance(text) <= rect.width() + 2.0) {
-        painter.drawText(rect.adjusted(0, 0, 2, 0), alignment | Qt::TextSingleLine | Qt::TextDontClip,
-                         text);
+        painter.drawText(rect.adjusted(0, 0, 2, 0),
+                         alignment | Qt::TextSingleLine | Qt::TextDontClip, text);
         return;
     }
     const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());

@@ -21,8 +21,7 @@ void shadow(QPainter &painter, const QRectF &rect, double radius, int level);
 void focusRing(QPainter &painter, const QRectF &rect, double radius);
 
 // Fills the path with `content` at `opacity` (hover, press, focus layers).
-void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content,
-                double opacity);
+void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content, double opacity);
 
 // Draws text elided to one line inside rect with the given alignment.
 void elidedText(QPainter &painter, const QRectF &rect, int alignment, const QString &text);

@@ -137,7 +137,8 @@ void PopupMenu::paintEvent(QPaintEvent *)
         if (checked) {
             p.fillRect(r, c.secondaryContainer);
         }
-        QColor content = item.destructive ? c.error : (checked ? c.onSecondaryContainer : c.onSurface);
+        QColor content =
+            item.destructive ? c.error : (checked ? c.onSecondaryContainer : c.onSurface);
         if (!item.enabled) {
             content = withOpacity(c.onSurface, StateLayer::disabledContent);
         } else if (i == _highlight) {
@@ -145,7 +146,8 @@ void PopupMenu::paintEvent(QPaintEvent *)
         }
         int x = r.left() + 12;
         if (icons) {
-            const QString icon = item.icon.isEmpty() && checked ? QStringLiteral("check") : item.icon;
+            const QString icon =
+                item.icon.isEmpty() && checked ? QStringLiteral("check") : item.icon;
             Icon::paint(p, QRectF(x, r.center().y() - kIcon / 2.0, kIcon, kIcon), icon,
                         item.enabled ? (item.destructive ? c.error : c.onSurfaceVariant) : content);
             x += kIcon + 12;

@@ -38,7 +38,8 @@ void ScrollBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    QRectF handle = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+    QRectF handle =
+        style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
     // The style's arrows (if any) are not drawn; the handle keeps the style's geometry so
     // that pressing and dragging match what is shown.
     if (orientation() == Qt::Vertical) {

@@ -167,17 +167,18 @@ void SegmentedButton::paintEvent(QPaintEvent *)
                                   : withOpacity(c.onSurface, StateLayer::disabledContainer));
         }
         if (enabled) {
-            const double opacity = i == _pressed ? StateLayer::pressed
+            const double opacity = i == _pressed                 ? StateLayer::pressed
                                    : (hasFocus() && i == _focus) ? StateLayer::focus
-                                   : i == _hover               ? StateLayer::hover
-                                                                : 0.0;
+                                   : i == _hover                 ? StateLayer::hover
+                                                                 : 0.0;
             if (opacity > 0) {
                 p.fillRect(r, withOpacity(content, opacity));
             }
         }
         const QString icon = (selected && _showSelectedIcon) ? QStringLiteral("check") : s.icon;
         const int textW = fm.horizontalAdvance(s.label);
-        const int contentW = std::min(int(r.width()) - 16, textW + (icon.isEmpty() ? 0 : kIcon + 8));
+        const int contentW =
+            std::min(int(r.width()) - 16, textW + (icon.isEmpty() ? 0 : kIcon + 8));
         double x = r.left() + (r.width() - contentW) / 2.0;
         if (!icon.isEmpty()) {
             Icon::paint(p, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), icon, content);
@@ -189,7 +190,8 @@ void SegmentedButton::paintEvent(QPaintEvent *)
     }
     p.restore();
 
-    const QColor border = isEnabled() ? c.outline : withOpacity(c.onSurface, StateLayer::disabledContainer);
+    const QColor border =
+        isEnabled() ? c.outline : withOpacity(c.onSurface, StateLayer::disabledContainer);
     p.setPen(QPen(border, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

@@ -5,9 +5,9 @@
 // icon.
 //
 //   auto *mode = new SegmentedButton;
-//   mode->setSegments({{"loads", tr("Loads"), "inventory_2"}, {"vehicles", tr("Vehicles"), "local_shipping"}});
-//   mode->setValue("loads");
-//   connect(mode, &SegmentedButton::valueChanged, this, &Board::setMode);
+//   mode->setSegments({{"loads", tr("Loads"), "inventory_2"}, {"vehicles", tr("Vehicles"),
+//   "local_shipping"}}); mode->setValue("loads"); connect(mode, &SegmentedButton::valueChanged,
+//   this, &Board::setMode);
 
 #include "ui/themed_widget.h"
 

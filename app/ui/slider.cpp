@@ -89,9 +89,10 @@ void Slider::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
     const double cy = height() - 24.0;
     const double x = _xOf(_value);
-    const QColor active = enabled ? c.primary : withOpacity(c.onSurface, StateLayer::disabledContent);
-    const QColor inactive =
-        enabled ? c.surfaceContainerHighest : withOpacity(c.onSurface, StateLayer::disabledContainer);
+    const QColor active =
+        enabled ? c.primary : withOpacity(c.onSurface, StateLayer::disabledContent);
+    const QColor inactive = enabled ? c.surfaceContainerHighest
+                                    : withOpacity(c.onSurface, StateLayer::disabledContainer);
     p.setPen(Qt::NoPen);
     p.setBrush(inactive);
     p.drawPath(Paint::roundedRect(QRectF(kPad, cy - 2, width() - 2 * kPad, 4), 2));
@@ -100,7 +101,8 @@ void Slider::paintEvent(QPaintEvent *)
     if (_divisions > 0 && _divisions <= 50) {
         for (int i = 0; i <= _divisions; ++i) {
             const double tx = _xOf(_min + (_max - _min) * i / _divisions);
-            p.setBrush(tx <= x ? withOpacity(c.onPrimary, 0.6) : withOpacity(c.onSurfaceVariant, 0.6));
+            p.setBrush(tx <= x ? withOpacity(c.onPrimary, 0.6)
+                               : withOpacity(c.onSurfaceVariant, 0.6));
             p.drawEllipse(QPointF(tx, cy), 1, 1);
         }
     }

@@ -42,15 +42,16 @@ QRect SnackBar::_actionRect() const
 QSize SnackBar::sizeHint() const
 {
     const QFontMetrics fm(theme().font(TextRole::bodyMedium));
-    const int w = 16 + fm.horizontalAdvance(_text) + (_actionLabel.isEmpty() ? 16 : _actionWidth() + 8);
+    const int w =
+        16 + fm.horizontalAdvance(_text) + (_actionLabel.isEmpty() ? 16 : _actionWidth() + 8);
     return {std::max(w, 288), heightForWidth(std::max(w, 288))};
 }
 
 int SnackBar::heightForWidth(int width) const
 {
     const QFontMetrics fm(theme().font(TextRole::bodyMedium));
-    const QRect r = fm.boundingRect(QRect(0, 0, _textRect(width, 100).width(), 10000),
-                                    Qt::TextWordWrap, _text);
+    const QRect r =
+        fm.boundingRect(QRect(0, 0, _textRect(width, 100).width(), 10000), Qt::TextWordWrap, _text);
     return std::max(48, r.height() + 28);
 }
 

@@ -67,8 +67,9 @@ void Switch::paintEvent(QPaintEvent *)
     QColor thumb = lerpColor(c.outline, c.onPrimary, t);
     QColor border = withOpacity(c.outline, 1 - t);
     if (!enabled) {
-        trackFill = _checked ? withOpacity(c.onSurface, StateLayer::disabledContainer)
-                             : withOpacity(c.surfaceContainerHighest, StateLayer::disabledContainer);
+        trackFill = _checked
+                        ? withOpacity(c.onSurface, StateLayer::disabledContainer)
+                        : withOpacity(c.surfaceContainerHighest, StateLayer::disabledContainer);
         thumb = _checked ? c.surface : withOpacity(c.onSurface, StateLayer::disabledContent);
         border = _checked ? QColor(Qt::transparent)
                           : withOpacity(c.onSurface, StateLayer::disabledContainer);

@@ -170,10 +170,10 @@ void TabBar::paintEvent(QPaintEvent *)
         const QColor content = !isEnabled() ? withOpacity(c.onSurface, StateLayer::disabledContent)
                                : active     ? c.primary
                                             : c.onSurfaceVariant;
-        const double layer = i == _pressed ? StateLayer::pressed
+        const double layer = i == _pressed            ? StateLayer::pressed
                              : (hasFocus() && active) ? StateLayer::focus
-                             : i == _hover ? StateLayer::hover
-                                           : 0;
+                             : i == _hover            ? StateLayer::hover
+                                                      : 0;
         if (layer > 0 && isEnabled()) {
             p.fillRect(r, withOpacity(active ? c.primary : c.onSurface, layer));
         }
@@ -195,17 +195,17 @@ void TabBar::paintEvent(QPaintEvent *)
         QRectF shown = target;
         if (_animation->state() == QAbstractAnimation::Running && !_indicatorFrom.isNull()) {
             const double t = _animation->currentValue().toDouble();
-            shown = QRectF(_indicatorFrom.left() + (target.left() - _indicatorFrom.left()) * t,
-                           target.top(),
-                           _indicatorFrom.width() + (target.width() - _indicatorFrom.width()) * t,
-                           3);
+            shown = QRectF(
+                _indicatorFrom.left() + (target.left() - _indicatorFrom.left()) * t, target.top(),
+                _indicatorFrom.width() + (target.width() - _indicatorFrom.width()) * t, 3);
         }
         _indicator = target;
         QPainterPath path;
         path.addRoundedRect(shown.adjusted(0, 0, 0, 3), 3, 3);
         p.save();
         p.setClipRect(QRectF(0, height() - 3, width(), 3));
-        p.fillPath(path, isEnabled() ? c.primary : withOpacity(c.onSurface, StateLayer::disabledContent));
+        p.fillPath(path,
+                   isEnabled() ? c.primary : withOpacity(c.onSurface, StateLayer::disabledContent));
         p.restore();
     }
 }
@@ -253,7 +253,8 @@ void TabBar::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+    const QPoint delta =
+        event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
     const int d = delta.x() != 0 ? delta.x() : delta.y();
     _setScroll(_scroll - d);
     event->accept();

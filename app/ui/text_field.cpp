@@ -449,7 +449,8 @@ void TextField::_updateEditorPalette()
         pal.setColor(group, QPalette::HighlightedText, c.onSurface);
     }
     pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Disabled, QPalette::Text, withOpacity(c.onSurface, StateLayer::disabledContent));
+    pal.setColor(QPalette::Disabled, QPalette::Text,
+                 withOpacity(c.onSurface, StateLayer::disabledContent));
     editor()->setPalette(pal);
     if (_multi) {
         _multi->viewport()->setPalette(pal);
@@ -551,21 +552,25 @@ void TextField::paintEvent(QPaintEvent *)
     const QFont smallFont = theme().font(TextRole::bodySmall);
     const double t = _float;
     QFont labelFont = restFont;
-    labelFont.setPixelSize(std::max(
-        1, int(std::lround(restFont.pixelSize() + (smallFont.pixelSize() - restFont.pixelSize()) * t))));
+    labelFont.setPixelSize(
+        std::max(1, int(std::lround(restFont.pixelSize() +
+                                    (smallFont.pixelSize() - restFont.pixelSize()) * t))));
     const QFontMetricsF lfm(labelFont);
     const double restLeft = _prefixIcon.isEmpty() ? 16 : 12 + kIcon + 16;
     const double floatLeft = _variant == Variant::outlined ? 16 : restLeft;
     const double labelLeft = restLeft + (floatLeft - restLeft) * t;
     const double restCentre = box.top() + box.height() / 2;
-    double floatCentre = _variant == Variant::outlined ? box.top() : box.top() + 8 + lfm.height() / 2;
+    double floatCentre =
+        _variant == Variant::outlined ? box.top() : box.top() + 8 + lfm.height() / 2;
     if (_multi && t < 1) {
         // A multi-line field's resting label sits on the first line.
         const double firstLine = editor()->geometry().top() + lfm.height() / 2;
         floatCentre = std::min(floatCentre, firstLine);
     }
-    const double labelCentre = (_multi ? editor()->geometry().top() + QFontMetrics(restFont).height() / 2.0
-                                       : restCentre) * (1 - t) + floatCentre * t;
+    const double labelCentre =
+        (_multi ? editor()->geometry().top() + QFontMetrics(restFont).height() / 2.0 : restCentre) *
+            (1 - t) +
+        floatCentre * t;
     const double labelWidth = std::min(lfm.horizontalAdvance(_label), box.width() - labelLeft - 16);
     const QRectF labelRect(labelLeft, labelCentre - lfm.height() / 2, labelWidth, lfm.height());
 
@@ -584,14 +589,15 @@ void TextField::paintEvent(QPaintEvent *)
             // Cut the notch the floated label sits in.
             const QRectF notch = labelRect.adjusted(-4, 0, 4, 0);
             QRegion clip(rect());
-            clip -= QRegion(notch.toAlignedRect().adjusted(0, 0, int((notch.width()) * (t - 1)), 0));
+            clip -=
+                QRegion(notch.toAlignedRect().adjusted(0, 0, int((notch.width()) * (t - 1)), 0));
             p.setClipRegion(clip);
         }
         p.setPen(QPen(borderColor, borderWidth));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(Paint::roundedRect(box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2,
-                                                   -borderWidth / 2),
-                                      radius));
+        p.drawPath(Paint::roundedRect(
+            box.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2),
+            radius));
         p.restore();
     } else {
         QPainterPath shape;
@@ -599,8 +605,7 @@ void TextField::paintEvent(QPaintEvent *)
         QPainterPath bottom;
         bottom.addRect(box.adjusted(0, Radius::xs, 0, 0));
         shape = shape.united(bottom);
-        p.fillPath(shape, enabled ? c.surfaceContainerHighest
-                                  : withOpacity(c.onSurface, 0.04));
+        p.fillPath(shape, enabled ? c.surfaceContainerHighest : withOpacity(c.onSurface, 0.04));
         QColor line = error ? c.error : (focused ? c.primary : c.onSurfaceVariant);
         if (!enabled) {
             line = disabledContent;
@@ -612,7 +617,8 @@ void TextField::paintEvent(QPaintEvent *)
     if (!_label.isEmpty()) {
         p.setFont(labelFont);
         p.setPen(labelColor);
-        Paint::elidedText(p, labelRect.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, _label);
+        Paint::elidedText(p, labelRect.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          _label);
     }
 
     const QColor iconColor = !enabled ? disabledContent : c.onSurfaceVariant;
@@ -657,9 +663,10 @@ void TextField::paintEvent(QPaintEvent *)
         const QString support = error ? _error : _helper;
         if (!support.isEmpty()) {
             p.setPen(!enabled ? disabledContent : (error ? c.error : c.onSurfaceVariant));
-            const double counterW = counter.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(counter) + 16;
-            Paint::elidedText(p, line.adjusted(0, 0, -counterW, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              support);
+            const double counterW =
+                counter.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(counter) + 16;
+            Paint::elidedText(p, line.adjusted(0, 0, -counterW, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, support);
         }
     }
 }

@@ -84,8 +84,8 @@ void TextLabel::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter p(this);
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect r = contentsRect();
     const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
     p.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);

@@ -43,10 +43,9 @@ QColor lerpColor(const QColor &a, const QColor &b, double t)
     if (t >= 1) {
         return b;
     }
-    return QColor::fromRgbF(float(lerp(a.redF(), b.redF(), t)),
-                            float(lerp(a.greenF(), b.greenF(), t)),
-                            float(lerp(a.blueF(), b.blueF(), t)),
-                            float(lerp(a.alphaF(), b.alphaF(), t)));
+    return QColor::fromRgbF(
+        float(lerp(a.redF(), b.redF(), t)), float(lerp(a.greenF(), b.greenF(), t)),
+        float(lerp(a.blueF(), b.blueF(), t)), float(lerp(a.alphaF(), b.alphaF(), t)));
 }
 
 ColorScheme ColorScheme::fromSeed(const QColor &seed, Brightness brightness)
@@ -224,8 +223,7 @@ Theme &Theme::instance()
     return *theme;
 }
 
-Theme::Theme()
-    : _light(ThemeData::varnelLight()), _dark(ThemeData::varnelDark()), _current(_light)
+Theme::Theme() : _light(ThemeData::varnelLight()), _dark(ThemeData::varnelDark()), _current(_light)
 {
 }
 
@@ -286,7 +284,8 @@ void Theme::setThemes(const ThemeData &light, const ThemeData &dark)
 
 void Theme::setBrightness(Brightness brightness, bool animated)
 {
-    if (brightness == _brightness && !(_animation && _animation->state() == QAbstractAnimation::Running)) {
+    if (brightness == _brightness &&
+        !(_animation && _animation->state() == QAbstractAnimation::Running)) {
         return;
     }
     _brightness = brightness;

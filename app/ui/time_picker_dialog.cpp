@@ -46,7 +46,8 @@ protected:
         f.setPixelSize(45); // the numbers keep their size whatever the text scale
         p.setFont(f);
         p.setPen(_active ? c.onPrimaryContainer : c.onSurface);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1").arg(_value, 2, 10, QLatin1Char('0')));
+        p.drawText(rect(), Qt::AlignCenter,
+                   QStringLiteral("%1").arg(_value, 2, 10, QLatin1Char('0')));
     }
 
 private:
@@ -76,7 +77,8 @@ public:
     QPointF pointFor(int index, int of, double radius) const
     {
         const double angle = 2 * kPi * index / of - kPi / 2;
-        return QPointF(kDial / 2.0 + radius * std::cos(angle), kDial / 2.0 + radius * std::sin(angle));
+        return QPointF(kDial / 2.0 + radius * std::cos(angle),
+                       kDial / 2.0 + radius * std::sin(angle));
     }
     static double outerRadius() { return kDial / 2.0 - 24; }
     static double innerRadius() { return kDial / 2.0 - 60; }
@@ -111,22 +113,23 @@ protected:
                 lf.setPixelSize(14);
             }
             p.setFont(lf);
-            p.setPen(selected ? c.onPrimary
-                              : allowed ? c.onSurface
-                                        : withOpacity(c.onSurface, StateLayer::disabledContent));
+            p.setPen(selected  ? c.onPrimary
+                     : allowed ? c.onSurface
+                               : withOpacity(c.onSurface, StateLayer::disabledContent));
             p.drawText(QRectF(at.x() - 20, at.y() - 20, 40, 40), Qt::AlignCenter,
                        QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
         };
         if (hours) {
             for (int h = 0; h < 12; ++h) {
-                label(h, pointFor(h, 12, outerRadius()), _picker->isHourAllowed(h), t.hour() == h, false);
+                label(h, pointFor(h, 12, outerRadius()), _picker->isHourAllowed(h), t.hour() == h,
+                      false);
                 label(h + 12, pointFor(h, 12, innerRadius()), _picker->isHourAllowed(h + 12),
                       t.hour() == h + 12, true);
             }
         } else {
             for (int m = 0; m < 60; m += 5) {
-                label(m, pointFor(m, 60, outerRadius()),
-                      _picker->isAllowed(QTime(t.hour(), m)), t.minute() == m, false);
+                label(m, pointFor(m, 60, outerRadius()), _picker->isAllowed(QTime(t.hour(), m)),
+                      t.minute() == m, false);
             }
         }
     }
@@ -171,12 +174,14 @@ private:
 };
 
 TimePickerDialog::TimePickerDialog(const QTime &initial, const Texts &texts, QWidget *parent)
-    : ThemedWidget(parent), _time(initial.isValid() ? QTime(initial.hour(), initial.minute()) : QTime(0, 0))
+    : ThemedWidget(parent),
+      _time(initial.isValid() ? QTime(initial.hour(), initial.minute()) : QTime(0, 0))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 12);
     layout->setSpacing(20);
-    layout->addWidget(new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
+    layout->addWidget(
+        new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
     _hourField = new TimeSegment;

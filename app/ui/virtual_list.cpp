@@ -3,22 +3,23 @@
 #include "ui/scroll_bar.h"
 
 #include <QApplication>
-#include <QSet>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QSet>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
 
 namespace {
 constexpr int kScrollBarWidth = 10;
-constexpr int kOverscan = 120;  // pixels laid out below the view, so a small step binds nothing
+constexpr int kOverscan = 120;   // pixels laid out below the view, so a small step binds nothing
 constexpr int kPoolPerKind = 12; // recycled widgets kept per kind beyond those in view
 constexpr int kMaxWidthsPerId = 3;
 } // namespace
 
 VirtualList::VirtualList(QWidget *parent)
-    : ThemedWidget(parent), _viewport(new QWidget(this)), _scrollBar(new ScrollBar(Qt::Vertical, this))
+    : ThemedWidget(parent), _viewport(new QWidget(this)),
+      _scrollBar(new ScrollBar(Qt::Vertical, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -34,7 +34,8 @@
 //   list->setAdapter(&_rows);          // not owned; must outlive the list's use of it
 //   list->setSpacing(10);
 //   list->setPadding(16, 104);         // top, bottom
-//   connect(&state, &AppState::changed, list, [=] { _rows.setItems(state.chats()); list->reload(); });
+//   connect(&state, &AppState::changed, list, [=] { _rows.setItems(state.chats()); list->reload();
+//   });
 
 #include "ui/themed_widget.h"
 

@@ -16,8 +16,8 @@
 #include "ui/fonts.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
-#include "ui/linear_progress.h"
 #include "ui/kit.h"
+#include "ui/linear_progress.h"
 #include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -108,12 +108,12 @@ void TstKitGallery::render_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("dark");
-    for (const char *section : {"buttons", "inputs", "selection", "display", "dialog",
-                                "date_picker", "time_picker", "menus", "dropdown", "bottom_sheet",
-                                "full_sheet"}) {
+    for (const char *section :
+         {"buttons", "inputs", "selection", "display", "dialog", "date_picker", "time_picker",
+          "menus", "dropdown", "bottom_sheet", "full_sheet"}) {
         for (bool dark : {false, true}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(section),
-                                                                  dark ? "dark" : "light")))
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 %2").arg(QLatin1String(section), dark ? "dark" : "light")))
                 << QString::fromLatin1(section) << dark;
         }
     }
@@ -157,8 +157,9 @@ void TstKitGallery::_shoot(QWidget *content, const QString &name, bool dark, QSi
         focused->focusEditor();
     }
     QTest::qWait(250); // animations settle (label float, switches)
-    const QString path = QDir(TestSupport::screenshotDir())
-                             .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
+    const QString path =
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
     QVERIFY(window.grab().save(path));
 }
 
@@ -168,8 +169,8 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
     window.resize(800, 640);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new TextLabel(QStringLiteral("Page content behind the overlay"),
-                                    TextRole::headlineSmall));
+    layout->addWidget(
+        new TextLabel(QStringLiteral("Page content behind the overlay"), TextRole::headlineSmall));
     auto *anchor = new Button(QStringLiteral("Actions"), Button::Kind::outlined);
     auto *dropdown = new DropdownField(QStringLiteral("Equipment"));
     dropdown->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
@@ -215,11 +216,13 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         host->showDialog(picker);
     } else if (name == QLatin1String("menus")) {
         auto *menu = new PopupMenu;
-        menu->addItem(QStringLiteral("pin"), QStringLiteral("Pin chat"), QStringLiteral("push_pin"));
+        menu->addItem(QStringLiteral("pin"), QStringLiteral("Pin chat"),
+                      QStringLiteral("push_pin"));
         menu->addItem(QStringLiteral("mute"), QStringLiteral("Mute notifications"),
                       QStringLiteral("notifications_off"));
         menu->addDivider();
-        menu->addItem(QStringLiteral("report"), QStringLiteral("Report"), QStringLiteral("flag"), false);
+        menu->addItem(QStringLiteral("report"), QStringLiteral("Report"), QStringLiteral("flag"),
+                      false);
         PopupMenu::Item del;
         del.id = QStringLiteral("delete");
         del.label = QStringLiteral("Delete chat");
@@ -237,10 +240,14 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         auto *sheet = new QWidget;
         auto *sl = new QVBoxLayout(sheet);
         sl->setContentsMargins(0, 0, 0, 16);
-        sl->addWidget(new ListTile(QStringLiteral("Post a load"), QStringLiteral("Freight that needs a truck")));
-        sl->addWidget(new ListTile(QStringLiteral("Post a vehicle"), QStringLiteral("A free truck looking for freight")));
-        static_cast<ListTile *>(sl->itemAt(0)->widget())->setLeadingIcon(QStringLiteral("inventory_2"));
-        static_cast<ListTile *>(sl->itemAt(1)->widget())->setLeadingIcon(QStringLiteral("local_shipping"));
+        sl->addWidget(new ListTile(QStringLiteral("Post a load"),
+                                   QStringLiteral("Freight that needs a truck")));
+        sl->addWidget(new ListTile(QStringLiteral("Post a vehicle"),
+                                   QStringLiteral("A free truck looking for freight")));
+        static_cast<ListTile *>(sl->itemAt(0)->widget())
+            ->setLeadingIcon(QStringLiteral("inventory_2"));
+        static_cast<ListTile *>(sl->itemAt(1)->widget())
+            ->setLeadingIcon(QStringLiteral("local_shipping"));
         host->showBottomSheet(sheet);
     } else {
         auto *sheet = new QWidget;
@@ -260,8 +267,9 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         host->showFullHeightSheet(sheet, 640);
     }
     QTest::qWait(250);
-    const QString path = QDir(TestSupport::screenshotDir())
-                             .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
+    const QString path =
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
     QVERIFY(window.grab().save(path));
 }
 
@@ -318,8 +326,10 @@ QWidget *TstKitGallery::_buttons()
 
     l->addWidget(heading(QStringLiteral("Segmented button")));
     auto *seg = new SegmentedButton;
-    seg->setSegments({{QStringLiteral("loads"), QStringLiteral("Loads"), QStringLiteral("inventory_2")},
-                      {QStringLiteral("vehicles"), QStringLiteral("Vehicles"), QStringLiteral("local_shipping")}});
+    seg->setSegments(
+        {{QStringLiteral("loads"), QStringLiteral("Loads"), QStringLiteral("inventory_2")},
+         {QStringLiteral("vehicles"), QStringLiteral("Vehicles"),
+          QStringLiteral("local_shipping")}});
     seg->setValue(QStringLiteral("loads"));
     auto *seg3 = new SegmentedButton;
     seg3->setMultiSelect(true);
@@ -478,8 +488,10 @@ QWidget *TstKitGallery::_selection()
     l->addWidget(row({spinner, determinate, linear, linearBusy}, 24));
     l->addWidget(heading(QStringLiteral("Tabs")));
     auto *tabs = new TabBar;
-    tabs->setTabs({{QStringLiteral("Overview"), {}}, {QStringLiteral("Statistics"), {}},
-                   {QStringLiteral("Users"), {}}, {QStringLiteral("Companies"), {}}});
+    tabs->setTabs({{QStringLiteral("Overview"), {}},
+                   {QStringLiteral("Statistics"), {}},
+                   {QStringLiteral("Users"), {}},
+                   {QStringLiteral("Companies"), {}}});
     tabs->setCurrentIndex(1);
     l->addWidget(tabs);
     auto *iconTabs = new TabBar;
@@ -527,18 +539,21 @@ QWidget *TstKitGallery::_display()
     pictureAvatar->setImage(picture);
     auto *standalone = new Badge;
     standalone->setCount(99);
-    l->addWidget(row({inbox, chats, dot, standalone, initials, themed, iconAvatar, pictureAvatar}, 16));
+    l->addWidget(
+        row({inbox, chats, dot, standalone, initials, themed, iconAvatar, pictureAvatar}, 16));
 
     l->addWidget(heading(QStringLiteral("List tiles and dividers")));
     auto *list = new Card;
     auto *ll = new QVBoxLayout(list);
     ll->setContentsMargins(0, 4, 0, 4);
     ll->setSpacing(0);
-    auto *t1 = new ListTile(QStringLiteral("Notifications"), QStringLiteral("Alerts outside the app"));
+    auto *t1 =
+        new ListTile(QStringLiteral("Notifications"), QStringLiteral("Alerts outside the app"));
     t1->setLeadingIcon(QStringLiteral("notifications"));
     t1->setTrailing(new Switch);
-    auto *t2 = new ListTile(QStringLiteral("A very long company name that must be cut with an ellipsis at the end"),
-                            QStringLiteral("Selected tile with a subtitle that is also far too long to fit here"));
+    auto *t2 = new ListTile(
+        QStringLiteral("A very long company name that must be cut with an ellipsis at the end"),
+        QStringLiteral("Selected tile with a subtitle that is also far too long to fit here"));
     auto *av = new Avatar(20);
     av->setInitials(QStringLiteral("TK"));
     t2->setLeading(av);
@@ -571,7 +586,8 @@ QWidget *TstKitGallery::_display()
     auto *clickable = makeCard(Card::Kind::elevated, QStringLiteral("Elevated"));
     clickable->setClickable(true);
     l->addWidget(row({makeCard(Card::Kind::outlined, QStringLiteral("Outlined")),
-                      makeCard(Card::Kind::filled, QStringLiteral("Filled")), clickable}, 16));
+                      makeCard(Card::Kind::filled, QStringLiteral("Filled")), clickable},
+                     16));
 
     l->addWidget(heading(QStringLiteral("Type scale")));
     for (TextRole role : {TextRole::headlineSmall, TextRole::titleLarge, TextRole::bodyLarge,

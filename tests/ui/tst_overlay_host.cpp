@@ -190,7 +190,8 @@ void TstOverlayHost::popupMenuAnswersWithTheChosenRow()
     menu->addItem(QStringLiteral("pin"), QStringLiteral("Pin chat"), QStringLiteral("push_pin"));
     menu->addDivider();
     menu->addItem(QStringLiteral("block"), QStringLiteral("Block"), {}, false);
-    menu->addItem(QStringLiteral("delete"), QStringLiteral("Delete chat"), QStringLiteral("delete"));
+    menu->addItem(QStringLiteral("delete"), QStringLiteral("Delete chat"),
+                  QStringLiteral("delete"));
     menu->setMinimumMenuWidth(220);
     QVERIFY(menu->sizeHint().width() >= 220);
     OverlayEntry *entry = menu->popup(anchor);
@@ -248,12 +249,14 @@ void TstOverlayHost::snackBarActionRunsAndShowsTheNext()
 {
     OverlayHost *host = OverlayHost::of(_window.get());
     int undone = 0;
-    host->showSnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), [&] { ++undone; }, 10000);
+    host->showSnackBar(
+        QStringLiteral("Chat archived"), QStringLiteral("Undo"), [&] { ++undone; }, 10000);
     host->showSnackBar(QStringLiteral("next"));
     SnackBar *bar = host->currentSnackBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 30, bar->height() / 2));
     QCOMPARE(undone, 1);
-    QTRY_VERIFY(host->currentSnackBar() && host->currentSnackBar()->text() == QStringLiteral("next"));
+    QTRY_VERIFY(host->currentSnackBar() &&
+                host->currentSnackBar()->text() == QStringLiteral("next"));
     host->clearSnackBars();
     QVERIFY(!host->currentSnackBar());
 }

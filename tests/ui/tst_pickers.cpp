@@ -79,7 +79,8 @@ void TstPickers::datePickAnswers()
         picker->setSelectedDate(QDate(2024, 2, 29));
         picker->accept();
     });
-    auto chosen = TestSupport::await(DatePickerDialog::pick(&window, QDate(2024, 2, 1), first, last));
+    auto chosen =
+        TestSupport::await(DatePickerDialog::pick(&window, QDate(2024, 2, 1), first, last));
     QCOMPARE(chosen, std::optional<QDate>(QDate(2024, 2, 29)));
 
     QTimer::singleShot(30, &window, [&] {

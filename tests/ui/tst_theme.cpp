@@ -61,11 +61,11 @@ void TstTheme::brandOverrides()
     QFETCH(QRgb, expected);
     const ThemeData d = dark ? ThemeData::varnelDark() : ThemeData::varnelLight();
     const QHash<QString, QColor> roles = {
-        {"primary", d.colors.primary},     {"secondary", d.colors.secondary},
-        {"surface", d.colors.surface},     {"scaffold", d.scaffoldBackground},
-        {"appBar", d.appBarBackground},    {"appBarFg", d.appBarForeground},
-        {"card", d.cardColor},             {"cardBorder", d.cardBorder},
-        {"input", d.inputFill},            {"inputBorder", d.inputBorder},
+        {"primary", d.colors.primary},  {"secondary", d.colors.secondary},
+        {"surface", d.colors.surface},  {"scaffold", d.scaffoldBackground},
+        {"appBar", d.appBarBackground}, {"appBarFg", d.appBarForeground},
+        {"card", d.cardColor},          {"cardBorder", d.cardBorder},
+        {"input", d.inputFill},         {"inputBorder", d.inputBorder},
     };
     QCOMPARE(roles.value(role).rgba(), expected);
     QCOMPARE(d.radius, 8);
@@ -125,7 +125,8 @@ void TstTheme::tonesKeepLightnessAndHue()
     QCOMPARE(p.tone(100).rgb(), QColor(Qt::white).rgb());
     for (int t = 5; t <= 95; t += 5) {
         const auto lch = TonalPalette::toLch(p.tone(t));
-        QVERIFY2(std::abs(lch.l - t) < 0.8, qPrintable(QStringLiteral("tone %1 -> L %2").arg(t).arg(lch.l)));
+        QVERIFY2(std::abs(lch.l - t) < 0.8,
+                 qPrintable(QStringLiteral("tone %1 -> L %2").arg(t).arg(lch.l)));
         QVERIFY(lch.c <= 90.5);
         if (lch.c > 5) {
             QVERIFY2(std::abs(lch.h - p.hue()) < 2.5, qPrintable(QString::number(t)));
@@ -176,8 +177,8 @@ void TstTheme::brightnessAnimatesToTarget()
     QSignalSpy changed(&theme, &Theme::changed);
     theme.setBrightness(Brightness::dark);
     QVERIFY(theme.isDark());
-    QTRY_COMPARE_WITH_TIMEOUT(theme.colors().surface.rgb(), ThemeData::varnelDark().colors.surface.rgb(),
-                              2000);
+    QTRY_COMPARE_WITH_TIMEOUT(theme.colors().surface.rgb(),
+                              ThemeData::varnelDark().colors.surface.rgb(), 2000);
     QVERIFY2(changed.count() > 2, "the colours move in steps");
     QCOMPARE(theme.data().scaffoldBackground.rgb(), QColor(0xFF111715).rgb());
     theme.setBrightness(Brightness::light, false);

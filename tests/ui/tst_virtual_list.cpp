@@ -31,10 +31,7 @@ public:
     QHash<QString, quint64> revisions;
     int created = 0;
 
-    static int heightOf(const QString &id, int extra)
-    {
-        return 30 + int(qHash(id) % 90) + extra;
-    }
+    static int heightOf(const QString &id, int extra) { return 30 + int(qHash(id) % 90) + extra; }
     void fill(int n, const QString &prefix = QStringLiteral("r"))
     {
         ids.clear();
