@@ -1,15 +1,35 @@
-// Entry point of the app code library; the host resolves `varnel_app_main`
-// (see host/engine/app_abi.h).
-#include <QLabel>
-#include <QWidget>
+// Entry point of the app code library. The host resolves `varnel_app_main`
+// (host/engine/app_abi.h) and calls it once on the UI thread.
+#include "build_config.h"
+#include "core/api_client.h"
+#include "core/realtime_service.h"
+#include "host/engine/app_abi.h"
+#include "host/engine/messaging/imported_messenger.h"
+#include "platform/secure_store.h"
+#include "root/varnel_app.h"
+#include "shared/asset_folder.h"
+#include "ui/fonts.h"
 
-struct VarnelEngineContext;
+#include <QWidget>
 
 extern "C" __attribute__((visibility("default"))) QWidget *
 varnel_app_main(int argc, char **argv, const VarnelEngineContext *engine)
 {
+    // The app defines no command-line options of its own.
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    Q_UNUSED(engine);
-    return new QLabel(QStringLiteral("Varnel"));
+    if (engine && engine->assetFolder) {
+        AssetFolder::set(QString::fromUtf8(engine->assetFolder));
+    }
+    Fonts::load();
+
+    // The secure store lives as long as the program: the client reads it until the end.
+    static std::unique_ptr<SecureStore> storage = makeDesktopSecureStore();
+    auto api = std::make_unique<ApiClient>(QStringLiteral(VARNEL_API_BASE_URL), storage.get());
+    auto realtime = std::make_unique<InertRealtimeService>();
+    auto *root = new VarnelApp(std::move(api), std::move(realtime));
+    if (engine && engine->messenger) {
+        ImportedMessenger::installAsDefault(engine->messenger, root);
+    }
+    return root;
 }

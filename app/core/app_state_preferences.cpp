@@ -132,19 +132,27 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
     --_pendingPreferenceSaves;
 }
 
+// Each setter builds its value and its task before awaiting: GCC 12 destroys the
+// temporaries of a co_await expression twice (a QString in them is freed too early).
 QCoro::Task<void> AppState::setThemeMode(QString mode)
 {
-    co_await updatePreferences(_preferences.copyWith({.themeMode = mode}));
+    AppPreferences next = _preferences.copyWith({.themeMode = mode});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setLanguage(QString language)
 {
-    co_await updatePreferences(_preferences.copyWith({.language = language}));
+    AppPreferences next = _preferences.copyWith({.language = language});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setFontScale(qint64 percent)
 {
-    co_await updatePreferences(_preferences.copyWith({.fontScale = percent}));
+    AppPreferences next = _preferences.copyWith({.fontScale = percent});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setPrivacy(std::optional<QString> about,
@@ -155,22 +163,30 @@ QCoro::Task<void> AppState::setPrivacy(std::optional<QString> about,
     changes.aboutVisibility = about;
     changes.lastSeenVisibility = lastSeen;
     changes.profilePictureVisibility = profilePicture;
-    co_await updatePreferences(_preferences.copyWith(changes));
+    AppPreferences next = _preferences.copyWith(changes);
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setReadReceiptsEnabled(bool enabled)
 {
-    co_await updatePreferences(_preferences.copyWith({.readReceiptsEnabled = enabled}));
+    AppPreferences next = _preferences.copyWith({.readReceiptsEnabled = enabled});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setEnterIsSend(bool enabled)
 {
-    co_await updatePreferences(_preferences.copyWith({.enterIsSend = enabled}));
+    AppPreferences next = _preferences.copyWith({.enterIsSend = enabled});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setChatWallpaperKey(QString key)
 {
-    co_await updatePreferences(_preferences.copyWith({.chatWallpaperKey = key}));
+    AppPreferences next = _preferences.copyWith({.chatWallpaperKey = key});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setChatWallpaperDoodles(bool enabled)
@@ -178,17 +194,23 @@ QCoro::Task<void> AppState::setChatWallpaperDoodles(bool enabled)
     AppPreferences::Changes changes;
     changes.chatWallpaperEnabled = enabled;
     changes.chatWallpaperDoodles = enabled;
-    co_await updatePreferences(_preferences.copyWith(changes));
+    AppPreferences next = _preferences.copyWith(changes);
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setStartAtLogin(bool enabled)
 {
-    co_await updatePreferences(_preferences.copyWith({.startAtLogin = enabled}));
+    AppPreferences next = _preferences.copyWith({.startAtLogin = enabled});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::setMinimizeToSystemTray(bool enabled)
 {
-    co_await updatePreferences(_preferences.copyWith({.minimizeToSystemTray = enabled}));
+    AppPreferences next = _preferences.copyWith({.minimizeToSystemTray = enabled});
+    auto task = updatePreferences(std::move(next));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::updateNotificationPreferences(NotificationPreferences next)

@@ -1,0 +1,192 @@
+#include "root/varnel_app.h"
+
+#include "core/api_client.h"
+#include "core/app_state.h"
+#include "core/notification_service.h"
+#include "core/realtime_service.h"
+#include "l10n/localization_scope.h"
+#include "platform/system_theme.h"
+#include "root/home_placeholders.h"
+#include "shared/brand.h"
+#include "ui/circular_progress.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QMouseEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+ThemeData buildVarnelTheme()
+{
+    return ThemeData::varnelLight();
+}
+
+ThemeData buildVarnelDarkTheme()
+{
+    return ThemeData::varnelDark();
+}
+
+double varnelTextScaleFactor(qint64 fontScale)
+{
+    return Theme::textScaleFactor(int(std::clamp<qint64>(fontScale, -100000, 100000)));
+}
+
+LaunchScreen::LaunchScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LaunchScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    auto *logo = new VarnelLogo(true, this);
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addSpacing(18);
+    auto *spinner = new CircularProgress(28, 2.4, this);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+KeyboardDismissScope::KeyboardDismissScope(QWidget *root) : QObject(root), _root(root)
+{
+    qApp->installEventFilter(this);
+}
+
+bool KeyboardDismissScope::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !_root) {
+        return false;
+    }
+    auto *target = qobject_cast<QWidget *>(watched);
+    // Each press reaches the filter once per widget on its way; look at the first only.
+    if (!target || !target->isWindow() || target->window() != _root->window()) {
+        return false;
+    }
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !focused->hasFocus() || focused->window() != _root->window()) {
+        return false;
+    }
+    const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+    const QRect box(focused->mapToGlobal(QPoint(0, 0)), focused->size());
+    if (!box.contains(global)) {
+        focused->clearFocus();
+    }
+    return false;
+}
+
+VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeService> realtime,
+                     QWidget *parent)
+    : VarnelApp(std::move(api), std::move(realtime), std::make_unique<InertNotificationService>(),
+                AppStatePlatform{}, nullptr, parent)
+{
+}
+
+VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeService> realtime,
+                     std::unique_ptr<NotificationService> push, const AppStatePlatform &platform,
+                     SystemTheme *systemTheme, QWidget *parent)
+    : QWidget(parent), _api(std::move(api)), _realtime(std::move(realtime)),
+      _push(std::move(push)), _systemTheme(systemTheme)
+{
+    setObjectName(QStringLiteral("VarnelApp"));
+    setWindowTitle(QStringLiteral("Varnel"));
+    if (!_systemTheme) {
+        _systemTheme = new SystemTheme(this);
+    }
+    Theme::instance().setThemes(buildVarnelTheme(), buildVarnelDarkTheme());
+
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+    new KeyboardDismissScope(this);
+
+    _state = std::make_unique<AppState>(_api.get(), _push.get(), _realtime.get(), platform);
+    connect(_state.get(), &AppState::changed, this, &VarnelApp::_rebuildFrame);
+    connect(_systemTheme, &SystemTheme::changed, this, &VarnelApp::_rebuildFrame);
+
+    _homeWidget = _makeHome(Home::launch);
+    _stack->addWidget(_homeWidget);
+    _rebuildFrame();
+
+    // Start-up runs on its own; the launch screen shows until it has finished.
+    auto start = [](AppState *state) -> QCoro::Task<void> {
+        try {
+            co_await state->bootstrap();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Start-up failed:" << e.what();
+        }
+    };
+    start(_state.get());
+}
+
+VarnelApp::~VarnelApp()
+{
+    // Screens go before the store they read.
+    delete _homeWidget;
+    _state.reset();
+}
+
+AppState *VarnelApp::stateOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *root = qobject_cast<const VarnelApp *>(w)) {
+            return root->_state.get();
+        }
+    }
+    return nullptr;
+}
+
+void VarnelApp::_rebuildFrame()
+{
+    Theme &theme = Theme::instance();
+    bool dark = false;
+    switch (_state->themeMode()) {
+    case ThemeMode::light:
+        dark = false;
+        break;
+    case ThemeMode::dark:
+        dark = true;
+        break;
+    case ThemeMode::system:
+        dark = _systemTheme->prefersDark();
+        break;
+    }
+    theme.setBrightness(dark ? Brightness::dark : Brightness::light, isVisible());
+    theme.setTextScale(varnelTextScaleFactor(_state->preferences().fontScale));
+    LocalizationScope::instance().setLanguage(_state->preferences().language);
+    _chooseHome();
+}
+
+void VarnelApp::_chooseHome()
+{
+    Home next = Home::launch;
+    if (!_state->bootstrapped()) {
+        next = Home::launch;
+    } else if (const auto &user = _state->user()) {
+        next = user->mustResetPassword ? Home::passwordReset : Home::shell;
+    } else {
+        next = Home::signIn;
+    }
+    if (next == _home && _homeWidget) {
+        return;
+    }
+    QWidget *old = _homeWidget;
+    _home = next;
+    _homeWidget = _makeHome(next);
+    _stack->addWidget(_homeWidget);
+    _stack->setCurrentWidget(_homeWidget);
+    if (old) {
+        _stack->removeWidget(old);
+        old->deleteLater();
+    }
+}
+
+QWidget *VarnelApp::_makeHome(Home home)
+{
+    switch (home) {
+    case Home::launch:
+        return new LaunchScreen(this);
+    case Home::signIn:
+        return new AuthScreen(false, this);
+    case Home::passwordReset:
+        return new ForcedPasswordResetScreen(this);
+    case Home::shell:
+        return new AppShell(this);
+    }
+    return new LaunchScreen(this);
+}
