@@ -8,7 +8,7 @@
 #include "platform/secure_store.h"
 #include "root/varnel_app.h"
 #include "shared/asset_folder.h"
-#include "ui/fonts.h"
+#include "ui/kit.h"
 
 #include <QWidget>
 
@@ -21,7 +21,7 @@ varnel_app_main(int argc, char **argv, const VarnelEngineContext *engine)
     if (engine && engine->assetFolder) {
         AssetFolder::set(QString::fromUtf8(engine->assetFolder));
     }
-    Fonts::load();
+    Kit::initialise();
 
     // The secure store lives as long as the program: the client reads it until the end.
     static std::unique_ptr<SecureStore> storage = makeDesktopSecureStore();
