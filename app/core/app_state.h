@@ -231,6 +231,7 @@ private:
     void _clearCodeFields();
     QString _ensureDeviceId();
     QCoro::Task<void> _connectRealtime();
+    QCoro::Task<bool> _startSession(quint64 epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
     void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
     QCoro::Task<void> _syncAfterRealtimeReconnect();

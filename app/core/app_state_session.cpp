@@ -115,15 +115,23 @@ QCoro::Task<void> AppState::_restoreSavedSession(quint64 &epoch)
         notify();
         co_return;
     }
+    co_await _startSession(epoch);
+}
+
+QCoro::Task<bool> AppState::_startSession(quint64 epoch)
+{
+    // The full refresh, the realtime connection and the push registration, in this order;
+    // false as soon as the session this was started for has ended.
     co_await refreshAll();
     if (_stale(epoch)) {
-        co_return;
+        co_return false;
     }
     co_await _connectRealtime();
     if (_stale(epoch)) {
-        co_return;
+        co_return false;
     }
     co_await _pushService->registerToken(*_api);
+    co_return !_stale(epoch);
 }
 
 QCoro::Task<void> AppState::logout()
@@ -286,16 +294,7 @@ QCoro::Task<void> AppState::_verifyOtp(QString code, QString twoFactorCode)
         notify();
         co_return;
     }
-    co_await refreshAll();
-    if (_stale(epoch)) {
-        co_return;
-    }
-    co_await _connectRealtime();
-    if (_stale(epoch)) {
-        co_return;
-    }
-    co_await _pushService->registerToken(*_api);
-    if (_stale(epoch)) {
+    if (!co_await _startSession(epoch)) {
         co_return;
     }
     _clearCodeFields();
@@ -389,16 +388,7 @@ QCoro::Task<void> AppState::_loginWithPasskey()
         co_return;
     }
     if (!_user->mustResetPassword) {
-        co_await refreshAll();
-        if (_stale(epoch)) {
-            co_return;
-        }
-        co_await _connectRealtime();
-        if (_stale(epoch)) {
-            co_return;
-        }
-        co_await _pushService->registerToken(*_api);
-        if (_stale(epoch)) {
+        if (!co_await _startSession(epoch)) {
             co_return;
         }
     }
@@ -443,16 +433,7 @@ QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newP
     _user = UserProfile::fromJson(dataOrBody(me));
     if (resetWasDue) {
         // The session the restore held back starts now.
-        co_await refreshAll();
-        if (_stale(epoch)) {
-            co_return;
-        }
-        co_await _connectRealtime();
-        if (_stale(epoch)) {
-            co_return;
-        }
-        co_await _pushService->registerToken(*_api);
-        if (_stale(epoch)) {
+        if (!co_await _startSession(epoch)) {
             co_return;
         }
     }
