@@ -31,7 +31,7 @@ double varnelTextScaleFactor(qint64 fontScale)
     return Theme::textScaleFactor(int(std::clamp<qint64>(fontScale, -100000, 100000)));
 }
 
-LaunchScreen::LaunchScreen(QWidget *parent) : QWidget(parent)
+LaunchScreen::LaunchScreen(QWidget *parent) : Surface(ColorRole::scaffoldBackground, parent)
 {
     setObjectName(QStringLiteral("LaunchScreen"));
     auto *layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 // The root of the app: owns the one AppState, builds the frame (themes, theme mode,
 // language, text scale, keyboard dismissal) and chooses the home screen.
 
+#include "ui/surface.h"
 #include "ui/theme.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ ThemeData buildVarnelDarkTheme();
 double varnelTextScaleFactor(qint64 fontScale);
 
 // A plain page: the logo, an 18 px gap and a 28 px spinner, centred.
-class LaunchScreen : public QWidget
+class LaunchScreen : public Surface
 {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void textScale();
     void homeChoice_data();
     void homeChoice();
+    void launchScreenScreenshot();
     void shellSurvivesStoreNotifications();
     void rejectedSessionEndsOnSignIn();
     void unsupportedLanguageShowsGerman();
@@ -118,6 +119,16 @@ void TestVarnelApp::homeChoice()
         TestSupport::await(app->state().refreshAll());
         QCOMPARE(app->homeWidget()->objectName(), home);
     }
+}
+
+void TestVarnelApp::launchScreenScreenshot()
+{
+    Theme::instance().setBrightness(Brightness::light, false);
+    LaunchScreen launch;
+    launch.resize(480, 320);
+    launch.show();
+    QTest::qWait(300); // let the spinner turn
+    QVERIFY(launch.grab().save(TestSupport::screenshotDir() + "/root_launch_screen.png"));
 }
 
 void TestVarnelApp::shellSurvivesStoreNotifications()
