@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <boost/json.hpp>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -13,6 +14,9 @@ struct DevRequest;
 void registerAccountRoutes(DevServer &server);
 void registerSessionRoutes(DevServer &server);
 void registerBroadcastRoutes(DevServer &server);
+void registerBoardRoutes(DevServer &server);
+void registerChatRoutes(DevServer &server);
+void registerQrRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {
@@ -29,5 +33,22 @@ boost::json::string str(const QString &text);
 QString nowIso();
 // The bearer token the request was sent with.
 QString bearer(const DevRequest &request);
+
+// {"data": data}
+boost::json::object wrap(boost::json::value data);
+// A post with its "company_id" replaced by the company record (or null).
+boost::json::object withCompany(DevServer &server, const boost::json::object &post);
+// Not deleted and in one of the statuses.
+bool onBoard(const boost::json::object &post, std::initializer_list<std::string_view> statuses);
+// Whether the array value holds the id.
+bool listed(const boost::json::value *array, qint64 id);
+// The public user record, or null.
+boost::json::value userById(DevServer &server, qint64 id);
+// A stored message as the API shows it, with its sender record.
+boost::json::object messageOut(DevServer &server, const boost::json::object &message);
+// A stored chat room as the given participant sees it.
+std::optional<boost::json::object> chatOut(DevServer &server, const boost::json::object &chat,
+                                           qint64 userId);
+bool chatMatches(const boost::json::object &chat, const QString &search);
 
 } // namespace DevData

@@ -1,0 +1,199 @@
+// The helpers the route files share: how users, companies, posts and chats are shown.
+
+#include "devserver/dev_routes.h"
+#include "devserver/dev_server.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace json = boost::json;
+
+namespace DevData {
+
+json::object publicUser(const json::object &user)
+{
+    json::object out = user;
+    out.erase("password");
+    return out;
+}
+
+const json::object *company(DevServer &server, qint64 id)
+{
+    for (const json::value &user : server.collection("users")) {
+        if (const auto *c = user.as_object().if_contains("company"); c && c->is_object()) {
+            const auto *cid = c->as_object().if_contains("id");
+            if (cid && cid->is_int64() && cid->get_int64() == id) {
+                return &c->as_object();
+            }
+        }
+    }
+    return nullptr;
+}
+
+QString text(const json::object &object, std::string_view key)
+{
+    const json::value *v = object.if_contains(key);
+    if (!v || !v->is_string()) {
+        return {};
+    }
+    return QString::fromUtf8(v->get_string().data(), qsizetype(v->get_string().size()));
+}
+
+std::optional<qint64> integer(const json::object &object, std::string_view key)
+{
+    const json::value *v = object.if_contains(key);
+    if (v && v->is_int64()) {
+        return v->get_int64();
+    }
+    return std::nullopt;
+}
+
+json::string str(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return json::string(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+QString nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QString bearer(const DevRequest &request)
+{
+    const QByteArray authorization = request.header("Authorization");
+    return authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7))
+                                               : QString();
+}
+
+json::object wrap(json::value data)
+{
+    json::object body;
+    body["data"] = std::move(data);
+    return body;
+}
+
+json::object withCompany(DevServer &server, const json::object &post)
+{
+    json::object out = post;
+    const std::optional<qint64> companyId = integer(post, "company_id");
+    out.erase("company_id");
+    const json::object *company = companyId ? DevData::company(server, *companyId) : nullptr;
+    out["company"] = company ? json::value(*company) : json::value(nullptr);
+    return out;
+}
+
+bool onBoard(const json::object &post, std::initializer_list<std::string_view> statuses)
+{
+    if (const auto *deleted = post.if_contains("deleted_at"); deleted && !deleted->is_null()) {
+        return false;
+    }
+    const QString status = text(post, "status");
+    return std::any_of(statuses.begin(), statuses.end(), [&](std::string_view s) {
+        return status == QString::fromLatin1(s.data(), qsizetype(s.size()));
+    });
+}
+
+bool listed(const json::value *array, qint64 id)
+{
+    if (!array || !array->is_array()) {
+        return false;
+    }
+    for (const json::value &v : array->as_array()) {
+        if (v.is_int64() && v.get_int64() == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+json::value userById(DevServer &server, qint64 id)
+{
+    const json::object *user = server.user(id);
+    return user ? json::value(publicUser(*user)) : json::value(nullptr);
+}
+
+json::object messageOut(DevServer &server, const json::object &message)
+{
+    json::object out = message;
+    const std::optional<qint64> sender = integer(message, "sender_id");
+    out.erase("sender_id");
+    out["sender"] = sender ? userById(server, *sender) : json::value(nullptr);
+    out["reactions"] = json::array();
+    return out;
+}
+
+std::optional<json::object> chatOut(DevServer &server, const json::object &chat, qint64 userId)
+{
+    const qint64 id = integer(chat, "id").value_or(0);
+    json::object out;
+    out["id"] = id;
+    out["context_type"] = chat.contains("context_type") ? chat.at("context_type") : "load";
+    out["started_by"] = userById(server, integer(chat, "started_by_id").value_or(0));
+    json::array participants;
+    if (const auto *ids = chat.if_contains("participant_ids"); ids && ids->is_array()) {
+        for (const json::value &pid : ids->as_array()) {
+            if (pid.is_int64()) {
+                participants.push_back(userById(server, pid.get_int64()));
+            }
+        }
+    }
+    out["participants"] = std::move(participants);
+    json::array messages;
+    QString last;
+    for (const json::value &m : server.collection("messages")) {
+        if (integer(m.as_object(), "chat_room_id") == id) {
+            messages.push_back(messageOut(server, m.as_object()));
+            last = std::max(last, text(m.as_object(), "created_at"));
+        }
+    }
+    out["messages"] = std::move(messages);
+    qint64 unread = 0;
+    if (const auto *counts = chat.if_contains("unread_counts"); counts && counts->is_object()) {
+        if (const auto *n = counts->as_object().if_contains(std::to_string(userId));
+            n && n->is_int64()) {
+            unread = n->get_int64();
+        }
+    }
+    out["unread_count"] = unread;
+    const bool muted = listed(chat.if_contains("muted_by"), userId);
+    const bool pinned = listed(chat.if_contains("pinned_by"), userId);
+    const bool archived = listed(chat.if_contains("archived_by"), userId);
+    out["is_muted"] = muted;
+    out["muted_until"] = nullptr;
+    out["is_pinned"] = pinned;
+    out["pinned_at"] = pinned ? json::value(str(last)) : json::value(nullptr);
+    out["is_archived"] = archived;
+    out["archived_at"] = archived ? json::value(str(last)) : json::value(nullptr);
+    json::value load = nullptr;
+    if (const auto loadId = integer(chat, "load_id")) {
+        if (const json::object *l = server.findById("loads", *loadId)) {
+            load = withCompany(server, *l);
+        }
+    }
+    json::value vehicle = nullptr;
+    if (const auto vehicleId = integer(chat, "vehicle_id")) {
+        if (const json::object *v = server.findById("vehicles", *vehicleId)) {
+            vehicle = withCompany(server, *v);
+        }
+    }
+    out["load"] = std::move(load);
+    out["vehicle"] = std::move(vehicle);
+    json::object reference;
+    reference["id"] = id;
+    reference["summary"] = chat.contains("reference") ? chat.at("reference") : "";
+    out["latest_reference"] = std::move(reference);
+    out["last_message_at"] = last.isEmpty() ? json::value(nullptr) : json::value(str(last));
+    out["draft"] = nullptr;
+    return out;
+}
+
+bool chatMatches(const json::object &chat, const QString &search)
+{
+    if (search.isEmpty()) {
+        return true;
+    }
+    return QString::fromStdString(json::serialize(chat)).contains(search, Qt::CaseInsensitive);
+}
+
+} // namespace DevData
