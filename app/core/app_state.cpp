@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/desktop_integration_service.h"
+#include "core/notification_sound_service.h"
 #include "platform/key_value_store.h"
 #include "platform/passkey_client.h"
 
@@ -43,7 +44,7 @@ AppState::AppState(ApiClient *api, NotificationService *pushService, RealtimeSer
     : QObject(parent), _api(api), _realtime(realtime), _pushService(pushService),
       _preferencesSaveChain(std::make_shared<PreferenceSaveLink>()),
       _localStore(platform.localStore), _desktop(platform.desktop), _passkeys(platform.passkeys),
-      _clock(platform.clock ? platform.clock : Clock::system())
+      _clock(platform.clock ? platform.clock : Clock::system()), _sounds(platform.sounds)
 {
     _preferencesSaveChain->end();
     if (!_localStore) {
@@ -57,6 +58,10 @@ AppState::AppState(ApiClient *api, NotificationService *pushService, RealtimeSer
     if (!_passkeys) {
         _ownedPasskeys = std::make_unique<DesktopPasskeyClient>();
         _passkeys = _ownedPasskeys.get();
+    }
+    if (!_sounds) {
+        _ownedSounds = std::make_unique<DesktopNotificationSoundService>();
+        _sounds = _ownedSounds.get();
     }
 }
 

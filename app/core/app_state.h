@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ class Clock;
 class DesktopIntegrationService;
 class KeyValueStore;
 class NotificationService;
+class NotificationSoundService;
 class PasskeyClient;
 class QTimer;
 class RealtimeService;
@@ -45,6 +47,16 @@ struct AppStatePlatform
     DesktopIntegrationService *desktop = nullptr;
     PasskeyClient *passkeys = nullptr;
     Clock *clock = nullptr;
+    NotificationSoundService *sounds = nullptr;
+};
+
+// The optional filters of the own-posts lists; an empty text is not sent.
+struct MyPostsQuery
+{
+    QString loadStatus;
+    QString scope;
+    QString search;
+    QString vehicleStatus;
 };
 
 // A list field with a counter that moves on every assignment, so a screen can skip work
@@ -198,6 +210,110 @@ public:
 
     // Data refresh: the twelve reads of the full refresh, coalesced while one runs.
     QCoro::Task<void> refreshAll();
+    QCoro::Task<void> refreshDiruzadaBoard();
+    QCoro::Task<void> refreshInbox();
+    QCoro::Task<void> refreshMyPosts(MyPostsQuery query = {});
+    QCoro::Task<void> refreshSessions();
+    QCoro::Task<void> refreshActivity();
+
+    // Inbox read state: marked locally first, then sent.
+    QCoro::Task<void> markNotificationRead(QString notificationId);
+    QCoro::Task<void> markAllNotificationsRead();
+
+    // Own posts. The form maps are sent unchanged.
+    QCoro::Task<void> createLoad(Json::Object form);
+    QCoro::Task<void> updateLoad(qint64 loadId, Json::Object form);
+    QCoro::Task<void> deleteLoad(qint64 loadId);
+    QCoro::Task<void> transitionLoad(qint64 loadId, QString status,
+                                     std::optional<QString> expiresAt = std::nullopt);
+    QCoro::Task<void> duplicateLoad(qint64 loadId);
+    QCoro::Task<void> restoreLoad(qint64 loadId);
+    QCoro::Task<void> createVehicle(Json::Object form);
+    QCoro::Task<void> updateVehicle(qint64 vehicleId, Json::Object form);
+    QCoro::Task<void> deleteVehicle(qint64 vehicleId);
+    QCoro::Task<void> transitionVehicle(qint64 vehicleId, QString status,
+                                        std::optional<QString> expiresAt = std::nullopt);
+    QCoro::Task<void> duplicateVehicle(qint64 vehicleId);
+    QCoro::Task<void> restoreVehicle(qint64 vehicleId);
+
+    // Saved load filters, the city lookup and the post-form drafts ("load" or "vehicle").
+    QCoro::Task<void> saveLoadFilter(Json::Object filters, QString name, bool pushEnabled);
+    QCoro::Task<void> updateSavedLoadFilterPush(SavedLoadFilter filter, bool pushEnabled);
+    QCoro::Task<void> deleteSavedLoadFilter(qint64 filterId);
+    QCoro::Task<QList<LocationOption>> searchCities(QString query);
+    QCoro::Task<std::optional<Json::Object>> loadDraft(QString kind);
+    QCoro::Task<void> saveDraft(QString kind, Json::Object draft);
+    // Never fails because of the request.
+    QCoro::Task<void> deleteDraft(QString kind);
+
+    // The company and its uploads.
+    QCoro::Task<void> updateCompany(Json::Object form);
+    QCoro::Task<void> uploadCompanyDocument(QString documentType, std::optional<QString> expiresAt,
+                                            std::optional<qint64> replacesDocumentId,
+                                            ApiUpload upload);
+    QCoro::Task<void> uploadCoverPicture(ApiUpload upload);
+    QCoro::Task<void> uploadProfilePicture(ApiUpload upload);
+
+    // Device sessions, blocking, reporting, and opening a chat from a post or a banner.
+    QCoro::Task<void> revokeSession(QString sessionId);
+    QCoro::Task<void> revokeOtherSessions();
+    QCoro::Task<void> blockUser(qint64 userId);
+    QCoro::Task<void> unblockUser(qint64 userId);
+    QCoro::Task<void> reportUser(qint64 chatId, QString details, QString reason,
+                                 qint64 reportedUserId);
+    QCoro::Task<void> contactLoad(FreightLoad load);
+    QCoro::Task<void> contactVehicle(VehiclePost vehicle);
+    QCoro::Task<void> contactAdvertisement(AdvertisementBanner banner);
+
+    // The chat list: the server-side search (kept trimmed) and the archived view.
+    QCoro::Task<void> refreshChats(std::optional<QString> search = std::nullopt);
+    QCoro::Task<void> setArchivedChatsVisible(bool visible);
+    void selectChat(qint64 chatId);
+    void clearActiveChat();
+    std::optional<ChatRoom> activeChat() const;
+
+    // Read state of a chat.
+    QCoro::Task<void> markRead(qint64 chatId);
+    QCoro::Task<void> markDelivered(qint64 chatId, qint64 messageId);
+    QCoro::Task<void> markUnread(qint64 chatId);
+
+    // Chat actions.
+    QCoro::Task<void> muteChat(qint64 chatId, bool muted);
+    QCoro::Task<void> pinChat(qint64 chatId, bool pinned);
+    // Archives the chat.
+    QCoro::Task<void> closeChat(qint64 chatId);
+    QCoro::Task<void> unarchiveChat(qint64 chatId);
+    QCoro::Task<void> clearChat(qint64 chatId);
+    QCoro::Task<void> deleteChat(qint64 chatId);
+
+    // Chat drafts and the outgoing typing signal.
+    QCoro::Task<void> saveChatDraft(qint64 chatId, QString text,
+                                    std::optional<qint64> replyToMessageId = std::nullopt);
+    QCoro::Task<void> deleteChatDraft(qint64 chatId);
+    QCoro::Task<void> sendTyping(qint64 chatId, bool typing);
+
+    // Messages.
+    QCoro::Task<void> sendMessage(qint64 chatId, QString text,
+                                  std::optional<qint64> replyToMessageId = std::nullopt);
+    QCoro::Task<void> sendAttachment(qint64 chatId, ApiUpload upload,
+                                     std::optional<QString> caption, QString messageType,
+                                     std::optional<qint64> replyToMessageId = std::nullopt);
+    QCoro::Task<void> editMessage(qint64 messageId, QString body);
+    QCoro::Task<void> deleteMessage(qint64 messageId);
+    QCoro::Task<void> deleteMessageForEveryone(qint64 messageId);
+    QCoro::Task<void> reactToMessage(qint64 messageId, QString reaction);
+
+    // Who types in the chat, in the order they started.
+    QStringList typingNamesForChat(qint64 chatId) const;
+
+    // The entry points of the realtime handling, public for it and for the tests: merging
+    // single messages and pages of newer messages into the stored chats, and the events.
+    bool _mergeIncomingMessage(const Json::Value &raw);
+    bool _mergeUpdatedMessage(const Json::Value &raw);
+    void _removeMessage(qint64 messageId);
+    QCoro::Task<void> _syncChatMessages(qint64 chatId);
+    void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
+    QCoro::Task<void> _syncAfterRealtimeReconnect();
 
     // The text of "device_name" that the sign-in requests send.
     static QString deviceLabel();
@@ -233,8 +349,6 @@ private:
     QCoro::Task<void> _connectRealtime();
     QCoro::Task<bool> _startSession(quint64 epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
-    void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
-    QCoro::Task<void> _syncAfterRealtimeReconnect();
     void _cancelTimers();
 
     // Preferences (app_state_preferences.cpp).
@@ -251,6 +365,33 @@ private:
     void _keepActiveChatValid();
     void _syncWindowsUnreadBadge();
     qint64 _totalUnreadChatMessages() const;
+
+    // Board, posts, inbox and account lists (app_state_board.cpp, app_state_account.cpp).
+    bool _markLocalNotificationRead(const QString &notificationId);
+    bool _markAllLocalNotificationsRead();
+    void _replaceCompany(Company company);
+    QCoro::Task<void> _contact(QString path);
+
+    // Chats and messages (app_state_chats.cpp).
+    qsizetype _chatIndex(qint64 chatId) const;
+
+    // Realtime events, typing and alerts (app_state_realtime.cpp, app_state_alerts.cpp).
+    // Cancels the pending timer and starts a new one that runs fire once.
+    void _restartDebounce(QTimer *&timer, int intervalMs, std::function<void()> fire);
+    void _scheduleFullRefresh();
+    void _scheduleDiruzadaRefresh();
+    void _scheduleChatRefresh();
+    void _handleTypingEvent(const Json::Object &payload);
+    void _removeTypingUser(qint64 chatId, qint64 userId, bool notify = true);
+    // The sound and toast of a merged message from somebody else.
+    void _alertIncomingMessage(const ChatMessage &message);
+    bool _reserveWindowsNotification(qint64 messageId);
+    void _showWindowsMessageNotification(const ChatMessage &message);
+    void _showWindowsRealtimeMessageNotification(qint64 chatId, const QString &preview,
+                                                 qint64 senderId);
+    static QString _windowsSenderTitle(const UserProfile &sender);
+    std::optional<QString> _windowsSenderImageUrl(const UserProfile &sender) const;
+    static QString _windowsMessagePreview(const ChatMessage &message);
 
     // The tolerant list parse: a "data" that is not a list gives an empty list, and an
     // element that is not an object or cannot be read is skipped; both with a debug line.
@@ -330,7 +471,9 @@ private:
     DesktopIntegrationService *_desktop;
     PasskeyClient *_passkeys;
     Clock *_clock;
+    NotificationSoundService *_sounds;
     std::unique_ptr<KeyValueStore> _ownedLocalStore;
     std::unique_ptr<DesktopIntegrationService> _ownedDesktop;
     std::unique_ptr<PasskeyClient> _ownedPasskeys;
+    std::unique_ptr<NotificationSoundService> _ownedSounds;
 };
