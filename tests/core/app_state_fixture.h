@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/desktop_integration_service.h"
 #include "core/notification_service.h"
+#include "core/notification_sound_service.h"
 #include "core/realtime_service.h"
 #include "devserver/dev_server.h"
 #include "platform/key_value_store.h"
@@ -98,8 +99,10 @@ public:
         badges.append(count);
         co_return;
     }
-    QCoro::Task<void> showMessageNotification(QString, QString, std::optional<QString>) override
+    QCoro::Task<void> showMessageNotification(QString title, QString body,
+                                              std::optional<QString> imageUrl) override
     {
+        toasts.append({title, body, imageUrl});
         co_return;
     }
     QCoro::Task<void> applyPreferences(AppPreferences preferences) override
@@ -108,8 +111,16 @@ public:
         co_return;
     }
 
+    struct Toast
+    {
+        QString title;
+        QString body;
+        std::optional<QString> imageUrl;
+    };
+
     QList<qint64> badges;
     QList<AppPreferences> applied;
+    QList<Toast> toasts;
 };
 
 // Logs each read into the shared log, so the order of start-up steps can be checked.
@@ -136,6 +147,7 @@ struct Fixture
     RecordingRealtime realtime{log};
     RecordingPush push{log};
     RecordingDesktop desktop;
+    RecordingNotificationSoundService sounds;
     FakePasskeyClient passkeys;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<AppState> state;
@@ -159,6 +171,7 @@ struct Fixture
         AppStatePlatform platform;
         platform.localStore = &local;
         platform.desktop = &desktop;
+        platform.sounds = &sounds;
         platform.passkeys = withFakePasskeys ? &passkeys : nullptr;
         state = std::make_unique<AppState>(api.get(), &push, &realtime, platform);
     }
