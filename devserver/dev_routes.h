@@ -17,6 +17,7 @@ void registerBroadcastRoutes(DevServer &server);
 void registerBoardRoutes(DevServer &server);
 void registerChatRoutes(DevServer &server);
 void registerQrRoutes(DevServer &server);
+void registerCompanyRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

@@ -512,6 +512,7 @@ void DevServer::registerBuiltInRoutes()
     registerBoardRoutes(*this);
     registerChatRoutes(*this);
     registerQrRoutes(*this);
+    registerCompanyRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,
