@@ -2,7 +2,11 @@
 // (host/engine/app_abi.h) and calls it once on the UI thread.
 #include "build_config.h"
 #include "core/api_client.h"
-#include "core/realtime_service.h"
+#include "core/app_state.h"
+#include "core/channel_desktop_integration_service.h"
+#include "core/notification_sound_service.h"
+#include "core/push_notification_service.h"
+#include "core/websocket_realtime_service.h"
 #include "host/engine/app_abi.h"
 #include "host/engine/messaging/imported_messenger.h"
 #include "platform/secure_store.h"
@@ -26,8 +30,23 @@ varnel_app_main(int argc, char **argv, const VarnelEngineContext *engine)
     // The secure store lives as long as the program: the client reads it until the end.
     static std::unique_ptr<SecureStore> storage = makeDesktopSecureStore();
     auto api = std::make_unique<ApiClient>(QStringLiteral(VARNEL_API_BASE_URL), storage.get());
-    auto realtime = std::make_unique<InertRealtimeService>();
-    auto *root = new VarnelApp(std::move(api), std::move(realtime));
+    auto realtime = std::make_unique<WebSocketRealtimeService>();
+    auto push = std::make_unique<PushNotificationService>();
+
+    // The desktop layers outlive the store: the root deletes its store before it is
+    // destroyed, and these go with it. The desktop channel finds the host's messenger
+    // once it is installed below.
+    auto *desktop = new ChannelDesktopIntegrationService();
+    auto *sounds = new DesktopNotificationSoundService(AssetFolder::folder());
+    AppStatePlatform platform;
+    platform.desktop = desktop;
+    platform.sounds = sounds;
+    auto *root =
+        new VarnelApp(std::move(api), std::move(realtime), std::move(push), platform, nullptr);
+    QObject::connect(root, &QObject::destroyed, [desktop, sounds] {
+        delete sounds;
+        delete desktop;
+    });
     if (engine && engine->messenger) {
         ImportedMessenger::installAsDefault(engine->messenger, root);
     }
