@@ -1,5 +1,7 @@
 #include "host/host_window.h"
 
+#include "host/startup_trace.h"
+
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -38,6 +40,7 @@ bool HostWindow::onWindowCreated()
     if (!_viewController) {
         return false;
     }
+    StartupTrace::mark("root view made");
 
     // The platform services hook in here, on messenger(), before the view is embedded: the
     // desktop channel "varnel/windows_desktop", the notification-area icon and the

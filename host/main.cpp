@@ -1,13 +1,16 @@
 // The host program: runs the app code library data/app.so in its main window.
 #include "host/engine/engine_project.h"
 #include "host/host_window.h"
+#include "host/startup_trace.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    const StartupTrace::Clock::time_point entered = StartupTrace::Clock::now();
     const QStringList arguments = collectCommandLineArgs(argc, argv);
     QApplication application(argc, argv);
+    StartupTrace::mark("main entered", entered);
     QApplication::setOrganizationName(QStringLiteral("Varnel"));
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));

@@ -1,5 +1,7 @@
 #include "host/engine/view_controller.h"
 
+#include "host/startup_trace.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QTimer>
@@ -77,6 +79,9 @@ bool ViewController::eventFilter(QObject *watched, QEvent *event)
 void ViewController::frameDrawn()
 {
     ++_frameCount;
+    if (_frameCount == 1) {
+        StartupTrace::mark("first frame painted");
+    }
     if (_nextFrame) {
         std::function<void()> callback = std::move(_nextFrame);
         _nextFrame = nullptr;
