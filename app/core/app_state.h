@@ -371,6 +371,13 @@ private:
     bool _markAllLocalNotificationsRead();
     void _replaceCompany(Company company);
     QCoro::Task<void> _contact(QString path);
+    // What follows a successful change of an own post: the own-posts lists, then, when asked,
+    // the full refresh; nothing once the session has ended.
+    QCoro::Task<void> _refreshAfterPostChange(quint64 epoch, bool refreshEverything);
+    QCoro::Task<void> _sendCompanyUpload(QString path, QList<ApiUpload> uploads,
+                                         ApiFields fields, bool documentReply);
+    // Counts the own-posts loads; only the latest one started applies its answer.
+    quint64 _myPostsLoads = 0;
 
     // Chats and messages (app_state_chats.cpp).
     qsizetype _chatIndex(qint64 chatId) const;

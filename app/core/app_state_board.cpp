@@ -1,0 +1,604 @@
+// The board refresh, the inbox and its read state, the company's own posts and their
+// actions, saved load filters, the city lookup and the drafts of the post forms.
+
+#include "core/app_state.h"
+
+#include "core/clock.h"
+#include "platform/key_value_store.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kBoardRefreshDelayMs = 350;
+
+// Read times set on this device: local time, no zone designator.
+QString localIsoText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+QString idSegment(qint64 id)
+{
+    return ApiClient::pathSegment(QString::number(id));
+}
+
+QString draftKey(const QString &kind)
+{
+    return QStringLiteral("draft:") + kind;
+}
+
+QString draftPath(const QString &kind)
+{
+    return QStringLiteral("/drafts/") + ApiClient::pathSegment(kind) + QStringLiteral("/default");
+}
+
+// "meta"."unread_count" read through its text form; anything else gives 0.
+qint64 unreadCountOf(const Json::Object &reply)
+{
+    if (const Json::Object *meta = Json::nestedObject(reply, "meta")) {
+        if (const Json::Value *count = Json::find(*meta, "unread_count")) {
+            return Json::parseInteger(Json::textFormUtf8(*count)).value_or(0);
+        }
+    }
+    return 0;
+}
+
+// The own-posts lists come as "data" or as a page under "data"."data".
+const Json::Array *resourceList(const Json::Object &reply)
+{
+    const Json::Value *data = reply.if_contains("data");
+    if (!data) {
+        return nullptr;
+    }
+    if (data->is_array()) {
+        return &data->get_array();
+    }
+    if (data->is_object()) {
+        const Json::Value *inner = data->get_object().if_contains("data");
+        if (inner && inner->is_array()) {
+            return &inner->get_array();
+        }
+    }
+    return nullptr;
+}
+
+// An element that is not an object is skipped with a debug line; an object that cannot be
+// read fails the whole list.
+template <class T> QList<T> ownPosts(const Json::Object &reply, const QString &label)
+{
+    QList<T> out;
+    const Json::Array *items = resourceList(reply);
+    if (!items) {
+        return out;
+    }
+    out.reserve(qsizetype(items->size()));
+    for (const Json::Value &item : *items) {
+        if (!item.is_object()) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("Unable to parse a %1 item: The item is not an object.")
+                       .arg(label);
+            continue;
+        }
+        out.append(T::fromJson(item.get_object()));
+    }
+    return out;
+}
+
+// The locally cached draft. A cache that no longer reads as a JSON object counts as none,
+// so that a damaged entry cannot keep the post dialog from opening.
+std::optional<Json::Object> cachedDraft(KeyValueStore &store, const QString &kind)
+{
+    const std::optional<QString> text = store.getString(draftKey(kind));
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        const QByteArray utf8 = text->toUtf8();
+        Json::Value value = Json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (value.is_object()) {
+            return Json::detachedCopy(value.get_object());
+        }
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("Unable to read the cached %1 draft: it is not an object.").arg(kind);
+    } catch (const std::exception &error) {
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("Unable to read the cached %1 draft: %2").arg(kind, errorText(error));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> AppState::refreshDiruzadaBoard()
+{
+    const quint64 epoch = _epoch;
+    enum Reply { loads, vehicles, banners, kReplies };
+    // All three are in flight together; every one is awaited so none is left running.
+    std::array<std::optional<QCoro::Task<Json::Object>>, kReplies> tasks;
+    tasks[loads].emplace(_api->get(QStringLiteral("/loads")));
+    tasks[vehicles].emplace(_api->get(QStringLiteral("/vehicles")));
+    tasks[banners].emplace(_api->get(QStringLiteral("/advertisements/banners")));
+
+    std::array<Json::Object, kReplies> replies;
+    std::exception_ptr failure;
+    for (int i = 0; i < kReplies; ++i) {
+        try {
+            replies[i] = co_await std::move(*tasks[i]);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    _loads.assign(_parseList<FreightLoad>(replies[loads], QStringLiteral("loads")));
+    _vehicles.assign(_parseList<VehiclePost>(replies[vehicles], QStringLiteral("vehicles")));
+    _banners.assign(
+        _parseList<AdvertisementBanner>(replies[banners], QStringLiteral("banner advertisements")));
+    notify();
+}
+
+void AppState::_scheduleDiruzadaRefresh()
+{
+    _restartDebounce(_diruzadaRefreshTimer, kBoardRefreshDelayMs, [this] {
+        _detach(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"));
+    });
+}
+
+QCoro::Task<void> AppState::refreshInbox()
+{
+    const quint64 epoch = _epoch;
+    ApiQuery query{{QStringLiteral("per_page"), QStringLiteral("50")}};
+    QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/notifications"), query);
+    const Json::Object reply = co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QList<AppNotification> items = Json::recordList<AppNotification>(reply, "data");
+    _notifications.assign(std::move(items));
+    _unreadNotificationCount = unreadCountOf(reply);
+    notify();
+}
+
+bool AppState::_markLocalNotificationRead(const QString &notificationId)
+{
+    const QList<AppNotification> &items = _notifications.items;
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id == notificationId) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0 || items.at(found).readAt) {
+        return false;
+    }
+    QList<AppNotification> next = items;
+    next[found] = items.at(found).copyWith(localIsoText(_clock->now()));
+    if (_unreadNotificationCount > 0) {
+        --_unreadNotificationCount;
+    } else {
+        _unreadNotificationCount = 0;
+        for (const AppNotification &n : std::as_const(next)) {
+            _unreadNotificationCount += n.readAt ? 0 : 1;
+        }
+    }
+    _notifications.assign(std::move(next));
+    notify();
+    return true;
+}
+
+bool AppState::_markAllLocalNotificationsRead()
+{
+    bool anyUnread = false;
+    for (const AppNotification &n : std::as_const(_notifications.items)) {
+        anyUnread = anyUnread || !n.readAt;
+    }
+    if (!anyUnread && _unreadNotificationCount == 0) {
+        return false;
+    }
+    if (anyUnread) {
+        const QString readAt = localIsoText(_clock->now());
+        QList<AppNotification> next;
+        next.reserve(_notifications.items.size());
+        for (const AppNotification &n : std::as_const(_notifications.items)) {
+            next.append(n.readAt ? n : n.copyWith(readAt));
+        }
+        _notifications.assign(std::move(next));
+    }
+    _unreadNotificationCount = 0;
+    notify();
+    return true;
+}
+
+QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
+{
+    const quint64 epoch = _epoch;
+    const bool markedLocally = _markLocalNotificationRead(notificationId);
+    std::exception_ptr failure;
+    try {
+        // Sent also for an entry that was read already: the server may not know it yet.
+        const QString path = QStringLiteral("/notifications/") +
+                             ApiClient::pathSegment(notificationId) + QStringLiteral("/read");
+        QCoro::Task<Json::Object> request = _api->post(path, Json::Object());
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    if (markedLocally && !_stale(epoch)) {
+        // The server's read state replaces the optimistic mark; a failure of this refresh
+        // is what the caller gets.
+        QCoro::Task<void> refresh = refreshInbox();
+        co_await std::move(refresh);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppState::markAllNotificationsRead()
+{
+    const quint64 epoch = _epoch;
+    const bool markedLocally = _markAllLocalNotificationsRead();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json::Object> request =
+            _api->post(QStringLiteral("/notifications/read-all"), Json::Object());
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    if (markedLocally && !_stale(epoch)) {
+        QCoro::Task<void> refresh = refreshInbox();
+        co_await std::move(refresh);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppState::refreshMyPosts(MyPostsQuery query)
+{
+    const quint64 epoch = _epoch;
+    // Screens reload these lists with their filters right after an action reloaded them
+    // without: only the load started last may set them, whichever answer comes last.
+    const quint64 load = ++_myPostsLoads;
+
+    ApiQuery common{{QStringLiteral("per_page"), QStringLiteral("100")}};
+    if (!query.search.isEmpty()) {
+        common.append({QStringLiteral("search"), query.search});
+    }
+    if (!query.scope.isEmpty()) {
+        common.append({QStringLiteral("scope"), query.scope});
+    }
+    ApiQuery loadsQuery = common;
+    if (!query.loadStatus.isEmpty()) {
+        loadsQuery.append({QStringLiteral("status"), query.loadStatus});
+    }
+    ApiQuery vehiclesQuery = common;
+    if (!query.vehicleStatus.isEmpty()) {
+        vehiclesQuery.append({QStringLiteral("status"), query.vehicleStatus});
+    }
+
+    QCoro::Task<Json::Object> loadsRequest = _api->get(QStringLiteral("/my/loads"), loadsQuery);
+    const Json::Object loadsReply = co_await std::move(loadsRequest);
+    if (_stale(epoch) || load != _myPostsLoads) {
+        co_return;
+    }
+    QList<FreightLoad> loads = ownPosts<FreightLoad>(loadsReply, QStringLiteral("my loads"));
+
+    QCoro::Task<Json::Object> vehiclesRequest =
+        _api->get(QStringLiteral("/my/vehicles"), vehiclesQuery);
+    const Json::Object vehiclesReply = co_await std::move(vehiclesRequest);
+    if (_stale(epoch) || load != _myPostsLoads) {
+        co_return;
+    }
+    QList<VehiclePost> vehicles =
+        ownPosts<VehiclePost>(vehiclesReply, QStringLiteral("my vehicles"));
+
+    _myLoads.assign(std::move(loads));
+    _myVehicles.assign(std::move(vehicles));
+    notify();
+}
+
+QCoro::Task<void> AppState::_refreshAfterPostChange(quint64 epoch, bool refreshEverything)
+{
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> own = refreshMyPosts();
+    co_await std::move(own);
+    if (!refreshEverything || _stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> all = refreshAll();
+    co_await std::move(all);
+}
+
+QCoro::Task<void> AppState::createLoad(Json::Object form)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(QStringLiteral("/loads"), std::move(form));
+    co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> draft = deleteDraft(QStringLiteral("load"));
+    co_await std::move(draft);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> all = refreshAll();
+    co_await std::move(all);
+}
+
+QCoro::Task<void> AppState::updateLoad(qint64 loadId, Json::Object form)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request =
+        _api->put(QStringLiteral("/loads/") + idSegment(loadId), std::move(form));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::deleteLoad(qint64 loadId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->del(QStringLiteral("/loads/") + idSegment(loadId));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
+                                           std::optional<QString> expiresAt)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (expiresAt) {
+        body["expires_at"] = Json::fromQString(*expiresAt);
+    }
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/status"),
+        std::move(body));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::duplicateLoad(qint64 loadId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/duplicate"),
+        Json::Object());
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::restoreLoad(qint64 loadId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/restore"),
+        Json::Object());
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::createVehicle(Json::Object form)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(QStringLiteral("/vehicles"), std::move(form));
+    co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> draft = deleteDraft(QStringLiteral("vehicle"));
+    co_await std::move(draft);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> all = refreshAll();
+    co_await std::move(all);
+}
+
+QCoro::Task<void> AppState::updateVehicle(qint64 vehicleId, Json::Object form)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request =
+        _api->put(QStringLiteral("/vehicles/") + idSegment(vehicleId), std::move(form));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::deleteVehicle(qint64 vehicleId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request =
+        _api->del(QStringLiteral("/vehicles/") + idSegment(vehicleId));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::transitionVehicle(qint64 vehicleId, QString status,
+                                              std::optional<QString> expiresAt)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (expiresAt) {
+        body["expires_at"] = Json::fromQString(*expiresAt);
+    }
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/status"),
+        std::move(body));
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::duplicateVehicle(qint64 vehicleId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/duplicate"),
+        Json::Object());
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::restoreVehicle(qint64 vehicleId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request = _api->post(
+        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/restore"),
+        Json::Object());
+    co_await std::move(request);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::saveLoadFilter(Json::Object filters, QString name, bool pushEnabled)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["name"] = Json::fromQString(name);
+    body["push_enabled"] = pushEnabled;
+    body["filters"] = std::move(filters);
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/saved-load-filters"), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    SavedLoadFilter saved = SavedLoadFilter::fromJson(dataOrBody(reply));
+    QList<SavedLoadFilter> next;
+    next.reserve(_savedLoadFilters.items.size() + 1);
+    next.append(std::move(saved));
+    next.append(_savedLoadFilters.items);
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bool pushEnabled)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["name"] = Json::fromQString(filter.name);
+    body["push_enabled"] = pushEnabled;
+    body["filters"] = filter.filters;
+    QCoro::Task<Json::Object> request = _api->put(
+        QStringLiteral("/saved-load-filters/") + idSegment(filter.id), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const SavedLoadFilter updated = SavedLoadFilter::fromJson(dataOrBody(reply));
+    QList<SavedLoadFilter> next;
+    next.reserve(_savedLoadFilters.items.size());
+    for (const SavedLoadFilter &listed : std::as_const(_savedLoadFilters.items)) {
+        next.append(listed.id == filter.id ? updated : listed);
+    }
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<void> AppState::deleteSavedLoadFilter(qint64 filterId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> request =
+        _api->del(QStringLiteral("/saved-load-filters/") + idSegment(filterId));
+    co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QList<SavedLoadFilter> next;
+    for (const SavedLoadFilter &listed : std::as_const(_savedLoadFilters.items)) {
+        if (listed.id != filterId) {
+            next.append(listed);
+        }
+    }
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<QList<LocationOption>> AppState::searchCities(QString query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.size() < 2) {
+        co_return QList<LocationOption>();
+    }
+    ApiQuery params{{QStringLiteral("query"), trimmed}};
+    QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/locations/cities"), params);
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::recordList<LocationOption>(reply, "data");
+}
+
+QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
+{
+    std::optional<Json::Object> cached = cachedDraft(*_localStore, kind);
+    if (!_api->token()) {
+        co_return cached;
+    }
+    std::optional<Json::Object> result = cached;
+    try {
+        QCoro::Task<Json::Object> request = _api->get(draftPath(kind));
+        const Json::Object reply = co_await std::move(request);
+        const Json::Object *data = Json::nestedObject(reply, "data");
+        const Json::Value *payload = data ? Json::find(*data, "payload") : nullptr;
+        if (payload && payload->is_object()) {
+            result = Json::detachedCopy(payload->get_object());
+        } else if (!payload && !cached) {
+            result = Json::Object();
+        }
+    } catch (...) {
+        qCDebug(lcStore).noquote() << QStringLiteral("Unable to load the %1 draft: %2")
+                                          .arg(kind, errorText(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::Task<void> AppState::saveDraft(QString kind, Json::Object draft)
+{
+    // The local copy first: it is what a later open falls back to when the server fails.
+    const std::string text = Json::serialize(draft);
+    _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
+    if (!_api->token()) {
+        co_return;
+    }
+    Json::Object body;
+    body["payload"] = std::move(draft);
+    QCoro::Task<Json::Object> request = _api->put(draftPath(kind), std::move(body));
+    co_await std::move(request);
+}
+
+QCoro::Task<void> AppState::deleteDraft(QString kind)
+{
+    _localStore->remove(draftKey(kind));
+    if (!_api->token()) {
+        co_return;
+    }
+    try {
+        QCoro::Task<Json::Object> request = _api->del(draftPath(kind));
+        co_await std::move(request);
+    } catch (...) {
+        qCDebug(lcStore).noquote() << QStringLiteral("Unable to delete the %1 draft: %2")
+                                          .arg(kind, errorText(std::current_exception()));
+    }
+}
