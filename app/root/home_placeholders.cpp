@@ -16,16 +16,6 @@ void fill(QWidget *widget, const QString &name)
 }
 } // namespace
 
-AuthScreen::AuthScreen(bool, QWidget *parent) : QWidget(parent)
-{
-    fill(this, QStringLiteral("AuthScreen"));
-}
-
-ForcedPasswordResetScreen::ForcedPasswordResetScreen(QWidget *parent) : QWidget(parent)
-{
-    fill(this, QStringLiteral("ForcedPasswordResetScreen"));
-}
-
 AppShell::AppShell(QWidget *parent) : QWidget(parent)
 {
     fill(this, QStringLiteral("AppShell"));

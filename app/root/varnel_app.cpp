@@ -4,6 +4,8 @@
 #include "core/app_state.h"
 #include "core/notification_service.h"
 #include "core/realtime_service.h"
+#include "features/auth/auth_screen.h"
+#include "features/auth/forced_password_reset_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_theme.h"
 #include "root/home_placeholders.h"
@@ -182,9 +184,9 @@ QWidget *VarnelApp::_makeHome(Home home)
     case Home::launch:
         return new LaunchScreen(this);
     case Home::signIn:
-        return new AuthScreen(false, this);
+        return new AuthScreen(*_state, false, {}, this);
     case Home::passwordReset:
-        return new ForcedPasswordResetScreen(this);
+        return new ForcedPasswordResetScreen(*_state, this);
     case Home::shell:
         return new AppShell(this);
     }

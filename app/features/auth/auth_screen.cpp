@@ -1,0 +1,557 @@
+#include "features/auth/auth_screen.h"
+
+#include "core/api_client.h"
+#include "core/app_state.h"
+#include "features/auth/login_step.h"
+#include "features/auth/qr_code_box.h"
+#include "features/auth/qr_status_line.h"
+#include "features/auth/wide_brand_header.h"
+#include "platform/secure_store.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/checkbox.h"
+#include "ui/icon.h"
+#include "ui/scroll_area.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QLinearGradient>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcAuth, "varnel.auth")
+
+namespace {
+
+// The reply's value as its text form; none when absent.
+std::optional<QString> textOf(const Json::Object &reply, std::string_view key)
+{
+    const Json::Value *value = Json::find(reply, key);
+    return value ? std::optional<QString>(Json::textFormOf(*value)) : std::nullopt;
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+std::optional<QDateTime> parseExpiry(const std::optional<QString> &text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    QDateTime time = QDateTime::fromString(text->trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        time = QDateTime::fromString(text->trimmed(), Qt::ISODate);
+    }
+    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
+}
+
+bool sessionIsOver(const QString &status)
+{
+    return status == QLatin1String("denied") || status == QLatin1String("expired") ||
+           status == QLatin1String("consumed");
+}
+
+Json::Object deviceDescription()
+{
+    Json::Object body;
+    body["device_name"] = Json::fromQString(AuthScreen::kDeviceName);
+    body["platform"] = "windows";
+    body["client_type"] = "native";
+    return body;
+}
+
+} // namespace
+
+AuthScreen::AuthScreen(AppState &state, bool startWithRegistration, std::function<void()> onBack,
+                       QWidget *parent)
+    : ThemedWidget(parent), _state(state), _onBack(std::move(onBack)),
+      _phoneSignInOnly(startWithRegistration), _registerMode(startWithRegistration),
+      _countries(DialCountries::builtIn())
+{
+    setObjectName(QStringLiteral("AuthScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new ScrollArea(this);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(24, 24, 24, 24);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    if (_showQrLogin()) {
+        centre->addWidget(_qrLoginCard(), 1000);
+    }
+    // The phone card (code sign-in, registration, security check, passkey) goes here, at
+    // most kPhoneCardMaxWidth wide, when _showQrLogin() is false.
+    centre->addStretch(1);
+    rows->addStretch(1);
+    rows->addLayout(centre);
+    rows->addStretch(1);
+    scroll->setContent(content);
+
+    connect(&_state, &AppState::changed, this, &AuthScreen::_rebuild);
+    _updateLayout();
+    _rebuild();
+}
+
+AuthScreen::~AuthScreen()
+{
+    _stopQrPolling();
+}
+
+QWidget *AuthScreen::_qrLoginCard()
+{
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("qrLoginColumn"));
+    column->setMaximumWidth(kQrColumnMaxWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    if (_onBack) {
+        auto *back = new Button(QStringLiteral("Back to overview"), Button::Kind::text, column);
+        back->setObjectName(QStringLiteral("backToOverviewButton"));
+        back->setIcon(QStringLiteral("arrow_back"));
+        connect(back, &Button::clicked, this, [this] {
+            if (_onBack) {
+                _onBack();
+            }
+        });
+        layout->addWidget(back, 0, Qt::AlignLeft);
+        layout->addSpacing(8);
+    }
+    layout->addWidget(new WideBrandHeader(column));
+    layout->addSpacing(18);
+
+    _qrCard = new Card(Card::Kind::outlined, column);
+    _qrCard->setObjectName(QStringLiteral("qrLoginCard"));
+    _qrCardLayout = new QBoxLayout(QBoxLayout::LeftToRight, _qrCard);
+    _qrCardLayout->setSpacing(28);
+
+    auto *instructions = new QWidget(_qrCard);
+    instructions->setObjectName(QStringLiteral("qrInstructions"));
+    auto *steps = new QVBoxLayout(instructions);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(0);
+    auto *title = new TextLabel(QStringLiteral("Scan to log in"), TextRole::headlineMedium,
+                                ColorRole::onSurface, instructions);
+    title->setObjectName(QStringLiteral("qrTitle"));
+    title->setWeight(900);
+    title->setWordWrap(true);
+    steps->addWidget(title);
+    steps->addSpacing(18);
+    const QStringList texts = {QStringLiteral("Open Varnel on your phone."),
+                               QStringLiteral("Go to Settings and choose QR scan."),
+                               QStringLiteral("Scan this code to link this device.")};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *step = new LoginStep(i + 1, texts.at(i), instructions);
+        step->setObjectName(QStringLiteral("qrStep%1").arg(i + 1));
+        steps->addWidget(step);
+        steps->addSpacing(10);
+    }
+    steps->addSpacing(8);
+    _statusLine = new QrStatusLine(instructions);
+    connect(_statusLine, &QrStatusLine::refreshRequested, this,
+            [this] { _startQrLoginSession(true); });
+    steps->addWidget(_statusLine);
+    steps->addSpacing(8);
+    _rememberBox = new Checkbox(QStringLiteral("Stay logged in on this device"), instructions);
+    _rememberBox->setObjectName(QStringLiteral("rememberDeviceCheckbox"));
+    _rememberBox->setChecked(_rememberDevice);
+    connect(_rememberBox, &Checkbox::toggled, this, [this](bool checked) {
+        _rememberDevice = checked;
+        _rebuild();
+    });
+    steps->addWidget(_rememberBox, 0, Qt::AlignLeft);
+    steps->addStretch(1);
+
+    _codeBox = new QrCodeBox(_qrCard);
+    _qrCardLayout->addWidget(instructions, 1);
+    _qrCardLayout->addWidget(_codeBox, 0, Qt::AlignTop | Qt::AlignHCenter);
+    layout->addWidget(_qrCard);
+    layout->addSpacing(16);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(6);
+    footer->addStretch(1);
+    auto *lock = new Icon(QStringLiteral("lock_outline"), 16, ColorRole::mutedText, column);
+    lock->setObjectName(QStringLiteral("qrFooterIcon"));
+    footer->addWidget(lock);
+    auto *privacy = new TextLabel(QStringLiteral("Your freight chats stay private and "
+                                                 "authenticated."),
+                                  TextRole::bodySmall, ColorRole::mutedText, column);
+    privacy->setObjectName(QStringLiteral("qrFooterText"));
+    footer->addWidget(privacy);
+    footer->addStretch(1);
+    layout->addLayout(footer);
+    return column;
+}
+
+void AuthScreen::_updateLayout()
+{
+    const QWidget *frame = window();
+    _wide = (frame ? frame->width() : width()) >= kWideMinWidth;
+    if (!_qrCardLayout) {
+        return;
+    }
+    _qrCardLayout->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int padding = _wide ? 28 : 20;
+    _qrCardLayout->setContentsMargins(padding, padding, padding, padding);
+    _qrCardLayout->setAlignment(_codeBox, _wide ? Qt::AlignTop | Qt::AlignRight : Qt::AlignHCenter);
+    _codeBox->setSide(_wide ? QrCodeBox::kWideSide : QrCodeBox::kNarrowSide);
+}
+
+void AuthScreen::_rebuild()
+{
+    if (!_statusLine) {
+        return;
+    }
+    _statusLine->setState(_qrStatus, _qrExpiresAt, _qrStarting || _qrRedeeming, _qrError,
+                          !_qrStarting);
+    _codeBox->setPayload(_qrPayload);
+    _rememberBox->setChecked(_rememberDevice);
+    _rememberBox->setEnabled(!_qrRedeeming);
+}
+
+void AuthScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const ThemeData &data = theme().data();
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, data.scaffoldBackground);
+    gradient.setColorAt(1, blend(data.scaffoldBackground, colors().primaryContainer, 0.35));
+    painter.fillRect(rect(), gradient);
+}
+
+void AuthScreen::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _updateLayout();
+}
+
+void AuthScreen::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    _updateLayout();
+    if (_firstShown) {
+        return;
+    }
+    _firstShown = true;
+    // The first frame is painted before anything is requested.
+    QTimer::singleShot(0, this, &AuthScreen::_afterFirstFrame);
+}
+
+void AuthScreen::_afterFirstFrame()
+{
+    _loadCountries();
+    _ensureQrLoginStarted();
+}
+
+bool AuthScreen::_qrStartWanted(bool force) const
+{
+    return _showQrLogin() && !_qrStarting &&
+           (force || !_qrPayload || _qrStatus != QLatin1String("pending"));
+}
+
+void AuthScreen::_ensureQrLoginStarted()
+{
+    if (_phoneSignInOnly || !_showQrLogin() || _qrPayload || _qrStarting || _qrStartScheduled) {
+        return;
+    }
+    _qrStartScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _qrStartScheduled = false;
+        if (_phoneSignInOnly || !_showQrLogin() || _qrPayload || _qrStarting) {
+            return;
+        }
+        _startQrLoginSession();
+    });
+}
+
+QCoro::Task<void> AuthScreen::_startQrLoginSession(bool force)
+{
+    if (!_qrStartWanted(force)) {
+        co_return;
+    }
+    _stopQrPolling();
+    _qrStarting = true;
+    _qrRedeeming = false;
+    _qrError.reset();
+    _qrStatus = QStringLiteral("pending");
+    _qrSessionId.reset();
+    _qrPollToken.reset();
+    _qrExpiresAt.reset();
+    if (force) {
+        _qrPayload.reset();
+    }
+    const quint64 generation = ++_qrGeneration;
+    _qrPollInFlight = false;
+    _rebuild();
+
+    QPointer<AuthScreen> self(this);
+    ApiClient &api = _state.api();
+    Json::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await api.post(QStringLiteral("/auth/qr-sessions"), deviceDescription());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != _qrGeneration) {
+        co_return;
+    }
+    _qrStarting = false;
+    if (failure) {
+        _qrError = errorText(failure);
+        _rebuild();
+        co_return;
+    }
+    _qrSessionId = nonEmpty(textOf(reply, "session_id"));
+    _qrPollToken = nonEmpty(textOf(reply, "poll_token"));
+    _qrPayload = textOf(reply, "qr_payload");
+    _qrExpiresAt = parseExpiry(textOf(reply, "expires_at"));
+    _qrStatus = textOf(reply, "status").value_or(QStringLiteral("pending"));
+    if (!_qrSessionId || !_qrPollToken) {
+        // Such a session can never be polled; waiting on it would last for ever.
+        _qrError = errorText(AppException(
+            QStringLiteral("The sign-in session could not be started. Refresh the QR code.")));
+        _rebuild();
+        co_return;
+    }
+    _rebuild();
+    _startQrPolling();
+    _pollQrLoginSession();
+}
+
+void AuthScreen::_startQrPolling()
+{
+    _stopQrPolling();
+    _qrPollTimer = new QTimer(this);
+    _qrPollTimer->setObjectName(QStringLiteral("qrPollTimer"));
+    _qrPollTimer->setInterval(_qrPollIntervalMs);
+    connect(_qrPollTimer, &QTimer::timeout, this, [this] { _pollQrLoginSession(); });
+    _qrPollTimer->start();
+}
+
+void AuthScreen::_stopQrPolling()
+{
+    if (!_qrPollTimer) {
+        return;
+    }
+    _qrPollTimer->stop();
+    // Possibly inside the timer's own timeout signal.
+    _qrPollTimer->deleteLater();
+    _qrPollTimer = nullptr;
+}
+
+QCoro::Task<void> AuthScreen::_pollQrLoginSession()
+{
+    // One poll at a time: a slow answer is waited for rather than overtaken, so answers
+    // arrive in order and the session is redeemed once.
+    if (!_qrSessionId || !_qrPollToken || _qrRedeeming || _qrPollInFlight) {
+        co_return;
+    }
+    _qrPollInFlight = true;
+    const quint64 generation = _qrGeneration;
+    const QString path =
+        QStringLiteral("/auth/qr-sessions/") + ApiClient::pathSegment(*_qrSessionId);
+    const ApiQuery query = {{QStringLiteral("poll_token"), *_qrPollToken}};
+
+    QPointer<AuthScreen> self(this);
+    ApiClient &api = _state.api();
+    Json::Object reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await api.get(path, query);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != _qrGeneration) {
+        co_return; // closed, or about a session that was replaced
+    }
+    _qrPollInFlight = false;
+    if (_qrRedeeming) {
+        co_return;
+    }
+    if (failure) {
+        _qrError = errorText(failure);
+        _rebuild();
+        co_return;
+    }
+    _qrStatus = textOf(reply, "status").value_or(QStringLiteral("pending"));
+    _qrError.reset();
+    _rebuild();
+    if (_qrStatus == QLatin1String("approved")) {
+        _stopQrPolling();
+        _redeemQrLoginSession(generation);
+    } else if (sessionIsOver(_qrStatus)) {
+        _stopQrPolling();
+    }
+}
+
+QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
+{
+    if (_qrRedeemedGeneration == generation || !_qrSessionId || !_qrPollToken) {
+        co_return;
+    }
+    _qrRedeemedGeneration = generation;
+    _qrRedeeming = true;
+    _rebuild();
+
+    // Everything the redeem needs is copied: the root replaces this screen as soon as the
+    // store has a user, which is before bootstrap has finished.
+    QPointer<AuthScreen> self(this);
+    AppState *state = &_state;
+    const bool remember = _rememberDevice;
+    Json::Object body;
+    body["poll_token"] = Json::fromQString(*_qrPollToken);
+    for (const auto &entry : deviceDescription()) {
+        body[entry.key()] = entry.value();
+    }
+    body["remember_device"] = remember;
+    const QString path = QStringLiteral("/auth/qr-sessions/") +
+                         ApiClient::pathSegment(*_qrSessionId) + QStringLiteral("/redeem");
+
+    std::exception_ptr failure;
+    try {
+        const Json::Object reply = co_await state->api().post(path, body);
+        const std::optional<QString> token = nonEmpty(textOf(reply, "token"));
+        if (!token) {
+            throw AppException(QStringLiteral("The sign-in was approved, but no session was "
+                                              "returned. Refresh the QR code."));
+        }
+        co_await state->api().saveToken(*token);
+        // bootstrap reads the token back from the secure store, so it is stored first and
+        // removed afterwards when this device is not to be remembered: the session goes on
+        // with the token in memory, and the next start asks again. That holds too when the
+        // session did not start (a failed start keeps the stored token for a retry).
+        std::exception_ptr bootstrapFailure;
+        try {
+            co_await state->bootstrap();
+        } catch (...) {
+            bootstrapFailure = std::current_exception();
+        }
+        if (!remember) {
+            try {
+                co_await state->api().storage()->remove(QStringLiteral("jwt"));
+            } catch (const std::exception &e) {
+                qCWarning(lcAuth) << "Unable to remove the stored session:" << e.what();
+            }
+        }
+        if (bootstrapFailure) {
+            std::rethrow_exception(bootstrapFailure);
+        }
+        if (!state->user()) {
+            throw AppException(
+                QStringLiteral("The session could not be started. Refresh the QR code."));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != _qrGeneration || !failure) {
+        co_return;
+    }
+    _qrError = errorText(failure);
+    _rebuild();
+}
+
+QCoro::Task<void> AuthScreen::_loadCountries()
+{
+    QPointer<AuthScreen> self(this);
+    const std::optional<QString> region = DialCountries::systemDeviceRegion();
+    std::optional<ApiQuery> query;
+    if (region) {
+        query = ApiQuery{{QStringLiteral("device_region"), *region}};
+    }
+    ApiClient &api = _state.api();
+    QList<DialCountry> loaded;
+    std::optional<QString> defaultIso2;
+    bool failed = false;
+    try {
+        const Json::Object reply = co_await api.get(QStringLiteral("/locations/countries"), query);
+        if (const Json::Value *data = Json::find(reply, "data")) {
+            if (!data->is_array()) {
+                throw TypeError(QStringLiteral("The country list is not a list"));
+            }
+            for (const Json::Value &item : data->get_array()) {
+                if (!item.is_object()) {
+                    throw TypeError(QStringLiteral("A country is not a map"));
+                }
+                DialCountry country = DialCountry::fromJson(item.get_object());
+                if (!country.dialCode.isEmpty()) {
+                    loaded.append(std::move(country));
+                }
+            }
+        }
+        defaultIso2 = textOf(reply, "default_country_iso2");
+    } catch (const std::exception &e) {
+        qCDebug(lcAuth) << "Country list not loaded:" << e.what();
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failed) {
+        std::optional<DialCountry> choice = _selectedCountry;
+        if (!choice && region) {
+            choice = DialCountries::forIso2(_countries, *region);
+        }
+        if (choice) {
+            _selectCountryAndApply(choice);
+        }
+        co_return;
+    }
+    if (loaded.isEmpty()) {
+        co_return;
+    }
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const DialCountry &a, const DialCountry &b) { return a.name < b.name; });
+    std::optional<DialCountry> choice;
+    if (_selectedCountry) {
+        choice = DialCountries::forIso2(loaded, _selectedCountry->iso2);
+    }
+    if (!choice && defaultIso2) {
+        choice = DialCountries::forIso2(loaded, *defaultIso2);
+    }
+    if (!choice && region) {
+        choice = DialCountries::forIso2(loaded, *region);
+    }
+    _countries = loaded;
+    _selectCountryAndApply(choice);
+    _syncCountryFromPhone(_registerMode ? _registerPhone : _loginPhone);
+}
+
+void AuthScreen::_selectCountryAndApply(const std::optional<DialCountry> &choice)
+{
+    _selectedCountry = choice;
+    _countryName = choice ? choice->name : QString();
+    if (const auto text = DialCountries::applyDialCode(_loginPhone, choice, choice)) {
+        _loginPhone = *text;
+    }
+    if (const auto text = DialCountries::applyDialCode(_registerPhone, choice, choice)) {
+        _registerPhone = *text;
+    }
+    _rebuild();
+}
+
+void AuthScreen::_syncCountryFromPhone(const QString &phone)
+{
+    const std::optional<DialCountry> match =
+        DialCountries::detectFromPhone(_countries, phone, _selectedCountry);
+    if (match) {
+        if (!_selectedCountry || match->iso2 != _selectedCountry->iso2) {
+            _selectedCountry = match;
+            _countryName = match->name;
+        }
+    } else if (DialCountries::phoneHasCountryCode(phone) && _selectedCountry) {
+        _selectedCountry.reset();
+        _countryName.clear();
+    }
+}

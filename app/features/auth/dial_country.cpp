@@ -1,0 +1,194 @@
+#include "features/auth/dial_country.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+QString textOf(const Json::Object &json, std::string_view key)
+{
+    const Json::Value *value = Json::find(json, key);
+    return value ? Json::textFormOf(*value) : QString();
+}
+
+QString digitsOf(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isTwoLetters(const QString &code)
+{
+    return code.size() == 2 && code.at(0) >= QLatin1Char('A') && code.at(0) <= QLatin1Char('Z') &&
+           code.at(1) >= QLatin1Char('A') && code.at(1) <= QLatin1Char('Z');
+}
+
+QString mapLegacy(const QString &code)
+{
+    static const QList<std::pair<QString, QString>> legacy = {
+        {QStringLiteral("BU"), QStringLiteral("MM")}, {QStringLiteral("DD"), QStringLiteral("DE")},
+        {QStringLiteral("FX"), QStringLiteral("FR")}, {QStringLiteral("TP"), QStringLiteral("TL")},
+        {QStringLiteral("YD"), QStringLiteral("YE")}, {QStringLiteral("ZR"), QStringLiteral("CD")},
+    };
+    for (const auto &[from, to] : legacy) {
+        if (code == from) {
+            return to;
+        }
+    }
+    return code;
+}
+
+std::optional<QString> regionFrom(const QString &localeName)
+{
+    const QString code =
+        mapLegacy(DialCountries::regionOfLocaleName(localeName)).trimmed().toUpper();
+    return isTwoLetters(code) ? std::optional<QString>(code) : std::nullopt;
+}
+
+} // namespace
+
+DialCountry DialCountry::fromJson(const Json::Object &json)
+{
+    return {textOf(json, "iso2"), textOf(json, "name"), textOf(json, "dial_code")};
+}
+
+QString DialCountry::dialDigits() const
+{
+    return digitsOf(dialCode);
+}
+
+namespace DialCountries {
+
+QList<DialCountry> builtIn()
+{
+    return {
+        {QStringLiteral("HU"), QStringLiteral("Hungary"), QStringLiteral("+36")},
+        {QStringLiteral("AT"), QStringLiteral("Austria"), QStringLiteral("+43")},
+        {QStringLiteral("DE"), QStringLiteral("Germany"), QStringLiteral("+49")},
+        {QStringLiteral("CH"), QStringLiteral("Switzerland"), QStringLiteral("+41")},
+        {QStringLiteral("GB"), QStringLiteral("United Kingdom"), QStringLiteral("+44")},
+        {QStringLiteral("US"), QStringLiteral("United States"), QStringLiteral("+1")},
+        {QStringLiteral("XK"), QStringLiteral("Kosovo"), QStringLiteral("+383")},
+    };
+}
+
+QString regionOfLocaleName(const QString &name)
+{
+    // language[-Script][-REGION]...; the C and POSIX locales have no region. An encoding
+    // or modifier ("de_DE.UTF-8@euro") is not part of the tag.
+    QString tag = name;
+    tag = tag.left(tag.indexOf(QLatin1Char('.')) < 0 ? tag.size() : tag.indexOf(QLatin1Char('.')));
+    tag = tag.left(tag.indexOf(QLatin1Char('@')) < 0 ? tag.size() : tag.indexOf(QLatin1Char('@')));
+    const QStringList parts = tag.split(QRegularExpression(QStringLiteral("[-_]")));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part.size() == 4 && i == 1) {
+            continue; // script
+        }
+        if (part.size() == 2 || (part.size() == 3 && digitsOf(part).size() == 3)) {
+            return part;
+        }
+        break;
+    }
+    return {};
+}
+
+std::optional<QString> deviceRegion(const QStringList &preferredLocaleNames,
+                                    const QString &currentLocaleName)
+{
+    for (const QString &name : preferredLocaleNames) {
+        if (auto region = regionFrom(name)) {
+            return region;
+        }
+    }
+    return regionFrom(currentLocaleName);
+}
+
+std::optional<QString> systemDeviceRegion()
+{
+    const QLocale system = QLocale::system();
+    return deviceRegion(system.uiLanguages(), system.name());
+}
+
+std::optional<DialCountry> forIso2(const QList<DialCountry> &countries, const QString &code)
+{
+    const QString wanted = code.trimmed().toUpper();
+    if (!isTwoLetters(wanted)) {
+        return std::nullopt;
+    }
+    for (const DialCountry &country : countries) {
+        if (country.iso2.toUpper() == wanted) {
+            return country;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DialCountry> detectFromPhone(const QList<DialCountry> &countries, const QString &text,
+                                           const std::optional<DialCountry> &selected)
+{
+    const QString digits = digitsOf(text.trimmed());
+    if (digits.isEmpty()) {
+        return std::nullopt;
+    }
+    QList<DialCountry> best;
+    qsizetype longest = 0;
+    for (const DialCountry &country : countries) {
+        const QString dial = country.dialDigits();
+        if (dial.isEmpty() || !digits.startsWith(dial) || dial.size() < longest) {
+            continue;
+        }
+        if (dial.size() > longest) {
+            best.clear();
+            longest = dial.size();
+        }
+        best.append(country);
+    }
+    if (best.isEmpty()) {
+        return std::nullopt;
+    }
+    if (selected) {
+        for (const DialCountry &country : best) {
+            if (country.iso2 == selected->iso2) {
+                return country;
+            }
+        }
+    }
+    return best.first();
+}
+
+bool phoneHasCountryCode(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (digitsOf(trimmed).isEmpty()) {
+        return false;
+    }
+    if (trimmed.startsWith(QLatin1Char('+'))) {
+        return true;
+    }
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    return trimmed.size() >= 2 && digit(trimmed.at(0)) && digit(trimmed.at(1));
+}
+
+std::optional<QString> applyDialCode(const QString &text, const std::optional<DialCountry> &next,
+                                     const std::optional<DialCountry> &previous)
+{
+    if (!next) {
+        return std::nullopt;
+    }
+    const QString current = text.trimmed();
+    const bool replaceable =
+        current.isEmpty() || current == QLatin1String("+") ||
+        (previous && (current == previous->dialCode || current == previous->dialDigits()));
+    if (!replaceable) {
+        return std::nullopt;
+    }
+    return next->dialCode;
+}
+
+} // namespace DialCountries
