@@ -73,6 +73,7 @@ private Q_SLOTS:
     void failuresOfferRefresh_data();
     void failuresOfferRefresh();
     void closedScreenDropsAnswers();
+    void demoServerSignsInByItself();
     void layoutSwitch_data();
     void layoutSwitch();
     void countryList_data();
@@ -250,30 +251,28 @@ void TestAuthScreen::signsInThroughTheWholeFlow()
 void TestAuthScreen::outcomes_data()
 {
     QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("withExpiry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("icon");
     QTest::addColumn<bool>("refresh");
     QTest::addColumn<bool>("keepsPolling");
-    QTest::newRow("pending") << "pending"
-                             << "Waiting for your phone until 10:07"
-                             << "hourglass_empty" << false << true;
-    QTest::newRow("denied") << "denied"
-                            << "The request was denied on your phone."
+    const QString until = QStringLiteral("Waiting for your phone until 10:07");
+    QTest::newRow("pending") << "pending" << true << until << "hourglass_empty" << false << true;
+    QTest::newRow("pending without expiry") << "pending" << false << "Waiting for your phone..."
+                                            << "hourglass_empty" << false << true;
+    QTest::newRow("denied") << "denied" << true << "The request was denied on your phone."
                             << "error_outline" << true << false;
-    QTest::newRow("expired") << "expired"
-                             << "This QR code expired."
+    QTest::newRow("expired") << "expired" << true << "This QR code expired."
                              << "error_outline" << true << false;
-    QTest::newRow("consumed") << "consumed"
-                              << "This QR code has already been used."
+    QTest::newRow("consumed") << "consumed" << true << "This QR code has already been used."
                               << "error_outline" << false << false;
-    QTest::newRow("unknown") << "scanned"
-                             << "Waiting for your phone until 10:07"
-                             << "error_outline" << false << true;
+    QTest::newRow("unknown") << "scanned" << true << until << "error_outline" << false << true;
 }
 
 void TestAuthScreen::outcomes()
 {
     QFETCH(QString, status);
+    QFETCH(bool, withExpiry);
     QFETCH(QString, text);
     QFETCH(QString, icon);
     QFETCH(bool, refresh);
@@ -282,7 +281,7 @@ void TestAuthScreen::outcomes()
     const QDateTime expiry(QDate(2031, 5, 4), QTime(10, 7));
     const QByteArray expiryText = expiry.toUTC().toString(Qt::ISODate).toLatin1();
     fx->server.overrideRoute("POST", apiPath(kSessions),
-                             sessionReply("s1", expiryText.constData()));
+                             sessionReply("s1", withExpiry ? expiryText.constData() : nullptr));
     fx->server.overrideRoute("GET", apiPath(kSessions + "/s1"), statusReply(status.toLatin1()));
     makeScreen();
     QTRY_VERIFY(fx->count("GET", kSessions + "/s1") >= 1);
@@ -493,6 +492,19 @@ void TestAuthScreen::closedScreenDropsAnswers()
     screen.reset();
     spin(400);
     QCOMPARE(fx->count("GET", kSessions + "/s1"), 0);
+}
+
+void TestAuthScreen::demoServerSignsInByItself()
+{
+    // What the run script's stand-in server does: no phone, the demo user after a while.
+    fx->server.demoMode = true;
+    makeScreen();
+    waitForSession();
+    spin(DevQrSessions::kDemoApprovalMs / 2);
+    QVERIFY(!fx->state->user());
+    QTRY_VERIFY_WITH_TIMEOUT(fx->state->user().has_value(), DevQrSessions::kDemoApprovalMs + 3000);
+    QCOMPARE(fx->state->user()->id, DevQrSessions::kDemoUserId);
+    QVERIFY(fx->secure.values.contains("jwt"));
 }
 
 void TestAuthScreen::layoutSwitch_data()
