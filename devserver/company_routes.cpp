@@ -45,6 +45,9 @@ QString safeFileName(const QString &name)
                            c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
         out.append(plain ? c : QLatin1Char('_'));
     }
+    while (out.contains(QLatin1String(".."))) {
+        out.replace(QLatin1String(".."), QLatin1String("."));
+    }
     while (out.startsWith(QLatin1Char('.'))) {
         out.remove(0, 1);
     }
