@@ -33,8 +33,9 @@ struct City
 };
 
 const City kCities[] = {
-    {"Munich", "Germany", 2001},     {"Prishtina", "Kosovo", 3001},  {"Tirana", "Albania", 3101},
-    {"Trieste", "Italy", 2101},      {"Belgrade", "Serbia", 3201},   {"Vienna", "Austria", 2201},
+    {"Munich", "Germany", 2001},     {"Prishtina", "Kosovo", 3001},
+    {"Tirana", "Albania", 3101},     {"Trieste", "Italy", 2101},
+    {"Belgrade", "Serbia", 3201},    {"Vienna", "Austria", 2201},
     {"Ljubljana", "Slovenia", 2301}, {"Skopje", "North Macedonia", 3301},
     {"Zagreb", "Croatia", 2401},     {"Durrës", "Albania", 3102},
 };
@@ -61,9 +62,9 @@ long long fillLoads(DevServer &server)
         load["destination_country"] = to.country;
         load["destination_city"] = to.name;
         load["pickup_at"] = "2027-01-" + std::to_string(10 + i % 18) + " 08:00:00";
-        load["delivery_at"] = i % 4 == 0 ? json::value(nullptr)
-                                         : json::value("2027-02-0" + std::to_string(1 + i % 9) +
-                                                       " 16:00:00");
+        load["delivery_at"] =
+            i % 4 == 0 ? json::value(nullptr)
+                       : json::value("2027-02-0" + std::to_string(1 + i % 9) + " 16:00:00");
         load["equipment_type"] = kEquipment[i % 5];
         load["equipment_type_id"] = 1 + i % 5;
         load["weight"] = 1000.0 + double(i % 24) * 1000.0;
@@ -141,12 +142,12 @@ void report(const char *name, const Result &r, long long expectedIdSum)
     for (int n : r.notifications) {
         counts.append(QString::number(n));
     }
-    std::printf("%s: %lld loads, refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n",
-                name, (long long)r.loads, r.medianMs, r.bestMs, qPrintable(counts.join(' ')));
+    std::printf(
+        "%s: %lld loads, refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n", name,
+        (long long)r.loads, r.medianMs, r.bestMs, qPrintable(counts.join(' ')));
     check(r.loads == kLoads, "every load in the store");
     check(r.idSum == expectedIdSum, "load ids");
-    check(std::all_of(r.notifications.begin(), r.notifications.end(),
-                      [](int n) { return n == 1; }),
+    check(std::all_of(r.notifications.begin(), r.notifications.end(), [](int n) { return n == 1; }),
           "one change notification per refresh");
 }
 

@@ -311,8 +311,7 @@ std::optional<DevReply> readForm(const PostKind &kind, const json::object &form,
                 return invalid(key, QStringLiteral("The %1 must be a number.").arg(field.label));
             }
             if (out[field.key].as_double() < 0) {
-                return invalid(key,
-                               QStringLiteral("The %1 may not be negative.").arg(field.label));
+                return invalid(key, QStringLiteral("The %1 may not be negative.").arg(field.label));
             }
             break;
         case FieldKind::integer:
@@ -323,8 +322,8 @@ std::optional<DevReply> readForm(const PostKind &kind, const json::object &form,
             break;
         case FieldKind::flag:
             if (!v->is_bool()) {
-                return invalid(key,
-                               QStringLiteral("The %1 field must be true or false.").arg(field.label));
+                return invalid(
+                    key, QStringLiteral("The %1 field must be true or false.").arg(field.label));
             }
             out[field.key] = *v;
             break;
@@ -434,10 +433,9 @@ bool matchesSearch(const json::object &post, const QString &search)
         return true;
     }
     const QString needle = search.trimmed();
-    for (std::string_view key :
-         {"reference_number", "origin_city", "origin_country", "destination_city",
-          "destination_country", "equipment_type", "notes", "truck_type", "current_city",
-          "destination_preference"}) {
+    for (std::string_view key : {"reference_number", "origin_city", "origin_country",
+                                 "destination_city", "destination_country", "equipment_type",
+                                 "notes", "truck_type", "current_city", "destination_preference"}) {
         if (containsText(post, key, needle)) {
             return true;
         }
@@ -451,10 +449,10 @@ bool filterMatches(const json::object &filters, const json::object &load)
     for (const auto &entry : filters) {
         const std::string_view key = entry.key();
         const json::value &v = entry.value();
-        const QString wanted =
-            v.is_string() ? QString::fromUtf8(v.get_string().data(), qsizetype(v.get_string().size()))
-                                .trimmed()
-                          : QString();
+        const QString wanted = v.is_string() ? QString::fromUtf8(v.get_string().data(),
+                                                                 qsizetype(v.get_string().size()))
+                                                   .trimmed()
+                                             : QString();
         if (key == "origin" && !wanted.isEmpty()) {
             if (!containsText(load, "origin_city", wanted) &&
                 !containsText(load, "origin_country", wanted)) {
@@ -475,8 +473,7 @@ bool filterMatches(const json::object &filters, const json::object &load)
             }
         } else if (key == "urgent_only") {
             const bool on = v == true || (v.is_int64() && v.get_int64() == 1) ||
-                            wanted == QLatin1String("1") ||
-                            wanted == QLatin1String("true");
+                            wanted == QLatin1String("1") || wanted == QLatin1String("true");
             if (on && !(load.contains("urgent") && load.at("urgent") == true)) {
                 return false;
             }
@@ -573,7 +570,8 @@ DevReply postReply(DevServer &server, const json::object &post, int status = 200
 
 void registerPostKind(DevServer &server, const PostKind &kind)
 {
-    const QString plural = QString::fromLatin1(kind.collection.data(), qsizetype(kind.collection.size()));
+    const QString plural =
+        QString::fromLatin1(kind.collection.data(), qsizetype(kind.collection.size()));
     const QString base = QStringLiteral("/api/") + plural;
     const QString mine = QStringLiteral("/api/my/") + plural;
 
@@ -631,33 +629,33 @@ void registerPostKind(DevServer &server, const PostKind &kind)
         return postReply(server, post, 201);
     });
 
-    server.route(QStringLiteral("PUT"), base + QStringLiteral("/{id}"),
-                 [&server, &kind](DevRequest &r) {
-                     PostAccess access = ownedPost(server, kind, r);
-                     if (access.refusal) {
-                         return *access.refusal;
-                     }
-                     if (deleted(*access.post)) {
-                         return DevReply::error(
-                             422, QStringLiteral("Restore the %1 before editing it.").arg(kind.noun));
-                     }
-                     json::object fields;
-                     if (std::optional<DevReply> refusal = readForm(kind, r.json(), fields)) {
-                         return *refusal;
-                     }
-                     for (std::string_view key : requiredKeys(kind)) {
-                         if (fields.contains(key) && text(fields, key).trimmed().isEmpty()) {
-                             return invalid(QString::fromLatin1(key.data(), qsizetype(key.size())),
-                                            QStringLiteral("The field may not be empty."));
-                         }
-                     }
-                     for (const auto &entry : fields) {
-                         (*access.post)[entry.key()] = entry.value();
-                     }
-                     (*access.post)["updated_at"] = str(nowIso());
-                     publishBoardChange(server, kind, *access.post, "updated");
-                     return postReply(server, *access.post);
-                 });
+    server.route(
+        QStringLiteral("PUT"), base + QStringLiteral("/{id}"), [&server, &kind](DevRequest &r) {
+            PostAccess access = ownedPost(server, kind, r);
+            if (access.refusal) {
+                return *access.refusal;
+            }
+            if (deleted(*access.post)) {
+                return DevReply::error(
+                    422, QStringLiteral("Restore the %1 before editing it.").arg(kind.noun));
+            }
+            json::object fields;
+            if (std::optional<DevReply> refusal = readForm(kind, r.json(), fields)) {
+                return *refusal;
+            }
+            for (std::string_view key : requiredKeys(kind)) {
+                if (fields.contains(key) && text(fields, key).trimmed().isEmpty()) {
+                    return invalid(QString::fromLatin1(key.data(), qsizetype(key.size())),
+                                   QStringLiteral("The field may not be empty."));
+                }
+            }
+            for (const auto &entry : fields) {
+                (*access.post)[entry.key()] = entry.value();
+            }
+            (*access.post)["updated_at"] = str(nowIso());
+            publishBoardChange(server, kind, *access.post, "updated");
+            return postReply(server, *access.post);
+        });
 
     server.route(QStringLiteral("DELETE"), base + QStringLiteral("/{id}"),
                  [&server, &kind](DevRequest &r) {
@@ -712,47 +710,48 @@ void registerPostKind(DevServer &server, const PostKind &kind)
         return DevReply::json(body);
     });
 
-    server.route(QStringLiteral("POST"), mine + QStringLiteral("/{id}/status"),
-                 [&server, &kind](DevRequest &r) {
-                     PostAccess access = ownedPost(server, kind, r);
-                     if (access.refusal) {
-                         return *access.refusal;
-                     }
-                     json::object &post = *access.post;
-                     if (deleted(post)) {
-                         return DevReply::error(
-                             422, QStringLiteral("Restore the %1 before changing its status.")
-                                      .arg(kind.noun));
-                     }
-                     const json::object body = r.json();
-                     const QString status = text(body, "status");
-                     if (!kind.statuses.contains(status)) {
-                         return invalid(QStringLiteral("status"),
-                                        QStringLiteral("The selected status is invalid."));
-                     }
-                     const bool reopening = text(post, "status") == QLatin1String("expired") &&
-                                            status != QLatin1String("expired");
-                     if (body.contains("expires_at") && !body.at("expires_at").is_null()) {
-                         const std::optional<QDateTime> expiry = postTime(text(body, "expires_at"));
-                         if (!expiry) {
-                             return invalid(QStringLiteral("expires_at"),
-                                            QStringLiteral("The expiry is not a valid time."));
-                         }
-                         if (*expiry <= QDateTime::currentDateTime()) {
-                             return invalid(QStringLiteral("expires_at"),
-                                            QStringLiteral("The expiry must be in the future."));
-                         }
-                         post["expires_at"] = body.at("expires_at");
-                     } else if (reopening) {
-                         return invalid(
-                             QStringLiteral("expires_at"),
-                             QStringLiteral("Choose a new expiry to reopen the %1.").arg(kind.noun));
-                     }
-                     post["status"] = str(status);
-                     post["updated_at"] = str(nowIso());
-                     publishBoardChange(server, kind, post, "status");
-                     return postReply(server, post);
-                 });
+    server.route(
+        QStringLiteral("POST"), mine + QStringLiteral("/{id}/status"),
+        [&server, &kind](DevRequest &r) {
+            PostAccess access = ownedPost(server, kind, r);
+            if (access.refusal) {
+                return *access.refusal;
+            }
+            json::object &post = *access.post;
+            if (deleted(post)) {
+                return DevReply::error(
+                    422,
+                    QStringLiteral("Restore the %1 before changing its status.").arg(kind.noun));
+            }
+            const json::object body = r.json();
+            const QString status = text(body, "status");
+            if (!kind.statuses.contains(status)) {
+                return invalid(QStringLiteral("status"),
+                               QStringLiteral("The selected status is invalid."));
+            }
+            const bool reopening = text(post, "status") == QLatin1String("expired") &&
+                                   status != QLatin1String("expired");
+            if (body.contains("expires_at") && !body.at("expires_at").is_null()) {
+                const std::optional<QDateTime> expiry = postTime(text(body, "expires_at"));
+                if (!expiry) {
+                    return invalid(QStringLiteral("expires_at"),
+                                   QStringLiteral("The expiry is not a valid time."));
+                }
+                if (*expiry <= QDateTime::currentDateTime()) {
+                    return invalid(QStringLiteral("expires_at"),
+                                   QStringLiteral("The expiry must be in the future."));
+                }
+                post["expires_at"] = body.at("expires_at");
+            } else if (reopening) {
+                return invalid(
+                    QStringLiteral("expires_at"),
+                    QStringLiteral("Choose a new expiry to reopen the %1.").arg(kind.noun));
+            }
+            post["status"] = str(status);
+            post["updated_at"] = str(nowIso());
+            publishBoardChange(server, kind, post, "status");
+            return postReply(server, post);
+        });
 
     server.route(
         QStringLiteral("POST"), mine + QStringLiteral("/{id}/duplicate"),
@@ -985,30 +984,29 @@ void registerFilterAndDraftRoutes(DevServer &server)
                      return DevReply::json(answer);
                  });
 
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/locations/cities"),
-                 [&server](DevRequest &r) {
-                     const QString query = folded(r.queryValue(QStringLiteral("query")).trimmed());
-                     std::vector<std::pair<int, const json::object *>> found;
-                     if (query.size() >= 2) {
-                         for (const json::value &c : server.collection("cities")) {
-                             const QString name = folded(text(c.as_object(), "name"));
-                             if (name.startsWith(query)) {
-                                 found.push_back({0, &c.as_object()});
-                             } else if (name.contains(query)) {
-                                 found.push_back({1, &c.as_object()});
-                             }
-                         }
-                     }
-                     // Names that begin with the query first.
-                     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
-                         return a.first < b.first;
-                     });
-                     json::array out;
-                     for (std::size_t i = 0; i < found.size() && qint64(i) < kCityResults; ++i) {
-                         out.push_back(*found[i].second);
-                     }
-                     return DevReply::json(wrap(std::move(out)));
-                 });
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/api/locations/cities"), [&server](DevRequest &r) {
+            const QString query = folded(r.queryValue(QStringLiteral("query")).trimmed());
+            std::vector<std::pair<int, const json::object *>> found;
+            if (query.size() >= 2) {
+                for (const json::value &c : server.collection("cities")) {
+                    const QString name = folded(text(c.as_object(), "name"));
+                    if (name.startsWith(query)) {
+                        found.push_back({0, &c.as_object()});
+                    } else if (name.contains(query)) {
+                        found.push_back({1, &c.as_object()});
+                    }
+                }
+            }
+            // Names that begin with the query first.
+            std::stable_sort(found.begin(), found.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            json::array out;
+            for (std::size_t i = 0; i < found.size() && qint64(i) < kCityResults; ++i) {
+                out.push_back(*found[i].second);
+            }
+            return DevReply::json(wrap(std::move(out)));
+        });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/drafts/{kind}/default"),
                  [&server](DevRequest &r) {
@@ -1053,9 +1051,10 @@ void registerFilterAndDraftRoutes(DevServer &server)
                      json::array &all = server.collection("drafts");
                      const json::object *draft = draftOf(server, *r.userId, kind);
                      if (draft) {
-                         all.erase(std::find_if(all.begin(), all.end(), [draft](const json::value &v) {
-                             return &v.as_object() == draft;
-                         }));
+                         all.erase(
+                             std::find_if(all.begin(), all.end(), [draft](const json::value &v) {
+                                 return &v.as_object() == draft;
+                             }));
                      }
                      json::object answer;
                      answer["message"] = "Draft deleted.";

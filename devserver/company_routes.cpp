@@ -148,7 +148,8 @@ bool hasPermission(DevServer &server, qint64 userId, std::string_view permission
 }
 
 // The company as every member's record holds it: a change is made to each copy.
-template <class Change> json::object changeCompany(DevServer &server, qint64 companyId, Change change)
+template <class Change>
+json::object changeCompany(DevServer &server, qint64 companyId, Change change)
 {
     json::object result;
     for (json::value &u : server.collection("users")) {
@@ -229,9 +230,9 @@ qint64 nextDocumentId(DevServer &server)
     qint64 next = kFirstDocumentId;
     for (const json::value &u : server.collection("users")) {
         const json::value *company = u.as_object().if_contains("company");
-        const json::value *documents =
-            company && company->is_object() ? company->get_object().if_contains("documents")
-                                            : nullptr;
+        const json::value *documents = company && company->is_object()
+                                           ? company->get_object().if_contains("documents")
+                                           : nullptr;
         if (documents && documents->is_array()) {
             for (const json::value &d : documents->get_array()) {
                 next = std::max(next, integer(d.as_object(), "id").value_or(0) + 1);
@@ -280,21 +281,22 @@ std::optional<DevReply> readCompanyForm(const json::object &form, json::object &
                 bool ok = false;
                 const qint64 n = text(form, key).trimmed().toLongLong(&ok);
                 if (!ok || n < 0) {
-                    return invalid(name, QStringLiteral("The %1 must be a whole number.")
-                                             .arg(QString(name).replace(QLatin1Char('_'),
-                                                                        QLatin1Char(' '))));
+                    return invalid(
+                        name, QStringLiteral("The %1 must be a whole number.")
+                                  .arg(QString(name).replace(QLatin1Char('_'), QLatin1Char(' '))));
                 }
                 out[key] = n;
             } else {
-                return invalid(name, QStringLiteral("The %1 must be a whole number.")
-                                         .arg(QString(name).replace(QLatin1Char('_'),
-                                                                    QLatin1Char(' '))));
+                return invalid(name,
+                               QStringLiteral("The %1 must be a whole number.")
+                                   .arg(QString(name).replace(QLatin1Char('_'), QLatin1Char(' '))));
             }
             continue;
         }
         if (!v->is_null() && !v->is_string()) {
-            return invalid(name, QStringLiteral("The %1 must be a text.")
-                                     .arg(QString(name).replace(QLatin1Char('_'), QLatin1Char(' '))));
+            return invalid(name,
+                           QStringLiteral("The %1 must be a text.")
+                               .arg(QString(name).replace(QLatin1Char('_'), QLatin1Char(' '))));
         }
         if (kind == CompanyField::requiredText && text(form, key).trimmed().isEmpty()) {
             return invalid(name, QStringLiteral("The company name field is required."));
@@ -459,14 +461,15 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
 
     for (const auto &[field, urlKey, label] :
          {std::tuple<const char *, const char *, const char *>{"cover_picture", "cover_picture_url",
-                                                                "Cover picture"},
+                                                               "Cover picture"},
           std::tuple<const char *, const char *, const char *>{
               "profile_picture", "profile_picture_url", "Profile picture"}}) {
         const QByteArray partName(field);
         const std::string key(urlKey);
         const QString title = QString::fromLatin1(label);
         const QString path =
-            QStringLiteral("/api/company/") + QString::fromLatin1(partName).replace(QLatin1Char('_'), QLatin1Char('-'));
+            QStringLiteral("/api/company/") +
+            QString::fromLatin1(partName).replace(QLatin1Char('_'), QLatin1Char('-'));
         server.route(
             QStringLiteral("POST"), path, [&server, files, partName, key, title](DevRequest &r) {
                 if (std::optional<DevReply> refusal = companyRefusal(server, *r.userId)) {
@@ -475,8 +478,8 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
                 const QString fieldName = QString::fromLatin1(partName);
                 const DevPart *file = filePart(r, partName);
                 if (!file) {
-                    return invalid(fieldName, QStringLiteral("The %1 is required.")
-                                                  .arg(title.toLower()));
+                    return invalid(fieldName,
+                                   QStringLiteral("The %1 is required.").arg(title.toLower()));
                 }
                 const std::optional<QByteArray> type = pictureType(file->data);
                 if (!type) {
@@ -484,18 +487,18 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
                                    QStringLiteral("The %1 must be an image.").arg(title.toLower()));
                 }
                 if (file->data.size() > kMaxPictureBytes) {
-                    return invalid(fieldName, QStringLiteral("The %1 may not be larger than 5 MB.")
-                                                  .arg(title.toLower()));
+                    return invalid(
+                        fieldName,
+                        QStringLiteral("The %1 may not be larger than 5 MB.").arg(title.toLower()));
                 }
                 const qint64 companyId = *companyIdOf(server, *r.userId);
-                const QString storageKey = QStringLiteral("company/%1-%2").arg(
-                    randomHex(), safeFileName(QString::fromUtf8(*file->filename)));
+                const QString storageKey =
+                    QStringLiteral("company/%1-%2")
+                        .arg(randomHex(), safeFileName(QString::fromUtf8(*file->filename)));
                 files->insert(storageKey, {file->data, *type, companyId});
                 const QString url = server.origin() + QStringLiteral("/storage/") + storageKey;
-                const json::object company =
-                    changeCompany(server, companyId, [&key, &url](json::object &c) {
-                        c[key] = str(url);
-                    });
+                const json::object company = changeCompany(
+                    server, companyId, [&key, &url](json::object &c) { c[key] = str(url); });
                 recordActivity(server, r, title + QStringLiteral(" updated"));
                 return DevReply::json(wrap(company));
             });
@@ -505,9 +508,8 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
     server.route(
         QStringLiteral("GET"), QStringLiteral("/storage/{folder}/{name}"),
         [files](DevRequest &r) {
-            const QString key =
-                r.params.value(QStringLiteral("folder")) + QLatin1Char('/') +
-                r.params.value(QStringLiteral("name"));
+            const QString key = r.params.value(QStringLiteral("folder")) + QLatin1Char('/') +
+                                r.params.value(QStringLiteral("name"));
             const auto stored = files->constFind(key);
             if (stored == files->cend() || !key.startsWith(QLatin1String("company/"))) {
                 return DevReply::error(404, QStringLiteral("Not found."));
@@ -606,31 +608,31 @@ void registerAccountListRoutes(DevServer &server)
                      return message(QStringLiteral("Signed out of %1 other sessions.").arg(ended));
                  });
 
-    server.route(QStringLiteral("DELETE"), QStringLiteral("/api/sessions/{id}"),
-                 [&server](DevRequest &r) {
-                     syncSessions(server, r);
-                     const QString id = r.params.value(QStringLiteral("id"));
-                     json::array &all = server.collection("device_sessions");
-                     auto found = std::find_if(all.begin(), all.end(), [&](const json::value &v) {
-                         return integer(v.as_object(), "user_id") == r.userId &&
-                                text(v.as_object(), "id") == id;
-                     });
-                     if (found == all.end()) {
-                         return DevReply::error(404, QStringLiteral("Session not found."));
-                     }
-                     const QString token = text(found->as_object(), "token");
-                     if (!token.isEmpty() && token == bearer(r)) {
-                         return DevReply::error(
-                             422, QStringLiteral("This is the current session. Use Log out instead."));
-                     }
-                     const QString device = text(found->as_object(), "device_name");
-                     if (!token.isEmpty()) {
-                         server.revokeToken(token);
-                     }
-                     all.erase(found);
-                     recordActivity(server, r, QStringLiteral("Signed out %1").arg(device));
-                     return message(QStringLiteral("Session signed out."));
-                 });
+    server.route(
+        QStringLiteral("DELETE"), QStringLiteral("/api/sessions/{id}"), [&server](DevRequest &r) {
+            syncSessions(server, r);
+            const QString id = r.params.value(QStringLiteral("id"));
+            json::array &all = server.collection("device_sessions");
+            auto found = std::find_if(all.begin(), all.end(), [&](const json::value &v) {
+                return integer(v.as_object(), "user_id") == r.userId &&
+                       text(v.as_object(), "id") == id;
+            });
+            if (found == all.end()) {
+                return DevReply::error(404, QStringLiteral("Session not found."));
+            }
+            const QString token = text(found->as_object(), "token");
+            if (!token.isEmpty() && token == bearer(r)) {
+                return DevReply::error(
+                    422, QStringLiteral("This is the current session. Use Log out instead."));
+            }
+            const QString device = text(found->as_object(), "device_name");
+            if (!token.isEmpty()) {
+                server.revokeToken(token);
+            }
+            all.erase(found);
+            recordActivity(server, r, QStringLiteral("Signed out %1").arg(device));
+            return message(QStringLiteral("Session signed out."));
+        });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/activity"), [&server](DevRequest &r) {
         std::vector<json::object> mine;
@@ -696,11 +698,13 @@ void registerAccountListRoutes(DevServer &server)
         }
         const QString reason = text(body, "reason").trimmed();
         if (reason.isEmpty()) {
-            return invalid(QStringLiteral("reason"), QStringLiteral("The reason field is required."));
+            return invalid(QStringLiteral("reason"),
+                           QStringLiteral("The reason field is required."));
         }
         const json::value *details = body.if_contains("details");
         if (details && !details->is_null() && !details->is_string()) {
-            return invalid(QStringLiteral("details"), QStringLiteral("The details must be a text."));
+            return invalid(QStringLiteral("details"),
+                           QStringLiteral("The details must be a text."));
         }
         json::object report;
         report["id"] = server.nextId("reports");

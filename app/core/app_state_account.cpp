@@ -105,8 +105,8 @@ QCoro::Task<void> AppState::uploadCompanyDocument(QString documentType,
         fields.append({QStringLiteral("expires_at"), *expiresAt});
     }
     if (replacesDocumentId) {
-        fields.append({QStringLiteral("replaces_document_id"),
-                       QString::number(*replacesDocumentId)});
+        fields.append(
+            {QStringLiteral("replaces_document_id"), QString::number(*replacesDocumentId)});
     }
     QList<ApiUpload> uploads{std::move(upload)};
     QCoro::Task<void> send = _sendCompanyUpload(QStringLiteral("/company/documents"),

@@ -368,9 +368,9 @@ QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
     if (expiresAt) {
         body["expires_at"] = Json::fromQString(*expiresAt);
     }
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/status"),
-        std::move(body));
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/status"),
+                   std::move(body));
     co_await std::move(request);
     QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
     co_await std::move(after);
@@ -379,9 +379,9 @@ QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
 QCoro::Task<void> AppState::duplicateLoad(qint64 loadId)
 {
     const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/duplicate"),
-        Json::Object());
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/duplicate"),
+                   Json::Object());
     co_await std::move(request);
     QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
     co_await std::move(after);
@@ -390,9 +390,9 @@ QCoro::Task<void> AppState::duplicateLoad(qint64 loadId)
 QCoro::Task<void> AppState::restoreLoad(qint64 loadId)
 {
     const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/restore"),
-        Json::Object());
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/restore"),
+                   Json::Object());
     co_await std::move(request);
     QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
     co_await std::move(after);
@@ -503,8 +503,8 @@ QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bo
     body["name"] = Json::fromQString(filter.name);
     body["push_enabled"] = pushEnabled;
     body["filters"] = filter.filters;
-    QCoro::Task<Json::Object> request = _api->put(
-        QStringLiteral("/saved-load-filters/") + idSegment(filter.id), std::move(body));
+    QCoro::Task<Json::Object> request =
+        _api->put(QStringLiteral("/saved-load-filters/") + idSegment(filter.id), std::move(body));
     const Json::Object reply = co_await std::move(request);
     if (_stale(epoch)) {
         co_return;

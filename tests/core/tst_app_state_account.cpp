@@ -88,12 +88,10 @@ QList<AccountMember> accountMembers()
          "POST", "/api/company/documents"},
         {"uploadCoverPicture", [picture](AppState &s) { return s.uploadCoverPicture(picture); },
          "POST", "/api/company/cover-picture"},
-        {"uploadProfilePicture",
-         [picture](AppState &s) { return s.uploadProfilePicture(picture); }, "POST",
-         "/api/company/profile-picture"},
-        {"revokeSession",
-         [](AppState &s) { return s.revokeSession(QStringLiteral("ses_4b21a0")); }, "DELETE",
-         "/api/sessions/ses_4b21a0"},
+        {"uploadProfilePicture", [picture](AppState &s) { return s.uploadProfilePicture(picture); },
+         "POST", "/api/company/profile-picture"},
+        {"revokeSession", [](AppState &s) { return s.revokeSession(QStringLiteral("ses_4b21a0")); },
+         "DELETE", "/api/sessions/ses_4b21a0"},
         {"revokeOtherSessions", [](AppState &s) { return s.revokeOtherSessions(); }, "DELETE",
          "/api/sessions/others"},
         {"unblockUser", [](AppState &s) { return s.unblockUser(6); }, "DELETE",
@@ -197,8 +195,8 @@ void TestAppStateAccount::strictLists_data()
 
     QTest::newRow("sessions, no data") << false << R"({})" << 0;
     QTest::newRow("sessions, data not a list") << false << R"({"data": {"id": "s"}})" << -1;
-    QTest::newRow("sessions, element not an object") << false << R"({"data": [{"id": "s"}, 1]})"
-                                                     << -1;
+    QTest::newRow("sessions, element not an object")
+        << false << R"({"data": [{"id": "s"}, 1]})" << -1;
     QTest::newRow("activity, no data") << true << R"({"meta": {}})" << 0;
     QTest::newRow("activity, bad id") << true << R"({"data": [{"id": "a1"}]})" << -1;
     QTest::newRow("activity, two entries") << true << R"({"data": [{"action": "a"}, {}]})" << 2;
@@ -211,14 +209,15 @@ void TestAppStateAccount::strictLists()
     QFETCH(int, size);
     f->startSignedIn(1);
     await(activity ? f->state->refreshActivity() : f->state->refreshSessions());
-    const quint64 revision =
-        activity ? f->state->activityRevision() : f->state->sessionsRevision();
+    const quint64 revision = activity ? f->state->activityRevision() : f->state->sessionsRevision();
     const qsizetype before = activity ? f->state->activity().size() : f->state->sessions().size();
     f->server.overrideRoute(QStringLiteral("GET"),
-                            activity ? QStringLiteral("/api/activity") : QStringLiteral("/api/sessions"),
+                            activity ? QStringLiteral("/api/activity")
+                                     : QStringLiteral("/api/sessions"),
                             jsonReply(reply));
 
-    const QString error = failureOf(activity ? f->state->refreshActivity() : f->state->refreshSessions());
+    const QString error =
+        failureOf(activity ? f->state->refreshActivity() : f->state->refreshSessions());
 
     const qsizetype after = activity ? f->state->activity().size() : f->state->sessions().size();
     if (size < 0) {
@@ -285,7 +284,8 @@ void TestAppStateAccount::sessionIdIsOnePathSegment()
 
     // An empty id is refused before anything is sent.
     f->clearLogs();
-    QCOMPARE(failureOf(f->state->revokeSession(QString())), QStringLiteral("Exception: Missing id."));
+    QCOMPARE(failureOf(f->state->revokeSession(QString())),
+             QStringLiteral("Exception: Missing id."));
     QVERIFY(f->server.requests().isEmpty());
 }
 
@@ -299,8 +299,8 @@ void TestAppStateAccount::updateCompanyKeepsTheUser()
     const UserProfile before = *f->state->user();
     QSignalSpy changed(f->state.get(), &AppState::changed);
 
-    const Json::Object form =
-        TestSupport::object(R"({"company_name":"Alpentrans SH.P.K.","fleet_size":45,"about":null})");
+    const Json::Object form = TestSupport::object(
+        R"({"company_name":"Alpentrans SH.P.K.","fleet_size":45,"about":null})");
     await(f->state->updateCompany(form));
 
     QCOMPARE(compact(f->lastBody("PUT", "/company")), compact(form));
@@ -343,8 +343,7 @@ void TestAppStateAccount::documentUploadFields_data()
                                << QStringList{"document_type=transport_licence",
                                               "replaces_document_id=9001", file};
     QTest::newRow("both") << "2027-06-30" << qint64(123456789012)
-                          << QStringList{"document_type=transport_licence",
-                                         "expires_at=2027-06-30",
+                          << QStringList{"document_type=transport_licence", "expires_at=2027-06-30",
                                          "replaces_document_id=123456789012", file};
 }
 
@@ -379,8 +378,10 @@ void TestAppStateAccount::documentReplyShapes_data()
                                   << "Inner";
     QTest::newRow("company") << R"({"company": {"company_name": "Outer"}, "data": {"id": 1}})"
                              << "Outer";
-    QTest::newRow("data") << R"({"data": {"company_name": "Data"}})" << "Data";
-    QTest::newRow("whole reply") << R"({"company_name": "Whole"})" << "Whole";
+    QTest::newRow("data") << R"({"data": {"company_name": "Data"}})"
+                          << "Data";
+    QTest::newRow("whole reply") << R"({"company_name": "Whole"})"
+                                 << "Whole";
 }
 
 void TestAppStateAccount::documentReplyShapes()
@@ -408,7 +409,8 @@ void TestAppStateAccount::pictureUploads()
 {
     QFETCH(bool, cover);
     f->startSignedIn(1);
-    const QString field = cover ? QStringLiteral("cover_picture") : QStringLiteral("profile_picture");
+    const QString field =
+        cover ? QStringLiteral("cover_picture") : QStringLiteral("profile_picture");
     const QString path = cover ? QStringLiteral("/api/company/cover-picture")
                                : QStringLiteral("/api/company/profile-picture");
     const ApiUpload upload{field, QStringLiteral("crop.jpg"), pngBytes()};

@@ -130,15 +130,15 @@ const QStringList kOwnPosts = {"GET /api/my/loads", "GET /api/my/vehicles"};
 const QList<PostAction> &postActionTable()
 {
     static const QList<PostAction> actions{
-        {"createLoad",
-         [](AppState &s) { return s.createLoad(object(kLoadForm)); }, "POST", "/api/loads",
-         compact(object(kLoadForm)), QStringList{"DELETE /api/drafts/load/default", "GET /api/me"},
-         nullptr,
+        {"createLoad", [](AppState &s) { return s.createLoad(object(kLoadForm)); }, "POST",
+         "/api/loads", compact(object(kLoadForm)),
+         QStringList{"DELETE /api/drafts/load/default", "GET /api/me"}, nullptr,
          [](const Fixture &f) {
              bool onBoard = false;
              for (const FreightLoad &l : f.state->loads()) {
-                 onBoard = onBoard || (l.referenceNumber == QLatin1String("T-1") &&
-                                       l.company.companyName == QLatin1String("Alpentrans Logistics"));
+                 onBoard =
+                     onBoard || (l.referenceNumber == QLatin1String("T-1") &&
+                                 l.company.companyName == QLatin1String("Alpentrans Logistics"));
              }
              return onBoard && !f.local.values.contains(QStringLiteral("draft:load"));
          }},
@@ -182,8 +182,7 @@ const QList<PostAction> &postActionTable()
          "/api/my/loads/104/restore", "{}", kOwnPosts,
          [](Fixture &f) { markDeleted(f.server, "loads", 104); },
          [](const Fixture &f) { return findId(f.state->myLoads(), 104) != nullptr; }},
-        {"createVehicle",
-         [](AppState &s) { return s.createVehicle(object(kVehicleForm)); }, "POST",
+        {"createVehicle", [](AppState &s) { return s.createVehicle(object(kVehicleForm)); }, "POST",
          "/api/vehicles", compact(object(kVehicleForm)),
          QStringList{"DELETE /api/drafts/vehicle/default", "GET /api/me"}, nullptr,
          [](const Fixture &f) {
@@ -242,8 +241,8 @@ QList<FailingMember> failingMemberTable()
     }
     members.append({"refreshDiruzadaBoard", [](AppState &s) { return s.refreshDiruzadaBoard(); },
                     "GET", "/api/vehicles"});
-    members.append(
-        {"refreshInbox", [](AppState &s) { return s.refreshInbox(); }, "GET", "/api/notifications"});
+    members.append({"refreshInbox", [](AppState &s) { return s.refreshInbox(); }, "GET",
+                    "/api/notifications"});
     members.append({"refreshMyPosts", [](AppState &s) { return s.refreshMyPosts(); }, "GET",
                     "/api/my/vehicles"});
     members.append({"saveLoadFilter",
@@ -266,9 +265,10 @@ QList<FailingMember> failingMemberTable()
 // The revisions of every list the members above write, and the user's company.
 QList<quint64> revisions(const AppState &s)
 {
-    return {s.loadsRevision(),     s.vehiclesRevision(),         s.bannersRevision(),
-            s.myLoadsRevision(),   s.myVehiclesRevision(),       s.notificationsRevision(),
-            s.chatsRevision(),     s.savedLoadFiltersRevision(), quint64(s.unreadNotificationCount())};
+    return {
+        s.loadsRevision(),   s.vehiclesRevision(),         s.bannersRevision(),
+        s.myLoadsRevision(), s.myVehiclesRevision(),       s.notificationsRevision(),
+        s.chatsRevision(),   s.savedLoadFiltersRevision(), quint64(s.unreadNotificationCount())};
 }
 
 } // namespace
@@ -396,8 +396,8 @@ void TestAppStateBoard::boardRefreshSkipsBadElements()
                             jsonReply(R"({"data": [{"id": 7}, "seven", {"id": 8}]})"));
     f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
                             jsonReply(R"({"data": {"id": 1}})"));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-                                         "^Unable to parse a vehicles item: .+")));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^Unable to parse a vehicles item: .+")));
     QTest::ignoreMessage(QtDebugMsg,
                          "Unable to parse banner advertisements: response data is not a list.");
 
@@ -423,10 +423,10 @@ void TestAppStateBoard::inboxRefresh_data()
                                    << QStringList{"5"} << qint64(7) << false;
     QTest::newRow("count not a number") << R"({"data": [], "meta": {"unread_count": "abc"}})"
                                         << QStringList() << qint64(0) << false;
-    QTest::newRow("data not a list") << R"({"data": {"id": 1}})" << QStringList() << qint64(0)
-                                     << true;
-    QTest::newRow("element not an object") << R"({"data": [{"id": 1}, 2]})" << QStringList()
-                                           << qint64(0) << true;
+    QTest::newRow("data not a list")
+        << R"({"data": {"id": 1}})" << QStringList() << qint64(0) << true;
+    QTest::newRow("element not an object")
+        << R"({"data": [{"id": 1}, 2]})" << QStringList() << qint64(0) << true;
 }
 
 void TestAppStateBoard::inboxRefresh()
@@ -476,10 +476,10 @@ void TestAppStateBoard::markRead_data()
     QTest::newRow("unread entry") << twoUnread.arg(2) << "a" << QStringList{"a", "c"} << qint64(1)
                                   << true;
     // A count that already reached 0 is recounted from the list, the entry now read.
-    QTest::newRow("unread entry, count 0") << twoUnread.arg(0) << "a" << QStringList{"a", "c"}
-                                           << qint64(1) << true;
-    QTest::newRow("count above the list") << twoUnread.arg(9) << "b" << QStringList{"b", "c"}
-                                          << qint64(8) << true;
+    QTest::newRow("unread entry, count 0")
+        << twoUnread.arg(0) << "a" << QStringList{"a", "c"} << qint64(1) << true;
+    QTest::newRow("count above the list")
+        << twoUnread.arg(9) << "b" << QStringList{"b", "c"} << qint64(8) << true;
     QTest::newRow("already read") << twoUnread.arg(2) << "c" << QStringList{"c"} << qint64(2)
                                   << false;
     QTest::newRow("not listed") << twoUnread.arg(2) << "zz" << QStringList{"c"} << qint64(2)
@@ -523,7 +523,8 @@ void TestAppStateBoard::markRead()
 void TestAppStateBoard::markReadIsOptimistic()
 {
     f->startSignedIn(1);
-    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/notifications/ntf_7f3a01/read"),
+    f->server.overrideRoute(QStringLiteral("POST"),
+                            QStringLiteral("/api/notifications/ntf_7f3a01/read"),
                             delayed(jsonReply(R"({})"), 200));
     QCoro::Task<void> marking = f->state->markNotificationRead(QStringLiteral("ntf_7f3a01"));
     spin(50);
@@ -588,13 +589,14 @@ void TestAppStateBoard::markAll_data()
 
     const QString unread = R"({"data": [{"id": "a"}, {"id": "b", "read_at": "x"}, {"id": "c"}],
                                "meta": {"unread_count": 2}})";
-    const QString allRead = R"({"data": [{"id": "b", "read_at": "x"}], "meta": {"unread_count": %1}})";
+    const QString allRead =
+        R"({"data": [{"id": "b", "read_at": "x"}], "meta": {"unread_count": %1}})";
     QTest::newRow("unread entries") << unread << false << true << qint64(0) << 0;
     QTest::newRow("none unread, count 3") << allRead.arg(3) << false << false << qint64(0) << 0;
     QTest::newRow("nothing to mark") << allRead.arg(0) << false << false << qint64(0) << 0;
     QTest::newRow("failure after a local change") << unread << true << false << qint64(2) << 1;
-    QTest::newRow("failure without a local change") << allRead.arg(0) << true << false << qint64(0)
-                                                    << 0;
+    QTest::newRow("failure without a local change")
+        << allRead.arg(0) << true << false << qint64(0) << 0;
 }
 
 void TestAppStateBoard::markAll()
@@ -642,17 +644,25 @@ void TestAppStateBoard::myPostsQuery_data()
     QTest::addColumn<QStringList>("loadsQuery");
     QTest::addColumn<QStringList>("vehiclesQuery");
 
-    QTest::newRow("no filters") << "" << "" << "" << "" << QStringList{"per_page=100"}
-                                << QStringList{"per_page=100"};
-    QTest::newRow("every filter")
-        << "expired" << "company" << "Vienna" << "reserved"
-        << QStringList{"per_page=100", "scope=company", "search=Vienna", "status=expired"}
-        << QStringList{"per_page=100", "scope=company", "search=Vienna", "status=reserved"};
+    QTest::newRow("no filters") << ""
+                                << ""
+                                << ""
+                                << "" << QStringList{"per_page=100"} << QStringList{"per_page=100"};
+    QTest::newRow("every filter") << "expired"
+                                  << "company"
+                                  << "Vienna"
+                                  << "reserved"
+                                  << QStringList{"per_page=100", "scope=company", "search=Vienna",
+                                                 "status=expired"}
+                                  << QStringList{"per_page=100", "scope=company", "search=Vienna",
+                                                 "status=reserved"};
     // Sent unchanged, not trimmed.
-    QTest::newRow("search with blanks") << "" << "mine" << " Vienna " << "available"
-                                        << QStringList{"per_page=100", "scope=mine", "search= Vienna "}
-                                        << QStringList{"per_page=100", "scope=mine",
-                                                       "search= Vienna ", "status=available"};
+    QTest::newRow("search with blanks")
+        << ""
+        << "mine"
+        << " Vienna "
+        << "available" << QStringList{"per_page=100", "scope=mine", "search= Vienna "}
+        << QStringList{"per_page=100", "scope=mine", "search= Vienna ", "status=available"};
 }
 
 void TestAppStateBoard::myPostsQuery()
@@ -685,12 +695,12 @@ void TestAppStateBoard::myPostsReplyShapes_data()
     QTest::addColumn<QList<qint64>>("ids");
     QTest::addColumn<int>("skipped");
 
-    QTest::newRow("list under data") << R"({"data": [{"id": 1}, {"id": 2}]})"
-                                     << QList<qint64>{1, 2} << 0;
-    QTest::newRow("page under data") << R"({"data": {"data": [{"id": 3}], "total": 1}})"
-                                     << QList<qint64>{3} << 0;
-    QTest::newRow("data an object without a list") << R"({"data": {"id": 4}})" << QList<qint64>()
-                                                   << 0;
+    QTest::newRow("list under data")
+        << R"({"data": [{"id": 1}, {"id": 2}]})" << QList<qint64>{1, 2} << 0;
+    QTest::newRow("page under data")
+        << R"({"data": {"data": [{"id": 3}], "total": 1}})" << QList<qint64>{3} << 0;
+    QTest::newRow("data an object without a list")
+        << R"({"data": {"id": 4}})" << QList<qint64>() << 0;
     QTest::newRow("no data") << R"({})" << QList<qint64>() << 0;
     QTest::newRow("elements that are not objects")
         << R"({"data": [{"id": 5}, 6, "x", {"id": 7}]})" << QList<qint64>{5, 7} << 2;
@@ -773,8 +783,11 @@ void TestAppStateBoard::postActions()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(QString::fromUtf8(sent.first().body), action.body);
     const QString actionLine = action.method + QLatin1Char(' ') + action.path;
-    const QStringList watched = QStringList{actionLine, "GET " + kMyLoads, "GET " + kMyVehicles,
-                                            "GET " + kMe, "DELETE /api/drafts/load/default",
+    const QStringList watched = QStringList{actionLine,
+                                            "GET " + kMyLoads,
+                                            "GET " + kMyVehicles,
+                                            "GET " + kMe,
+                                            "DELETE /api/drafts/load/default",
                                             "DELETE /api/drafts/vehicle/default"};
     QCOMPARE(requestsAmong(f->server, watched), QStringList(actionLine) + action.followUps);
     // The stand-in server made the change, and the store shows it.
@@ -796,8 +809,9 @@ void TestAppStateBoard::failingMembersLeaveTheStore()
     f->startSignedIn(1);
     await(f->state->refreshMyPosts());
     f->local.values.insert(QStringLiteral("draft:load"), QStringLiteral(R"({"notes":"x"})"));
-    f->server.overrideRoute(member.method, member.path,
-                            DevReply::error(422, QStringLiteral("Your plan allows 5 active loads.")));
+    f->server.overrideRoute(
+        member.method, member.path,
+        DevReply::error(422, QStringLiteral("Your plan allows 5 active loads.")));
     f->clearLogs();
     const QList<quint64> before = revisions(*f->state);
     QSignalSpy changed(f->state.get(), &AppState::changed);
@@ -843,8 +857,10 @@ void TestAppStateBoard::savedFilters()
                                    QStringLiteral("From Graz"), true));
     const Json::Object sent = f->lastBody("POST", "/saved-load-filters");
     QCOMPARE(Fixture::keys(sent), QStringList({"name", "push_enabled", "filters"}));
-    QCOMPARE(compact(sent), QStringLiteral(
-                                R"({"name":"From Graz","push_enabled":true,"filters":{"origin":"Graz","urgent_only":true}})"));
+    QCOMPARE(
+        compact(sent),
+        QStringLiteral(
+            R"({"name":"From Graz","push_enabled":true,"filters":{"origin":"Graz","urgent_only":true}})"));
     // In front of the existing ones, with the server's id.
     const QList<SavedLoadFilter> afterSave = f->state->savedLoadFilters();
     QCOMPARE(afterSave.size(), 3);
@@ -855,8 +871,9 @@ void TestAppStateBoard::savedFilters()
     // The name and the map go back unchanged; only the flag is new.
     await(f->state->updateSavedLoadFilterPush(afterSave.at(1), false));
     QCOMPARE(compact(f->lastBody("PUT", "/saved-load-filters/301")),
-             QStringLiteral(R"({"name":"Germany to Kosovo","push_enabled":false,)"
-                            R"("filters":{"origin_country":"Germany","destination_country":"Kosovo"}})"));
+             QStringLiteral(
+                 R"({"name":"Germany to Kosovo","push_enabled":false,)"
+                 R"("filters":{"origin_country":"Germany","destination_country":"Kosovo"}})"));
     QVERIFY(!f->state->savedLoadFilters().at(1).pushEnabled);
     QCOMPARE(idsOf(f->state->savedLoadFilters()).mid(1), QList<qint64>({301, 302}));
 
@@ -887,9 +904,12 @@ void TestAppStateBoard::citySearch_data()
 
     QTest::newRow("one letter between blanks") << " a " << QString() << QStringList();
     QTest::newRow("nothing") << "" << QString() << QStringList();
-    QTest::newRow("two letters") << "Wi" << "Wi" << QStringList();
-    QTest::newRow("trimmed") << "  Pri " << "Pri" << QStringList{"Prishtina, Kosovo", "Prizren, Kosovo"};
-    QTest::newRow("without the accent") << "durres" << "durres" << QStringList{"Durrës, Albania"};
+    QTest::newRow("two letters") << "Wi"
+                                 << "Wi" << QStringList();
+    QTest::newRow("trimmed") << "  Pri "
+                             << "Pri" << QStringList{"Prishtina, Kosovo", "Prizren, Kosovo"};
+    QTest::newRow("without the accent") << "durres"
+                                        << "durres" << QStringList{"Durrës, Albania"};
 }
 
 void TestAppStateBoard::citySearch()
@@ -915,8 +935,9 @@ void TestAppStateBoard::citySearch()
     QCOMPARE(f->state->loadsRevision(), before);
 
     // Read strictly: one bad element fails the lookup.
-    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/locations/cities"),
-                            jsonReply(R"({"data": [{"id": 1, "name": "X"}, {"id": 2, "country": "Albania"}]})"));
+    f->server.overrideRoute(
+        QStringLiteral("GET"), QStringLiteral("/api/locations/cities"),
+        jsonReply(R"({"data": [{"id": 1, "name": "X"}, {"id": 2, "country": "Albania"}]})"));
     bool failed = false;
     try {
         await(f->state->searchCities(QStringLiteral("Xy")));
@@ -939,19 +960,25 @@ void TestAppStateBoard::loadDraft_data()
     QTest::newRow("signed out, empty text cached") << false << "" << QString() << "none";
     QTest::newRow("server payload") << true << cache << R"({"data": {"payload": {"rate": 5}}})"
                                     << R"({"rate":5})";
-    QTest::newRow("no payload, cached") << true << cache << R"({"data": {"payload": null}})"
-                                        << cache;
-    QTest::newRow("no payload, nothing cached") << true << QString() << R"({"data": {}})" << "{}";
-    QTest::newRow("no data, nothing cached") << true << QString() << R"({})" << "{}";
-    QTest::newRow("payload not an object, cached") << true << cache
-                                                   << R"({"data": {"payload": [1]}})" << cache;
+    QTest::newRow("no payload, cached")
+        << true << cache << R"({"data": {"payload": null}})" << cache;
+    QTest::newRow("no payload, nothing cached") << true << QString() << R"({"data": {}})"
+                                                << "{}";
+    QTest::newRow("no data, nothing cached") << true << QString() << R"({})"
+                                             << "{}";
+    QTest::newRow("payload not an object, cached")
+        << true << cache << R"({"data": {"payload": [1]}})" << cache;
     QTest::newRow("payload not an object, nothing cached")
-        << true << QString() << R"({"data": {"payload": "x"}})" << "none";
+        << true << QString() << R"({"data": {"payload": "x"}})"
+        << "none";
     QTest::newRow("request fails, cached") << true << cache << "fail" << cache;
-    QTest::newRow("request fails, nothing cached") << true << QString() << "fail" << "none";
+    QTest::newRow("request fails, nothing cached") << true << QString() << "fail"
+                                                   << "none";
     // A damaged local entry counts as none rather than failing the dialog.
     QTest::newRow("damaged cache, signed out") << false << "{not json" << QString() << "none";
-    QTest::newRow("cache not an object") << true << "[1, 2]" << R"({"data": {}})" << "{}";
+    QTest::newRow("cache not an object") << true << "[1, 2]"
+                                         << R"({"data": {}})"
+                                         << "{}";
 }
 
 void TestAppStateBoard::loadDraft()
@@ -991,7 +1018,8 @@ void TestAppStateBoard::saveAndDeleteDrafts()
     QVERIFY(f->server.requests().isEmpty());
 
     f->startSignedIn(1);
-    await(f->state->saveDraft(QStringLiteral("load"), object(R"({"origin_city":"Graz","urgent":true})")));
+    await(f->state->saveDraft(QStringLiteral("load"),
+                              object(R"({"origin_city":"Graz","urgent":true})")));
     QCOMPARE(compact(f->lastBody("PUT", "/drafts/load/default")),
              QStringLiteral(R"({"payload":{"origin_city":"Graz","urgent":true}})"));
     // Another device of the same user gets it from the server.
@@ -1036,8 +1064,9 @@ void TestAppStateBoard::staleRepliesWriteNothing()
                             delayed(jsonReply(R"({"data": [{"id": 1}], "id": 1})"), 200), 1);
     QCoro::Task<void> held = member == 0   ? f->state->refreshDiruzadaBoard()
                              : member == 1 ? f->state->refreshInbox()
-                             : member == 2 ? f->state->refreshMyPosts()
-                                           : f->state->saveLoadFilter({}, QStringLiteral("x"), false);
+                             : member == 2
+                                 ? f->state->refreshMyPosts()
+                                 : f->state->saveLoadFilter({}, QStringLiteral("x"), false);
     spin(50);
     await(f->state->logout());
     QCoreApplication::processEvents();

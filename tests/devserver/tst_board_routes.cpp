@@ -74,8 +74,8 @@ public:
                              .arg(server.port())
                              .arg(server.realtime().path())));
         QTRY_LOOP_IMPL_PUBLIC(!frames.isEmpty(), 5000);
-        const json::object greeting = TestSupport::object(
-            std::string(frames.first().at("data").as_string()));
+        const json::object greeting =
+            TestSupport::object(std::string(frames.first().at("data").as_string()));
         const QString socketId = text(greeting.at("socket_id"));
         subscribe(QStringLiteral("public-exchange-board"), QString());
         if (userId) {
@@ -194,9 +194,9 @@ void TestBoardRoutes::createdLoadReachesBoardOwnPostsAndFilters()
     const auto board = lucasEvents.events(QStringLiteral("public-exchange-board"));
     QCOMPARE(board.size(), 1);
     QCOMPARE(board.first().first, QStringLiteral("diruzada.board.updated"));
-    QCOMPARE(json::serialize(board.first().second),
-             R"({"kind":"load","action":"created","id":)" + std::to_string(id) +
-                 R"(,"status":"open"})");
+    QCOMPARE(json::serialize(board.first().second), R"({"kind":"load","action":"created","id":)" +
+                                                        std::to_string(id) +
+                                                        R"(,"status":"open"})");
     User arbensColleague(*server, 4);
     QCOMPARE(await(arbensColleague.api.get(QStringLiteral("/notifications")))
                  .at("data")
@@ -212,19 +212,24 @@ void TestBoardRoutes::postFormsAreChecked_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("load without origin")
-        << "/loads" << R"({"destination_city":"Bari","pickup_at":"2027-01-01 08:00:00","expires_at":"x"})"
+        << "/loads"
+        << R"({"destination_city":"Bari","pickup_at":"2027-01-01 08:00:00","expires_at":"x"})"
         << "The origin city field is required.";
     QTest::newRow("load with a text weight")
-        << "/loads" << R"({"origin_city":"A","destination_city":"B","pickup_at":"p","expires_at":"e","weight":"heavy"})"
+        << "/loads"
+        << R"({"origin_city":"A","destination_city":"B","pickup_at":"p","expires_at":"e","weight":"heavy"})"
         << "The weight must be a number.";
     QTest::newRow("load with a negative rate")
-        << "/loads" << R"({"origin_city":"A","destination_city":"B","pickup_at":"p","expires_at":"e","rate":-1})"
+        << "/loads"
+        << R"({"origin_city":"A","destination_city":"B","pickup_at":"p","expires_at":"e","rate":-1})"
         << "The rate may not be negative.";
     QTest::newRow("vehicle without a truck type")
-        << "/vehicles" << R"({"current_city":"Prizren","available_date":"2027-01-01","expires_at":"e"})"
+        << "/vehicles"
+        << R"({"current_city":"Prizren","available_date":"2027-01-01","expires_at":"e"})"
         << "The truck type field is required.";
     QTest::newRow("vehicle with a text city id")
-        << "/vehicles" << R"({"truck_type":"Van","current_city":"Prizren","current_city_id":"12"})"
+        << "/vehicles"
+        << R"({"truck_type":"Van","current_city":"Prizren","current_city_id":"12"})"
         << "The selected current city is invalid.";
 }
 
@@ -251,26 +256,35 @@ void TestBoardRoutes::statusChanges_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("onBoard");
 
-    QTest::newRow("reserve a load") << "/my/loads/104/status" << "open" << R"({"status":"reserved"})"
-                                    << 0 << "reserved" << true;
-    QTest::newRow("complete a load") << "/my/loads/104/status" << "reserved"
+    QTest::newRow("reserve a load") << "/my/loads/104/status"
+                                    << "open"
+                                    << R"({"status":"reserved"})" << 0 << "reserved" << true;
+    QTest::newRow("complete a load") << "/my/loads/104/status"
+                                     << "reserved"
                                      << R"({"status":"completed"})" << 0 << "completed" << false;
-    QTest::newRow("unknown load status") << "/my/loads/104/status" << "open"
+    QTest::newRow("unknown load status") << "/my/loads/104/status"
+                                         << "open"
                                          << R"({"status":"available"})" << 422 << "open" << true;
-    QTest::newRow("reopen without an expiry") << "/my/loads/104/status" << "expired"
-                                              << R"({"status":"open"})" << 422 << "expired" << false;
+    QTest::newRow("reopen without an expiry")
+        << "/my/loads/104/status"
+        << "expired"
+        << R"({"status":"open"})" << 422 << "expired" << false;
     QTest::newRow("reopen with a past expiry")
-        << "/my/loads/104/status" << "expired"
+        << "/my/loads/104/status"
+        << "expired"
         << R"({"status":"open","expires_at":"2020-01-01 23:59:00"})" << 422 << "expired" << false;
     QTest::newRow("reopen with a new expiry")
-        << "/my/loads/104/status" << "expired"
+        << "/my/loads/104/status"
+        << "expired"
         << R"({"status":"open","expires_at":"2031-01-01 23:59:00"})" << 0 << "open" << true;
-    QTest::newRow("vehicle unavailable") << "/my/vehicles/201/status" << "available"
-                                         << R"({"status":"unavailable"})" << 0 << "unavailable"
-                                         << false;
-    QTest::newRow("vehicle cannot complete") << "/my/vehicles/201/status" << "available"
-                                             << R"({"status":"completed"})" << 422 << "available"
-                                             << true;
+    QTest::newRow("vehicle unavailable")
+        << "/my/vehicles/201/status"
+        << "available"
+        << R"({"status":"unavailable"})" << 0 << "unavailable" << false;
+    QTest::newRow("vehicle cannot complete")
+        << "/my/vehicles/201/status"
+        << "available"
+        << R"({"status":"completed"})" << 422 << "available" << true;
 }
 
 void TestBoardRoutes::statusChanges()
@@ -309,7 +323,8 @@ void TestBoardRoutes::deleteRestoreAndDuplicate()
     QVERIFY(!ids(await(arben.api.get(QStringLiteral("/loads")))).contains(104));
     QVERIFY(!ids(await(arben.api.get(QStringLiteral("/my/loads")))).contains(104));
     ApiQuery deletedOnly{{QStringLiteral("status"), QStringLiteral("deleted")}};
-    QCOMPARE(ids(await(arben.api.get(QStringLiteral("/my/loads"), deletedOnly))), QList<qint64>{104});
+    QCOMPARE(ids(await(arben.api.get(QStringLiteral("/my/loads"), deletedOnly))),
+             QList<qint64>{104});
     QCOMPARE(refusal(arben.api.del(QStringLiteral("/loads/104"))),
              std::make_pair(422, QStringLiteral("The load is already deleted.")));
     QCOMPARE(refusal(arben.api.post(QStringLiteral("/my/loads/104/duplicate"), {})).first, 422);
@@ -376,7 +391,8 @@ void TestBoardRoutes::scopeAndPermissions()
              403);
     QCOMPARE(refusal(luca.api.del(QStringLiteral("/loads/9999"))),
              std::make_pair(404, QStringLiteral("Load not found.")));
-    await(arben.api.put(QStringLiteral("/vehicles/%1").arg(besniks), object(R"({"capacity":"900"})")));
+    await(arben.api.put(QStringLiteral("/vehicles/%1").arg(besniks),
+                        object(R"({"capacity":"900"})")));
     QCOMPARE(server->findById("vehicles", besniks)->at("capacity").as_double(), 900.0);
 
     // Search over the texts, the newest first, at most per_page.
@@ -401,7 +417,8 @@ void TestBoardRoutes::savedFiltersAndDraftsPerUser()
     QCOMPARE(refusal(arben.api.put(path, object(R"({"name":"Reefers","filters":[1]})"))),
              std::make_pair(422, QStringLiteral("The filters field must be an object.")));
     const Json::Object updated = await(arben.api.put(
-        path, object(R"({"name":"Reefers","push_enabled":false,"filters":{"equipment":"Reefer"}})")));
+        path,
+        object(R"({"name":"Reefers","push_enabled":false,"filters":{"equipment":"Reefer"}})")));
     QCOMPARE(updated.at("data").as_object().at("push_enabled"), json::value(false));
     await(arben.api.del(path));
     QCOMPARE(ids(await(arben.api.get(QStringLiteral("/saved-load-filters")))),
@@ -473,7 +490,9 @@ void TestBoardRoutes::citySearch_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("one letter") << "P" << QStringList();
-    QTest::newRow("prefix first") << "ri" << QStringList{"Rijeka", "Prishtina", "Prizren", "Trieste", "Bari", "Maribor", "Podgorica"};
+    QTest::newRow("prefix first") << "ri"
+                                  << QStringList{"Rijeka", "Prishtina", "Prizren",  "Trieste",
+                                                 "Bari",   "Maribor",   "Podgorica"};
     QTest::newRow("without accents") << "DURRES" << QStringList{"Durrës"};
     QTest::newRow("with accents") << "shkodër" << QStringList{"Shkodër"};
     QTest::newRow("nothing found") << "zz" << QStringList();
@@ -498,16 +517,19 @@ void TestBoardRoutes::companyProfile()
 {
     User arben(*server, 1);
     User besnik(*server, 4);
-    QCOMPARE(refusal(besnik.api.put(QStringLiteral("/company"), object(R"({"city":"Peja"})"))).first,
-             403);
+    QCOMPARE(
+        refusal(besnik.api.put(QStringLiteral("/company"), object(R"({"city":"Peja"})"))).first,
+        403);
     QCOMPARE(refusal(arben.api.put(QStringLiteral("/company"), object(R"({"company_name":" "})"))),
              std::make_pair(422, QStringLiteral("The company name field is required.")));
-    QCOMPARE(refusal(arben.api.put(QStringLiteral("/company"), object(R"({"fleet_size":-3})"))).first,
-             422);
+    QCOMPARE(
+        refusal(arben.api.put(QStringLiteral("/company"), object(R"({"fleet_size":-3})"))).first,
+        422);
 
     const Json::Object updated = await(arben.api.put(
         QStringLiteral("/company"),
-        object(R"({"city":"Peja","fleet_size":"44","about":null,"verification_level":"platinum"})")));
+        object(
+            R"({"city":"Peja","fleet_size":"44","about":null,"verification_level":"platinum"})")));
     const json::object &company = updated.at("data").as_object();
     QCOMPARE(text(company.at("city")), QStringLiteral("Peja"));
     QCOMPARE(company.at("fleet_size").as_int64(), 44);
@@ -528,7 +550,8 @@ void TestBoardRoutes::documentsAndPictures()
 {
     User arben(*server, 1);
     User luca(*server, 5);
-    const ApiUpload pdf{QStringLiteral("document"), QStringLiteral("licence 2027.pdf"), "%PDF-1.4 a"};
+    const ApiUpload pdf{QStringLiteral("document"), QStringLiteral("licence 2027.pdf"),
+                        "%PDF-1.4 a"};
     ApiFields fields{{QStringLiteral("document_type"), QStringLiteral("transport_licence")},
                      {QStringLiteral("expires_at"), QStringLiteral("2030-06-30")}};
     const Json::Object first =
@@ -538,8 +561,9 @@ void TestBoardRoutes::documentsAndPictures()
     QCOMPARE(document.at("version").as_int64(), 1);
     QCOMPARE(text(document.at("expiry_status")), QStringLiteral("valid"));
     QCOMPARE(text(document.at("mime_type")), QStringLiteral("application/pdf"));
-    QCOMPARE(first.at("company").as_object().at("data").as_object().at("documents").as_array().size(),
-             std::size_t(1));
+    QCOMPARE(
+        first.at("company").as_object().at("data").as_object().at("documents").as_array().size(),
+        std::size_t(1));
 
     // A new version takes the old one's place.
     const ApiUpload second{QStringLiteral("document"), QStringLiteral("licence.pdf"), "%PDF-1.4 b"};
@@ -567,15 +591,18 @@ void TestBoardRoutes::documentsAndPictures()
                       {QStringLiteral("replaces_document_id"), QStringLiteral("777")}};
     QCOMPARE(refusal(arben.api.multipartPost(QStringLiteral("/company/documents"), {pdf}, unknown)),
              std::make_pair(422, QStringLiteral("The document to replace was not found.")));
-    QCOMPARE(refusal(arben.api.multipartPost(QStringLiteral("/company/documents"), {}, fields)).first,
-             422);
+    QCOMPARE(
+        refusal(arben.api.multipartPost(QStringLiteral("/company/documents"), {}, fields)).first,
+        422);
 
     // Pictures must be pictures; the answer's URL serves them without a token.
     const ApiUpload notAPicture{QStringLiteral("cover_picture"), QStringLiteral("c.jpg"), "hello"};
-    QCOMPARE(refusal(arben.api.multipartPost(QStringLiteral("/company/cover-picture"), {notAPicture})),
-             std::make_pair(422, QStringLiteral("The cover picture must be an image.")));
+    QCOMPARE(
+        refusal(arben.api.multipartPost(QStringLiteral("/company/cover-picture"), {notAPicture})),
+        std::make_pair(422, QStringLiteral("The cover picture must be an image.")));
     const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + "jpeg-data";
-    const ApiUpload profile{QStringLiteral("profile_picture"), QStringLiteral("../../me.jpg"), jpeg};
+    const ApiUpload profile{QStringLiteral("profile_picture"), QStringLiteral("../../me.jpg"),
+                            jpeg};
     const Json::Object withPicture =
         await(arben.api.multipartPost(QStringLiteral("/company/profile-picture"), {profile}));
     const QString url = text(withPicture.at("data").as_object().at("profile_picture_url"));
@@ -620,17 +647,19 @@ void TestBoardRoutes::unblockAndReports()
     await(arben.api.del(QStringLiteral("/users/6/block")));
     QVERIFY(await(arben.api.get(QStringLiteral("/blocked-users"))).at("data").as_array().empty());
 
-    QCOMPARE(refusal(arben.api.post(QStringLiteral("/reports"),
-                                    object(R"({"reported_user_id":1,"chat_room_id":401,"reason":"spam"})"))),
+    QCOMPARE(refusal(arben.api.post(
+                 QStringLiteral("/reports"),
+                 object(R"({"reported_user_id":1,"chat_room_id":401,"reason":"spam"})"))),
              std::make_pair(422, QStringLiteral("You cannot report yourself.")));
     QCOMPARE(refusal(arben.api.post(QStringLiteral("/reports"),
                                     object(R"({"reported_user_id":99,"reason":"spam"})")))
                  .first,
              422);
-    QCOMPARE(refusal(arben.api.post(QStringLiteral("/reports"),
-                                    object(R"({"reported_user_id":2,"chat_room_id":401,"reason":" "})")))
-                 .first,
-             422);
+    QCOMPARE(
+        refusal(arben.api.post(QStringLiteral("/reports"),
+                               object(R"({"reported_user_id":2,"chat_room_id":401,"reason":" "})")))
+            .first,
+        422);
     const Json::Object report = await(arben.api.post(
         QStringLiteral("/reports"),
         object(R"({"reported_user_id":2,"chat_room_id":401,"reason":"fraud","details":"x"})")));
