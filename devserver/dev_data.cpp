@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace json = boost::json;
 
@@ -113,17 +115,71 @@ json::value userById(DevServer &server, qint64 id)
     return user ? json::value(publicUser(*user)) : json::value(nullptr);
 }
 
-json::object messageOut(DevServer &server, const json::object &message)
+namespace {
+
+// The per-participant value a chat keeps under key (an object keyed by user id), or null.
+const json::value *perUser(const json::object &chat, std::string_view key, qint64 userId)
+{
+    const json::value *map = chat.if_contains(key);
+    if (!map || !map->is_object()) {
+        return nullptr;
+    }
+    const json::value *v = map->get_object().if_contains(std::to_string(userId));
+    return (v && !v->is_null()) ? v : nullptr;
+}
+
+json::object messageOut(DevServer &server, const json::object &message, int depth)
 {
     json::object out = message;
     const std::optional<qint64> sender = integer(message, "sender_id");
     out.erase("sender_id");
+    out.erase("deleted_for");
+    out.erase("reply_to_message_id");
     out["sender"] = sender ? userById(server, *sender) : json::value(nullptr);
-    out["reactions"] = json::array();
+    json::array reactions;
+    if (const auto *stored = message.if_contains("reactions"); stored && stored->is_array()) {
+        reactions = stored->get_array();
+    }
+    out["reactions"] = std::move(reactions);
+    json::value replyTo = nullptr;
+    if (const auto replyId = integer(message, "reply_to_message_id"); replyId && depth < 3) {
+        if (const json::object *replied = server.findById("messages", *replyId)) {
+            replyTo = messageOut(server, *replied, depth + 1);
+        }
+    }
+    out["reply_to"] = std::move(replyTo);
+    if (const auto *deleted = message.if_contains("is_deleted_for_everyone");
+        deleted && deleted->is_bool() && deleted->get_bool()) {
+        out["body"] = nullptr;
+        for (const char *key : {"attachment_name", "attachment_mime", "attachment_url",
+                                "attachment_size", "voice_duration_seconds"}) {
+            if (out.contains(key)) {
+                out[key] = nullptr;
+            }
+        }
+    }
     return out;
 }
 
-std::optional<json::object> chatOut(DevServer &server, const json::object &chat, qint64 userId)
+} // namespace
+
+json::object messageOut(DevServer &server, const json::object &message)
+{
+    return messageOut(server, message, 0);
+}
+
+bool messageVisible(const json::object &chat, const json::object &message, qint64 userId)
+{
+    const qint64 id = integer(message, "id").value_or(0);
+    if (const json::value *cleared = perUser(chat, "cleared_through", userId);
+        cleared && cleared->is_int64() && id <= cleared->get_int64()) {
+        return false;
+    }
+    return !listed(message.if_contains("deleted_for"), userId);
+}
+
+std::optional<json::object> chatOut(DevServer &server, const json::object &chat, qint64 userId,
+                                    const MessageWindow &window)
 {
     const qint64 id = integer(chat, "id").value_or(0);
     json::object out;
@@ -139,32 +195,64 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
         }
     }
     out["participants"] = std::move(participants);
-    json::array messages;
+    std::vector<const json::object *> shown;
     QString last;
     for (const json::value &m : server.collection("messages")) {
-        if (integer(m.as_object(), "chat_room_id") == id) {
-            messages.push_back(messageOut(server, m.as_object()));
-            last = std::max(last, text(m.as_object(), "created_at"));
+        const json::object &message = m.as_object();
+        if (integer(message, "chat_room_id") != id) {
+            continue;
         }
+        last = std::max(last, text(message, "created_at"));
+        if (!messageVisible(chat, message, userId)) {
+            continue;
+        }
+        if (window.after && integer(message, "id").value_or(0) <= *window.after) {
+            continue;
+        }
+        shown.push_back(&message);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const json::object *a, const json::object *b) {
+        return integer(*a, "id").value_or(0) < integer(*b, "id").value_or(0);
+    });
+    if (window.limit && qint64(shown.size()) > *window.limit) {
+        const auto keep = std::ptrdiff_t(*window.limit);
+        if (window.after) {
+            shown.erase(shown.begin() + keep, shown.end());
+        } else {
+            shown.erase(shown.begin(), shown.end() - keep);
+        }
+    }
+    json::array messages;
+    for (const json::object *message : shown) {
+        messages.push_back(messageOut(server, *message));
     }
     out["messages"] = std::move(messages);
     qint64 unread = 0;
-    if (const auto *counts = chat.if_contains("unread_counts"); counts && counts->is_object()) {
-        if (const auto *n = counts->as_object().if_contains(std::to_string(userId));
-            n && n->is_int64()) {
-            unread = n->get_int64();
-        }
+    if (const json::value *n = perUser(chat, "unread_counts", userId); n && n->is_int64()) {
+        unread = n->get_int64();
     }
     out["unread_count"] = unread;
-    const bool muted = listed(chat.if_contains("muted_by"), userId);
+    const json::value *mutedUntil = perUser(chat, "muted_until", userId);
+    const bool muted = listed(chat.if_contains("muted_by"), userId) &&
+                       (!mutedUntil || !mutedUntil->is_string() ||
+                        QString::fromUtf8(mutedUntil->get_string().data(),
+                                          qsizetype(mutedUntil->get_string().size())) > nowIso());
     const bool pinned = listed(chat.if_contains("pinned_by"), userId);
     const bool archived = listed(chat.if_contains("archived_by"), userId);
+    // Chats of the demo data carry no times of their own for these marks.
+    auto markTime = [&](bool on, std::string_view key) {
+        if (!on) {
+            return json::value(nullptr);
+        }
+        const json::value *at = perUser(chat, key, userId);
+        return at ? *at : json::value(str(last));
+    };
     out["is_muted"] = muted;
-    out["muted_until"] = nullptr;
+    out["muted_until"] = muted && mutedUntil ? *mutedUntil : json::value(nullptr);
     out["is_pinned"] = pinned;
-    out["pinned_at"] = pinned ? json::value(str(last)) : json::value(nullptr);
+    out["pinned_at"] = markTime(pinned, "pinned_at");
     out["is_archived"] = archived;
-    out["archived_at"] = archived ? json::value(str(last)) : json::value(nullptr);
+    out["archived_at"] = markTime(archived, "archived_at");
     json::value load = nullptr;
     if (const auto loadId = integer(chat, "load_id")) {
         if (const json::object *l = server.findById("loads", *loadId)) {
@@ -184,7 +272,8 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     reference["summary"] = chat.contains("reference") ? chat.at("reference") : "";
     out["latest_reference"] = std::move(reference);
     out["last_message_at"] = last.isEmpty() ? json::value(nullptr) : json::value(str(last));
-    out["draft"] = nullptr;
+    const json::value *draft = perUser(chat, "drafts", userId);
+    out["draft"] = draft ? *draft : json::value(nullptr);
     return out;
 }
 

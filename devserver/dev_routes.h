@@ -45,11 +45,22 @@ bool onBoard(const boost::json::object &post, std::initializer_list<std::string_
 bool listed(const boost::json::value *array, qint64 id);
 // The public user record, or null.
 boost::json::value userById(DevServer &server, qint64 id);
-// A stored message as the API shows it, with its sender record.
+// A stored message as the API shows it, with its sender record, its reactions and the
+// message it replies to; a message deleted for everyone keeps neither body nor attachment.
 boost::json::object messageOut(DevServer &server, const boost::json::object &message);
+// Which of a chat's messages are shown: all of them, those newer than an id, or at most a
+// number of them (the oldest newer ones after an id, else the latest).
+struct MessageWindow
+{
+    std::optional<qint64> after;
+    std::optional<qint64> limit;
+};
+// Whether the participant still sees the message (not cleared or deleted for them).
+bool messageVisible(const boost::json::object &chat, const boost::json::object &message,
+                    qint64 userId);
 // A stored chat room as the given participant sees it.
 std::optional<boost::json::object> chatOut(DevServer &server, const boost::json::object &chat,
-                                           qint64 userId);
+                                           qint64 userId, const MessageWindow &window = {});
 bool chatMatches(const boost::json::object &chat, const QString &search);
 
 } // namespace DevData

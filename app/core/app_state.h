@@ -381,6 +381,10 @@ private:
 
     // Chats and messages (app_state_chats.cpp).
     qsizetype _chatIndex(qint64 chatId) const;
+    // Takes an archived, unarchived or deleted chat out of the list.
+    void _dropChat(qint64 chatId);
+    // Counts the chat-list loads, so that only the latest one's answer is applied.
+    quint64 _chatListLoads = 0;
 
     // Realtime events, typing and alerts (app_state_realtime.cpp, app_state_alerts.cpp).
     // Cancels the pending timer and starts a new one that runs fire once.

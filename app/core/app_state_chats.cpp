@@ -1,0 +1,769 @@
+// The chat list and the open chat, read marks, chat actions, drafts, the typing signal,
+// sending and changing messages, and the merging of single messages and of pages of newer
+// messages into the stored chats. Blocking and the contact actions end in a chat-list load,
+// so they live here too.
+
+#include "core/app_state.h"
+
+#include "platform/key_value_store.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kChatRefreshDebounceMs = 300;
+constexpr std::int64_t kMuteMinutes = 480;
+constexpr auto kSyncPageSize = "100";
+
+QString idSegment(qint64 id)
+{
+    return ApiClient::pathSegment(QString::number(id));
+}
+
+QString chatPath(qint64 chatId)
+{
+    return QStringLiteral("/chats/") + idSegment(chatId);
+}
+
+QString messagePath(qint64 messageId)
+{
+    return QStringLiteral("/messages/") + idSegment(messageId);
+}
+
+QString draftKey(qint64 chatId)
+{
+    return QStringLiteral("draft:chat:") + QString::number(chatId);
+}
+
+// A chat without a last message time sorts as the empty text, after every dated one.
+const QString &timeKey(const ChatRoom &chat)
+{
+    static const QString none;
+    return chat.lastMessageAt ? *chat.lastMessageAt : none;
+}
+
+bool newerFirst(const ChatRoom &a, const ChatRoom &b)
+{
+    return timeKey(a) > timeKey(b);
+}
+
+bool byId(const ChatMessage &a, const ChatMessage &b)
+{
+    return a.id < b.id;
+}
+
+bool idBelow(const ChatMessage &message, qint64 id)
+{
+    return message.id < id;
+}
+
+// The chat at index has a new time: the list becomes ordered by time, newest first. When the
+// other chats are already in order (the usual case once the first merge has sorted the
+// server's order), the chat is moved to its place instead of sorting the whole list; the
+// result is the one a stable sort gives.
+void placeByTime(QList<ChatRoom> &chats, qsizetype index)
+{
+    const QString &key = timeKey(chats.at(index));
+    qsizetype newer = 0;
+    qsizetype notOlder = 0;
+    const QString *previous = nullptr;
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (i == index) {
+            continue;
+        }
+        const QString &other = timeKey(chats.at(i));
+        if (previous && *previous < other) {
+            std::stable_sort(chats.begin(), chats.end(), newerFirst);
+            return;
+        }
+        previous = &other;
+        newer += other > key ? 1 : 0;
+        notOlder += other < key ? 0 : 1;
+    }
+    const qsizetype target = std::clamp(index, newer, notOlder);
+    if (target != index) {
+        chats.move(index, target);
+    }
+}
+
+// Where a message with this id goes in a list ordered by id, and whether it is there
+// already. A list that is not in order (as the server sent it) gives no position.
+struct Slot
+{
+    bool present = false;
+    std::optional<qsizetype> at;
+};
+
+Slot slotFor(const QList<ChatMessage> &messages, qint64 id)
+{
+    if (std::is_sorted(messages.cbegin(), messages.cend(), byId)) {
+        const auto it = std::lower_bound(messages.cbegin(), messages.cend(), id, idBelow);
+        return {it != messages.cend() && it->id == id, qsizetype(it - messages.cbegin())};
+    }
+    const bool present = std::any_of(messages.cbegin(), messages.cend(),
+                                     [id](const ChatMessage &m) { return m.id == id; });
+    return {present, std::nullopt};
+}
+
+qsizetype indexOfMessage(const QList<ChatMessage> &messages, qint64 id)
+{
+    // Changes mostly concern recent messages, at the end.
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i).id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<ChatMessage> readMessage(const Json::Value &raw)
+{
+    if (!raw.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        return ChatMessage::fromJson(raw.get_object());
+    } catch (const std::exception &error) {
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("Unable to parse a message: ") + errorText(error);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+qsizetype AppState::_chatIndex(qint64 chatId) const
+{
+    const QList<ChatRoom> &chats = _chats.items;
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        if (chats.at(i).id == chatId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
+{
+    const quint64 epoch = _epoch;
+    if (search) {
+        _chatSearch = search->trimmed();
+    }
+    const quint64 load = ++_chatListLoads;
+    QCoro::Task<Json::Object> task = _api->get(QStringLiteral("/chats"), _chatQueryParams());
+    Json::Object reply;
+    try {
+        reply = co_await std::move(task);
+    } catch (...) {
+        if (search && !_stale(epoch)) {
+            notify();
+        }
+        throw;
+    }
+    // Loads overlap while the user types a search: only the latest one's answer counts.
+    if (_stale(epoch) || load != _chatListLoads) {
+        co_return;
+    }
+    _chats.assign(_parseList<ChatRoom>(reply, QStringLiteral("chats")));
+    _keepActiveChatValid();
+    try {
+        co_await _subscribeRealtimeChannels();
+    } catch (...) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to subscribe the realtime channels: ") +
+                   errorText(std::current_exception());
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _syncWindowsUnreadBadge();
+    notify();
+}
+
+QCoro::Task<void> AppState::setArchivedChatsVisible(bool visible)
+{
+    if (visible == _showArchivedChats) {
+        co_return;
+    }
+    _showArchivedChats = visible;
+    _activeChatId.reset();
+    notify();
+    QCoro::Task<void> task = refreshChats();
+    co_await std::move(task);
+}
+
+void AppState::selectChat(qint64 chatId)
+{
+    _activeChatId = chatId;
+    _detach(markRead(chatId), QStringLiteral("Unable to mark the chat read"));
+    notify();
+}
+
+void AppState::clearActiveChat()
+{
+    _activeChatId.reset();
+    notify();
+}
+
+std::optional<ChatRoom> AppState::activeChat() const
+{
+    if (!_activeChatId) {
+        return std::nullopt;
+    }
+    const qsizetype index = _chatIndex(*_activeChatId);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return _chats.items.at(index);
+}
+
+QCoro::Task<void> AppState::markRead(qint64 chatId)
+{
+    // The local count is cleared before the request and stays cleared when it fails.
+    const qsizetype index = _chatIndex(chatId);
+    if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
+        ChatRoom::Changes changes;
+        changes.unreadCount = 0;
+        ChatRoom read = _chats.items.at(index).copyWith(changes);
+        QList<ChatRoom> chats = _chats.items;
+        chats[index] = std::move(read);
+        _chats.assign(std::move(chats));
+        _syncWindowsUnreadBadge();
+        notify();
+    }
+    QCoro::Task<Json::Object> task = _api->post(chatPath(chatId) + QStringLiteral("/read"), {});
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::markDelivered(qint64 chatId, qint64 messageId)
+{
+    Json::Object body;
+    body["last_message_id"] = messageId;
+    QCoro::Task<Json::Object> task =
+        _api->post(chatPath(chatId) + QStringLiteral("/delivered"), std::move(body));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::markUnread(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->post(chatPath(chatId) + QStringLiteral("/unread"), {});
+    co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> refresh = refreshChats();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<void> AppState::muteChat(qint64 chatId, bool muted)
+{
+    const quint64 epoch = _epoch;
+    const QString path = chatPath(chatId) + QStringLiteral("/mute");
+    std::optional<QCoro::Task<Json::Object>> task;
+    if (muted) {
+        Json::Object body;
+        body["duration_minutes"] = kMuteMinutes;
+        task.emplace(_api->post(path, std::move(body)));
+    } else {
+        task.emplace(_api->del(path));
+    }
+    co_await std::move(*task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> refresh = refreshChats();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<void> AppState::pinChat(qint64 chatId, bool pinned)
+{
+    const quint64 epoch = _epoch;
+    const QString path = chatPath(chatId) + QStringLiteral("/pin");
+    std::optional<QCoro::Task<Json::Object>> task;
+    if (pinned) {
+        task.emplace(_api->post(path, Json::Object()));
+    } else {
+        task.emplace(_api->del(path));
+    }
+    co_await std::move(*task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> refresh = refreshChats();
+    co_await std::move(refresh);
+}
+
+void AppState::_dropChat(qint64 chatId)
+{
+    bool changed = false;
+    const qsizetype index = _chatIndex(chatId);
+    if (index >= 0) {
+        QList<ChatRoom> chats = _chats.items;
+        chats.removeAt(index);
+        _chats.assign(std::move(chats));
+        changed = true;
+    }
+    if (_activeChatId == chatId) {
+        _activeChatId.reset();
+        changed = true;
+    }
+    if (!changed) {
+        return;
+    }
+    // The chat's unread messages leave the total with it.
+    if (index >= 0) {
+        _syncWindowsUnreadBadge();
+    }
+    notify();
+}
+
+QCoro::Task<void> AppState::closeChat(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task =
+        _api->post(chatPath(chatId) + QStringLiteral("/archive"), Json::Object());
+    co_await std::move(task);
+    if (!_stale(epoch)) {
+        _dropChat(chatId);
+    }
+}
+
+QCoro::Task<void> AppState::unarchiveChat(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->del(chatPath(chatId) + QStringLiteral("/archive"));
+    co_await std::move(task);
+    if (!_stale(epoch)) {
+        _dropChat(chatId);
+    }
+}
+
+QCoro::Task<void> AppState::deleteChat(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->del(chatPath(chatId));
+    co_await std::move(task);
+    if (!_stale(epoch)) {
+        _dropChat(chatId);
+    }
+}
+
+QCoro::Task<void> AppState::clearChat(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task =
+        _api->post(chatPath(chatId) + QStringLiteral("/clear"), Json::Object());
+    co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const qsizetype index = _chatIndex(chatId);
+    if (index < 0) {
+        co_return;
+    }
+    ChatRoom::Changes changes;
+    changes.messages = QList<ChatMessage>();
+    changes.unreadCount = 0;
+    ChatRoom cleared = _chats.items.at(index).copyWith(changes);
+    QList<ChatRoom> chats = _chats.items;
+    chats[index] = std::move(cleared);
+    _chats.assign(std::move(chats));
+    _syncWindowsUnreadBadge();
+    notify();
+}
+
+QCoro::Task<void> AppState::saveChatDraft(qint64 chatId, QString text,
+                                          std::optional<qint64> replyToMessageId)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["body"] = Json::fromQString(text);
+    if (replyToMessageId) {
+        body["reply_to_message_id"] = *replyToMessageId;
+    }
+    QCoro::Task<Json::Object> task =
+        _api->put(chatPath(chatId) + QStringLiteral("/draft"), std::move(body));
+    co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    // Written only once the server holds the draft.
+    Json::Object local;
+    local["body"] = Json::fromQString(text);
+    _localStore->setString(draftKey(chatId), QString::fromStdString(Json::serialize(local)));
+}
+
+QCoro::Task<void> AppState::deleteChatDraft(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->del(chatPath(chatId) + QStringLiteral("/draft"));
+    co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _localStore->remove(draftKey(chatId));
+}
+
+QCoro::Task<void> AppState::sendTyping(qint64 chatId, bool typing)
+{
+    Json::Object body;
+    body["typing"] = typing;
+    QCoro::Task<Json::Object> task =
+        _api->post(chatPath(chatId) + QStringLiteral("/typing"), std::move(body));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
+                                        std::optional<qint64> replyToMessageId)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["message_type"] = "text";
+    body["body"] = Json::fromQString(text);
+    if (replyToMessageId) {
+        body["reply_to_message_id"] = *replyToMessageId;
+    }
+    QCoro::Task<Json::Object> task =
+        _api->post(chatPath(chatId) + QStringLiteral("/messages"), std::move(body));
+    const Json::Object reply = co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    // The list reload is due even when the reply cannot be read: the message was sent.
+    _scheduleChatRefresh();
+    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+}
+
+QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
+                                           std::optional<QString> caption, QString messageType,
+                                           std::optional<qint64> replyToMessageId)
+{
+    const quint64 epoch = _epoch;
+    ApiFields fields;
+    fields.append({QStringLiteral("message_type"), messageType});
+    const QString body = caption ? caption->trimmed() : QString();
+    if (!body.isEmpty()) {
+        fields.append({QStringLiteral("body"), body});
+    }
+    if (replyToMessageId) {
+        fields.append({QStringLiteral("reply_to_message_id"), QString::number(*replyToMessageId)});
+    }
+    QList<ApiUpload> uploads{std::move(upload)};
+    QCoro::Task<Json::Object> task = _api->multipartPost(
+        chatPath(chatId) + QStringLiteral("/messages"), std::move(uploads), std::move(fields));
+    const Json::Object reply = co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _scheduleChatRefresh();
+    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+}
+
+QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
+{
+    const quint64 epoch = _epoch;
+    Json::Object request;
+    request["body"] = Json::fromQString(body);
+    QCoro::Task<Json::Object> task = _api->put(messagePath(messageId), std::move(request));
+    const Json::Object reply = co_await std::move(task);
+    if (!_stale(epoch)) {
+        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+    }
+}
+
+QCoro::Task<void> AppState::deleteMessage(qint64 messageId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->del(messagePath(messageId));
+    co_await std::move(task);
+    if (!_stale(epoch)) {
+        _removeMessage(messageId);
+    }
+}
+
+QCoro::Task<void> AppState::deleteMessageForEveryone(qint64 messageId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task =
+        _api->del(messagePath(messageId) + QStringLiteral("/everyone"));
+    const Json::Object reply = co_await std::move(task);
+    if (!_stale(epoch)) {
+        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+    }
+}
+
+QCoro::Task<void> AppState::reactToMessage(qint64 messageId, QString reaction)
+{
+    const quint64 epoch = _epoch;
+    Json::Object body;
+    body["reaction"] = Json::fromQString(reaction);
+    QCoro::Task<Json::Object> task =
+        _api->post(messagePath(messageId) + QStringLiteral("/reactions"), std::move(body));
+    const Json::Object reply = co_await std::move(task);
+    if (!_stale(epoch)) {
+        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+    }
+}
+
+bool AppState::_mergeIncomingMessage(const Json::Value &raw)
+{
+    const std::optional<ChatMessage> read = readMessage(raw);
+    if (!read || read->id == 0 || read->chatRoomId == 0) {
+        return false;
+    }
+    const ChatMessage &message = *read;
+    const qsizetype index = _chatIndex(message.chatRoomId);
+    if (index < 0) {
+        return false;
+    }
+    const ChatRoom &chat = _chats.items.at(index);
+    const Slot slot = slotFor(chat.messages, message.id);
+    if (slot.present) {
+        return true;
+    }
+
+    QList<ChatMessage> messages = chat.messages;
+    if (slot.at) {
+        messages.insert(*slot.at, message);
+    } else {
+        messages.append(message);
+        std::stable_sort(messages.begin(), messages.end(), byId);
+    }
+    const bool own = message.sender.id == _currentUserId();
+    const bool open = _activeChatId == chat.id;
+    ChatRoom::Changes changes;
+    changes.messages = std::move(messages);
+    if (!own && !open) {
+        changes.unreadCount = chat.unreadCount + 1;
+    }
+    changes.lastMessageAt = message.createdAt;
+    ChatRoom merged = chat.copyWith(changes);
+
+    QList<ChatRoom> chats = _chats.items;
+    chats[index] = std::move(merged);
+    placeByTime(chats, index);
+    _chats.assign(std::move(chats));
+    _syncWindowsUnreadBadge();
+    if (!own) {
+        _alertIncomingMessage(message);
+    }
+    notify();
+    if (!own) {
+        _detach(markDelivered(message.chatRoomId, message.id),
+                QStringLiteral("Unable to mark the message delivered"));
+        if (open) {
+            _detach(markRead(message.chatRoomId), QStringLiteral("Unable to mark the chat read"));
+        }
+    }
+    return true;
+}
+
+bool AppState::_mergeUpdatedMessage(const Json::Value &raw)
+{
+    const std::optional<ChatMessage> read = readMessage(raw);
+    if (!read || read->id == 0 || read->chatRoomId == 0) {
+        return false;
+    }
+    const qsizetype index = _chatIndex(read->chatRoomId);
+    if (index < 0) {
+        return false;
+    }
+    const ChatRoom &chat = _chats.items.at(index);
+    const qsizetype at = indexOfMessage(chat.messages, read->id);
+    if (at < 0) {
+        return false;
+    }
+    QList<ChatMessage> messages = chat.messages;
+    messages[at] = *read;
+    ChatRoom::Changes changes;
+    changes.messages = std::move(messages);
+    ChatRoom updated = chat.copyWith(changes);
+    QList<ChatRoom> chats = _chats.items;
+    chats[index] = std::move(updated);
+    _chats.assign(std::move(chats));
+    notify();
+    return true;
+}
+
+void AppState::_removeMessage(qint64 messageId)
+{
+    const QList<ChatRoom> &chats = _chats.items;
+    for (qsizetype index = 0; index < chats.size(); ++index) {
+        const qsizetype at = indexOfMessage(chats.at(index).messages, messageId);
+        if (at < 0) {
+            continue;
+        }
+        QList<ChatMessage> messages = chats.at(index).messages;
+        messages.removeAt(at);
+        ChatRoom::Changes changes;
+        changes.messages = std::move(messages);
+        ChatRoom changed = chats.at(index).copyWith(changes);
+        QList<ChatRoom> next = chats;
+        next[index] = std::move(changed);
+        _chats.assign(std::move(next));
+        notify();
+        return;
+    }
+}
+
+QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
+{
+    const quint64 epoch = _epoch;
+    qsizetype index = _chatIndex(chatId);
+    if (index < 0) {
+        QCoro::Task<void> refresh = refreshChats();
+        co_await std::move(refresh);
+        co_return;
+    }
+    qint64 highest = 0;
+    for (const ChatMessage &message : _chats.items.at(index).messages) {
+        highest = std::max(highest, message.id);
+    }
+    ApiQuery query;
+    if (highest > 0) {
+        query.append({QStringLiteral("last_message_id"), QString::number(highest)});
+    }
+    query.append({QStringLiteral("limit"), QString::fromLatin1(kSyncPageSize)});
+    QCoro::Task<Json::Object> task = _api->get(chatPath(chatId), std::move(query));
+    const Json::Object reply = co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QList<ChatMessage> remote = ChatRoom::fromJson(dataOrBody(reply)).messages;
+    if (remote.isEmpty()) {
+        co_return;
+    }
+    // Refreshes may have replaced and reordered the list during the request.
+    index = _chatIndex(chatId);
+    if (index < 0) {
+        co_return;
+    }
+    const ChatRoom &chat = _chats.items.at(index);
+    QList<ChatMessage> stored = chat.messages;
+    if (!std::is_sorted(stored.cbegin(), stored.cend(), byId)) {
+        std::stable_sort(stored.begin(), stored.end(), byId);
+    }
+    std::stable_sort(remote.begin(), remote.end(), byId);
+
+    const std::optional<qint64> me = _currentUserId();
+    QList<ChatMessage> merged;
+    merged.reserve(stored.size() + remote.size());
+    // One id, one message: a later copy of an id replaces the earlier one.
+    auto put = [&merged](const ChatMessage &message) {
+        if (!merged.isEmpty() && merged.last().id == message.id) {
+            merged.last() = message;
+        } else {
+            merged.append(message);
+        }
+    };
+    qint64 added = 0;
+    qint64 newest = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < stored.size() || j < remote.size()) {
+        if (j == remote.size() || (i < stored.size() && stored.at(i).id < remote.at(j).id)) {
+            put(stored.at(i++));
+            continue;
+        }
+        const ChatMessage &incoming = remote.at(j++);
+        const bool own = incoming.sender.id == me;
+        if (!own) {
+            newest = std::max(newest, incoming.id);
+        }
+        bool known = !merged.isEmpty() && merged.last().id == incoming.id;
+        while (i < stored.size() && stored.at(i).id == incoming.id) {
+            known = true;
+            ++i;
+        }
+        // Only messages not held before raise the count.
+        if (!known && !own) {
+            ++added;
+        }
+        put(incoming);
+    }
+
+    const bool open = _activeChatId == chatId;
+    ChatRoom::Changes changes;
+    if (!open) {
+        changes.unreadCount = chat.unreadCount + added;
+    }
+    changes.lastMessageAt = merged.last().createdAt;
+    changes.messages = std::move(merged);
+    ChatRoom synced = chat.copyWith(changes);
+    QList<ChatRoom> chats = _chats.items;
+    chats[index] = std::move(synced);
+    placeByTime(chats, index);
+    _chats.assign(std::move(chats));
+    _syncWindowsUnreadBadge();
+    notify();
+    if (newest > 0) {
+        _detach(markDelivered(chatId, newest),
+                QStringLiteral("Unable to mark the message delivered"));
+        if (open) {
+            _detach(markRead(chatId), QStringLiteral("Unable to mark the chat read"));
+        }
+    }
+}
+
+void AppState::_scheduleChatRefresh()
+{
+    _restartDebounce(_chatRefreshTimer, kChatRefreshDebounceMs, [this] {
+        _detach(refreshChats(), QStringLiteral("Unable to refresh the chats"));
+    });
+}
+
+QCoro::Task<void> AppState::blockUser(qint64 userId)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->post(
+        QStringLiteral("/users/") + idSegment(userId) + QStringLiteral("/block"), Json::Object());
+    co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> refresh = refreshChats();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<void> AppState::contactLoad(FreightLoad load)
+{
+    QCoro::Task<void> task = _contact(QStringLiteral("/chats/contact-load/") + idSegment(load.id));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::contactVehicle(VehiclePost vehicle)
+{
+    QCoro::Task<void> task =
+        _contact(QStringLiteral("/chats/contact-vehicle/") + idSegment(vehicle.id));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::contactAdvertisement(AdvertisementBanner banner)
+{
+    QCoro::Task<void> task = _contact(QStringLiteral("/advertisements/") + idSegment(banner.id) +
+                                      QStringLiteral("/contact"));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> AppState::_contact(QString path)
+{
+    const quint64 epoch = _epoch;
+    QCoro::Task<Json::Object> task = _api->post(path, Json::Object());
+    const Json::Object reply = co_await std::move(task);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const ChatRoom chat = ChatRoom::fromJson(dataOrBody(reply));
+    _chatSearch.clear();
+    // The new chat is not among the archived ones: left in that view, the list load would
+    // drop the chat that was just opened.
+    _showArchivedChats = false;
+    _activeChatId = chat.id;
+    notify();
+    QCoro::Task<void> refresh = refreshChats();
+    co_await std::move(refresh);
+    if (!_stale(epoch)) {
+        notify();
+    }
+}
