@@ -545,15 +545,3 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
         co_await _realtime->subscribeChat(chat.id);
     }
 }
-
-void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &)
-{
-    // The dispatch of realtime events to merges, typing and debounced refreshes comes
-    // with the realtime client; until then the inert client delivers none.
-    qCDebug(lcStore).noquote() << QStringLiteral("Realtime event without a handler: ") + name;
-}
-
-QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
-{
-    co_await _subscribeRealtimeChannels();
-}

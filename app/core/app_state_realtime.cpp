@@ -1,0 +1,160 @@
+// The store's side of the realtime connection: every event is dispatched by the end of its
+// name to a merge, a sync, the typing list, the inbox or a debounced refresh; after an
+// automatic reconnection the store catches up with what it missed.
+
+#include "core/app_state.h"
+
+#include "core/notification_sound_service.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int kFullRefreshDelayMs = 450;
+
+bool endsWith(const QString &name, QLatin1StringView ending)
+{
+    return name.endsWith(ending);
+}
+
+qint64 payloadId(const Json::Object &payload, std::string_view key)
+{
+    return Json::parsedInt(payload, key).value_or(0);
+}
+
+const Json::Value *objectMember(const Json::Object &payload, std::string_view key)
+{
+    const Json::Value *value = payload.if_contains(key);
+    return value && value->is_object() ? value : nullptr;
+}
+
+} // namespace
+
+void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &payload)
+{
+    if (endsWith(name, QLatin1StringView("message.sent"))) {
+        const Json::Value *message = objectMember(payload, "message");
+        if (message && _mergeIncomingMessage(*message)) {
+            return;
+        }
+        const qint64 chatId = payloadId(payload, "conversation_id");
+        const qint64 messageId = payloadId(payload, "message_id");
+        const qint64 senderId = payloadId(payload, "sender_id");
+        if (chatId != 0 && messageId != 0 && senderId != 0 && senderId != _currentUserId() &&
+            _notificationPreferences.newMessages && _reserveWindowsNotification(messageId)) {
+            const Json::Value *preview = payload.if_contains("preview");
+            _sounds->playMessage(_notificationPreferences.soundEnabled);
+            _showWindowsRealtimeMessageNotification(
+                chatId, preview ? Json::textFormOf(*preview) : QStringLiteral("New message"),
+                senderId);
+        }
+        if (chatId != 0) {
+            _detach(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"));
+        } else {
+            _scheduleChatRefresh();
+        }
+        return;
+    }
+    if (endsWith(name, QLatin1StringView("message.reaction.updated")) ||
+        endsWith(name, QLatin1StringView("message.updated"))) {
+        const Json::Value *message = objectMember(payload, "message");
+        if (message && _mergeUpdatedMessage(*message)) {
+            return;
+        }
+        if (const qint64 chatId = payloadId(payload, "conversation_id"); chatId != 0) {
+            _detach(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"));
+        } else {
+            _scheduleChatRefresh();
+        }
+        return;
+    }
+    if (endsWith(name, QLatin1StringView("typing"))) {
+        _handleTypingEvent(payload);
+        return;
+    }
+    if (endsWith(name, QLatin1StringView("user.inbox.updated")) ||
+        endsWith(name, QLatin1StringView("message.read")) ||
+        endsWith(name, QLatin1StringView("message.delivered"))) {
+        _scheduleChatRefresh();
+        return;
+    }
+    if (endsWith(name, QLatin1StringView("notification.created"))) {
+        _sounds->playNotification(_notificationPreferences.soundEnabled);
+        if (const Json::Value *raw = objectMember(payload, "notification")) {
+            try {
+                AppNotification notification =
+                    AppNotification::fromJson(Json::detachedCopy(raw->get_object()));
+                QList<AppNotification> next = _notifications.items;
+                const auto listed = std::find_if(next.begin(), next.end(), [&](const auto &n) {
+                    return n.id == notification.id;
+                });
+                // A notification that is already listed is replaced where it stands and
+                // is not counted twice.
+                if (listed != next.end()) {
+                    *listed = std::move(notification);
+                } else {
+                    next.prepend(std::move(notification));
+                    ++_unreadNotificationCount;
+                }
+                _notifications.assign(std::move(next));
+                notify();
+                return;
+            } catch (const std::exception &error) {
+                qCDebug(lcStore).noquote()
+                    << QStringLiteral("Unable to parse a realtime notification: ") +
+                           errorText(error);
+            }
+        }
+        _detach(refreshInbox(), QStringLiteral("Unable to refresh the inbox"));
+        return;
+    }
+    if (endsWith(name, QLatin1StringView("diruzada.board.updated")) ||
+        endsWith(name, QLatin1StringView("load.updated"))) {
+        _scheduleDiruzadaRefresh();
+        return;
+    }
+    // Everything else, the subscription confirmations included.
+    _scheduleFullRefresh();
+}
+
+void AppState::_scheduleFullRefresh()
+{
+    _restartDebounce(_fullRefreshTimer, kFullRefreshDelayMs,
+                     [this] { _detach(refreshAll(), QStringLiteral("Unable to refresh")); });
+}
+
+QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
+{
+    const quint64 epoch = _epoch;
+    co_await _subscribeRealtimeChannels();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    // Every listed chat at once; the first failure ends the catch-up after all have ended.
+    std::vector<QCoro::Task<void>> syncs;
+    syncs.reserve(std::size_t(_chats.items.size()));
+    for (const ChatRoom &chat : _chats.items) {
+        syncs.push_back(_syncChatMessages(chat.id));
+    }
+    std::exception_ptr failure;
+    for (QCoro::Task<void> &sync : syncs) {
+        try {
+            co_await std::move(sync);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await refreshDiruzadaBoard();
+    if (_stale(epoch)) {
+        co_return;
+    }
+    co_await refreshInbox();
+}

@@ -1,0 +1,459 @@
+// The store's handling of realtime events: the dispatch by event name, the debounces, typing
+// users, the alert sound and toasts, the inbox event and the catch-up after a reconnection.
+
+#include "core/app_state.h"
+#include "support/test_support.h"
+
+#include "app_state_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace StoreTest;
+namespace json = boost::json;
+
+namespace {
+
+constexpr qint64 kMe = 1;
+constexpr qint64 kChat = 401; // the demo chat of user 1 with user 2
+constexpr qint64 kPeer = 2;   // Miriam Vogel of Donau Freight GmbH
+
+Json::Object parse(const char *text)
+{
+    return boost::json::parse(text).as_object();
+}
+
+Json::Object peerMessage(qint64 id, qint64 sender = kPeer)
+{
+    Json::Object sent;
+    sent["id"] = id;
+    sent["chat_room_id"] = kChat;
+    Json::Object from;
+    from["id"] = sender;
+    from["name"] = "Miriam Vogel";
+    Json::Object company;
+    company["id"] = 20;
+    company["company_name"] = "  Donau Freight GmbH ";
+    from["company"] = company;
+    sent["sender"] = from;
+    sent["message_type"] = "text";
+    sent["body"] = "Still free on the 3rd?";
+    sent["created_at"] = "2026-12-15T08:00:00Z";
+    return sent;
+}
+
+Json::Object withMessage(Json::Object message)
+{
+    Json::Object payload;
+    payload["message"] = std::move(message);
+    return payload;
+}
+
+const ChatRoom *chatById(const AppState &state, qint64 id)
+{
+    for (const ChatRoom &chat : state.chats()) {
+        if (chat.id == id) {
+            return &chat;
+        }
+    }
+    return nullptr;
+}
+
+bool holdsMessage(const AppState &state, qint64 chatId, qint64 messageId)
+{
+    const ChatRoom *chat = chatById(state, chatId);
+    return chat && std::any_of(chat->messages.begin(), chat->messages.end(),
+                               [&](const ChatMessage &m) { return m.id == messageId; });
+}
+
+} // namespace
+
+class TstAppStateRealtime : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dispatch_data();
+    void dispatch();
+    void debounceCoalesces();
+    void typingUsers();
+    void typingExpires();
+    void incomingMessageAlertsOnce();
+    void incomingMessageIntoOpenChat();
+    void eventWithoutMessageObject();
+    void newMessagesSwitchedOff();
+    void toastTexts_data();
+    void toastTexts();
+    void reservationForgetsTheOldest();
+    void notificationCreated();
+    void reconnectCatchesUp();
+};
+
+void TstAppStateRealtime::dispatch_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("payload");
+    // Which reads the event caused once its debounce has run.
+    QTest::addColumn<int>("boardReads");
+    QTest::addColumn<int>("chatListReads");
+    QTest::addColumn<int>("fullRefreshes");
+    QTest::addColumn<int>("chatSyncs");
+
+    QTest::newRow("board, with a class prefix") << "App\\Events\\diruzada.board.updated"
+                                                << "{}" << 1 << 0 << 0 << 0;
+    QTest::newRow("load updated") << "load.updated"
+                                  << "{}" << 1 << 0 << 0 << 0;
+    QTest::newRow("inbox updated") << "user.inbox.updated"
+                                   << "{}" << 0 << 1 << 0 << 0;
+    QTest::newRow("read") << "message.read"
+                          << "{}" << 0 << 1 << 0 << 0;
+    QTest::newRow("delivered") << ".message.delivered"
+                               << "{}" << 0 << 1 << 0 << 0;
+    QTest::newRow("subscription confirmation") << "pusher_internal:subscription_succeeded"
+                                               << "{}" << 0 << 0 << 1 << 0;
+    QTest::newRow("unknown") << "company.verified"
+                             << "{}" << 0 << 0 << 1 << 0;
+    QTest::newRow("sent without message or chat")
+        << "message.sent"
+        << R"({"message_id":77,"sender_id":2})" << 0 << 1 << 0 << 0;
+    QTest::newRow("sent without message, chat given")
+        << "message.sent"
+        << R"({"conversation_id":"401"})" << 0 << 0 << 0 << 1;
+    QTest::newRow("updated without message or chat") << "message.updated"
+                                                     << R"({"message":"gone"})" << 0 << 1 << 0 << 0;
+    QTest::newRow("reaction for a chat") << "message.reaction.updated"
+                                         << R"({"conversation_id":401})" << 0 << 0 << 0 << 1;
+    QTest::newRow("updated message not stored, chat given")
+        << "message.updated"
+        << R"({"message":{"id":5555,"chat_room_id":401},"conversation_id":401})" << 0 << 0 << 0
+        << 1;
+    QTest::newRow("typing refreshes nothing")
+        << "client-typing"
+        << R"({"chat_room_id":401,"user_id":2,"typing":true})" << 0 << 0 << 0 << 0;
+}
+
+void TstAppStateRealtime::dispatch()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, payload);
+    QFETCH(int, boardReads);
+    QFETCH(int, chatListReads);
+    QFETCH(int, fullRefreshes);
+    QFETCH(int, chatSyncs);
+
+    Fixture f;
+    f.startSignedIn(kMe);
+    f.state->_handleRealtimeEvent(event, parse(payload.toUtf8().constData()));
+    spin(700);
+
+    QCOMPARE(f.count("GET", "/vehicles") - f.count("GET", "/me"), boardReads);
+    QCOMPARE(f.count("GET", "/me"), fullRefreshes);
+    QCOMPARE(f.count("GET", "/chats") - fullRefreshes, chatListReads);
+    QCOMPARE(f.count("GET", "/chats/401"), chatSyncs);
+}
+
+void TstAppStateRealtime::debounceCoalesces()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 10; ++i) {
+        f.state->_handleRealtimeEvent(QStringLiteral("diruzada.board.updated"), {});
+        sinceLast.start();
+        spin(100);
+        QCOMPARE(f.count("GET", "/loads"), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("GET", "/loads"), 1, 2000);
+    QVERIFY2(sinceLast.elapsed() >= 340, qPrintable(QString::number(sinceLast.elapsed())));
+    spin(500);
+    QCOMPARE(f.count("GET", "/loads"), 1);
+}
+
+void TstAppStateRealtime::typingUsers()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    QSignalSpy changed(f.state.get(), &AppState::changed);
+
+    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
+                                  parse(R"({"chat_room_id":"5","user_id":9,"typing":"1"})"));
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("typing"),
+        parse(R"({"chat_room_id":5,"user_id":"7","typing":1,"name":"Katrin"})"));
+    QCOMPARE(f.state->typingNamesForChat(5), QStringList({"User", "Katrin"}));
+    // A new name for somebody already typing keeps the order of who started first.
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("typing"),
+        parse(R"({"chat_room_id":5,"user_id":9,"typing":true,"name":"Luca"})"));
+    QCOMPARE(f.state->typingNamesForChat(5), QStringList({"Luca", "Katrin"}));
+
+    // Ignored: the signed-in user, and events without both ids.
+    for (const char *ignored : {R"({"chat_room_id":5,"user_id":1,"typing":true})",
+                                R"({"chat_room_id":0,"user_id":3,"typing":true})",
+                                R"({"chat_room_id":5,"user_id":12.5,"typing":true})"}) {
+        f.state->_handleRealtimeEvent(QStringLiteral("typing"), parse(ignored));
+    }
+    QCOMPARE(f.state->typingNamesForChat(5), QStringList({"Luca", "Katrin"}));
+    QVERIFY(f.state->typingUsers().size() == 1);
+
+    QTRY_COMPARE(changed.size(), 1);
+    changed.clear();
+    for (const char *stops : {R"({"chat_room_id":5,"user_id":9,"typing":false})",
+                              R"({"chat_room_id":5,"user_id":7,"typing":"yes"})"}) {
+        f.state->_handleRealtimeEvent(QStringLiteral("typing"), parse(stops));
+    }
+    QVERIFY(f.state->typingNamesForChat(5).isEmpty());
+    QVERIFY(!f.state->typingUsers().contains(5));
+    QTRY_COMPARE(changed.size(), 1);
+}
+
+void TstAppStateRealtime::typingExpires()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
+                                  parse(R"({"chat_room_id":5,"user_id":9,"typing":true})"));
+    spin(2000);
+    // A further typing event restarts the four seconds.
+    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
+                                  parse(R"({"chat_room_id":5,"user_id":9,"typing":true})"));
+    spin(2500);
+    QCOMPARE(f.state->typingNamesForChat(5), QStringList({"User"}));
+    QSignalSpy changed(f.state.get(), &AppState::changed);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state->typingNamesForChat(5).isEmpty(), 2500);
+    QTRY_COMPARE(changed.size(), 1);
+}
+
+void TstAppStateRealtime::incomingMessageAlertsOnce()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    const qint64 unreadBefore = chatById(*f.state, kChat)->unreadCount;
+
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
+    QVERIFY(holdsMessage(*f.state, kChat, 9901));
+    QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
+    QCOMPARE(f.sounds.played, QList({NotificationSoundService::Sound::alert}));
+    QCOMPARE(f.desktop.toasts.size(), 1);
+    QCOMPARE(f.desktop.toasts[0].title, QStringLiteral("Donau Freight GmbH"));
+    QCOMPARE(f.desktop.toasts[0].body, QStringLiteral("Still free on the 3rd?"));
+
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
+    QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+
+    // Own messages never alert and do not count as unread.
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"),
+                                  withMessage(peerMessage(9902, kMe)));
+    QVERIFY(holdsMessage(*f.state, kChat, 9902));
+    QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+}
+
+void TstAppStateRealtime::incomingMessageIntoOpenChat()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    f.state->selectChat(kChat);
+    QTRY_COMPARE(chatById(*f.state, kChat)->unreadCount, 0);
+
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9903)));
+    QCOMPARE(chatById(*f.state, kChat)->unreadCount, 0);
+    // The open chat does not silence the alert.
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+    QTRY_COMPARE(f.count("POST", "/chats/401/delivered"), 1);
+    QCOMPARE(f.lastBody("POST", "/chats/401/delivered").at("last_message_id").as_int64(), 9903);
+}
+
+void TstAppStateRealtime::eventWithoutMessageObject()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("message.sent"),
+        parse(R"({"conversation_id":401,"message_id":77,"sender_id":"2"})"));
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+    QCOMPARE(f.desktop.toasts[0].title, QStringLiteral("Donau Freight GmbH"));
+    QCOMPARE(f.desktop.toasts[0].body, QStringLiteral("New message"));
+    QTRY_COMPARE(f.count("GET", "/chats/401"), 1);
+
+    // The message arriving later by a merge is not announced again.
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(77)));
+    QVERIFY(holdsMessage(*f.state, kChat, 77));
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+
+    // A sender the chat does not list gets the neutral title.
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("message.sent"),
+        parse(R"({"conversation_id":401,"message_id":78,"sender_id":99,"preview":"  Hi "})"));
+    QCOMPARE(f.desktop.toasts.size(), 2);
+    QCOMPARE(f.desktop.toasts[1].title, QStringLiteral("New message"));
+    QCOMPARE(f.desktop.toasts[1].body, QStringLiteral("Hi"));
+    QCOMPARE(f.desktop.toasts[1].imageUrl, std::nullopt);
+}
+
+void TstAppStateRealtime::newMessagesSwitchedOff()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    NotificationPreferences off = f.state->notificationPreferences();
+    off.newMessages = false;
+    TestSupport::await(f.state->updateNotificationPreferences(off));
+
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9904)));
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("message.sent"),
+        parse(R"({"conversation_id":401,"message_id":79,"sender_id":2})"));
+    QVERIFY(holdsMessage(*f.state, kChat, 9904));
+    QVERIFY(f.sounds.played.isEmpty());
+    QVERIFY(f.desktop.toasts.isEmpty());
+
+    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"), {});
+    QCOMPARE(f.sounds.played, QList({NotificationSoundService::Sound::click}));
+
+    // Without sounds the switch silences the click too; the toast does not depend on it.
+    NotificationPreferences quiet = f.state->notificationPreferences();
+    quiet.newMessages = true;
+    quiet.soundEnabled = false;
+    TestSupport::await(f.state->updateNotificationPreferences(quiet));
+    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"), {});
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9905)));
+    QCOMPARE(f.sounds.played.size(), 1);
+    QCOMPARE(f.desktop.toasts.size(), 1);
+}
+
+void TstAppStateRealtime::toastTexts_data()
+{
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("body trimmed") << R"({"body":"  See you  "})"
+                                  << "See you";
+    QTest::newRow("no attachment") << R"({"body":"  "})"
+                                   << "New message";
+    QTest::newRow("named attachment")
+        << R"({"body":"","attachment_name":" cmr.pdf ","attachment_url":"/f/1"})"
+        << "Attachment: cmr.pdf";
+    QTest::newRow("voice") << R"({"body":null,"message_type":"voice","attachment_url":"/f/2"})"
+                           << "Voice note";
+    QTest::newRow("image") << R"({"body":null,"message_type":"image","attachment_url":"/f/3"})"
+                           << "Image";
+    QTest::newRow("document")
+        << R"({"body":null,"message_type":"document","attachment_url":"/f/4"})"
+        << "Document";
+    QTest::newRow("other type")
+        << R"({"body":null,"message_type":"sticker","attachment_url":"/f/5"})"
+        << "Attachment";
+    QTest::newRow("deleted for everyone")
+        << R"({"body":"","attachment_name":"cmr.pdf","is_deleted_for_everyone":true})"
+        << "New message";
+}
+
+void TstAppStateRealtime::toastTexts()
+{
+    QFETCH(QString, changes);
+    QFETCH(QString, body);
+
+    Fixture f;
+    f.startSignedIn(kMe);
+    Json::Object message = peerMessage(9910);
+    for (const auto &entry : parse(changes.toUtf8().constData())) {
+        message[entry.key()] = entry.value();
+    }
+    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(message));
+    QCOMPARE(f.desktop.toasts.size(), 1);
+    QCOMPARE(f.desktop.toasts[0].body, body);
+}
+
+void TstAppStateRealtime::reservationForgetsTheOldest()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    auto announce = [&f](qint64 messageId) {
+        Json::Object payload;
+        payload["conversation_id"] = kChat;
+        payload["message_id"] = messageId;
+        payload["sender_id"] = kPeer;
+        f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), payload);
+    };
+    for (qint64 id = 1; id <= 200; ++id) {
+        announce(100000 + id);
+    }
+    QCOMPARE(f.desktop.toasts.size(), 200);
+    announce(100001);
+    QCOMPARE(f.desktop.toasts.size(), 200);
+    announce(100201);
+    QCOMPARE(f.desktop.toasts.size(), 201);
+    // 201 ids announced: the first has been forgotten and would be announced again.
+    announce(100001);
+    QCOMPARE(f.desktop.toasts.size(), 202);
+}
+
+void TstAppStateRealtime::notificationCreated()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    const qint64 countBefore = f.state->unreadNotificationCount();
+    const qsizetype listedBefore = f.state->notifications().size();
+    QVERIFY(listedBefore > 0);
+
+    f.state->_handleRealtimeEvent(
+        QStringLiteral("notification.created"),
+        parse(R"({"notification":{"id":"ntf_new","category":"billing","title":"Invoice",
+                  "body":"December invoice","created_at":"2026-12-15T09:00:00Z"}})"));
+    QCOMPARE(f.state->notifications().size(), listedBefore + 1);
+    QCOMPARE(f.state->notifications().first().id, QStringLiteral("ntf_new"));
+    QCOMPARE(f.state->unreadNotificationCount(), countBefore + 1);
+
+    // The same id again replaces its entry where it stands and is not counted twice.
+    const QString secondId = f.state->notifications().at(1).id;
+    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"),
+                                  parse((R"({"notification":{"id":")" + secondId.toStdString() +
+                                         R"(","title":"Edited","body":"again"}})")
+                                            .c_str()));
+    QCOMPARE(f.state->notifications().size(), listedBefore + 1);
+    QCOMPARE(f.state->notifications().at(1).title, QStringLiteral("Edited"));
+    QCOMPARE(f.state->unreadNotificationCount(), countBefore + 1);
+    QCOMPARE(f.sounds.played.size(), 2);
+    QCOMPARE(f.count("GET", "/notifications"), 0);
+
+    // Without an object the inbox is reloaded.
+    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"),
+                                  parse(R"({"notification":"ntf_x"})"));
+    QTRY_COMPARE(f.count("GET", "/notifications"), 1);
+    QCOMPARE(f.sounds.played.size(), 3);
+}
+
+void TstAppStateRealtime::reconnectCatchesUp()
+{
+    Fixture f;
+    f.startSignedIn(kMe);
+    f.realtime.subscriptions.clear();
+    TestSupport::await(f.state->_syncAfterRealtimeReconnect());
+
+    QCOMPARE(f.realtime.subscriptions,
+             QStringList({"public-exchange-board", "private-user.1", "private-chat.401"}));
+    QStringList reads;
+    for (const DevRequest &request : f.server.requests()) {
+        reads.append(request.method + QLatin1Char(' ') + request.path);
+    }
+    const qsizetype sync = reads.indexOf(QStringLiteral("GET /api/chats/401"));
+    const qsizetype board = reads.indexOf(QStringLiteral("GET /api/loads"));
+    const qsizetype inbox = reads.indexOf(QStringLiteral("GET /api/notifications"));
+    QVERIFY2(sync >= 0 && sync < board && board < inbox, qPrintable(reads.join(", ")));
+
+    // A failed step is handed back to the realtime client as a failed reconnection.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats/401"),
+                           DevReply::error(500, QStringLiteral("Server error")));
+    f.clearLogs();
+    QVERIFY(!TestSupport::failureOf(f.state->_syncAfterRealtimeReconnect()).isEmpty());
+    QCOMPARE(f.count("GET", "/loads"), 0);
+}
+
+VARNEL_TEST_MAIN(TstAppStateRealtime)
+#include "tst_app_state_realtime.moc"
