@@ -116,6 +116,16 @@ qsizetype indexOfMessage(const QList<ChatMessage> &messages, qint64 id)
     return -1;
 }
 
+// The chat list taken out of the store for one change, to be put back with assign. When
+// nothing else holds the list (screens read it through the store's accessors), changing a
+// chat or its messages then copies neither the other chats nor the messages, which for a
+// long conversation is megabytes per change; a holder of the list or of a chat keeps its
+// own unchanged copy, since the lists copy on write.
+QList<ChatRoom> takeChats(StoreList<ChatRoom> &list)
+{
+    return std::exchange(list.items, {});
+}
+
 std::optional<ChatMessage> readMessage(const Json::Value &raw)
 {
     if (!raw.is_object()) {
@@ -222,11 +232,8 @@ QCoro::Task<void> AppState::markRead(qint64 chatId)
     // The local count is cleared before the request and stays cleared when it fails.
     const qsizetype index = _chatIndex(chatId);
     if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
-        ChatRoom::Changes changes;
-        changes.unreadCount = 0;
-        ChatRoom read = _chats.items.at(index).copyWith(changes);
-        QList<ChatRoom> chats = _chats.items;
-        chats[index] = std::move(read);
+        QList<ChatRoom> chats = takeChats(_chats);
+        chats[index].unreadCount = 0;
         _chats.assign(std::move(chats));
         _syncWindowsUnreadBadge();
         notify();
@@ -299,7 +306,7 @@ void AppState::_dropChat(qint64 chatId)
     bool changed = false;
     const qsizetype index = _chatIndex(chatId);
     if (index >= 0) {
-        QList<ChatRoom> chats = _chats.items;
+        QList<ChatRoom> chats = takeChats(_chats);
         chats.removeAt(index);
         _chats.assign(std::move(chats));
         changed = true;
@@ -362,12 +369,10 @@ QCoro::Task<void> AppState::clearChat(qint64 chatId)
     if (index < 0) {
         co_return;
     }
-    ChatRoom::Changes changes;
-    changes.messages = QList<ChatMessage>();
-    changes.unreadCount = 0;
-    ChatRoom cleared = _chats.items.at(index).copyWith(changes);
-    QList<ChatRoom> chats = _chats.items;
-    chats[index] = std::move(cleared);
+    QList<ChatRoom> chats = takeChats(_chats);
+    ChatRoom &cleared = chats[index];
+    cleared.messages = QList<ChatMessage>();
+    cleared.unreadCount = 0;
     _chats.assign(std::move(chats));
     _syncWindowsUnreadBadge();
     notify();
@@ -523,25 +528,22 @@ bool AppState::_mergeIncomingMessage(const Json::Value &raw)
         return true;
     }
 
-    QList<ChatMessage> messages = chat.messages;
-    if (slot.at) {
-        messages.insert(*slot.at, message);
-    } else {
-        messages.append(message);
-        std::stable_sort(messages.begin(), messages.end(), byId);
-    }
     const bool own = message.sender.id == _currentUserId();
     const bool open = _activeChatId == chat.id;
-    ChatRoom::Changes changes;
-    changes.messages = std::move(messages);
-    if (!own && !open) {
-        changes.unreadCount = chat.unreadCount + 1;
+    QList<ChatRoom> chats = takeChats(_chats);
+    ChatRoom &merged = chats[index];
+    if (slot.at) {
+        merged.messages.insert(*slot.at, message);
+    } else {
+        merged.messages.append(message);
+        std::stable_sort(merged.messages.begin(), merged.messages.end(), byId);
     }
-    changes.lastMessageAt = message.createdAt;
-    ChatRoom merged = chat.copyWith(changes);
-
-    QList<ChatRoom> chats = _chats.items;
-    chats[index] = std::move(merged);
+    if (!own && !open) {
+        ++merged.unreadCount;
+    }
+    if (message.createdAt) {
+        merged.lastMessageAt = message.createdAt;
+    }
     placeByTime(chats, index);
     _chats.assign(std::move(chats));
     _syncWindowsUnreadBadge();
@@ -574,13 +576,8 @@ bool AppState::_mergeUpdatedMessage(const Json::Value &raw)
     if (at < 0) {
         return false;
     }
-    QList<ChatMessage> messages = chat.messages;
-    messages[at] = *read;
-    ChatRoom::Changes changes;
-    changes.messages = std::move(messages);
-    ChatRoom updated = chat.copyWith(changes);
-    QList<ChatRoom> chats = _chats.items;
-    chats[index] = std::move(updated);
+    QList<ChatRoom> chats = takeChats(_chats);
+    chats[index].messages[at] = *read;
     _chats.assign(std::move(chats));
     notify();
     return true;
@@ -594,13 +591,8 @@ void AppState::_removeMessage(qint64 messageId)
         if (at < 0) {
             continue;
         }
-        QList<ChatMessage> messages = chats.at(index).messages;
-        messages.removeAt(at);
-        ChatRoom::Changes changes;
-        changes.messages = std::move(messages);
-        ChatRoom changed = chats.at(index).copyWith(changes);
-        QList<ChatRoom> next = chats;
-        next[index] = std::move(changed);
+        QList<ChatRoom> next = takeChats(_chats);
+        next[index].messages.removeAt(at);
         _chats.assign(std::move(next));
         notify();
         return;
@@ -639,8 +631,9 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     if (index < 0) {
         co_return;
     }
-    const ChatRoom &chat = _chats.items.at(index);
-    QList<ChatMessage> stored = chat.messages;
+    QList<ChatRoom> chats = takeChats(_chats);
+    ChatRoom &chat = chats[index];
+    QList<ChatMessage> stored = std::move(chat.messages);
     if (!std::is_sorted(stored.cbegin(), stored.cend(), byId)) {
         std::stable_sort(stored.begin(), stored.end(), byId);
     }
@@ -650,11 +643,11 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     QList<ChatMessage> merged;
     merged.reserve(stored.size() + remote.size());
     // One id, one message: a later copy of an id replaces the earlier one.
-    auto put = [&merged](const ChatMessage &message) {
+    auto put = [&merged](ChatMessage message) {
         if (!merged.isEmpty() && merged.last().id == message.id) {
-            merged.last() = message;
+            merged.last() = std::move(message);
         } else {
-            merged.append(message);
+            merged.append(std::move(message));
         }
     };
     qint64 added = 0;
@@ -663,7 +656,7 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     qsizetype j = 0;
     while (i < stored.size() || j < remote.size()) {
         if (j == remote.size() || (i < stored.size() && stored.at(i).id < remote.at(j).id)) {
-            put(stored.at(i++));
+            put(std::move(stored[i++]));
             continue;
         }
         const ChatMessage &incoming = remote.at(j++);
@@ -684,15 +677,13 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     }
 
     const bool open = _activeChatId == chatId;
-    ChatRoom::Changes changes;
     if (!open) {
-        changes.unreadCount = chat.unreadCount + added;
+        chat.unreadCount += added;
     }
-    changes.lastMessageAt = merged.last().createdAt;
-    changes.messages = std::move(merged);
-    ChatRoom synced = chat.copyWith(changes);
-    QList<ChatRoom> chats = _chats.items;
-    chats[index] = std::move(synced);
+    if (merged.last().createdAt) {
+        chat.lastMessageAt = merged.last().createdAt;
+    }
+    chat.messages = std::move(merged);
     placeByTime(chats, index);
     _chats.assign(std::move(chats));
     _syncWindowsUnreadBadge();

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void mergeOrdersMessagesAndChats();
     void mergeKeepsEveryOrderUnderManyMerges();
     void updatedMergeAndRemove();
+    void heldListsKeepTheirContent();
 
     void syncFetchesNewerMessages();
     void syncCountsOnlyMessagesNotHeldBefore();
@@ -947,6 +948,54 @@ void TestAppStateChats::updatedMergeAndRemove()
     const quint64 revision = f->state->chatsRevision();
     f->state->_removeMessage(4711);
     QCOMPARE(f->state->chatsRevision(), revision);
+}
+
+void TestAppStateChats::heldListsKeepTheirContent()
+{
+    // What a screen kept of the list, or of the open chat, stays as it was through every
+    // kind of change.
+    f->state->selectChat(kChat);
+    await(f->state->markUnread(kChat));
+    QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
+    serverMessage(f->server, 9600, kChat, kMiriam, "2026-12-15T09:00:00Z");
+    f->state->clearActiveChat();
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const QList<Step> steps{
+        {"incoming",
+         [this] { f->state->_mergeIncomingMessage(messageJson(9500, kChat, kMiriam)); }},
+        {"updated",
+         [this] { f->state->_mergeUpdatedMessage(messageJson(9002, kChat, kMiriam, {}, "x")); }},
+        {"removed", [this] { f->state->_removeMessage(9001); }},
+        {"sync", [this] { await(f->state->_syncChatMessages(kChat)); }},
+        {"read", [this] { await(f->state->markRead(kChat)); }},
+        {"cleared", [this] { await(f->state->clearChat(kChat)); }},
+        {"archived", [this] { await(f->state->closeChat(kChat)); }},
+    };
+    for (const Step &step : steps) {
+        const QList<ChatRoom> held = f->state->chats();
+        const ChatRoom heldChat = f->state->chats().first();
+        const QList<qint64> ids = messageIds(heldChat);
+        const QList<qint64> heldIds = messageIds(held.first());
+        const qint64 unread = held.first().unreadCount;
+        const QString body = held.first().messages.size() > 1
+                                 ? held.first().messages.at(1).body.value_or(QString())
+                                 : QString();
+        const quint64 revision = f->state->chatsRevision();
+        step.change();
+        QVERIFY2(f->state->chatsRevision() > revision, step.name);
+        QCOMPARE(messageIds(heldChat), ids);
+        QCOMPARE(messageIds(held.first()), heldIds);
+        QCOMPARE(held.first().unreadCount, unread);
+        QCOMPARE(held.size(), 1);
+        if (held.first().messages.size() > 1) {
+            QCOMPARE(held.first().messages.at(1).body.value_or(QString()), body);
+        }
+    }
+    QVERIFY(f->state->chats().isEmpty());
 }
 
 void TestAppStateChats::syncFetchesNewerMessages()
