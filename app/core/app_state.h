@@ -374,6 +374,10 @@ private:
     // What follows a successful change of an own post: the own-posts lists, then, when asked,
     // the full refresh; nothing once the session has ended.
     QCoro::Task<void> _refreshAfterPostChange(quint64 epoch, bool refreshEverything);
+    // Creating a load or a vehicle: the request, the draft removal, the full refresh.
+    QCoro::Task<void> _createPost(bool vehicles, Json::Object form);
+    // Waits for the change request of an own post, then refreshes after it.
+    QCoro::Task<void> _changePost(QCoro::Task<Json::Object> request, bool refreshEverything);
     QCoro::Task<void> _sendCompanyUpload(QString path, QList<ApiUpload> uploads,
                                          ApiFields fields, bool documentReply);
     // Counts the own-posts loads; only the latest one started applies its answer.

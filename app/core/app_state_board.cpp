@@ -323,15 +323,43 @@ QCoro::Task<void> AppState::_refreshAfterPostChange(quint64 epoch, bool refreshE
     co_await std::move(all);
 }
 
-QCoro::Task<void> AppState::createLoad(Json::Object form)
+// The post actions of loads and vehicles differ only in their paths: "/loads" and
+// "/my/loads" or "/vehicles" and "/my/vehicles", and the draft kind.
+namespace {
+
+QString postsPath(bool vehicles)
+{
+    return vehicles ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
+}
+
+QString ownPostPath(bool vehicles, qint64 id, const QString &action)
+{
+    return QStringLiteral("/my") + postsPath(vehicles) + QLatin1Char('/') + idSegment(id) +
+           QLatin1Char('/') + action;
+}
+
+Json::Object statusBody(const QString &status, const std::optional<QString> &expiresAt)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (expiresAt) {
+        body["expires_at"] = Json::fromQString(*expiresAt);
+    }
+    return body;
+}
+
+} // namespace
+
+QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
 {
     const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(QStringLiteral("/loads"), std::move(form));
+    QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
     co_await std::move(request);
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> draft = deleteDraft(QStringLiteral("load"));
+    QCoro::Task<void> draft =
+        deleteDraft(vehicles ? QStringLiteral("vehicle") : QStringLiteral("load"));
     co_await std::move(draft);
     if (_stale(epoch)) {
         co_return;
@@ -340,138 +368,86 @@ QCoro::Task<void> AppState::createLoad(Json::Object form)
     co_await std::move(all);
 }
 
-QCoro::Task<void> AppState::updateLoad(qint64 loadId, Json::Object form)
+QCoro::Task<void> AppState::_changePost(QCoro::Task<Json::Object> request, bool refreshEverything)
 {
     const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request =
-        _api->put(QStringLiteral("/loads/") + idSegment(loadId), std::move(form));
     co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
+    QCoro::Task<void> after = _refreshAfterPostChange(epoch, refreshEverything);
     co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::createLoad(Json::Object form)
+{
+    return _createPost(false, std::move(form));
+}
+
+QCoro::Task<void> AppState::updateLoad(qint64 loadId, Json::Object form)
+{
+    return _changePost(
+        _api->put(postsPath(false) + QLatin1Char('/') + idSegment(loadId), std::move(form)), true);
 }
 
 QCoro::Task<void> AppState::deleteLoad(qint64 loadId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->del(QStringLiteral("/loads/") + idSegment(loadId));
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
-    co_await std::move(after);
+    return _changePost(_api->del(postsPath(false) + QLatin1Char('/') + idSegment(loadId)), true);
 }
 
 QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
                                            std::optional<QString> expiresAt)
 {
-    const quint64 epoch = _epoch;
-    Json::Object body;
-    body["status"] = Json::fromQString(status);
-    if (expiresAt) {
-        body["expires_at"] = Json::fromQString(*expiresAt);
-    }
-    QCoro::Task<Json::Object> request =
-        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/status"),
-                   std::move(body));
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
-    co_await std::move(after);
+    return _changePost(_api->post(ownPostPath(false, loadId, QStringLiteral("status")),
+                                  statusBody(status, expiresAt)),
+                       true);
 }
 
 QCoro::Task<void> AppState::duplicateLoad(qint64 loadId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request =
-        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/duplicate"),
-                   Json::Object());
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
-    co_await std::move(after);
+    return _changePost(
+        _api->post(ownPostPath(false, loadId, QStringLiteral("duplicate")), Json::Object()), false);
 }
 
 QCoro::Task<void> AppState::restoreLoad(qint64 loadId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request =
-        _api->post(QStringLiteral("/my/loads/") + idSegment(loadId) + QStringLiteral("/restore"),
-                   Json::Object());
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
-    co_await std::move(after);
+    return _changePost(
+        _api->post(ownPostPath(false, loadId, QStringLiteral("restore")), Json::Object()), false);
 }
 
 QCoro::Task<void> AppState::createVehicle(Json::Object form)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(QStringLiteral("/vehicles"), std::move(form));
-    co_await std::move(request);
-    if (_stale(epoch)) {
-        co_return;
-    }
-    QCoro::Task<void> draft = deleteDraft(QStringLiteral("vehicle"));
-    co_await std::move(draft);
-    if (_stale(epoch)) {
-        co_return;
-    }
-    QCoro::Task<void> all = refreshAll();
-    co_await std::move(all);
+    return _createPost(true, std::move(form));
 }
 
 QCoro::Task<void> AppState::updateVehicle(qint64 vehicleId, Json::Object form)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request =
-        _api->put(QStringLiteral("/vehicles/") + idSegment(vehicleId), std::move(form));
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
-    co_await std::move(after);
+    return _changePost(
+        _api->put(postsPath(true) + QLatin1Char('/') + idSegment(vehicleId), std::move(form)),
+        true);
 }
 
 QCoro::Task<void> AppState::deleteVehicle(qint64 vehicleId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request =
-        _api->del(QStringLiteral("/vehicles/") + idSegment(vehicleId));
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
-    co_await std::move(after);
+    return _changePost(_api->del(postsPath(true) + QLatin1Char('/') + idSegment(vehicleId)), true);
 }
 
 QCoro::Task<void> AppState::transitionVehicle(qint64 vehicleId, QString status,
                                               std::optional<QString> expiresAt)
 {
-    const quint64 epoch = _epoch;
-    Json::Object body;
-    body["status"] = Json::fromQString(status);
-    if (expiresAt) {
-        body["expires_at"] = Json::fromQString(*expiresAt);
-    }
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/status"),
-        std::move(body));
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, true);
-    co_await std::move(after);
+    return _changePost(_api->post(ownPostPath(true, vehicleId, QStringLiteral("status")),
+                                  statusBody(status, expiresAt)),
+                       true);
 }
 
 QCoro::Task<void> AppState::duplicateVehicle(qint64 vehicleId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/duplicate"),
-        Json::Object());
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
-    co_await std::move(after);
+    return _changePost(
+        _api->post(ownPostPath(true, vehicleId, QStringLiteral("duplicate")), Json::Object()),
+        false);
 }
 
 QCoro::Task<void> AppState::restoreVehicle(qint64 vehicleId)
 {
-    const quint64 epoch = _epoch;
-    QCoro::Task<Json::Object> request = _api->post(
-        QStringLiteral("/my/vehicles/") + idSegment(vehicleId) + QStringLiteral("/restore"),
-        Json::Object());
-    co_await std::move(request);
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, false);
-    co_await std::move(after);
+    return _changePost(
+        _api->post(ownPostPath(true, vehicleId, QStringLiteral("restore")), Json::Object()), false);
 }
 
 QCoro::Task<void> AppState::saveLoadFilter(Json::Object filters, QString name, bool pushEnabled)
