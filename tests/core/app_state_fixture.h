@@ -214,6 +214,24 @@ struct Fixture
     }
 };
 
+// Scripted replies for DevServer::overrideRoute.
+inline DevReply jsonReply(const QString &json, int status = 200)
+{
+    return DevReply::json(TestSupport::value(json.toStdString()), status);
+}
+
+inline DevReply delayed(DevReply reply, int ms)
+{
+    reply.delayMs = ms;
+    return reply;
+}
+
+// A JSON value as compact text, for comparing request bodies.
+inline QString compact(const Json::Value &value)
+{
+    return QString::fromStdString(Json::serialize(value));
+}
+
 // Runs the event loop for a while (to let delayed replies arrive or not).
 inline void spin(int ms)
 {

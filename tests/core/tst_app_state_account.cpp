@@ -13,22 +13,6 @@ using TestSupport::failureOf;
 
 namespace {
 
-DevReply jsonReply(const QString &json, int status = 200)
-{
-    return DevReply::json(TestSupport::value(json.toStdString()), status);
-}
-
-DevReply delayed(DevReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
-QString compact(const Json::Value &value)
-{
-    return QString::fromStdString(Json::serialize(value));
-}
-
 QStringList sessionIds(const QList<DeviceSession> &sessions)
 {
     QStringList ids;

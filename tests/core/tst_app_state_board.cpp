@@ -14,25 +14,9 @@ using TestSupport::failureOf;
 
 namespace {
 
-DevReply jsonReply(const QString &json, int status = 200)
-{
-    return DevReply::json(TestSupport::value(json.toStdString()), status);
-}
-
-DevReply delayed(DevReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
 Json::Object object(const char *json)
 {
     return TestSupport::object(json);
-}
-
-QString compact(const Json::Value &value)
-{
-    return QString::fromStdString(Json::serialize(value));
 }
 
 template <class T> QList<qint64> idsOf(const QList<T> &records)

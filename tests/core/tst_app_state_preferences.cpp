@@ -21,12 +21,6 @@ AppPreferences cached(Fixture &f, const QString &key)
         Json::parse(std::string_view(text.constData(), size_t(text.size()))).as_object());
 }
 
-DevReply delayed(DevReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
 DevReply preferencesReply(const char *theme)
 {
     AppPreferences p;

@@ -12,17 +12,6 @@ using TestSupport::failureOf;
 
 namespace {
 
-DevReply delayed(DevReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
-DevReply jsonReply(const char *json)
-{
-    return DevReply::json(TestSupport::value(json));
-}
-
 QList<qint64> idsOf(const QList<FreightLoad> &loads)
 {
     QList<qint64> ids;
