@@ -163,7 +163,6 @@ void registerBoardRoutes(DevServer &server)
 namespace {
 
 constexpr std::string_view kBoardChannel = "public-exchange-board";
-constexpr qint64 kDefaultPerPage = 20;
 constexpr qint64 kCityResults = 10;
 
 // What tells loads and vehicles apart in the shared post routes.
@@ -264,18 +263,6 @@ std::vector<std::string_view> requiredKeys(const PostKind &kind)
     return {"truck_type", "current_city", "available_date", "expires_at"};
 }
 
-DevReply invalid(const QString &key, const QString &message)
-{
-    json::object errors;
-    json::array list;
-    list.push_back(str(message));
-    errors[key.toStdString()] = std::move(list);
-    json::object body;
-    body["message"] = str(message);
-    body["errors"] = std::move(errors);
-    return DevReply::json(body, 422);
-}
-
 // The form's known keys with their values in the stored kind, or the refusal.
 std::optional<DevReply> readForm(const PostKind &kind, const json::object &form, json::object &out)
 {
@@ -330,28 +317,6 @@ std::optional<DevReply> readForm(const PostKind &kind, const json::object &form,
         }
     }
     return std::nullopt;
-}
-
-std::optional<qint64> companyIdOf(DevServer &server, qint64 userId)
-{
-    const json::object *user = server.user(userId);
-    const json::value *company = user ? user->if_contains("company") : nullptr;
-    return company && company->is_object() ? integer(company->get_object(), "id") : std::nullopt;
-}
-
-bool hasPermission(DevServer &server, qint64 userId, std::string_view permission)
-{
-    const json::object *user = server.user(userId);
-    const json::value *permissions = user ? user->if_contains("company_permissions") : nullptr;
-    if (!permissions || !permissions->is_array()) {
-        return false;
-    }
-    for (const json::value &p : permissions->as_array()) {
-        if (p.is_string() && p.get_string() == permission) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool deleted(const json::object &post)
@@ -532,13 +497,6 @@ void notifyFilterMatches(DevServer &server, const json::object &load)
         server.publish(QStringLiteral("private-user.%1").arg(owner),
                        QStringLiteral("notification.created"), data);
     }
-}
-
-qint64 perPageOf(const DevRequest &r)
-{
-    bool ok = false;
-    const qint64 perPage = r.queryValue(QStringLiteral("per_page")).toLongLong(&ok);
-    return ok && perPage > 0 ? perPage : kDefaultPerPage;
 }
 
 // The post of the request's {id} that the user may manage, or the refusal.

@@ -124,13 +124,6 @@ bool blockedBetween(DevServer &server, qint64 a, qint64 b)
     return false;
 }
 
-std::optional<qint64> companyIdOf(DevServer &server, qint64 userId)
-{
-    const json::object *user = server.user(userId);
-    const json::value *company = user ? user->if_contains("company") : nullptr;
-    return company && company->is_object() ? integer(company->get_object(), "id") : std::nullopt;
-}
-
 // Who answers for a post: the user who published it when the post names one, else the
 // company's first user.
 std::optional<qint64> publisherOf(DevServer &server, const json::object &post)

@@ -17,7 +17,6 @@ namespace {
 constexpr qint64 kMaxDocumentBytes = 10 * 1024 * 1024;
 constexpr qint64 kMaxPictureBytes = 5 * 1024 * 1024;
 constexpr qint64 kExpiringSoonDays = 30;
-constexpr qint64 kDefaultPerPage = 20;
 constexpr qint64 kFirstDocumentId = 9001;
 
 // Uploaded files, kept in memory for as long as the server runs.
@@ -106,45 +105,11 @@ QString documentKey(qint64 id)
     return QStringLiteral("documents/%1").arg(id);
 }
 
-DevReply invalid(const QString &key, const QString &message)
-{
-    json::object errors;
-    json::array list;
-    list.push_back(str(message));
-    errors[key.toStdString()] = std::move(list);
-    json::object body;
-    body["message"] = str(message);
-    body["errors"] = std::move(errors);
-    return DevReply::json(body, 422);
-}
-
 DevReply message(const QString &text, int status = 200)
 {
     json::object body;
     body["message"] = str(text);
     return DevReply::json(body, status);
-}
-
-std::optional<qint64> companyIdOf(DevServer &server, qint64 userId)
-{
-    const json::object *user = server.user(userId);
-    const json::value *company = user ? user->if_contains("company") : nullptr;
-    return company && company->is_object() ? integer(company->get_object(), "id") : std::nullopt;
-}
-
-bool hasPermission(DevServer &server, qint64 userId, std::string_view permission)
-{
-    const json::object *user = server.user(userId);
-    const json::value *permissions = user ? user->if_contains("company_permissions") : nullptr;
-    if (!permissions || !permissions->is_array()) {
-        return false;
-    }
-    for (const json::value &p : permissions->as_array()) {
-        if (p.is_string() && p.get_string() == permission) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The company as every member's record holds it: a change is made to each copy.
@@ -197,13 +162,6 @@ void recordActivity(DevServer &server, const DevRequest &r, const QString &actio
     entry["ip_address"] = "127.0.0.1";
     entry["location"] = nullptr;
     server.collection("activity").push_back(std::move(entry));
-}
-
-qint64 perPageOf(const DevRequest &r)
-{
-    bool ok = false;
-    const qint64 perPage = r.queryValue(QStringLiteral("per_page")).toLongLong(&ok);
-    return ok && perPage > 0 ? perPage : kDefaultPerPage;
 }
 
 std::optional<QDate> expiryDay(const QString &value)

@@ -285,4 +285,45 @@ bool chatMatches(const json::object &chat, const QString &search)
     return QString::fromStdString(json::serialize(chat)).contains(search, Qt::CaseInsensitive);
 }
 
+DevReply invalid(const QString &key, const QString &message)
+{
+    json::object errors;
+    json::array list;
+    list.push_back(str(message));
+    errors[key.toStdString()] = std::move(list);
+    json::object body;
+    body["message"] = str(message);
+    body["errors"] = std::move(errors);
+    return DevReply::json(body, 422);
+}
+
+std::optional<qint64> companyIdOf(DevServer &server, qint64 userId)
+{
+    const json::object *user = server.user(userId);
+    const json::value *company = user ? user->if_contains("company") : nullptr;
+    return company && company->is_object() ? integer(company->get_object(), "id") : std::nullopt;
+}
+
+bool hasPermission(DevServer &server, qint64 userId, std::string_view permission)
+{
+    const json::object *user = server.user(userId);
+    const json::value *permissions = user ? user->if_contains("company_permissions") : nullptr;
+    if (!permissions || !permissions->is_array()) {
+        return false;
+    }
+    for (const json::value &p : permissions->as_array()) {
+        if (p.is_string() && p.get_string() == permission) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 perPageOf(const DevRequest &r)
+{
+    bool ok = false;
+    const qint64 perPage = r.queryValue(QStringLiteral("per_page")).toLongLong(&ok);
+    return ok && perPage > 0 ? perPage : 20;
+}
+
 } // namespace DevData

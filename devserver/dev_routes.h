@@ -10,6 +10,7 @@
 
 class DevServer;
 struct DevRequest;
+struct DevReply;
 
 void registerAccountRoutes(DevServer &server);
 void registerSessionRoutes(DevServer &server);
@@ -62,5 +63,12 @@ bool messageVisible(const boost::json::object &chat, const boost::json::object &
 std::optional<boost::json::object> chatOut(DevServer &server, const boost::json::object &chat,
                                            qint64 userId, const MessageWindow &window = {});
 bool chatMatches(const boost::json::object &chat, const QString &search);
+// A 422 answer naming the field that was refused.
+DevReply invalid(const QString &key, const QString &message);
+// The id of the user's company, if the user has one.
+std::optional<qint64> companyIdOf(DevServer &server, qint64 userId);
+bool hasPermission(DevServer &server, qint64 userId, std::string_view permission);
+// The "per_page" query value, 20 when absent or not a positive number.
+qint64 perPageOf(const DevRequest &r);
 
 } // namespace DevData

@@ -334,6 +334,10 @@ private:
     std::optional<qint64> _currentUserId() const;
     // Runs work nobody waits for; its failure is logged under the given label.
     static void _detach(QCoro::Task<void> task, QString label);
+    // Waits for every task, so none is left running, then rethrows the first failure.
+    static QCoro::Task<std::vector<Json::Object>>
+    _awaitAll(std::vector<QCoro::Task<Json::Object>> tasks);
+    static QCoro::Task<void> _awaitAll(std::vector<QCoro::Task<void>> tasks);
 
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
@@ -378,8 +382,8 @@ private:
     QCoro::Task<void> _createPost(bool vehicles, Json::Object form);
     // Waits for the change request of an own post, then refreshes after it.
     QCoro::Task<void> _changePost(QCoro::Task<Json::Object> request, bool refreshEverything);
-    QCoro::Task<void> _sendCompanyUpload(QString path, QList<ApiUpload> uploads,
-                                         ApiFields fields, bool documentReply);
+    QCoro::Task<void> _sendCompanyUpload(QString path, QList<ApiUpload> uploads, ApiFields fields,
+                                         bool documentReply);
     // Counts the own-posts loads; only the latest one started applies its answer.
     quint64 _myPostsLoads = 0;
 

@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "platform/key_value_store.h"
 
-#include <array>
+#include <vector>
 
 namespace {
 
@@ -113,29 +113,24 @@ std::optional<Json::Object> cachedDraft(KeyValueStore &store, const QString &kin
 QCoro::Task<void> AppState::refreshDiruzadaBoard()
 {
     const quint64 epoch = _epoch;
-    enum Reply { loads, vehicles, banners, kReplies };
-    // All three are in flight together; every one is awaited so none is left running.
-    std::array<std::optional<QCoro::Task<Json::Object>>, kReplies> tasks;
-    tasks[loads].emplace(_api->get(QStringLiteral("/loads")));
-    tasks[vehicles].emplace(_api->get(QStringLiteral("/vehicles")));
-    tasks[banners].emplace(_api->get(QStringLiteral("/advertisements/banners")));
-
-    std::array<Json::Object, kReplies> replies;
-    std::exception_ptr failure;
-    for (int i = 0; i < kReplies; ++i) {
-        try {
-            replies[i] = co_await std::move(*tasks[i]);
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
+    enum Reply { loads, vehicles, banners };
+    // All three are in flight together.
+    std::vector<QCoro::Task<Json::Object>> tasks;
+    tasks.push_back(_api->get(QStringLiteral("/loads")));
+    tasks.push_back(_api->get(QStringLiteral("/vehicles")));
+    tasks.push_back(_api->get(QStringLiteral("/advertisements/banners")));
+    QCoro::Task<std::vector<Json::Object>> all = _awaitAll(std::move(tasks));
+    std::vector<Json::Object> replies;
+    try {
+        replies = co_await std::move(all);
+    } catch (...) {
+        if (_stale(epoch)) {
+            co_return;
         }
+        throw;
     }
     if (_stale(epoch)) {
         co_return;
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
     }
     _loads.assign(_parseList<FreightLoad>(replies[loads], QStringLiteral("loads")));
     _vehicles.assign(_parseList<VehiclePost>(replies[vehicles], QStringLiteral("vehicles")));

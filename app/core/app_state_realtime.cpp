@@ -136,19 +136,8 @@ QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
     for (const ChatRoom &chat : _chats.items) {
         syncs.push_back(_syncChatMessages(chat.id));
     }
-    std::exception_ptr failure;
-    for (QCoro::Task<void> &sync : syncs) {
-        try {
-            co_await std::move(sync);
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    QCoro::Task<void> all = _awaitAll(std::move(syncs));
+    co_await std::move(all);
     if (_stale(epoch)) {
         co_return;
     }

@@ -5,7 +5,7 @@
 
 #include "core/desktop_integration_service.h"
 
-#include <array>
+#include <vector>
 
 QCoro::Task<void> AppState::refreshAll()
 {
@@ -35,40 +35,36 @@ QCoro::Task<void> AppState::refreshAll()
     };
     try {
         // QCoro tasks start when they are made, so the twelve requests are in flight
-        // together; the loop below only collects them.
-        std::array<std::optional<QCoro::Task<Json::Object>>, kReplies> tasks;
-        tasks[me].emplace(_api->get(QStringLiteral("/me")));
-        tasks[dashboard].emplace(_api->get(QStringLiteral("/dashboard")));
-        tasks[loads].emplace(_api->get(QStringLiteral("/loads")));
-        tasks[savedFilters].emplace(_api->get(QStringLiteral("/saved-load-filters")));
-        tasks[notificationPrefs].emplace(_api->get(QStringLiteral("/notification-preferences")));
-        tasks[prefs].emplace(_api->get(QStringLiteral("/preferences")));
-        tasks[notifications].emplace(
-            _api->get(QStringLiteral("/notifications"),
-                      ApiQuery{{QStringLiteral("per_page"), QStringLiteral("40")}}));
-        tasks[equipment].emplace(_api->get(QStringLiteral("/equipment-types")));
-        tasks[blocked].emplace(_api->get(QStringLiteral("/blocked-users")));
-        tasks[vehicles].emplace(_api->get(QStringLiteral("/vehicles")));
-        tasks[banners].emplace(_api->get(QStringLiteral("/advertisements/banners")));
-        tasks[chats].emplace(_api->get(QStringLiteral("/chats"), _chatQueryParams()));
+        // together, pushed in the order of Reply.
+        std::vector<QCoro::Task<Json::Object>> tasks;
+        tasks.reserve(kReplies);
+        tasks.push_back(_api->get(QStringLiteral("/me")));
+        tasks.push_back(_api->get(QStringLiteral("/dashboard")));
+        tasks.push_back(_api->get(QStringLiteral("/loads")));
+        tasks.push_back(_api->get(QStringLiteral("/saved-load-filters")));
+        tasks.push_back(_api->get(QStringLiteral("/notification-preferences")));
+        tasks.push_back(_api->get(QStringLiteral("/preferences")));
+        tasks.push_back(_api->get(QStringLiteral("/notifications"),
+                                  ApiQuery{{QStringLiteral("per_page"), QStringLiteral("40")}}));
+        tasks.push_back(_api->get(QStringLiteral("/equipment-types")));
+        tasks.push_back(_api->get(QStringLiteral("/blocked-users")));
+        tasks.push_back(_api->get(QStringLiteral("/vehicles")));
+        tasks.push_back(_api->get(QStringLiteral("/advertisements/banners")));
+        tasks.push_back(_api->get(QStringLiteral("/chats"), _chatQueryParams()));
 
-        std::array<Json::Object, kReplies> replies;
-        std::exception_ptr failure;
-        for (int i = 0; i < kReplies; ++i) {
-            try {
-                replies[i] = co_await std::move(*tasks[i]);
-            } catch (...) {
-                if (!failure) {
-                    failure = std::current_exception();
-                }
+        QCoro::Task<std::vector<Json::Object>> all = _awaitAll(std::move(tasks));
+        std::vector<Json::Object> replies;
+        try {
+            replies = co_await std::move(all);
+        } catch (...) {
+            // A refresh of a session that has ended writes nothing, not even its failure.
+            if (_stale(epoch)) {
+                co_return;
             }
+            throw;
         }
-        // A refresh of a session that has ended writes nothing, not even its failure.
         if (_stale(epoch)) {
             co_return;
-        }
-        if (failure) {
-            std::rethrow_exception(failure);
         }
 
         UserProfile user = UserProfile::fromJson(dataOrBody(replies[me]));
