@@ -1,13 +1,17 @@
 #include "host/host_window.h"
 
+#include "host/engine/messaging/method_channel.h"
+#include "host/platform/unread_badge.h"
 #include "host/startup_trace.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
-HostWindow::HostWindow(EngineProject project, QString programFolder)
+HostWindow::HostWindow(EngineProject project, QString programFolder, HostServices services)
     : _project(std::move(project)), _programFolder(std::move(programFolder)),
-      _layout(new QVBoxLayout(this))
+      _services(std::move(services)), _layout(new QVBoxLayout(this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -15,8 +19,8 @@ HostWindow::HostWindow(EngineProject project, QString programFolder)
 
 HostWindow::~HostWindow()
 {
-    // Before QWidget deletes the children: the controller removes the view, then stops the
-    // engine.
+    // Before QWidget deletes the children: the channel goes first, then the controller
+    // removes the view and stops the engine.
     teardown();
 }
 
@@ -42,10 +46,24 @@ bool HostWindow::onWindowCreated()
     }
     StartupTrace::mark("root view made");
 
-    // The platform services hook in here, on messenger(), before the view is embedded: the
-    // desktop channel "varnel/windows_desktop", the notification-area icon and the
-    // start-menu shortcut. Messages the app sends during its start are delivered on the
-    // next turn of the event loop, so a handler set here still receives them.
+    // What the caller did not supply comes from this desktop.
+    if (!_services.runKey || !_services.tray || !_services.toasts) {
+        HostServices desktop = HostServices::desktop(_viewController->engine().assetFolder());
+        if (!_services.runKey) _services.runKey = std::move(desktop.runKey);
+        if (!_services.tray) _services.tray = std::move(desktop.tray);
+        if (!_services.toasts) _services.toasts = std::move(desktop.toasts);
+        if (!_services.launcherBadge) _services.launcherBadge = std::move(desktop.launcherBadge);
+        if (!_services.refreshShortcut) _services.refreshShortcut = std::move(desktop.refreshShortcut);
+        if (_services.programPath.isEmpty()) _services.programPath = desktop.programPath;
+    }
+
+    // Messages the app sent during its start are delivered on the next turn of the event
+    // loop, so the handler set here still receives them.
+    installDesktopChannel();
+    addTrayIcon();
+    if (_services.refreshShortcut) {
+        _services.refreshShortcut();
+    }
 
     _layout->addWidget(_viewController->view());
     QPointer<HostWindow> window = this;
@@ -59,7 +77,143 @@ bool HostWindow::onWindowCreated()
     return true;
 }
 
+void HostWindow::installDesktopChannel()
+{
+    _desktopChannel = std::make_unique<MethodChannel>(QString::fromLatin1(kDesktopChannelName),
+                                                      messenger());
+    _desktopChannel->setMethodCallHandler([this](const MethodCall &call, const MethodReply &reply) {
+        handleDesktopCall(*this, call, reply);
+    });
+}
+
+void HostWindow::addTrayIcon()
+{
+    if (_trayIconAdded || !_services.tray) {
+        return;
+    }
+    QPointer<HostWindow> window = this;
+    _trayIconAdded = _services.tray->add({
+        [window] { if (window) window->restoreMainWindow(); },
+        [window] { if (window) window->exitFromTray(); },
+    });
+    if (_trayIconAdded && !_badgeIcon.isNull()) {
+        _services.tray->setBadge(_badgeIcon, {});
+    }
+}
+
+void HostWindow::removeTrayIcon()
+{
+    if (_trayIconAdded) {
+        _services.tray->remove();
+        _trayIconAdded = false;
+    }
+}
+
+void HostWindow::restoreMainWindow()
+{
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void HostWindow::exitFromTray()
+{
+    _closeToTray = false;
+    _exiting = true;
+    removeTrayIcon();
+    close();
+    // A hidden window gets no close event; the program ends all the same.
+    QCoreApplication::quit();
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    if (_closeToTray && !_exiting) {
+        event->ignore();
+        // Hidden only while the icon can bring it back; otherwise it stays reachable on the
+        // taskbar.
+        if (_trayIconAdded) {
+            hide();
+        } else {
+            showMinimized();
+        }
+        return;
+    }
+    removeTrayIcon();
+    QWidget::closeEvent(event);
+}
+
+void HostWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && _viewController &&
+        _viewController->view() && !_viewController->view()->hasFocus() &&
+        !_viewController->view()->isAncestorOf(focusWidget())) {
+        _viewController->view()->setFocus();
+    }
+}
+
+void HostWindow::applyStartAtLogin(bool enable)
+{
+    if (_services.runKey) {
+        ::applyStartAtLogin(*_services.runKey, enable, _services.programPath);
+    }
+}
+
+bool HostWindow::isStartAtLoginEnabled()
+{
+    return _services.runKey && ::isStartAtLoginEnabled(*_services.runKey);
+}
+
+bool HostWindow::setCloseToTray(bool enable)
+{
+    _closeToTray = enable;
+    if (enable) {
+        addTrayIcon();
+    } else {
+        removeTrayIcon();
+    }
+    return _closeToTray;
+}
+
+void HostWindow::showDesktopNotification(const ToastRequest &request)
+{
+    if (_services.refreshShortcut) {
+        _services.refreshShortcut();
+    }
+    if (_services.toasts) {
+        _services.toasts->show(request);
+    }
+}
+
+void HostWindow::updateUnreadBadge(qint32 count)
+{
+    if (!_viewController) {
+        return;
+    }
+    if (count > 0) {
+        // The previous badge is released with the assignment: one live badge at a time.
+        _badgeIcon = renderBadgeIcon(count);
+        if (_trayIconAdded) {
+            _services.tray->setBadge(_badgeIcon, badgeDescription(count));
+        }
+    } else {
+        _badgeIcon = QImage();
+        if (_trayIconAdded) {
+            _services.tray->setBadge({}, {});
+        }
+    }
+    if (_services.launcherBadge) {
+        _services.launcherBadge(count);
+    }
+}
+
 void HostWindow::teardown()
 {
+    _desktopChannel.reset();
+    removeTrayIcon();
     _viewController.reset();
 }

@@ -1,9 +1,15 @@
-// The host program: runs the app code library data/app.so in its main window.
+// The host program: runs the app code library data/app.so in its main window, one
+// instance per user session.
 #include "host/engine/engine_project.h"
 #include "host/host_window.h"
+#include "host/platform/launcher_entry.h"
+#include "host/platform/single_instance.h"
 #include "host/startup_trace.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcInstance, "varnel.host.instance")
 
 int main(int argc, char **argv)
 {
@@ -14,10 +20,26 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Varnel"));
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 
-    // A second instance hands over to the first here, before any window exists.
+    // A second instance hands over to the first here, before any window exists. Nothing
+    // but the request to show the window is passed on.
+    SingleInstance instance;
+    switch (instance.acquire()) {
+    case SingleInstance::Role::Failed:
+        return 1;
+    case SingleInstance::Role::Second:
+        instance.handOver();
+        return 0;
+    case SingleInstance::Role::First:
+        break;
+    }
 
     HostWindow window(EngineProject::fromFolder(QStringLiteral("data"), arguments));
+    instance.setShowHandler([&window] {
+        qCInfo(lcInstance) << "A later start asked for the window";
+        window.restoreMainWindow();
+    });
     if (!window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720))) {
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "host/engine/engine.h"
 
+#include "host/platform/text_conversion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -27,7 +29,7 @@ Engine::Engine(EngineProject project, QString assetFolder, std::unique_ptr<AppLi
       _library(std::move(library)), _exported(_link.appSide())
 {
     for (const QString &argument : std::as_const(_project.entryArguments)) {
-        _arguments.append(argument.toUtf8());
+        _arguments.append(toUtf8(argument));
     }
     for (QByteArray &argument : _arguments) {
         _argv.push_back(argument.data());

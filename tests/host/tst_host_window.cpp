@@ -2,8 +2,12 @@
 
 #include "host/engine/messaging/method_channel.h"
 #include "host/host_window.h"
+#include "host/engine/messaging/method_result.h"
+
+#include <QMap>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -55,6 +59,89 @@ Run runProgram(const QString &folder, const QStringList &arguments, QProcessEnvi
     return run;
 }
 
+struct Recorded
+{
+    QStringList tray;
+    QList<ToastRequest> toasts;
+    QList<qint32> launcherCounts;
+    int shortcutRefreshes = 0;
+    QMap<QString, QString> runKey;
+    TrayIcon::Handlers handlers;
+};
+
+class FakeTray : public TrayIcon
+{
+public:
+    FakeTray(Recorded &recorded, bool shown) : _recorded(recorded), _shown(shown) {}
+    bool add(const Handlers &handlers) override
+    {
+        _recorded.tray << QStringLiteral("add");
+        _recorded.handlers = handlers;
+        return _shown;
+    }
+    void remove() override { _recorded.tray << QStringLiteral("remove"); }
+    void setBadge(const QImage &badge, const QString &description) override
+    {
+        _recorded.tray << (badge.isNull() ? QStringLiteral("badge cleared")
+                                          : QStringLiteral("badge ") + description);
+    }
+
+private:
+    Recorded &_recorded;
+    bool _shown;
+};
+
+class FakeRunKey : public RunKey
+{
+public:
+    explicit FakeRunKey(Recorded &recorded) : _recorded(recorded) {}
+    bool openForReading() const override { return true; }
+    bool contains(const QString &name) const override { return _recorded.runKey.contains(name); }
+    bool createForWriting() override { return true; }
+    void setProgram(const QString &name, const QString &path) override { _recorded.runKey[name] = path; }
+    void remove(const QString &name) override { _recorded.runKey.remove(name); }
+
+private:
+    Recorded &_recorded;
+};
+
+class FakeToasts : public ToastPresenter
+{
+public:
+    explicit FakeToasts(Recorded &recorded) : _recorded(recorded) {}
+    void show(const ToastRequest &request) override { _recorded.toasts << request; }
+
+private:
+    Recorded &_recorded;
+};
+
+HostServices fakeServices(Recorded &recorded, bool trayShown = true)
+{
+    HostServices services;
+    services.runKey = std::make_unique<FakeRunKey>(recorded);
+    services.tray = std::make_unique<FakeTray>(recorded, trayShown);
+    services.toasts = std::make_unique<FakeToasts>(recorded);
+    services.launcherBadge = [&recorded](qint32 count) { recorded.launcherCounts << count; };
+    services.refreshShortcut = [&recorded] {
+        ++recorded.shortcutRefreshes;
+        return true;
+    };
+    services.programPath = QStringLiteral("/opt/varnel/varnel_diruzada");
+    return services;
+}
+
+// Asks the fixture app to call the host on the desktop channel, as the real app does.
+MethodResult desktopCall(HostWindow &window, const QString &method, const StandardValue &argument)
+{
+    MethodChannel app(QStringLiteral("fixture/app"), window.messenger());
+    std::optional<MethodResult> result;
+    app.invokeMethod(QStringLiteral("relay"),
+                     StandardList{StandardValue("varnel/windows_desktop"), StandardValue(method), argument},
+                     [&](const MethodResult &r) { result = r; });
+    QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    return result.value_or(MethodResult::error(QStringLiteral("timed_out")));
+}
+
 } // namespace
 
 class TestHostWindow : public QObject
@@ -104,6 +191,100 @@ private slots:
         QCOMPARE(started->method, QStringLiteral("started"));
     }
 
+    void servesTheDesktopChannel()
+    {
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        // The icon is added and the launcher entry refreshed when the window is made.
+        QCOMPARE(recorded.tray, QStringList{QStringLiteral("add")});
+        QCOMPARE(recorded.shortcutRefreshes, 1);
+
+        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), true).value, StandardValue(true));
+        QCOMPARE(recorded.runKey.value(QStringLiteral("Varnel")), QStringLiteral("/opt/varnel/varnel_diruzada"));
+        QCOMPARE(desktopCall(window, QStringLiteral("getLaunchAtStartup"), {}).value, StandardValue(true));
+        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), false).value, StandardValue(false));
+        QVERIFY(recorded.runKey.isEmpty());
+
+        const MethodResult refused = desktopCall(window, QStringLiteral("setUnreadBadge"), StandardValue("3"));
+        QVERIFY(refused.isError());
+        QVERIFY2(refused.errorMessage.contains(QStringLiteral("Expected an integer unread count.")),
+                 qPrintable(refused.errorMessage));
+
+        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(42)).value, StandardValue(true));
+        QCOMPARE(window.badgeIcon().size(), QSize(32, 32));
+        QCOMPARE(recorded.tray.last(), QStringLiteral("badge 42 unread messages"));
+        QCOMPARE(recorded.launcherCounts, QList<qint32>{42});
+        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(-3)).value, StandardValue(true));
+        QVERIFY(window.badgeIcon().isNull());
+        QCOMPARE(recorded.tray.last(), QStringLiteral("badge cleared"));
+
+        QCOMPARE(desktopCall(window, QStringLiteral("showNotification"),
+                             StandardMap{{StandardValue("title"), StandardValue("Ana")}})
+                     .value,
+                 StandardValue(true));
+        QCOMPARE(recorded.toasts.size(), 1);
+        QCOMPARE(recorded.toasts.first().title, QStringLiteral("Ana"));
+        // Refreshed again right before the toast.
+        QCOMPARE(recorded.shortcutRefreshes, 2);
+    }
+
+    void closeToTray_data()
+    {
+        QTest::addColumn<bool>("trayShown");
+        QTest::addColumn<bool>("closeToTray");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("icon shown: hides") << true << true << "hidden";
+        QTest::newRow("no icon: minimises") << false << true << "minimised";
+        QTest::newRow("switched off: closes") << true << false << "closed";
+    }
+
+    void closeToTray()
+    {
+        QFETCH(bool, trayShown);
+        QFETCH(bool, closeToTray);
+        QFETCH(QString, after);
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded, trayShown));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        QCOMPARE(window.trayIconAdded(), trayShown);
+        QCOMPARE(desktopCall(window, QStringLiteral("setMinimizeToTray"), closeToTray).value,
+                 StandardValue(closeToTray));
+        QCOMPARE(window.trayIconAdded(), trayShown && closeToTray);
+
+        window.close();
+        if (after == QLatin1String("hidden")) {
+            QVERIFY(!window.isVisible());
+            QVERIFY(window.viewController());
+            // The icon's double click and "Open Varnel" bring it back.
+            recorded.handlers.open();
+            QTRY_VERIFY(window.isVisible());
+            QVERIFY(!window.isMinimized());
+        } else if (after == QLatin1String("minimised")) {
+            QTRY_VERIFY(window.isMinimized());
+            window.restoreMainWindow();
+            QTRY_VERIFY(!window.isMinimized());
+        } else {
+            QVERIFY(!window.isVisible());
+            QCOMPARE(recorded.tray.count(QStringLiteral("remove")), 1);
+        }
+    }
+
+    void trayIconAddedOnce()
+    {
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QVERIFY(window.setCloseToTray(true));
+        QVERIFY(window.setCloseToTray(true));
+        QCOMPARE(recorded.tray.count(QStringLiteral("add")), 1);
+        QVERIFY(!window.setCloseToTray(false));
+        QVERIFY(window.setCloseToTray(true));
+        QCOMPARE(recorded.tray, (QStringList{"add", "remove", "add"}));
+    }
+
     void noViewNoWindow()
     {
         EngineProject project = fixtureProject();
@@ -127,6 +308,53 @@ private slots:
             QTRY_VERIFY(window.isVisible());
         }
         QVERIFY(view.isNull());
+    }
+
+    void secondStartHandsOverToTheFirst()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data/assets")));
+        QVERIFY(QFile::copy(QStringLiteral(VARNEL_FIXTURE_APP), folder.filePath("data/app.so")));
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnel.host.instance.info=true"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+        const QString program = QDir(folder.path()).filePath(QStringLiteral("varnel_diruzada"));
+        QVERIFY(QFile::copy(QStringLiteral(VARNEL_HOST_PROGRAM), program));
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(program, {});
+        QVERIFY(first.waitForStarted());
+        const QString socket = runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.socket");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
+
+        QElapsedTimer timer;
+        timer.start();
+        const Run second = runProgram(folder.path(), {QStringLiteral("--again")}, env);
+        QVERIFY(second.finished);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(timer.elapsed() < 5000);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("A later start asked for the window"), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+
+        // With the first gone, its leftovers do not stop the next start.
+        QVERIFY(QFile::exists(runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.lock")) ||
+                QFile::exists(socket));
+        QProcessEnvironment reporting = env;
+        reporting.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("report.json")));
+        const Run third = runProgram(folder.path(), {}, reporting);
+        QVERIFY(third.finished);
+        QCOMPARE(third.exitCode, 0);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("report.json"))));
     }
 
     void programWithoutAppLibraryExitsWithOne()

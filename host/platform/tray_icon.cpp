@@ -1,0 +1,85 @@
+#include "host/platform/tray_icon.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+SystemTrayIcon::SystemTrayIcon(QString iconPath) : _iconPath(std::move(iconPath)) {}
+
+SystemTrayIcon::~SystemTrayIcon()
+{
+    remove();
+}
+
+bool SystemTrayIcon::available()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool SystemTrayIcon::add(const Handlers &handlers)
+{
+    if (_icon) {
+        return true;
+    }
+    if (!available()) {
+        return false;
+    }
+    _icon = std::make_unique<QSystemTrayIcon>(QIcon(_iconPath));
+    _icon->setToolTip(QStringLiteral("Varnel"));
+    _menu = std::make_unique<QMenu>();
+    QObject::connect(_menu->addAction(QStringLiteral("Open Varnel")), &QAction::triggered,
+                     _menu.get(), [open = handlers.open] { if (open) open(); });
+    _menu->addSeparator();
+    QObject::connect(_menu->addAction(QStringLiteral("Exit")), &QAction::triggered, _menu.get(),
+                     [exit = handlers.exit] { if (exit) exit(); });
+    _icon->setContextMenu(_menu.get());
+    QObject::connect(_icon.get(), &QSystemTrayIcon::activated, _icon.get(),
+                     [open = handlers.open](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::DoubleClick && open) {
+                             open();
+                         }
+                     });
+    _icon->show();
+    if (!_icon->isVisible()) {
+        remove();
+        return false;
+    }
+    return true;
+}
+
+void SystemTrayIcon::remove()
+{
+    if (_icon) {
+        _icon->hide();
+    }
+    _icon.reset();
+    _menu.reset();
+}
+
+void SystemTrayIcon::setBadge(const QImage &badge, const QString &description)
+{
+    if (!_icon) {
+        return;
+    }
+    const QImage plain(_iconPath);
+    _icon->setIcon(QIcon(QPixmap::fromImage(composeTrayImage(plain, badge))));
+    _icon->setToolTip(description.isEmpty() ? QStringLiteral("Varnel")
+                                            : QStringLiteral("Varnel\n") + description);
+}
+
+QImage composeTrayImage(const QImage &appIcon, const QImage &badge, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!appIcon.isNull()) {
+        painter.drawImage(QRect(0, 0, size, size), appIcon);
+    }
+    if (!badge.isNull()) {
+        painter.drawImage(QRect(size / 2, size / 2, size / 2, size / 2), badge);
+    }
+    return image;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The notification-area icon: tip "Varnel", a menu with "Open Varnel", a separator and
+// "Exit", and a double click that brings the window back.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TrayIcon
+{
+public:
+    struct Handlers
+    {
+        std::function<void()> open;
+        std::function<void()> exit;
+    };
+
+    virtual ~TrayIcon() = default;
+    // True when the icon is really shown (the desktop has a notification area).
+    virtual bool add(const Handlers &handlers) = 0;
+    virtual void remove() = 0;
+    // The icon with the badge over its corner; a null badge shows the plain icon.
+    virtual void setBadge(const QImage &badge, const QString &description) = 0;
+};
+
+class QSystemTrayIcon;
+class QMenu;
+
+class SystemTrayIcon : public TrayIcon
+{
+public:
+    explicit SystemTrayIcon(QString iconPath);
+    ~SystemTrayIcon() override;
+
+    bool add(const Handlers &handlers) override;
+    void remove() override;
+    void setBadge(const QImage &badge, const QString &description) override;
+
+    static bool available();
+
+private:
+    QString _iconPath;
+    std::unique_ptr<QSystemTrayIcon> _icon;
+    std::unique_ptr<QMenu> _menu;
+};
+
+// The tray picture: the app icon, with the badge over its lower right quarter.
+QImage composeTrayImage(const QImage &appIcon, const QImage &badge, int size = 64);
