@@ -304,6 +304,30 @@ Run runOnce(DevServer &server, const QString &program, const QString &apiPath)
     return run;
 }
 
+// A bare Qt window started the same way: the time from process start to its first frame.
+std::optional<double> bareWindowRun(const QString &program)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    const QRegularExpression traceLine(
+        QStringLiteral("first frame painted at (\\d+(?:\\.\\d+)?) ms"));
+    const double startedAt = monotonicMs();
+    process.start(program, {});
+    if (!process.waitForFinished(kRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    const QRegularExpressionMatch match =
+        traceLine.match(QString::fromUtf8(process.readAllStandardError()));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toDouble() - startedAt;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -399,5 +423,19 @@ int main(int argc, char **argv)
     std::printf("  refresh answered    %8.1f ms\n", median(refreshes));
     std::printf("  VmRSS after refresh %8.1f MiB (%.0f kB)\n", median(rss) / 1024.0, median(rss));
     std::printf("  VmHWM after refresh %8.1f MiB\n", median(hwm) / 1024.0);
+
+    std::vector<double> bare;
+    for (int i = 1; i <= runs; ++i) {
+        const std::optional<double> frame = bareWindowRun(QStringLiteral(VARNEL_BARE_WINDOW));
+        if (!frame) {
+            std::fprintf(stderr, "bench_host_startup: the bare window run %d failed\n", i);
+            return 1;
+        }
+        bare.push_back(*frame);
+    }
+    const double host = median(firstFrames);
+    std::printf("bare Qt window, same conditions: first frame %8.1f ms (median of %d)\n",
+                median(bare), runs);
+    std::printf("  host / bare window   %8.2f (goal <= 1.50)\n", host / median(bare));
     return 0;
 }

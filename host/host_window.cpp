@@ -15,6 +15,18 @@ HostWindow::HostWindow(EngineProject project, QString programFolder, HostService
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    // Quitting asks every window to close first; a window that only hides would cancel it.
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        _exiting = true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 HostWindow::~HostWindow()
