@@ -263,7 +263,9 @@ private:
 FloatingNavBar::FloatingNavBar(QWidget *parent)
     : ThemedWidget(parent), _row(new QHBoxLayout(this)), _shadow(nullptr)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not marked opaque although it paints every pixel: Qt leaves an opaque widget out of
+    // the repaints of the widgets below it, and those repaints are how the bar learns that
+    // the page under it changed.
     _row->setSpacing(0);
     _row->setContentsMargins(6, 0, 6, 0);
     _shadow = new FloatingNavShadow(this);

@@ -3,11 +3,10 @@
 // A floating bottom navigation bar: items of equal width in a 68 px bar with round
 // corners, laid over the page and drawn on a blur of the page behind it.
 //
-// The bar paints the page itself: it renders its backdrop widget (the page below it, a
-// sibling) into a picture and blurs it, so the widget is opaque and Qt never repaints the
-// page under it for the bar's own animations. The picture is rendered and blurred again
-// only when the page under the bar has repainted (or the bar moved or resized), never for
-// the bar's own changes. Its shadow is a separate sibling just below it that takes no
+// The bar renders its backdrop widget (the page below it, a sibling) into a picture and
+// blurs it. The picture is rendered and blurred again only when the page under the bar
+// has repainted (or the bar moved or resized), never for the bar's own changes (its
+// animations, hover, badges). Its shadow is a separate sibling just below it that takes no
 // input, so the page around the bar stays usable.
 //
 //   auto *bar = new FloatingNavBar(page);
