@@ -101,6 +101,7 @@ AppShell::AppShell(AppState &state, ShellScreens screens, QWidget *parent)
 {
     setObjectName(QStringLiteral("AppShell"));
     _pages->setContentsMargins(0, 0, 0, 0);
+    _pages->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Wide: the rail and a column of the banner and the screen.
     auto *wideRow = new QHBoxLayout(_widePage);

@@ -65,6 +65,10 @@ public:
     // True while the narrow bar is offered (narrow, and not a conversation open in chats).
     bool barShown() const;
 
+    // The shell fits any window: the section's screen must not keep the window from
+    // narrowing below the breakpoint.
+    QSize minimumSizeHint() const override { return {320, 320}; }
+
     // Switches to the section; nothing when it is the current one, and the admin section
     // only for an administrator.
     void _setSection(ShellSection section);
