@@ -397,32 +397,29 @@ void AppShell::_showCreateSheet()
     connect(vehicle, &Control::clicked, this, choose(&AppShell::_showPostVehicleDialog));
 }
 
-void AppShell::_showPostLoadDialog()
+void AppShell::_showPostingDialog(bool vehicle)
 {
-    QPointer<AppShell> self(this);
-    if (!_screens.showPostLoadDialog) {
-        qCDebug(lcShell) << "The post-a-load dialog is not available in this build.";
+    const auto &show = vehicle ? _screens.showPostVehicleDialog : _screens.showPostLoadDialog;
+    if (!show) {
+        qCDebug(lcShell) << "The posting dialog is not available in this build.";
         return;
     }
-    _screens.showPostLoadDialog(this, [self] {
+    QPointer<AppShell> self(this);
+    show(this, [self] {
         if (self) {
             self->_setSection(ShellSection::billing);
         }
     });
 }
 
+void AppShell::_showPostLoadDialog()
+{
+    _showPostingDialog(false);
+}
+
 void AppShell::_showPostVehicleDialog()
 {
-    QPointer<AppShell> self(this);
-    if (!_screens.showPostVehicleDialog) {
-        qCDebug(lcShell) << "The post-a-vehicle dialog is not available in this build.";
-        return;
-    }
-    _screens.showPostVehicleDialog(this, [self] {
-        if (self) {
-            self->_setSection(ShellSection::billing);
-        }
-    });
+    _showPostingDialog(true);
 }
 
 void AppShell::_updateSelection()

@@ -91,6 +91,7 @@ private:
     void _sync();
     void _updateSelection();
     void _retranslate();
+    void _showPostingDialog(bool vehicle);
     void _showPostLoadDialog();
     void _showPostVehicleDialog();
     bool _isAdmin() const;

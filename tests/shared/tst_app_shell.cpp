@@ -10,6 +10,8 @@
 #include "ui/animation_clock.h"
 #include "ui/badge.h"
 #include "ui/button.h"
+#include "ui/card.h"
+#include "ui/surface.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void switchDuringSwitch();
     void breakpointKeepsScreen_data();
     void breakpointKeepsScreen();
+    void wideScreenDoesNotBlockNarrowing();
     void adminEntry_data();
     void adminEntry();
     void settingsItemStandsForOtherSections();
@@ -338,6 +341,26 @@ void TestAppShell::breakpointKeepsScreen()
     s->_setSection(ShellSection::myPosts);
     clock.advance(1000);
     QCOMPARE(child<QLineEdit>(s->sectionScreen(), "screen-field")->text(), QString());
+}
+
+void TestAppShell::wideScreenDoesNotBlockNarrowing()
+{
+    fx->startSignedIn(1);
+    ShellScreens screens;
+    screens.build = [](ShellSection section, const ShellSectionContext &) {
+        QWidget *page = makeSectionPlaceholder(section);
+        page->setMinimumWidth(1200);
+        return page;
+    };
+    AppShell s(*fx->state, screens);
+    s.resize(1500, 900);
+    s.show();
+    QCoreApplication::processEvents();
+    QVERIFY(s.isWide());
+    s.resize(700, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.width(), 700);
+    QVERIFY(!s.isWide());
 }
 
 void TestAppShell::adminEntry_data()
@@ -649,6 +672,33 @@ void TestAppShell::railPostingButtons()
     QCOMPARE(s->section(), ShellSection::profile);
 }
 
+namespace {
+// A page with rows and cards, so that the bar's blur has something to show.
+QWidget *contentPage(ShellSection section)
+{
+    auto *page = new Surface(ColorRole::scaffoldBackground);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(new TextLabel(ShellSections::title(section, AppLocalizations::current()),
+                                    TextRole::headlineSmall));
+    const char *routes[] = {"Tirana → München", "Prishtinë → Wien", "Durrës → Milano",
+                            "Skopje → Graz", "Shkodër → Zürich"};
+    for (int i = 0; i < 14; ++i) {
+        auto *card = new Card(Card::Kind::outlined);
+        auto *cl = new QVBoxLayout(card);
+        cl->setContentsMargins(4, 2, 4, 2);
+        auto *tile = new ListTile(QString::fromUtf8(routes[i % 5]),
+                                  QStringLiteral("Curtainsider · 24 t · EUR %1").arg(1400 + 90 * i));
+        tile->setLeadingIcon(i % 2 ? "local_shipping" : "inventory_2");
+        tile->setClickable(false);
+        cl->addWidget(tile);
+        layout->addWidget(card);
+    }
+    layout->addStretch(1);
+    return page;
+}
+} // namespace
+
 void TestAppShell::screenshots()
 {
     const QString dir = TestSupport::screenshotDir();
@@ -658,7 +708,19 @@ void TestAppShell::screenshots()
         fx = std::make_unique<Fixture>();
         fx->server.overrideRoute("GET", "/api/notifications",
                                  jsonReply(R"({"data":[],"meta":{"unread_count":7}})"));
-        auto s = makeShell(3, 1500);
+        fx->startSignedIn(3);
+        auto s = std::make_unique<AppShell>(
+            *fx->state,
+            ShellScreens{[](ShellSection section, const ShellSectionContext &) {
+                             return contentPage(section);
+                         },
+                         {},
+                         {}});
+        s->setAnimationClock(&clock);
+        s->resize(1500, 900);
+        s->show();
+        QCoreApplication::processEvents();
+        shell = s.get();
         click("rail-my-posts");
         QVERIFY(s->grab().save(dir + "/shell_rail_" + suffix + ".png"));
         s->resize(700, 900);
@@ -670,6 +732,21 @@ void TestAppShell::screenshots()
         clock.advance(110);
         QVERIFY(s->grab().save(dir + "/shell_transition_" + suffix + ".png"));
         clock.advance(1000);
+        if (!dark) {
+            s->_showCreateSheet();
+            QTest::qWait(300);
+            QVERIFY(s->window()->grab().save(dir + "/shell_create_sheet_light.png"));
+            OverlayHost::of(s.get())->topEntry()->close();
+            impersonate(1);
+            s->resize(1500, 900);
+            QCoreApplication::processEvents();
+            QVERIFY(s->grab().save(dir + "/shell_banner_wide_light.png"));
+            LocalizationScope::instance().setLanguage(QStringLiteral("sq"));
+            s->resize(700, 900);
+            QCoreApplication::processEvents();
+            QVERIFY(s->window()->grab().save(dir + "/shell_banner_narrow_sq.png"));
+            LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+        }
         s.reset();
     }
     Theme::instance().setBrightness(Brightness::light, false);
