@@ -683,7 +683,7 @@ QWidget *contentPage(ShellSection section)
                                     TextRole::headlineSmall));
     const char *routes[] = {"Tirana → München", "Prishtinë → Wien", "Durrës → Milano",
                             "Skopje → Graz", "Shkodër → Zürich"};
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 11; ++i) {
         auto *card = new Card(Card::Kind::outlined);
         auto *cl = new QVBoxLayout(card);
         cl->setContentsMargins(4, 2, 4, 2);
