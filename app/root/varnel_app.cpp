@@ -8,7 +8,8 @@
 #include "features/auth/forced_password_reset_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_theme.h"
-#include "root/home_placeholders.h"
+#include "root/shell_screens.h"
+#include "shared/app_shell.h"
 #include "shared/brand.h"
 #include "ui/circular_progress.h"
 
@@ -188,7 +189,7 @@ QWidget *VarnelApp::_makeHome(Home home)
     case Home::passwordReset:
         return new ForcedPasswordResetScreen(*_state, this);
     case Home::shell:
-        return new AppShell(this);
+        return new AppShell(*_state, varnelShellScreens(), this);
     }
     return new LaunchScreen(this);
 }
