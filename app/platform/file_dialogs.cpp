@@ -8,7 +8,8 @@ QString FileDialogs::filterText(const QList<FileFilter> &filters)
 {
     QStringList parts;
     for (const FileFilter &filter : filters) {
-        parts << QStringLiteral("%1 (%2)").arg(filter.label, filter.patterns.join(QLatin1Char(' ')));
+        parts << QStringLiteral("%1 (%2)").arg(filter.label,
+                                               filter.patterns.join(QLatin1Char(' ')));
     }
     return parts.join(QStringLiteral(";;"));
 }

@@ -49,10 +49,8 @@ public:
     // Asks where to save `bytes` (starting from `suggestedName`) and writes them there.
     // The path written; none when the user cancels. Throws FileDialogError when writing
     // fails.
-    virtual QCoro::Task<std::optional<QString>> saveFile(QString title,
-                                                         QString suggestedName,
-                                                         QByteArray bytes,
-                                                         QList<FileFilter> filters) = 0;
+    virtual QCoro::Task<std::optional<QString>>
+    saveFile(QString title, QString suggestedName, QByteArray bytes, QList<FileFilter> filters) = 0;
 
     // The filters in QFileDialog's form: "PDF documents (*.pdf);;Images (*.png *.jpg)".
     static QString filterText(const QList<FileFilter> &filters);
@@ -80,8 +78,7 @@ public:
 
     QCoro::Task<std::optional<PickedFile>> openFile(QString title,
                                                     QList<FileFilter> filters) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString title,
-                                                 QString suggestedName,
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
                                                  QByteArray bytes,
                                                  QList<FileFilter> filters) override;
 

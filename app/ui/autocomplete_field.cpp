@@ -90,8 +90,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin,
-                                                   -kShadowMargin);
+        const QRectF box =
+            QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
         Paint::shadow(p, box, theme().radius(), 2);
         p.setPen(QPen(colors().outlineVariant, 1));
         p.setBrush(colors().surfaceContainer);
@@ -99,8 +99,7 @@ protected:
     }
 };
 
-AutocompleteField::AutocompleteField(const QString &label, QWidget *parent)
-    : ThemedWidget(parent)
+AutocompleteField::AutocompleteField(const QString &label, QWidget *parent) : ThemedWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,10 +22,7 @@ class DataList::Adapter : public VirtualListAdapter
 public:
     explicit Adapter(DataList *owner) : _owner(owner) {}
 
-    int rowCount() const override
-    {
-        return _owner->_model ? _owner->_model->rowCount() : 0;
-    }
+    int rowCount() const override { return _owner->_model ? _owner->_model->rowCount() : 0; }
     QString rowId(int row) const override { return _owner->_idOf(row); }
     int rowKind(int) const override
     {

@@ -53,7 +53,7 @@ PageStack::PageStack(QWidget *parent) : ThemedWidget(parent)
 {
     auto *shade = new PageShade(this);
     shade->setObjectName(QStringLiteral("pageShade"));
-    shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The shade takes the presses meant for the page below while that one is in view.
     shade->hide();
     // Presses go to the deepest widget under the pointer; the edge drag watches them on
     // their way there without taking them from the page.
@@ -244,8 +244,8 @@ void PageStack::paintEvent(QPaintEvent *)
 
 bool PageStack::_dragPress(const QPointF &pos)
 {
-    if (!_edgeDragEnabled || _pages.size() < 2 || _transition != Transition::none ||
-        pos.x() < 0 || pos.x() > kEdgeWidth || pos.y() < 0 || pos.y() > height()) {
+    if (!_edgeDragEnabled || _pages.size() < 2 || _transition != Transition::none || pos.x() < 0 ||
+        pos.x() > kEdgeWidth || pos.y() < 0 || pos.y() > height()) {
         return false;
     }
     _dragArmed = true;

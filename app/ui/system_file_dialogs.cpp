@@ -58,9 +58,9 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QString title,
                                                                 QByteArray bytes,
                                                                 QList<FileFilter> filters)
 {
-    auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title,
-                                   QDir(startFolder()).filePath(suggestedName),
-                                   filterText(filters));
+    auto *dialog =
+        new QFileDialog(_parent ? _parent->window() : nullptr, title,
+                        QDir(startFolder()).filePath(suggestedName), filterText(filters));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

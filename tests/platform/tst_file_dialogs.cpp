@@ -63,12 +63,13 @@ void TstFileDialogs::filterText_data()
     QTest::addColumn<QList<FileFilter>>("filters");
     QTest::addColumn<QString>("text");
     QTest::newRow("none") << QList<FileFilter>{} << QString();
-    QTest::newRow("one") << QList<FileFilter>{{QStringLiteral("PDF documents"), {QStringLiteral("*.pdf")}}}
+    QTest::newRow("one") << QList<FileFilter>{{QStringLiteral("PDF documents"),
+                                               {QStringLiteral("*.pdf")}}}
                          << QStringLiteral("PDF documents (*.pdf)");
-    QTest::newRow("two")
-        << QList<FileFilter>{{QStringLiteral("Images"), {QStringLiteral("*.png"), QStringLiteral("*.jpg")}},
-                             {QStringLiteral("All files"), {QStringLiteral("*")}}}
-        << QStringLiteral("Images (*.png *.jpg);;All files (*)");
+    QTest::newRow("two") << QList<FileFilter>{{QStringLiteral("Images"),
+                                               {QStringLiteral("*.png"), QStringLiteral("*.jpg")}},
+                                              {QStringLiteral("All files"), {QStringLiteral("*")}}}
+                         << QStringLiteral("Images (*.png *.jpg);;All files (*)");
 }
 
 void TstFileDialogs::filterText()
@@ -89,8 +90,8 @@ void TstFileDialogs::memoryDialogs()
     QVERIFY(dialogs.files.isEmpty());
 
     dialogs.nextSavePath = QStringLiteral("/home/u/a.pdf");
-    QCOMPARE(TestSupport::await(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.pdf"),
-                                                 "%PDF", pdf)),
+    QCOMPARE(TestSupport::await(
+                 dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.pdf"), "%PDF", pdf)),
              std::optional<QString>(QStringLiteral("/home/u/a.pdf")));
     dialogs.nextOpenPath = QStringLiteral("/home/u/a.pdf");
     const std::optional<PickedFile> picked =
@@ -102,7 +103,8 @@ void TstFileDialogs::memoryDialogs()
     dialogs.failWrites = true;
     dialogs.nextSavePath = QStringLiteral("/home/u/b.pdf");
     QCOMPARE(TestSupport::failureOf([&]() -> QCoro::Task<void> {
-                 co_await dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("b.pdf"), "x", pdf);
+                 co_await dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("b.pdf"), "x",
+                                           pdf);
              }()),
              QStringLiteral("Could not save b.pdf"));
     QVERIFY(!dialogs.files.contains(QStringLiteral("/home/u/b.pdf")));

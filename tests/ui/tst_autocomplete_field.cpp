@@ -365,11 +365,11 @@ void TstAutocompleteField::gallery()
     _clock->advance(AutocompleteField::kDebounceMs);
     QVERIFY(loading->isLoading());
 
-    _openWith(QList<AutocompleteSuggestion>{
-        {QStringLiteral("Berlin"), QStringLiteral("Germany"), {}},
-        {QStringLiteral("Bern"), QStringLiteral("Switzerland"), {}},
-        {QStringLiteral("Bergamo"), QStringLiteral("Italy"), {}},
-        {QStringLiteral("Bergen"), QStringLiteral("Norway"), {}}});
+    _openWith(
+        QList<AutocompleteSuggestion>{{QStringLiteral("Berlin"), QStringLiteral("Germany"), {}},
+                                      {QStringLiteral("Bern"), QStringLiteral("Switzerland"), {}},
+                                      {QStringLiteral("Bergamo"), QStringLiteral("Italy"), {}},
+                                      {QStringLiteral("Bergen"), QStringLiteral("Norway"), {}}});
     QTest::qWait(250); // the label float settles
     const QString path =
         QDir(TestSupport::screenshotDir())

@@ -17,7 +17,10 @@ namespace {
 class Box : public QWidget
 {
 public:
-    Box(QWidget *parent, QSize hint) : QWidget(parent), _hint(hint) { setFixedHeight(hint.height()); }
+    Box(QWidget *parent, QSize hint) : QWidget(parent), _hint(hint)
+    {
+        setFixedHeight(hint.height());
+    }
     QSize sizeHint() const override { return _hint; }
 
 private:
@@ -55,17 +58,14 @@ void TstFlowLayout::wraps_data()
         << 316 << three << QList<QPoint>{{0, 0}, {108, 0}, {216, 0}} << 100;
     QTest::newRow("one pixel short wraps the last")
         << 315 << three << QList<QPoint>{{0, 0}, {108, 0}, {0, 40}} << 100;
-    QTest::newRow("one per row") << 100 << three
-                                 << QList<QPoint>{{0, 0}, {0, 40}, {0, 80}} << 100;
+    QTest::newRow("one per row") << 100 << three << QList<QPoint>{{0, 0}, {0, 40}, {0, 80}} << 100;
     QTest::newRow("wider than the layout is cut to it")
         << 60 << three << QList<QPoint>{{0, 0}, {0, 40}, {0, 80}} << 60;
     QTest::newRow("a wide item gets its own row")
-        << 200 << QList<int>{50, 400, 50}
-        << QList<QPoint>{{0, 0}, {0, 40}, {0, 80}} << 50;
+        << 200 << QList<int>{50, 400, 50} << QList<QPoint>{{0, 0}, {0, 40}, {0, 80}} << 50;
     // A taller item sets its row's height; the shorter one is centred in it.
     QTest::newRow("rows as high as their highest item")
-        << 400 << QList<int>{100, -100, 100} << QList<QPoint>{{0, 12}, {108, 0}, {216, 12}}
-        << 100;
+        << 400 << QList<int>{100, -100, 100} << QList<QPoint>{{0, 12}, {108, 0}, {216, 12}} << 100;
 }
 
 void TstFlowLayout::wraps()
@@ -152,8 +152,8 @@ void TstFlowLayout::gallery()
     layout->addWidget(new TextLabel(QStringLiteral("Equipment"), TextRole::titleMedium));
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
-    const char *labels[] = {"Reefer",     "Tautliner", "Box trailer", "Flatbed",
-                            "Mega",       "Jumbo",     "Tanker",      "Low loader",
+    const char *labels[] = {"Reefer",      "Tautliner",     "Box trailer",      "Flatbed",
+                            "Mega",        "Jumbo",         "Tanker",           "Low loader",
                             "Car carrier", "Walking floor", "Container chassis"};
     int i = 0;
     for (const char *label : labels) {
@@ -172,10 +172,10 @@ void TstFlowLayout::gallery()
     QVERIFY(flow->rowCountForWidth(chips->width()) > 2);
     // The layout asks for the height of all rows.
     QCOMPARE(chips->height(), flow->heightForWidth(chips->width()));
-    const QString path = QDir(TestSupport::screenshotDir())
-                             .filePath(QStringLiteral("kit_flow_layout_%1.png")
-                                           .arg(dark ? QStringLiteral("dark")
-                                                     : QStringLiteral("light")));
+    const QString path =
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("kit_flow_layout_%1.png")
+                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     QVERIFY(window.grab().save(path));
     Theme::instance().setBrightness(Brightness::light, false);
 }

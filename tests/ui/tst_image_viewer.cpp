@@ -218,8 +218,9 @@ void TstImageViewer::gallery()
     _viewer->resize(480, 360);
     _viewer->setImage(picture(1200, 700));
     _viewer->zoomIn(QPointF(240, 180));
-    QVERIFY(_viewer->grab().save(QDir(TestSupport::screenshotDir())
-                                     .filePath(QStringLiteral("kit_image_viewer_%1.png").arg(mode))));
+    QVERIFY(
+        _viewer->grab().save(QDir(TestSupport::screenshotDir())
+                                 .filePath(QStringLiteral("kit_image_viewer_%1.png").arg(mode))));
     _viewer->setImage(QImage());
     QVERIFY(_viewer->grab().save(
         QDir(TestSupport::screenshotDir())

@@ -275,10 +275,10 @@ void TstPageStack::gallery()
     send(button, QEvent::MouseButtonPress, {4, y}, _stack.get(), Qt::LeftButton);
     send(button, QEvent::MouseMove, {250, y}, _stack.get(), Qt::LeftButton);
     QVERIFY(second->x() > 200);
-    const QString path = QDir(TestSupport::screenshotDir())
-                             .filePath(QStringLiteral("kit_page_stack_drag_%1.png")
-                                           .arg(dark ? QStringLiteral("dark")
-                                                     : QStringLiteral("light")));
+    const QString path =
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("kit_page_stack_drag_%1.png")
+                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     QVERIFY(_stack->grab().save(path));
     send(button, QEvent::MouseButtonRelease, {250, y}, _stack.get(), Qt::NoButton);
     _clock->advance(PageStack::kTransitionMs);

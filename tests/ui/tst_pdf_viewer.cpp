@@ -32,7 +32,8 @@ QByteArray document(int pages)
             writer.newPage();
         }
         p.setFont(QFont(QStringLiteral("Roboto"), 28, QFont::Bold));
-        p.drawText(QRect(40, 40, 500, 60), Qt::AlignLeft, QStringLiteral("Invoice 2024-0%1").arg(page + 1));
+        p.drawText(QRect(40, 40, 500, 60), Qt::AlignLeft,
+                   QStringLiteral("Invoice 2024-0%1").arg(page + 1));
         p.setFont(QFont(QStringLiteral("Roboto"), 12));
         for (int line = 0; line < 20; ++line) {
             p.drawText(QRect(40, 130 + line * 24, 500, 20), Qt::AlignLeft,
@@ -197,12 +198,13 @@ void TstPdfViewer::gallery()
     QTRY_VERIFY(_viewer->isLoaded());
     _viewer->goToPage(1);
     QTest::qWait(200); // the view renders its pages off the UI thread
-    QVERIFY(_viewer->grab().save(
-        QDir(TestSupport::screenshotDir()).filePath(QStringLiteral("kit_pdf_viewer_%1.png").arg(mode))));
+    QVERIFY(_viewer->grab().save(QDir(TestSupport::screenshotDir())
+                                     .filePath(QStringLiteral("kit_pdf_viewer_%1.png").arg(mode))));
     _viewer->load(QByteArray("nope"));
     QTRY_VERIFY(_viewer->hasError());
-    QVERIFY(_viewer->grab().save(QDir(TestSupport::screenshotDir())
-                                     .filePath(QStringLiteral("kit_pdf_viewer_error_%1.png").arg(mode))));
+    QVERIFY(_viewer->grab().save(
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("kit_pdf_viewer_error_%1.png").arg(mode))));
     Theme::instance().setBrightness(Brightness::light, false);
 }
 

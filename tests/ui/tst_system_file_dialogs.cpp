@@ -55,9 +55,10 @@ void TstSystemFileDialogs::openReadsTheChosenFile()
     window.show();
     SystemFileDialogs dialogs(&window);
     Running<std::optional<PickedFile>> run;
-    auto task = collect(dialogs.openFile(QStringLiteral("Attach a document"),
-                                         {{QStringLiteral("PDF documents"), {QStringLiteral("*.pdf")}}}),
-                        &run);
+    auto task =
+        collect(dialogs.openFile(QStringLiteral("Attach a document"),
+                                 {{QStringLiteral("PDF documents"), {QStringLiteral("*.pdf")}}}),
+                &run);
     QFileDialog *dialog = openDialog(&window, QStringLiteral("openFileDialog"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Attach a document"));
@@ -80,9 +81,10 @@ void TstSystemFileDialogs::saveWritesWhereTheUserChose()
     window.show();
     SystemFileDialogs dialogs(&window);
     Running<std::optional<QString>> run;
-    auto task = collect(dialogs.saveFile(QStringLiteral("Save invoice"), QStringLiteral("invoice 7.pdf"),
-                                         QByteArray("%PDF-1.7"), {}),
-                        &run);
+    auto task =
+        collect(dialogs.saveFile(QStringLiteral("Save invoice"), QStringLiteral("invoice 7.pdf"),
+                                 QByteArray("%PDF-1.7"), {}),
+                &run);
     QFileDialog *dialog = openDialog(&window, QStringLiteral("saveFileDialog"));
     QVERIFY(dialog);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -103,9 +105,9 @@ void TstSystemFileDialogs::cancelGivesNothing()
     window.show();
     SystemFileDialogs dialogs(&window);
     Running<std::optional<QString>> run;
-    auto task = collect(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"),
-                                         QByteArray("x"), {}),
-                        &run);
+    auto task = collect(
+        dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"), QByteArray("x"), {}),
+        &run);
     QFileDialog *dialog = openDialog(&window, QStringLiteral("saveFileDialog"));
     QVERIFY(dialog);
     dialog->reject();
