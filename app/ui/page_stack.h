@@ -1,0 +1,100 @@
+#pragma once
+
+// A stack of full-size pages (settings pages, the narrow conversation page, statistics):
+// push() slides a page in from the right edge over the current one, pop() slides it out
+// again. While more than one page is stacked, a drag that starts at the left edge pulls
+// the top page to the right and, once let go past a third of the width (or flung), pops
+// it; otherwise it springs back.
+//
+// The stack owns its pages. A popped page is hidden, reported by popped() and deleted
+// afterwards. Input reaches only the top page; a push or pop during a transition first
+// ends the running one.
+//
+//   auto *stack = new PageStack;
+//   stack->push(new SettingsHome);
+//   connect(back, &IconButton::clicked, stack, [stack] { stack->pop(); });
+
+#include "ui/kit_clock.h"
+#include "ui/themed_widget.h"
+
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+
+class PageStack : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kTransitionMs = 300;
+    // Width of the strip at the left edge where a back drag may start.
+    static constexpr int kEdgeWidth = 24;
+
+    explicit PageStack(QWidget *parent = nullptr);
+    ~PageStack() override;
+
+    // Animation time source and length (tests use a ManualKitClock).
+    void setClock(KitClock *clock);
+    void setTransitionDuration(int ms);
+    int transitionDuration() const { return _durationMs; }
+    // Whether a drag from the left edge pops the top page (on by default).
+    void setEdgeDragEnabled(bool enabled) { _edgeDragEnabled = enabled; }
+
+    // The first page appears at once; later pages slide in unless `animated` is false.
+    void push(QWidget *page, bool animated = true);
+    // Pops the top page; the root page stays. False when there was nothing to pop.
+    bool pop(bool animated = true);
+    void popToRoot(bool animated = true);
+
+    QWidget *currentPage() const { return _pages.isEmpty() ? nullptr : _pages.last(); }
+    QWidget *page(int index) const { return _pages.value(index); }
+    int count() const { return int(_pages.size()); }
+    bool isAnimating() const { return _transition != Transition::none; }
+    // How far the top page is moved out of view, 0 … 1 (for the transition and drags).
+    double topPageOffset() const { return _offset; }
+
+signals:
+    void currentChanged(QWidget *page);
+    // After a page has slid out, just before it is deleted.
+    void popped(QWidget *page);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    enum class Transition { none, pushing, popping, settling };
+
+    void _place();
+    void _animate(Transition transition, double from, double to, int ms);
+    void _step();
+    void _scheduleFrame();
+    void _finishTransition();
+    void _removeTop();
+    void _adopt(QWidget *page);
+    bool _dragPress(const QPointF &pos);
+    void _dragMove(const QPointF &pos);
+    void _dragRelease(const QPointF &pos);
+
+    QList<QWidget *> _pages;
+    KitClock *_clock = KitClock::system();
+    KitTimer _frame{this};
+    int _durationMs = kTransitionMs;
+    bool _edgeDragEnabled = true;
+
+    Transition _transition = Transition::none;
+    double _offset = 0; // of the top page, 0 in place … 1 off to the right
+    double _from = 0;
+    double _to = 0;
+    qint64 _started = 0;
+    int _runMs = 0;
+
+    bool _dragging = false;
+    bool _dragArmed = false;
+    bool _sendingCancel = false;
+    QPointF _dragStart;
+    double _dragStartX = 0; // where offset 0 is, after the slop
+    double _dragLastX = 0;
+    qint64 _dragLastTime = 0;
+    double _dragVelocity = 0; // px per ms, to the right
+};

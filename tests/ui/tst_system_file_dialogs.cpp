@@ -1,0 +1,119 @@
+// SystemFileDialogs: the real QFileDialog, answered through its widgets: open reads the
+// chosen file, save writes the bytes where the user chose, cancel gives nothing.
+
+#include "support/test_support.h"
+#include "ui/system_file_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
+
+namespace {
+
+template <class T> struct Running
+{
+    std::optional<T> value;
+    bool done = false;
+    QString error;
+};
+
+template <class T> QCoro::Task<void> collect(QCoro::Task<T> task, Running<T> *out)
+{
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (const VarnelError &error) {
+        out->error = error.description();
+    }
+    out->done = true;
+}
+
+QFileDialog *openDialog(QWidget *window, const QString &name)
+{
+    QFileDialog *dialog = nullptr;
+    QTRY_LOOP_IMPL_PUBLIC((dialog = window->findChild<QFileDialog *>(name)) && dialog->isVisible(),
+                          5000);
+    return dialog;
+}
+
+} // namespace
+
+class TstSystemFileDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openReadsTheChosenFile();
+    void saveWritesWhereTheUserChose();
+    void cancelGivesNothing();
+};
+
+void TstSystemFileDialogs::openReadsTheChosenFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cmr.pdf"));
+    FileAccess::write(path, QByteArray("%PDF-1.4 cmr"));
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    Running<std::optional<PickedFile>> run;
+    auto task =
+        collect(dialogs.openFile(QStringLiteral("Attach a document"),
+                                 {{QStringLiteral("PDF documents"), {QStringLiteral("*.pdf")}}}),
+                &run);
+    QFileDialog *dialog = openDialog(&window, QStringLiteral("openFileDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Attach a document"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("PDF documents (*.pdf)")});
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(path);
+    // What the dialog's Open / Save button does.
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(run.done);
+    QVERIFY(run.error.isEmpty());
+    QVERIFY(run.value && *run.value);
+    QCOMPARE((*run.value)->name, QStringLiteral("cmr.pdf"));
+    QCOMPARE((*run.value)->bytes, QByteArray("%PDF-1.4 cmr"));
+}
+
+void TstSystemFileDialogs::saveWritesWhereTheUserChose()
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    Running<std::optional<QString>> run;
+    auto task =
+        collect(dialogs.saveFile(QStringLiteral("Save invoice"), QStringLiteral("invoice 7.pdf"),
+                                 QByteArray("%PDF-1.7"), {}),
+                &run);
+    QFileDialog *dialog = openDialog(&window, QStringLiteral("saveFileDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    const QString target = dir.filePath(QStringLiteral("invoice 7.pdf"));
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(target);
+    // What the dialog's Open / Save button does.
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(run.done);
+    QVERIFY(run.error.isEmpty());
+    QCOMPARE(run.value->value_or(QString()), target);
+    QCOMPARE(FileAccess::read(target), QByteArray("%PDF-1.7"));
+}
+
+void TstSystemFileDialogs::cancelGivesNothing()
+{
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    Running<std::optional<QString>> run;
+    auto task = collect(
+        dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"), QByteArray("x"), {}),
+        &run);
+    QFileDialog *dialog = openDialog(&window, QStringLiteral("saveFileDialog"));
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(run.done);
+    QVERIFY(run.value && !*run.value);
+}
+
+VARNEL_TEST_MAIN(TstSystemFileDialogs)
+#include "tst_system_file_dialogs.moc"
