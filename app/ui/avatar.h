@@ -39,8 +39,21 @@ private:
     QString _initials;
     QString _icon;
     QPixmap _image;
-    QPixmap _rendered; // the circle with initials or icon, as last painted
-    QString _renderedKey;
+    // The circle with initials or icon, as last painted, and what it was painted from.
+    struct RenderedKey
+    {
+        double diameter = 0;
+        qreal dpr = 0;
+        QRgb background = 0;
+        QRgb foreground = 0;
+        QString initials;
+        QString icon;
+        double initialsScale = 0;
+        int initialsWeight = 0;
+        bool operator==(const RenderedKey &) const = default;
+    };
+    QPixmap _rendered;
+    RenderedKey _renderedKey;
     std::optional<QColor> _background;
     std::optional<QColor> _foreground;
     double _initialsScale = 0.8;

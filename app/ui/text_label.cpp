@@ -122,8 +122,8 @@ void TextLabel::paintEvent(QPaintEvent *event)
 
 bool TextLabel::_paintsItself() const
 {
-    // Rich or selectable text and frames are drawn by QLabel, from the palette.
-    return textFormat() == Qt::PlainText &&
+    // Rich or selectable text, frames and pictures are drawn by QLabel, from the palette.
+    return textFormat() == Qt::PlainText && pixmap().isNull() && !movie() &&
            !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
            frameWidth() == 0;
 }
