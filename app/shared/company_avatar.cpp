@@ -22,6 +22,10 @@ CompanyAvatar::CompanyAvatar(const std::optional<Company> &company, int radius, 
 void CompanyAvatar::setCompany(const std::optional<Company> &company)
 {
     _company = company;
+    // The circle's size in device pixels: the loader scales the picture to it once for
+    // every avatar of that size.
+    const int d = radius() * 2;
+    _picture->setTargetSize(QSize(d, d) * devicePixelRatioF());
     _picture->setUrl(pictureUrl());
     _apply();
 }
@@ -36,15 +40,26 @@ QString CompanyAvatar::pictureUrl() const
     return _company ? _company->profilePictureUrl.value_or(QString()) : QString();
 }
 
+void CompanyAvatar::_applyColours()
+{
+    setBackground(withOpacity(Brand::seedColor(displayName()), kBackgroundOpacity));
+    setForeground(theme().isDark() ? QColor(Qt::white) : QColor::fromRgba(Brand::kGreen));
+}
+
 void CompanyAvatar::_apply()
 {
     const QString name = displayName();
-    setBackground(withOpacity(Brand::seedColor(name), kBackgroundOpacity));
-    setForeground(theme().isDark() ? QColor(Qt::white) : QColor::fromRgba(Brand::kGreen));
+    _applyColours();
     if (_picture->status() == NetworkImage::Status::loaded) {
-        setImage(QPixmap::fromImage(_picture->image()));
+        // Converted once per picture, not on every theme step.
+        const qint64 key = _picture->image().cacheKey();
+        if (key != _shownImageKey || !hasImage()) {
+            _shownImageKey = key;
+            setImage(QPixmap::fromImage(_picture->image()));
+        }
         setInitials({});
     } else {
+        _shownImageKey = 0;
         setImage({});
         // While the picture loads only the background shows.
         setInitials(_picture->showsFallback() ? Brand::initials(name) : QString());
@@ -53,7 +68,7 @@ void CompanyAvatar::_apply()
 
 void CompanyAvatar::themeChanged()
 {
-    _apply();
+    _applyColours();
 }
 
 void CompanyAvatar::paintEvent(QPaintEvent *event)

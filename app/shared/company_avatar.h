@@ -38,7 +38,9 @@ protected:
 
 private:
     void _apply();
+    void _applyColours();
 
     std::optional<Company> _company;
     NetworkImage *_picture;
+    qint64 _shownImageKey = 0;
 };

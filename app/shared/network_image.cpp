@@ -13,30 +13,50 @@ void NetworkImage::setUrl(const QString &url)
     }
     _url = url;
     _image = QImage();
-    if (url.isEmpty()) {
+    _status = Status::none;
+    _request();
+}
+
+void NetworkImage::setTargetSize(QSize pixels)
+{
+    if (pixels == _target) {
+        return;
+    }
+    _target = pixels;
+    if (!_url.isEmpty()) {
+        // The picture at the old size stays until the new one is there.
+        _request();
+    }
+}
+
+void NetworkImage::_request()
+{
+    if (_url.isEmpty()) {
         _status = Status::none;
         emit changed();
         return;
     }
     // A cached picture shows at once, without a loading frame.
-    const QImage hit = NetworkImageLoader::instance().cached(url);
+    const QImage hit = NetworkImageLoader::instance().cached(_url, _target);
     if (!hit.isNull()) {
         _image = hit;
         _status = Status::loaded;
         emit changed();
         return;
     }
-    _status = Status::loading;
-    emit changed();
-    _fetch(url);
+    if (_status != Status::loaded) {
+        _status = Status::loading;
+        emit changed();
+    }
+    _fetch(_url, _target);
 }
 
-QCoro::Task<void> NetworkImage::_fetch(QString url)
+QCoro::Task<void> NetworkImage::_fetch(QString url, QSize target)
 {
     QPointer<NetworkImage> self(this);
-    const QImage image = co_await NetworkImageLoader::instance().load(url);
-    // The component may be gone, or showing another company by now.
-    if (!self || _url != url) {
+    const QImage image = co_await NetworkImageLoader::instance().load(url, target);
+    // The component may be gone, or showing another company or size by now.
+    if (!self || _url != url || _target != target) {
         co_return;
     }
     _image = image;

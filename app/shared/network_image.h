@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 class NetworkImage : public QObject
@@ -21,9 +22,13 @@ public:
     // blanks is requested too, and fails). Setting the same URL again changes nothing.
     void setUrl(const QString &url);
     QString url() const { return _url; }
+    // The size the component draws the picture at, in device pixels: the picture is then
+    // the loader's one copy scaled to cover it, not the full picture. Empty: full picture.
+    void setTargetSize(QSize pixels);
+    QSize targetSize() const { return _target; }
 
     Status status() const { return _status; }
-    // Valid only while the status is `loaded`.
+    // Valid only while the status is `loaded`. Shared with the loader's cache: no copy.
     const QImage &image() const { return _image; }
     // Whether the component should show its picture-less look.
     bool showsFallback() const { return _status == Status::none || _status == Status::failed; }
@@ -32,9 +37,11 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<void> _fetch(QString url);
+    void _request();
+    QCoro::Task<void> _fetch(QString url, QSize target);
 
     QString _url;
+    QSize _target;
     Status _status = Status::none;
     QImage _image;
 };

@@ -1,11 +1,16 @@
 #include "shared/network_image_loader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcNetworkImage, "varnel.shared.image")
 
@@ -18,6 +23,23 @@ public:
 signals:
     void done(const QImage &image);
 };
+
+namespace {
+
+// Runs `work` on `pool`; the future's watcher brings the result back to the UI thread.
+template <class Work> QFuture<QImage> offThread(QThreadPool &pool, Work work)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    pool.start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
 
 NetworkImageLoader &NetworkImageLoader::instance()
 {
@@ -33,6 +55,56 @@ NetworkImageLoader::NetworkImageLoader(QObject *parent)
     : QObject(parent), _network(new QNetworkAccessManager(this)), _cache(kCacheKilobytes)
 {
     _network->setTransferTimeout(kTransferTimeoutMs);
+    // Two at a time: a screen of new avatars must not take every core.
+    _workers.setMaxThreadCount(2);
+}
+
+QString NetworkImageLoader::_key(const QString &url, QSize pixels)
+{
+    if (pixels.isEmpty()) {
+        return url;
+    }
+    return url + QChar(0) + QString::number(pixels.width()) + QLatin1Char('x') +
+           QString::number(pixels.height());
+}
+
+QImage NetworkImageLoader::decode(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > kMaxPixels) {
+            qCDebug(lcNetworkImage) << "picture of" << size << "is too large; not decoded";
+            return {};
+        }
+        // Halved until it fits: JPEG decodes straight to 1/2, 1/4, 1/8 of its size, far less
+        // work and memory than decoding it whole and scaling it afterwards.
+        QSize kept = size;
+        while (std::max(kept.width(), kept.height()) > kMaxSide) {
+            kept = QSize(std::max(1, kept.width() / 2), std::max(1, kept.height() / 2));
+        }
+        if (kept != size) {
+            reader.setScaledSize(kept);
+        }
+    }
+    return reader.read();
+}
+
+QImage NetworkImageLoader::scaledToCover(const QImage &image, QSize pixels)
+{
+    if (image.isNull() || pixels.isEmpty()) {
+        return image;
+    }
+    const double scale = std::max(double(pixels.width()) / image.width(),
+                                  double(pixels.height()) / image.height());
+    if (scale >= 1.0) {
+        return image;
+    }
+    return image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }
 
 bool NetworkImageLoader::isFetchable(const QString &url)
@@ -45,10 +117,19 @@ bool NetworkImageLoader::isFetchable(const QString &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QImage NetworkImageLoader::cached(const QString &url) const
+QImage NetworkImageLoader::cached(const QString &url, QSize pixels)
 {
-    const QImage *hit = _cache.object(url);
-    return hit ? *hit : QImage();
+    const QString key = _key(url, pixels);
+    if (const QImage *hit = _cache.object(key)) {
+        return *hit;
+    }
+    const QImage *full = pixels.isEmpty() ? nullptr : _cache.object(url);
+    if (!full || qint64(full->width()) * full->height() > kInlineScalePixels) {
+        return {};
+    }
+    const QImage scaled = scaledToCover(*full, pixels);
+    _cache.insert(key, new QImage(scaled), std::max<qsizetype>(1, scaled.sizeInBytes() / 1024));
+    return scaled;
 }
 
 void NetworkImageLoader::clearCache()
@@ -74,6 +155,67 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url)
     co_return image;
 }
 
+QCoro::Task<QImage> NetworkImageLoader::load(QString url, QSize pixels)
+{
+    if (pixels.isEmpty()) {
+        co_return co_await load(url);
+    }
+    const QString key = _key(url, pixels);
+    if (const QImage hit = cached(url, pixels); !hit.isNull()) {
+        co_return hit;
+    }
+    if (!isFetchable(url)) {
+        co_return co_await load(url); // logs and gives nothing
+    }
+    PendingNetworkImage *pending = _pending.value(key);
+    if (!pending) {
+        pending = _startScaling(url, pixels);
+    }
+    const QImage image = co_await qCoro(pending, &PendingNetworkImage::done);
+    co_return image;
+}
+
+PendingNetworkImage *NetworkImageLoader::_startScaling(const QString &url, QSize pixels)
+{
+    auto *pending = new PendingNetworkImage(this);
+    const QString key = _key(url, pixels);
+    _pending.insert(key, pending);
+    // The picture first (shared with every other size), then its one scaled copy.
+    [](NetworkImageLoader *self, QString url, QString key, QSize pixels,
+       QPointer<PendingNetworkImage> pending) -> QCoro::Task<void> {
+        const QImage picture = co_await self->load(url);
+        if (!pending) {
+            co_return;
+        }
+        if (picture.isNull()) {
+            self->_finish(key, pending, picture);
+            co_return;
+        }
+        auto *watcher = new QFutureWatcher<QImage>(pending);
+        connect(watcher, &QFutureWatcherBase::finished, pending, [self, key, pending, watcher] {
+            self->_finish(key, pending, watcher->future().result());
+        });
+        watcher->setFuture(
+            offThread(self->_workers, [picture, pixels] { return scaledToCover(picture, pixels); }));
+    }(this, url, key, pixels, pending);
+    return pending;
+}
+
+void NetworkImageLoader::_finish(const QString &key, PendingNetworkImage *pending,
+                                 const QImage &image)
+{
+    if (!image.isNull()) {
+        _cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    }
+    if (_pending.value(key) == pending) {
+        _pending.remove(key);
+    }
+    emit pending->done(image);
+    // Waiters resume through queued calls to `pending`: it may go only after them, so its
+    // deletion is queued behind them (a deleteLater() could be flushed first).
+    QMetaObject::invokeMethod(pending, &QObject::deleteLater, Qt::QueuedConnection);
+}
+
 PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
 {
     auto *pending = new PendingNetworkImage(this);
@@ -84,30 +226,26 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = _network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, pending, url] {
+    connect(reply, &QNetworkReply::finished, pending, [this, reply, pending, url] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QImage image;
-        if (status >= 200 && status < 300) {
-            image = QImage::fromData(reply->readAll());
-            if (image.isNull()) {
-                qCDebug(lcNetworkImage)
-                    << "picture from" << reply->url().host() << "could not be decoded";
-            }
-        } else {
+        if (status < 200 || status >= 300) {
             // Picture URLs may carry signed tokens: only the host is logged.
             qCDebug(lcNetworkImage)
                 << "picture from" << reply->url().host() << "failed:" << status << reply->error();
+            _finish(url, pending, QImage());
+            return;
         }
-        if (!image.isNull()) {
-            _cache.insert(url, new QImage(image),
-                          std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-        }
-        if (_pending.value(url) == pending) {
-            _pending.remove(url);
-        }
-        emit pending->done(image);
-        pending->deleteLater();
+        auto *watcher = new QFutureWatcher<QImage>(pending);
+        connect(watcher, &QFutureWatcherBase::finished, pending,
+                [this, pending, watcher, url, host = reply->url().host()] {
+                    const QImage image = watcher->future().result();
+                    if (image.isNull()) {
+                        qCDebug(lcNetworkImage) << "picture from" << host << "could not be decoded";
+                    }
+                    _finish(url, pending, image);
+                });
+        watcher->setFuture(offThread(_workers, [bytes = reply->readAll()] { return decode(bytes); }));
     });
     return pending;
 }

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 Avatar::Avatar(int radius, QWidget *parent) : ThemedWidget(parent), _radius(radius)
 {
@@ -80,19 +81,38 @@ void Avatar::paintEvent(QPaintEvent *)
         p.drawPixmap(target, _image, QRectF(QPointF(0, 0), _image.size()));
         return;
     }
-    p.fillPath(clip, _background.value_or(colors().primaryContainer));
+    // Initials and icons are drawn once into a picture of their own and reused until what
+    // they show changes: fixed colours (company avatars) then cost one copy per repaint,
+    // also through a brightness animation.
+    const QColor bg = _background.value_or(colors().primaryContainer);
     const QColor fg = _foreground.value_or(colors().onPrimaryContainer);
-    if (!_initials.isEmpty()) {
-        // Initials follow the avatar's size, not the text scale.
-        QFont f = theme().font(1);
-        f.setPixelSize(std::max(1, int(d / 2 * _initialsScale)));
-        f.setWeight(QFont::Weight(_initialsWeight));
-        p.setFont(f);
-        p.setPen(fg);
-        p.drawText(circle, Qt::AlignCenter, _initials);
-    } else if (!_icon.isEmpty()) {
-        const double s = d * 0.6;
-        Icon::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s),
-                    _icon, fg);
+    const qreal dpr = devicePixelRatioF();
+    const RenderedKey key{d, dpr, bg.rgba(), fg.rgba(), _initials, _icon, _initialsScale,
+                          _initialsWeight};
+    if (key != _renderedKey) {
+        _renderedKey = key;
+        _rendered = QPixmap(QSize(int(std::ceil(d)), int(std::ceil(d))) * dpr);
+        _rendered.setDevicePixelRatio(dpr);
+        _rendered.fill(Qt::transparent);
+        QPainter r(&_rendered);
+        r.setRenderHint(QPainter::Antialiasing);
+        r.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF box(0, 0, d, d);
+        QPainterPath circlePath;
+        circlePath.addEllipse(box);
+        r.fillPath(circlePath, bg);
+        if (!_initials.isEmpty()) {
+            // Initials follow the avatar's size, not the text scale.
+            QFont f = theme().font(1);
+            f.setPixelSize(std::max(1, int(d / 2 * _initialsScale)));
+            f.setWeight(QFont::Weight(_initialsWeight));
+            r.setFont(f);
+            r.setPen(fg);
+            r.drawText(box, Qt::AlignCenter, _initials);
+        } else if (!_icon.isEmpty()) {
+            const double s = d * 0.6;
+            Icon::paint(r, QRectF((d - s) / 2, (d - s) / 2, s, s), _icon, fg);
+        }
     }
+    p.drawPixmap(circle.topLeft(), _rendered);
 }

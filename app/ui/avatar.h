@@ -23,6 +23,7 @@ public:
     // A null pixmap shows the initials or icon again.
     void setImage(const QPixmap &image);
     bool hasImage() const { return !_image.isNull(); }
+    const QPixmap &image() const { return _image; }
     void setBackground(const QColor &color);
     void setForeground(const QColor &color);
     // Initials font size as a share of the radius (default 0.8) and weight.
@@ -38,6 +39,21 @@ private:
     QString _initials;
     QString _icon;
     QPixmap _image;
+    // The circle with initials or icon, as last painted, and what it was painted from.
+    struct RenderedKey
+    {
+        double diameter = 0;
+        qreal dpr = 0;
+        QRgb background = 0;
+        QRgb foreground = 0;
+        QString initials;
+        QString icon;
+        double initialsScale = 0;
+        int initialsWeight = 0;
+        bool operator==(const RenderedKey &) const = default;
+    };
+    QPixmap _rendered;
+    RenderedKey _renderedKey;
     std::optional<QColor> _background;
     std::optional<QColor> _foreground;
     double _initialsScale = 0.8;

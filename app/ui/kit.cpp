@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcKit, "varnel.ui")
 
@@ -24,8 +25,27 @@ void initialise()
     }
     Theme &theme = Theme::instance();
     theme.applyToApplication();
-    QObject::connect(&theme, &Theme::changed, QCoreApplication::instance(),
-                     [&theme] { theme.applyToApplication(); });
+    // Setting the application's palette reaches every widget of the process, far more than
+    // a frame allows with a few thousand widgets. The kit's widgets paint from the theme
+    // itself, so during a brightness animation the palette stays; it follows once, a frame
+    // after the last one has been painted.
+    static bool animated = false;
+    QObject::connect(&theme, &Theme::changed, QCoreApplication::instance(), [&theme] {
+        if (theme.isAnimating()) {
+            animated = true;
+            return;
+        }
+        if (!animated) {
+            theme.applyToApplication();
+            return;
+        }
+        animated = false;
+        QTimer::singleShot(Theme::kFrameMs, QCoreApplication::instance(), [&theme] {
+            if (!theme.isAnimating()) {
+                theme.applyToApplication();
+            }
+        });
+    });
     Tooltip::install();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/text_label.h"
 
+#include "ui/themed_widget.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -9,7 +11,15 @@ TextLabel::TextLabel(const QString &text, TextRole role, ColorRole color, QWidge
 {
     setTextFormat(Qt::PlainText);
     QLabel::setText(text);
-    connect(&Theme::instance(), &Theme::changed, this, &TextLabel::_apply);
+    // The colour is read from the theme when painting, so a brightness animation changes no
+    // palette; only the text scale changes the font.
+    ThemedWidget::repaintWindowsOnThemeChange();
+    connect(&Theme::instance(), &Theme::metricsChanged, this, &TextLabel::_apply);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        if (!_paintsItself()) {
+            _apply();
+        }
+    });
     _apply();
 }
 
@@ -77,18 +87,45 @@ QSize TextLabel::minimumSizeHint() const
     return QLabel::minimumSizeHint();
 }
 
+QColor TextLabel::_shownColor() const
+{
+    if (!isEnabled()) {
+        return withOpacity(Theme::instance().colors().onSurface, StateLayer::disabledContent);
+    }
+    return _color.value_or(Theme::instance().color(_colorRole));
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
-    if (!_elided) {
+    if (!_paintsItself()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter p(this);
-    p.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QRect r = contentsRect();
-    const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
-    p.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);
+    p.setPen(_shownColor());
+    const int m = margin();
+    const QRect r = contentsRect().adjusted(m, m, -m, -m);
+    const int direction =
+        _text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    if (_elided) {
+        const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine | direction, shown);
+        return;
+    }
+    // As QLabel draws plain text (word wrap is one of its alignment flags).
+    const int flags = int(QStyle::visualAlignment(_text.isRightToLeft() ? Qt::RightToLeft
+                                                                         : Qt::LeftToRight,
+                                                  alignment())) |
+                      (wordWrap() ? int(Qt::TextWordWrap) : 0) | direction;
+    p.drawText(r, flags, text());
+}
+
+bool TextLabel::_paintsItself() const
+{
+    // Rich or selectable text, frames and pictures are drawn by QLabel, from the palette.
+    return textFormat() == Qt::PlainText && pixmap().isNull() && !movie() &&
+           !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+           frameWidth() == 0;
 }
 
 void TextLabel::changeEvent(QEvent *event)
@@ -111,6 +148,7 @@ void TextLabel::_apply()
     if (f != font()) {
         setFont(f);
     }
+    // Kept for QLabel's own drawing of rich text and for readers of the palette.
     QPalette pal = palette();
     const QColor c = _color.value_or(theme.color(_colorRole));
     pal.setColor(QPalette::Active, QPalette::WindowText, c);

@@ -38,6 +38,8 @@ protected:
 
 private:
     void _apply();
+    QColor _shownColor() const;
+    bool _paintsItself() const;
 
     QString _text;
     TextRole _role;

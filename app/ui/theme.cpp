@@ -5,7 +5,8 @@
 
 #include <QApplication>
 #include <QEasingCurve>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -276,41 +277,80 @@ void Theme::setThemes(const ThemeData &light, const ThemeData &dark)
 {
     _light = light;
     _dark = dark;
-    if (_animation) {
-        _animation->stop();
-    }
+    _stopAnimation();
     _setCurrent(isDark() ? _dark : _light);
 }
 
 void Theme::setBrightness(Brightness brightness, bool animated)
 {
-    if (brightness == _brightness &&
-        !(_animation && _animation->state() == QAbstractAnimation::Running)) {
+    if (brightness == _brightness && !isAnimating()) {
         return;
     }
     _brightness = brightness;
     const ThemeData &target = isDark() ? _dark : _light;
     if (!animated) {
-        if (_animation) {
-            _animation->stop();
-        }
+        _stopAnimation();
         _setCurrent(target);
         return;
     }
-    if (!_animation) {
-        _animation = new QVariantAnimation(this);
-        _animation->setDuration(kAnimationMs);
-        _animation->setEasingCurve(QEasingCurve::InOutCubic);
-        _animation->setStartValue(0.0);
-        _animation->setEndValue(1.0);
-        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            const ThemeData &to = isDark() ? _dark : _light;
-            _setCurrent(ThemeData::lerp(_animationFrom, to, v.toDouble()));
-        });
+    if (!_frameTimer) {
+        _frameTimer = new QTimer(this);
+        _frameTimer->setTimerType(Qt::PreciseTimer);
+        _frameTimer->setInterval(kFrameMs);
+        connect(_frameTimer, &QTimer::timeout, this, &Theme::advanceAnimation);
     }
-    _animation->stop();
+    // A reversal mid-way starts from the colours shown now.
     _animationFrom = _current;
-    _animation->start();
+    _animationStart = _now();
+    _lastFrameElapsed = 0;
+    _animating = true;
+    _frameTimer->start();
+}
+
+void Theme::setClock(std::function<qint64()> clock)
+{
+    _clock = std::move(clock);
+}
+
+qint64 Theme::_now() const
+{
+    if (_clock) {
+        return _clock();
+    }
+    static QElapsedTimer steady;
+    if (!steady.isValid()) {
+        steady.start();
+    }
+    return steady.elapsed();
+}
+
+void Theme::advanceAnimation()
+{
+    if (!_animating) {
+        return;
+    }
+    const qint64 elapsed = std::max<qint64>(0, _now() - _animationStart);
+    if (elapsed == _lastFrameElapsed) {
+        return; // the clock has not moved: the colours are where they are
+    }
+    _lastFrameElapsed = elapsed;
+    const ThemeData &to = isDark() ? _dark : _light;
+    if (elapsed >= kAnimationMs) {
+        _stopAnimation();
+        _setCurrent(to);
+        return;
+    }
+    static const QEasingCurve easing(QEasingCurve::InOutCubic);
+    const double t = easing.valueForProgress(double(elapsed) / kAnimationMs);
+    _setCurrent(ThemeData::lerp(_animationFrom, to, t));
+}
+
+void Theme::_stopAnimation()
+{
+    _animating = false;
+    if (_frameTimer) {
+        _frameTimer->stop();
+    }
 }
 
 void Theme::_setCurrent(const ThemeData &data)
@@ -394,9 +434,17 @@ QPalette Theme::palette() const
 
 void Theme::applyToApplication() const
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        QApplication::setPalette(palette());
-        QApplication::setFont(font(TextRole::bodyMedium));
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    // Either call reaches every widget of the process: only when something changed.
+    const QPalette p = palette();
+    if (QApplication::palette() != p) {
+        QApplication::setPalette(p);
+    }
+    const QFont f = font(TextRole::bodyMedium);
+    if (QApplication::font() != f) {
+        QApplication::setFont(f);
     }
 }
 

@@ -15,8 +15,9 @@
 #include <QFont>
 #include <QObject>
 #include <QPalette>
+#include <functional>
 
-class QVariantAnimation;
+class QTimer;
 
 enum class Brightness { light, dark };
 
@@ -185,8 +186,9 @@ class Theme : public QObject
 {
     Q_OBJECT
 public:
-    // Length of the colour animation when the brightness changes.
+    // Length of the colour animation when the brightness changes, and its frame interval.
     static constexpr int kAnimationMs = 200;
+    static constexpr int kFrameMs = 16;
 
     // The one theme of the process, created on first use with the Varnel themes, light,
     // text scale 1.
@@ -203,8 +205,14 @@ public:
     const ThemeData &darkTheme() const { return _dark; }
 
     // Switches between the light and the dark theme; animated: the colours move over
-    // kAnimationMs and changed() is emitted on every step.
+    // kAnimationMs and changed() is emitted once per frame.
     void setBrightness(Brightness brightness, bool animated = true);
+    bool isAnimating() const { return _animating; }
+    // One frame of a running animation: the colours where the clock says they are now.
+    // The frame timer calls it; tests call it after moving their clock.
+    void advanceAnimation();
+    // The clock animations read, in milliseconds; null restores the steady clock.
+    void setClock(std::function<qint64()> clock);
     Brightness brightness() const { return _brightness; }
     bool isDark() const { return _brightness == Brightness::dark; }
 
@@ -227,7 +235,8 @@ public:
     QString fontFamily() const;
 
     // A QPalette of the current colours, for Qt parts we do not paint ourselves (text
-    // editors, scroll bars). Applied to the application by applyToApplication().
+    // editors, scroll bars). Applied to the application by applyToApplication(), which
+    // sets the palette and font only when they differ from the application's.
     QPalette palette() const;
     void applyToApplication() const;
 
@@ -240,6 +249,8 @@ signals:
 private:
     Theme();
     void _setCurrent(const ThemeData &data);
+    void _stopAnimation();
+    qint64 _now() const;
 
     ThemeData _light;
     ThemeData _dark;
@@ -247,5 +258,9 @@ private:
     ThemeData _animationFrom;
     Brightness _brightness = Brightness::light;
     double _textScale = 1.0;
-    QVariantAnimation *_animation = nullptr;
+    QTimer *_frameTimer = nullptr;
+    std::function<qint64()> _clock;
+    qint64 _animationStart = 0;
+    qint64 _lastFrameElapsed = 0;
+    bool _animating = false;
 };

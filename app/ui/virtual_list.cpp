@@ -27,6 +27,12 @@ VirtualList::VirtualList(QWidget *parent)
     _scrollBar->setSingleStep(48);
     _scrollBar->hide();
     connect(_scrollBar, &QScrollBar::valueChanged, this, &VirtualList::_onScrollBar);
+    // A row widget without a layout that calls updateGeometry() posts a layout request to
+    // its parent, the viewport.
+    _viewport->installEventFilter(this);
+    // The rows take their new fonts on Theme::changed, which comes after metricsChanged:
+    // measure once that has run.
+    connect(&Theme::instance(), &Theme::metricsChanged, this, &VirtualList::_queueInvalidateAll);
 }
 
 VirtualList::~VirtualList()
@@ -50,6 +56,7 @@ void VirtualList::setAdapter(VirtualListAdapter *adapter)
     }
     _pool.clear();
     _cache.clear();
+    _remeasureQueued = _invalidateQueued = false;
     _ids.clear();
     _kinds.clear();
     _index.clear();
@@ -255,6 +262,15 @@ void VirtualList::reload()
         _kinds[row] = _adapter->rowKind(row);
         _index.insert(_ids[row], row);
     }
+    // Heights of ids that left the data go: a long session would otherwise keep one
+    // entry per row it ever showed, and an id that comes back may look different.
+    for (auto it = _cache.begin(); it != _cache.end();) {
+        if (_index.contains(it.key())) {
+            ++it;
+        } else {
+            it = _cache.erase(it);
+        }
+    }
     if (_width < 0) {
         _width = _rowWidth();
     }
@@ -382,6 +398,8 @@ VirtualList::Live *VirtualList::_ensureLive(int row, bool *bound)
     } else {
         widget = _adapter->createRow(kind, _viewport);
         widget->setParent(_viewport);
+        // A row with a layout posts its layout requests to itself.
+        widget->installEventFilter(this);
     }
     _adapter->bindRow(widget, row);
     *bound = true;
@@ -413,6 +431,78 @@ int VirtualList::liveRowWidgetCount() const
         count += int(pool.size());
     }
     return count;
+}
+
+void VirtualList::_queueRemeasure()
+{
+    if (_remeasureQueued) {
+        return;
+    }
+    _remeasureQueued = true;
+    // Queued behind the layout request, so that the row's own layout has settled.
+    QMetaObject::invokeMethod(this, &VirtualList::_remeasureLive, Qt::QueuedConnection);
+}
+
+void VirtualList::_remeasureLive()
+{
+    _remeasureQueued = false;
+    if (!_adapter || _inLayout || _live.isEmpty()) {
+        return;
+    }
+    // The first row in view keeps its place; a row that grew pushes the rows below it.
+    const int anchor = firstVisibleRow();
+    const qint64 anchorTop = anchor >= 0 ? rowTop(anchor) : 0;
+    bool changed = false;
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        const int row = it->row;
+        if (row < 0 || row >= _ids.size() || !it->widget) {
+            continue;
+        }
+        const int h = _measure(it->widget, row);
+        if (h != _heights[size_t(row)]) {
+            _setHeight(row, h);
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    if (!_pinnedBottom && anchor >= 0) {
+        _offset = _rowContentTop(anchor) - anchorTop;
+    }
+    _layout();
+}
+
+void VirtualList::_queueInvalidateAll()
+{
+    if (_invalidateQueued) {
+        return;
+    }
+    _invalidateQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _invalidateQueued = false;
+            invalidateAll();
+        },
+        Qt::QueuedConnection);
+}
+
+bool VirtualList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == _viewport || watched->parent() == _viewport)) {
+        _queueRemeasure();
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}
+
+void VirtualList::changeEvent(QEvent *event)
+{
+    ThemedWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        _queueInvalidateAll();
+    }
 }
 
 // ---- layout --------------------------------------------------------------------------

@@ -17,7 +17,10 @@
 //   - estimatedRowHeight(kind) (optional): the height assumed for rows not measured yet.
 //
 // Heights are measured once per (row id, width) with the widget's heightForWidth (or
-// its size hint) and cached; rows never shown keep their estimate. The scroll bar's range
+// its size hint) and cached; rows never shown keep their estimate. A row in view is
+// measured again when its widget asks for it with updateGeometry() (a picture arrived, a
+// text changed; a row with a layout does so by itself), and all rows are after a change
+// of the text scale or of the font. The cache holds only ids of the current rows. The scroll bar's range
 // is the sum of the known and estimated heights, and moves are anchored on a row in view,
 // so measuring rows never makes the content jump.
 //
@@ -116,6 +119,8 @@ public:
     // when next in view.
     void invalidateRow(const QString &id);
     void invalidateAll();
+    // Ids with a measured height in the cache.
+    int cachedHeightCount() const { return int(_cache.size()); }
 
     void setSpacing(int px);
     int spacing() const { return _spacing; }
@@ -169,6 +174,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Live
@@ -203,6 +210,9 @@ private:
     Live *_ensureLive(int row, bool *bound);
     int _measure(QWidget *widget, int row);
     void _recycle(Live &live);
+    void _queueRemeasure();
+    void _remeasureLive();
+    void _queueInvalidateAll();
     void _updateScrollBar();
     void _reportEnds();
     void _onScrollBar(int value);
@@ -236,4 +246,6 @@ private:
     bool _endReported = false;
     bool _inLayout = false;
     bool _syncingScrollBar = false;
+    bool _remeasureQueued = false;
+    bool _invalidateQueued = false;
 };
