@@ -11,6 +11,7 @@
 #include "record_replies.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -268,6 +269,15 @@ int main(int argc, char **argv)
     onServerThread(server, [server] { server->start(0); });
 
     {
+        // What the machine allows: the longest gap of an idle event loop over a second.
+        StallMeter idle;
+        idle.start();
+        QDeadlineTimer second(1000);
+        while (!second.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        std::printf("idle event loop: longest gap %.1f ms\n", idle.stopMs());
+
         Client client(server->baseUrl(), token);
 
         const Result served = measure(*client.state, runs);

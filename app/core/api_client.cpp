@@ -68,6 +68,42 @@ QString encodeQuery(const ApiQuery &query)
     return out;
 }
 
+// Takes an answer off its reply while it arrives. Copying a large answer out of the reply in
+// one piece once it has ended stalls the UI thread far longer than a frame; many small copies
+// as the data comes in do not.
+constexpr auto kArrivingAnswer = "arrivingAnswer";
+
+class ArrivingAnswer : public QObject
+{
+public:
+    explicit ArrivingAnswer(QNetworkReply *reply) : QObject(reply)
+    {
+        setObjectName(QString::fromLatin1(kArrivingAnswer));
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > _bytes.capacity()) {
+                _bytes.reserve(length);
+            }
+        });
+        connect(reply, &QIODevice::readyRead, this, [this, reply] { _bytes += reply->readAll(); });
+    }
+
+    // The whole answer: what arrived so far and what is still buffered.
+    static QByteArray takeFrom(QNetworkReply *reply)
+    {
+        auto *answer = static_cast<ArrivingAnswer *>(reply->findChild<QObject *>(
+            QString::fromLatin1(kArrivingAnswer), Qt::FindDirectChildrenOnly));
+        if (!answer) {
+            return reply->readAll();
+        }
+        answer->_bytes += reply->readAll();
+        return std::exchange(answer->_bytes, {});
+    }
+
+private:
+    QByteArray _bytes;
+};
+
 TransportError transportError(QNetworkReply *reply)
 {
     return TransportError(QStringLiteral("ClientException: %1, uri=%2")
@@ -125,7 +161,7 @@ QByteArray downloadedBytes(QNetworkReply *reply)
     if (!succeeded(status.toInt())) {
         throw ApiException(QStringLiteral("Unable to download this file."));
     }
-    return reply->readAll();
+    return ArrivingAnswer::takeFrom(reply);
 }
 
 // Built outside the coroutine: GCC 12 destroys the captures of a lambda written inside a
@@ -232,7 +268,7 @@ ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply,
     if (!status.isValid()) {
         return {[error = transportError(reply)] { throw error; }, false};
     }
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = ArrivingAnswer::takeFrom(reply);
     const bool offThread = bytes.size() >= _workerAnswerBytes;
     const int code = status.toInt();
     if (read) {
@@ -259,6 +295,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         raw, [](QNetworkReply *r) { r->deleteLater(); });
+    new ArrivingAnswer(raw);
     co_await reply.get();
     Json::Object map;
     co_await completeJson(reply.get(), reply->rawHeader("Content-Type"), map, std::move(read));
@@ -330,6 +367,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         _client->post(request, multi), [](QNetworkReply *r) { r->deleteLater(); });
     multi->setParent(reply.get());
+    new ArrivingAnswer(reply.get());
     co_await reply.get();
     Json::Object map;
     // The streamed answer is read as UTF-8 whatever its type says.
@@ -357,6 +395,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    new ArrivingAnswer(reply.get());
     co_await reply.get();
     // Not decoded, but still completed in its turn among the JSON answers.
     QByteArray bytes;
