@@ -1,23 +1,32 @@
-// The full refresh of a signed-in store whose board holds 20,000 loads, against the in-process
-// stand-in server: the time per refresh and the change notifications each one emits. Two
-// figures: the server building its "/loads" answer for every request, and a prepared answer,
-// which leaves the store's own share (transfer, decoding, reading and replacing the lists).
+// The full refresh of a signed-in store whose board holds 20,000 loads and whose chat list holds
+// 1,000 chats, against the stand-in server running on a thread of its own (as the real server
+// runs elsewhere): the time per refresh, the change notifications each one emits, and the UI
+// thread's longest stall during it, measured as the longest gap between the ticks of a 1 ms
+// timer. Three figures: "/loads" built by the server for every request; prepared answers, which
+// leave the store's own share; and the same with every answer read on the UI thread, as all
+// of them were before large answers moved to workers.
 
 #include "core/app_state_fixture.h"
 #include "devserver/dev_routes.h"
+#include "record_replies.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace json = boost::json;
+using namespace StoreTest;
 
 namespace {
 
-constexpr int kLoads = 20000;
+constexpr int kLoads = BenchReplies::kLoads;
 
 int runCount()
 {
@@ -85,39 +94,113 @@ long long fillLoads(DevServer &server)
     return idSum;
 }
 
+// The longest gap between the ticks of a 1 ms timer on this thread.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start()
+    {
+        _longest = 0;
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    double stopMs()
+    {
+        _timer.stop();
+        _longest = std::max(_longest, _clock.nsecsElapsed() - _last);
+        return double(_longest) / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
 struct Result
 {
     double medianMs = 0;
     double bestMs = 0;
+    double medianStallMs = 0;
+    double worstStallMs = 0;
     std::vector<int> notifications; // per refresh
     qsizetype loads = 0;
+    qsizetype chats = 0;
     long long idSum = 0;
 };
 
-Result measure(StoreTest::Fixture &f, int runs)
+// The store over a server on another thread, with the fixture's fakes.
+struct Client
+{
+    QStringList log;
+    MemorySecureStore secure;
+    MemoryKeyValueStore local;
+    RecordingRealtime realtime{log};
+    RecordingPush push{log};
+    RecordingDesktop desktop;
+    RecordingNotificationSoundService sounds;
+    FakePasskeyClient passkeys;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<AppState> state;
+
+    Client(const QString &baseUrl, const QString &token)
+    {
+        secure.values.insert(QStringLiteral("jwt"), token);
+        api = std::make_unique<ApiClient>(baseUrl, &secure);
+        AppStatePlatform platform;
+        platform.localStore = &local;
+        platform.desktop = &desktop;
+        platform.sounds = &sounds;
+        platform.passkeys = &passkeys;
+        state = std::make_unique<AppState>(api.get(), &push, &realtime, platform);
+        TestSupport::await(state->bootstrap(), 120000);
+    }
+};
+
+Result measure(AppState &state, int runs)
 {
     Result result;
     int emitted = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(f.state.get(), &AppState::changed, [&emitted] { ++emitted; });
+        QObject::connect(&state, &AppState::changed, [&emitted] { ++emitted; });
+    StallMeter stalls;
     std::vector<double> times;
+    std::vector<double> stallTimes;
     for (int run = 0; run < runs; ++run) {
         QCoreApplication::processEvents();
         emitted = 0;
+        stalls.start();
         QElapsedTimer timer;
         timer.start();
-        TestSupport::await(f.state->refreshAll(), 120000);
+        TestSupport::await(state.refreshAll(), 120000);
         // The notification is queued to the end of the turn; it is part of the refresh.
         QCoreApplication::processEvents();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        stallTimes.push_back(stalls.stopMs());
         result.notifications.push_back(emitted);
     }
     QObject::disconnect(counting);
     std::sort(times.begin(), times.end());
+    std::sort(stallTimes.begin(), stallTimes.end());
     result.medianMs = times[times.size() / 2];
     result.bestMs = times.front();
-    result.loads = f.state->loads().size();
-    for (const FreightLoad &load : f.state->loads()) {
+    result.medianStallMs = stallTimes[stallTimes.size() / 2];
+    result.worstStallMs = stallTimes.back();
+    result.loads = state.loads().size();
+    result.chats = state.chats().size();
+    for (const FreightLoad &load : state.loads()) {
         result.idSum += load.id;
     }
     return result;
@@ -136,19 +219,27 @@ void check(bool ok, const char *what)
     }
 }
 
-void report(const char *name, const Result &r, long long expectedIdSum)
+void report(const char *name, const Result &r, long long expectedIdSum, qsizetype expectedChats)
 {
     QStringList counts;
     for (int n : r.notifications) {
         counts.append(QString::number(n));
     }
-    std::printf(
-        "%s: %lld loads, refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n", name,
-        (long long)r.loads, r.medianMs, r.bestMs, qPrintable(counts.join(' ')));
+    std::printf("%s: %lld loads, %lld chats\n", name, (long long)r.loads, (long long)r.chats);
+    std::printf("  refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n", r.medianMs,
+                r.bestMs, qPrintable(counts.join(' ')));
+    std::printf("  longest UI-thread stall: median %.1f ms, worst %.1f ms (target 16 ms)\n",
+                r.medianStallMs, r.worstStallMs);
     check(r.loads == kLoads, "every load in the store");
     check(r.idSum == expectedIdSum, "load ids");
+    check(r.chats == expectedChats, "every chat in the store");
     check(std::all_of(r.notifications.begin(), r.notifications.end(), [](int n) { return n == 1; }),
           "one change notification per refresh");
+}
+
+template <class F> void onServerThread(DevServer *server, F &&f)
+{
+    QMetaObject::invokeMethod(server, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -159,23 +250,64 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = runCount();
 
-    StoreTest::Fixture f;
-    const long long idSum = fillLoads(f.server);
-    f.startSignedIn(1);
+    auto *server = new DevServer;
+    server->loadSeed(QStringLiteral("demo"));
+    const long long idSum = fillLoads(*server);
+    BenchReplies::Expected chatsExpected;
+    const DevReply chatsReply = [&] {
+        DevReply reply;
+        reply.body = QByteArray::fromStdString(BenchReplies::makeChatsReply(chatsExpected));
+        return reply;
+    }();
+    server->overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"), chatsReply);
+    std::printf("  /chats answer: %.2f MB\n", double(chatsReply.body.size()) / 1e6);
+    const QString token = server->issueToken(1);
 
-    const Result served = measure(f, runs);
-    report("refreshAll, /loads built by the stand-in server", served, idSum);
+    QThread serverThread;
+    server->moveToThread(&serverThread);
+    serverThread.start();
+    onServerThread(server, [server] { server->start(0); });
 
-    // The same answer, serialised once.
-    json::array board;
-    for (const json::value &load : f.server.collection("loads")) {
-        board.push_back(DevData::withCompany(f.server, load.as_object()));
+    {
+        // What the machine allows: the longest gap of an idle event loop over a second.
+        StallMeter idle;
+        idle.start();
+        QDeadlineTimer second(1000);
+        while (!second.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        std::printf("idle event loop: longest gap %.1f ms\n", idle.stopMs());
+
+        Client client(server->baseUrl(), token);
+
+        const Result served = measure(*client.state, runs);
+        report("refreshAll, /loads built by the stand-in server", served, idSum,
+               BenchReplies::kChats);
+
+        // The same answer, serialised once.
+        DevReply prepared;
+        onServerThread(server, [server, &prepared] {
+            json::array board;
+            for (const json::value &load : server->collection("loads")) {
+                board.push_back(DevData::withCompany(*server, load.as_object()));
+            }
+            prepared = DevReply::json(DevData::wrap(std::move(board)));
+            server->overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"), prepared);
+        });
+        std::printf("  /loads answer: %.2f MB\n", double(prepared.body.size()) / 1e6);
+        const Result store = measure(*client.state, runs);
+        report("refreshAll, prepared answers", store, idSum, BenchReplies::kChats);
+
+        client.api->setWorkerAnswerBytes(std::numeric_limits<qsizetype>::max());
+        const Result inline_ = measure(*client.state, runs);
+        report("refreshAll, prepared answers, every answer read on the UI thread", inline_, idSum,
+               BenchReplies::kChats);
+        check(store.medianStallMs <= 16.0, "UI-thread stall within a frame");
     }
-    const DevReply prepared = DevReply::json(DevData::wrap(std::move(board)));
-    std::printf("  /loads answer: %.2f MB\n", double(prepared.body.size()) / 1e6);
-    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"), prepared);
-    const Result store = measure(f, runs);
-    report("refreshAll, prepared /loads answer", store, idSum);
+
+    onServerThread(server, [server] { delete server; });
+    serverThread.quit();
+    serverThread.wait();
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

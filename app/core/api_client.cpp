@@ -1,5 +1,6 @@
 #include "core/api_client.h"
 
+#include "core/json_arena.h"
 #include "platform/secure_store.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -67,17 +68,123 @@ QString encodeQuery(const ApiQuery &query)
     return out;
 }
 
-[[noreturn]] void throwTransport(QNetworkReply *reply)
+// Takes an answer off its reply while it arrives. Copying a large answer out of the reply in
+// one piece once it has ended stalls the UI thread far longer than a frame; many small copies
+// as the data comes in do not.
+constexpr auto kArrivingAnswer = "arrivingAnswer";
+
+class ArrivingAnswer : public QObject
 {
-    throw TransportError(QStringLiteral("ClientException: %1, uri=%2")
-                             .arg(reply->errorString(), reply->url().toString()));
+public:
+    explicit ArrivingAnswer(QNetworkReply *reply) : QObject(reply)
+    {
+        setObjectName(QString::fromLatin1(kArrivingAnswer));
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > _bytes.capacity()) {
+                _bytes.reserve(length);
+            }
+        });
+        connect(reply, &QIODevice::readyRead, this, [this, reply] { _bytes += reply->readAll(); });
+    }
+
+    // The whole answer: what arrived so far and what is still buffered.
+    static QByteArray takeFrom(QNetworkReply *reply)
+    {
+        auto *answer = static_cast<ArrivingAnswer *>(reply->findChild<QObject *>(
+            QString::fromLatin1(kArrivingAnswer), Qt::FindDirectChildrenOnly));
+        if (!answer) {
+            return reply->readAll();
+        }
+        answer->_bytes += reply->readAll();
+        return std::exchange(answer->_bytes, {});
+    }
+
+private:
+    QByteArray _bytes;
+};
+
+TransportError transportError(QNetworkReply *reply)
+{
+    return TransportError(QStringLiteral("ClientException: %1, uri=%2")
+                              .arg(reply->errorString(), reply->url().toString()));
+}
+
+// The answer's text as UTF-8 for the parser: the bytes themselves when they are UTF-8 (the
+// parser rejects invalid UTF-8 itself), else converted by their charset into `converted`.
+// None when the bytes decode to no text at all: that answer reads as an empty object whatever
+// its status.
+std::optional<std::string_view> jsonText(const QByteArray &bytes, const QByteArray &contentType,
+                                         QByteArray &converted)
+{
+    if (bytes.isEmpty()) {
+        return std::string_view();
+    }
+    const QByteArray charset = charsetOf(contentType);
+    if (charset == "utf-8" || charset == "utf8" || (charset.isEmpty() && isJsonLike(contentType))) {
+        return std::string_view(bytes.constData(), size_t(bytes.size()));
+    }
+    auto encoding = QStringConverter::encodingForName(charset.constData());
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Latin1),
+                           QStringConverter::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        throw FormatError(
+            QStringLiteral("FormatException: Invalid %1 bytes.").arg(QString::fromLatin1(charset)));
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    converted = text.toUtf8();
+    return std::string_view(converted.constData(), size_t(converted.size()));
+}
+
+const Json::Object &answerObject(const Json::Value &value)
+{
+    if (!value.is_object()) {
+        throw TypeError(QStringLiteral("The answer is not a JSON object."));
+    }
+    return value.get_object();
+}
+
+bool succeeded(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+QByteArray downloadedBytes(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw transportError(reply);
+    }
+    if (!succeeded(status.toInt())) {
+        throw ApiException(QStringLiteral("Unable to download this file."));
+    }
+    return ArrivingAnswer::takeFrom(reply);
+}
+
+// Built outside the coroutine: GCC 12 destroys the captures of a lambda written inside a
+// co_await expression twice.
+AnswerQueue::Work bytesWork(QNetworkReply *reply, QByteArray &into)
+{
+    return [reply, &into] { into = downloadedBytes(reply); };
+}
+
+ApiException refusal(Json::Object map, int status)
+{
+    QString message = QStringLiteral("Request failed");
+    if (const Json::Value *m = map.if_contains("message"); m && m->is_string()) {
+        message = Json::toQString(m->get_string());
+    }
+    return ApiException(message, std::move(map), status);
 }
 
 } // namespace
 
 ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
     : QObject(parent), _baseUrl(std::move(baseUrl)), _client(new QNetworkAccessManager(this)),
-      _storage(storage)
+      _storage(storage), _answers(new AnswerQueue(this))
 {
     _client->setCookieJar(new NoCookieJar(_client));
     // The bearer token must not follow a redirect to another origin.
@@ -107,46 +214,75 @@ QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
 Json::Object ApiClient::decodeAnswer(const QByteArray &bytes, const QByteArray &contentType,
                                      int status)
 {
+    QByteArray converted;
+    const std::optional<std::string_view> text = jsonText(bytes, contentType, converted);
+    if (!text) {
+        return {};
+    }
     Json::Object map;
-    if (!bytes.isEmpty()) {
-        const QByteArray charset = charsetOf(contentType);
-        Json::Value value;
-        if (charset == "utf-8" || charset == "utf8" ||
-            (charset.isEmpty() && isJsonLike(contentType))) {
-            // The JSON parser rejects invalid UTF-8 itself.
-            value = Json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
-        } else {
-            auto encoding = QStringConverter::encodingForName(charset.constData());
-            QStringDecoder decoder(encoding.value_or(QStringConverter::Latin1),
-                                   QStringConverter::Flag::Stateless);
-            const QString text = decoder(bytes);
-            if (decoder.hasError()) {
-                throw FormatError(QStringLiteral("FormatException: Invalid %1 bytes.")
-                                      .arg(QString::fromLatin1(charset)));
-            }
-            if (text.isEmpty()) {
-                return map;
-            }
-            const QByteArray utf8 = text.toUtf8();
-            value = Json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
-        }
-        if (!value.is_object()) {
-            throw TypeError(QStringLiteral(
-                "The answer is not a JSON object."));
-        }
+    if (!text->empty()) {
+        Json::Value value = Json::parse(*text);
+        answerObject(value);
         map = std::move(value.get_object());
     }
-    if (status >= 200 && status <= 299) {
-        return map;
+    if (!succeeded(status)) {
+        throw refusal(std::move(map), status);
     }
-    QString message = QStringLiteral("Request failed");
-    if (const Json::Value *m = map.if_contains("message"); m && m->is_string()) {
-        message = Json::toQString(m->get_string());
-    }
-    throw ApiException(message, std::move(map), status);
+    return map;
 }
 
-QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body)
+void ApiClient::readAnswer(const QByteArray &bytes, const QByteArray &contentType, int status,
+                           const AnswerReader &read)
+{
+    QByteArray converted;
+    const std::optional<std::string_view> text = jsonText(bytes, contentType, converted);
+    if (!text || text->empty()) {
+        if (text && !succeeded(status)) {
+            throw refusal({}, status);
+        }
+        read(Json::emptyObject());
+        return;
+    }
+    Json::ParseArena arena;
+    const Json::Object &map = answerObject(arena.parse(*text));
+    if (!succeeded(status)) {
+        // The body outlives the arena.
+        throw refusal(Json::detachedCopy(map), status);
+    }
+    read(map);
+}
+
+QCoro::Task<void> ApiClient::completeJson(QNetworkReply *reply, QByteArray contentType,
+                                          Json::Object &into, AnswerReader read)
+{
+    AnswerWork answer = jsonAnswerWork(reply, contentType, into, std::move(read));
+    co_await _answers->complete(std::move(answer.work), answer.offThread);
+}
+
+ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply,
+                                                const QByteArray &contentType,
+                                                Json::Object &into, AnswerReader read) const
+{
+    // An HTTP status means the server answered, whatever Qt's own error code says.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        return {[error = transportError(reply)] { throw error; }, false};
+    }
+    const QByteArray bytes = ArrivingAnswer::takeFrom(reply);
+    const bool offThread = bytes.size() >= _workerAnswerBytes;
+    const int code = status.toInt();
+    if (read) {
+        return {[bytes, contentType, code, read = std::move(read)] {
+                    readAnswer(bytes, contentType, code, read);
+                },
+                offThread};
+    }
+    return {[bytes, contentType, code, &into] { into = decodeAnswer(bytes, contentType, code); },
+            offThread};
+}
+
+QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body,
+                                              AnswerReader read)
 {
     const QNetworkRequest request = jsonRequest(url);
     QNetworkReply *raw = nullptr;
@@ -159,22 +295,25 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         raw, [](QNetworkReply *r) { r->deleteLater(); });
+    new ArrivingAnswer(raw);
     co_await reply.get();
-    // An HTTP status means the server answered, whatever Qt's own error code says.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throwTransport(reply.get());
-    }
-    co_return decodeAnswer(reply->readAll(), reply->rawHeader("Content-Type"), status.toInt());
+    Json::Object map;
+    co_await completeJson(reply.get(), reply->rawHeader("Content-Type"), map, std::move(read));
+    co_return map;
 }
 
-QCoro::Task<Json::Object> ApiClient::get(QString path, std::optional<ApiQuery> query)
+QUrl ApiClient::urlFor(const QString &path, const std::optional<ApiQuery> &query) const
 {
     QUrl url = urlFor(path);
     if (query) {
         url.setQuery(encodeQuery(*query), QUrl::StrictMode);
     }
-    co_return co_await sendJson("GET", url, {});
+    return url;
+}
+
+QCoro::Task<Json::Object> ApiClient::get(QString path, std::optional<ApiQuery> query)
+{
+    co_return co_await sendJson("GET", urlFor(path, query), {});
 }
 
 QCoro::Task<Json::Object> ApiClient::post(QString path, Json::Object body)
@@ -219,23 +358,21 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     }
     for (const ApiUpload &upload : uploads) {
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=\"" +
-                                                     escapeMultipartName(upload.field) +
-                                                     "\"; filename=\"" +
-                                                     escapeMultipartName(upload.filename) + "\"");
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"" + escapeMultipartName(upload.field) +
+                              "\"; filename=\"" + escapeMultipartName(upload.filename) + "\"");
         part.setBody(upload.bytes);
         multi->append(part);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         _client->post(request, multi), [](QNetworkReply *r) { r->deleteLater(); });
     multi->setParent(reply.get());
+    new ArrivingAnswer(reply.get());
     co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throwTransport(reply.get());
-    }
+    Json::Object map;
     // The streamed answer is read as UTF-8 whatever its type says.
-    co_return decodeAnswer(reply->readAll(), "application/json; charset=utf-8", status.toInt());
+    co_await completeJson(reply.get(), "application/json; charset=utf-8", map, {});
+    co_return map;
 }
 
 bool ApiClient::sameOriginAsApi(const QUrl &url) const
@@ -258,16 +395,13 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    new ArrivingAnswer(reply.get());
     co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throwTransport(reply.get());
-    }
-    const int code = status.toInt();
-    if (code < 200 || code > 299) {
-        throw ApiException(QStringLiteral("Unable to download this file."));
-    }
-    co_return reply->readAll();
+    // Not decoded, but still completed in its turn among the JSON answers.
+    QByteArray bytes;
+    AnswerQueue::Work work = bytesWork(reply.get(), bytes);
+    co_await _answers->complete(std::move(work), false);
+    co_return bytes;
 }
 
 QUrl ApiClient::resolveUri(const QString &pathOrUrl) const

@@ -2,6 +2,7 @@
 
 // The one transport to the server's JSON REST API.
 
+#include "core/answer_queue.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -11,7 +12,11 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -30,6 +35,34 @@ struct ApiUpload
 // Query values and multipart text fields keep the caller's order.
 using ApiQuery = QList<std::pair<QString, QString>>;
 using ApiFields = QList<std::pair<QString, QString>>;
+
+// What a reader made of an answer: its value, or the error reading failed with, kept so that
+// the caller raises it where it would have read the answer itself.
+template <class T> class Decoded
+{
+public:
+    // The value; rethrows the reader's error.
+    T take()
+    {
+        if (_error) {
+            std::rethrow_exception(_error);
+        }
+        return std::move(*_value);
+    }
+
+    template <class Read> void readFrom(Read &read, const Json::Object &answer)
+    {
+        try {
+            _value.emplace(read(answer));
+        } catch (...) {
+            _error = std::current_exception();
+        }
+    }
+
+private:
+    std::optional<T> _value;
+    std::exception_ptr _error;
+};
 
 class ApiClient : public QObject
 {
@@ -54,6 +87,20 @@ public:
     QCoro::Task<Json::Object> multipartPost(QString path, QList<ApiUpload> uploads,
                                             ApiFields fields = {});
     QCoro::Task<QByteArray> getBytes(QString pathOrUrl);
+
+    // GET whose answer object goes to read instead of being returned. read runs on a worker
+    // thread for a large answer, so it must touch no QObject and copy out of the answer what
+    // it keeps (records do). The request fails as get's does; a failure of read is kept in
+    // the result and raised by its take().
+    template <class Read>
+    auto getDecoded(QString path, std::optional<ApiQuery> query, Read read)
+        -> QCoro::Task<Decoded<std::decay_t<std::invoke_result_t<Read &, const Json::Object &>>>>;
+
+    // Answers of at least this many bytes are parsed and read on a worker thread; smaller
+    // ones when they arrive. Every answer completes in the order of arrival either way.
+    static constexpr qsizetype kWorkerAnswerBytes = 64 * 1024;
+    qsizetype workerAnswerBytes() const { return _workerAnswerBytes; }
+    void setWorkerAnswerBytes(qsizetype bytes) { _workerAnswerBytes = bytes; }
     QUrl resolveUri(const QString &pathOrUrl) const;
 
     QCoro::Task<void> loadToken();
@@ -69,19 +116,65 @@ public:
     // Turns an answer's bytes into a JSON object by the rules every operation shares.
     static Json::Object decodeAnswer(const QByteArray &bytes, const QByteArray &contentType,
                                      int status);
+    // The same rules, but the answer is parsed into a reused arena and its object given to
+    // read; read must copy out what it keeps.
+    using AnswerReader = std::function<void(const Json::Object &)>;
+    static void readAnswer(const QByteArray &bytes, const QByteArray &contentType, int status,
+                           const AnswerReader &read);
     // Percent-encodes one path segment; an empty id is refused.
     static QString pathSegment(const QString &id);
 
     static constexpr int kTransferTimeoutMs = 60000;
 
 private:
+    template <class T, class Read> struct DecodingReader
+    {
+        std::shared_ptr<Decoded<T>> out;
+        Read read;
+        void operator()(const Json::Object &answer) { out->readFrom(read, answer); }
+    };
+    template <class T>
+    static QCoro::Task<Decoded<T>> decodedOf(QCoro::Task<Json::Object> request,
+                                             std::shared_ptr<Decoded<T>> out)
+    {
+        co_await std::move(request);
+        co_return std::move(*out);
+    }
+
     QNetworkRequest jsonRequest(const QUrl &url) const;
-    QCoro::Task<Json::Object> sendJson(QByteArray verb, QUrl url, QByteArray body);
+    // With a reader, the answer goes to it and the result is empty.
+    QCoro::Task<Json::Object> sendJson(QByteArray verb, QUrl url, QByteArray body,
+                                       AnswerReader read = {});
+    // Completes a JSON answer in its turn: decoded into `into`, or given to read.
+    QCoro::Task<void> completeJson(QNetworkReply *reply, QByteArray contentType, Json::Object &into,
+                                   AnswerReader read);
+    // What completes it, and whether that runs on a worker. Built outside the coroutine:
+    // GCC 12 destroys the captures of a lambda written inside a co_await expression twice.
+    struct AnswerWork
+    {
+        AnswerQueue::Work work;
+        bool offThread = false;
+    };
+    AnswerWork jsonAnswerWork(QNetworkReply *reply, const QByteArray &contentType,
+                              Json::Object &into, AnswerReader read) const;
     QUrl urlFor(const QString &path) const;
+    QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
 
     QString _baseUrl;
     QNetworkAccessManager *_client;
     SecureStore *_storage;
     std::optional<QString> _token;
+    AnswerQueue *_answers;
+    qsizetype _workerAnswerBytes = kWorkerAnswerBytes;
 };
+
+template <class Read>
+auto ApiClient::getDecoded(QString path, std::optional<ApiQuery> query, Read read)
+    -> QCoro::Task<Decoded<std::decay_t<std::invoke_result_t<Read &, const Json::Object &>>>>
+{
+    using T = std::decay_t<std::invoke_result_t<Read &, const Json::Object &>>;
+    auto out = std::make_shared<Decoded<T>>();
+    AnswerReader reader = DecodingReader<T, Read>{out, std::move(read)};
+    return decodedOf(sendJson("GET", urlFor(path, query), {}, std::move(reader)), std::move(out));
+}

@@ -6,6 +6,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "core/list_reading.h"
 #include "core/models/account_models.h"
 #include "core/models/board_models.h"
 #include "core/models/chat_models.h"
@@ -68,8 +69,9 @@ template <class T> struct StoreList
 
     void assign(QList<T> next)
     {
-        items = std::move(next);
+        QList<T> previous = std::exchange(items, std::move(next));
         ++revision;
+        releaseInBackground(std::move(previous));
     }
 };
 
@@ -338,6 +340,11 @@ private:
     static QCoro::Task<std::vector<Json::Object>>
     _awaitAll(std::vector<QCoro::Task<Json::Object>> tasks);
     static QCoro::Task<void> _awaitAll(std::vector<QCoro::Task<void>> tasks);
+    // The task's result put into slot, so that _awaitAll can wait for tasks of several kinds.
+    template <class T> static QCoro::Task<void> _into(T &slot, QCoro::Task<T> task)
+    {
+        slot = co_await std::move(task);
+    }
 
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
@@ -412,30 +419,18 @@ private:
     std::optional<QString> _windowsSenderImageUrl(const UserProfile &sender) const;
     static QString _windowsMessagePreview(const ChatMessage &message);
 
-    // The tolerant list parse: a "data" that is not a list gives an empty list, and an
-    // element that is not an object or cannot be read is skipped; both with a debug line.
+    // The tolerant list parse (core/list_reading.h), with its debug lines written here.
     template <class T> static QList<T> _parseList(const Json::Object &reply, const QString &label)
     {
-        QList<T> out;
-        const Json::Value *data = reply.if_contains("data");
-        if (!data || !data->is_array()) {
-            qCDebug(lcStore).noquote()
-                << QStringLiteral("Unable to parse %1: response data is not a list.").arg(label);
-            return out;
+        return _takeList(parseListTolerantly<T>(reply, label));
+    }
+    // A list read elsewhere (on a worker), applied now: its debug lines are written here.
+    template <class T> static QList<T> _takeList(ParsedList<T> list)
+    {
+        for (const QString &line : std::as_const(list.problems)) {
+            qCDebug(lcStore).noquote() << line;
         }
-        out.reserve(qsizetype(data->get_array().size()));
-        for (const Json::Value &element : data->get_array()) {
-            try {
-                if (!element.is_object()) {
-                    throw TypeError(QStringLiteral("The item is not an object."));
-                }
-                out.append(T::fromJson(element.get_object()));
-            } catch (const std::exception &error) {
-                qCDebug(lcStore).noquote()
-                    << QStringLiteral("Unable to parse a %1 item: %2").arg(label, errorText(error));
-            }
-        }
-        return out;
+        return std::move(list.items);
     }
 
     // Fields of the store, in declaration order.

@@ -113,16 +113,24 @@ std::optional<Json::Object> cachedDraft(KeyValueStore &store, const QString &kin
 QCoro::Task<void> AppState::refreshDiruzadaBoard()
 {
     const quint64 epoch = _epoch;
-    enum Reply { loads, vehicles, banners };
-    // All three are in flight together.
-    std::vector<QCoro::Task<Json::Object>> tasks;
-    tasks.push_back(_api->get(QStringLiteral("/loads")));
-    tasks.push_back(_api->get(QStringLiteral("/vehicles")));
-    tasks.push_back(_api->get(QStringLiteral("/advertisements/banners")));
-    QCoro::Task<std::vector<Json::Object>> all = _awaitAll(std::move(tasks));
-    std::vector<Json::Object> replies;
+    // All three are in flight together; the lists are read off the UI thread when large.
+    Decoded<ParsedList<FreightLoad>> loads;
+    Decoded<ParsedList<VehiclePost>> vehicles;
+    Decoded<ParsedList<AdvertisementBanner>> banners;
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(
+        _into(loads, _api->getDecoded(QStringLiteral("/loads"), std::nullopt,
+                                      TolerantListReader<FreightLoad>{QStringLiteral("loads")})));
+    tasks.push_back(_into(
+        vehicles, _api->getDecoded(QStringLiteral("/vehicles"), std::nullopt,
+                                   TolerantListReader<VehiclePost>{QStringLiteral("vehicles")})));
+    tasks.push_back(
+        _into(banners, _api->getDecoded(QStringLiteral("/advertisements/banners"), std::nullopt,
+                                        TolerantListReader<AdvertisementBanner>{
+                                            QStringLiteral("banner advertisements")})));
+    QCoro::Task<void> all = _awaitAll(std::move(tasks));
     try {
-        replies = co_await std::move(all);
+        co_await std::move(all);
     } catch (...) {
         if (_stale(epoch)) {
             co_return;
@@ -132,10 +140,9 @@ QCoro::Task<void> AppState::refreshDiruzadaBoard()
     if (_stale(epoch)) {
         co_return;
     }
-    _loads.assign(_parseList<FreightLoad>(replies[loads], QStringLiteral("loads")));
-    _vehicles.assign(_parseList<VehiclePost>(replies[vehicles], QStringLiteral("vehicles")));
-    _banners.assign(
-        _parseList<AdvertisementBanner>(replies[banners], QStringLiteral("banner advertisements")));
+    _loads.assign(_takeList(loads.take()));
+    _vehicles.assign(_takeList(vehicles.take()));
+    _banners.assign(_takeList(banners.take()));
     notify();
 }
 

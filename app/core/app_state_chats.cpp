@@ -126,6 +126,12 @@ QList<ChatRoom> takeChats(StoreList<ChatRoom> &list)
     return std::exchange(list.items, {});
 }
 
+// The messages of a chat's reply; the whole chat is read, so that it fails as a chat would.
+QList<ChatMessage> messagesOfChat(const Json::Object &reply)
+{
+    return ChatRoom::fromJson(AppState::dataOrBody(reply)).messages;
+}
+
 std::optional<ChatMessage> readMessage(const Json::Value &raw)
 {
     if (!raw.is_object()) {
@@ -160,8 +166,11 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
         _chatSearch = search->trimmed();
     }
     const quint64 load = ++_chatListLoads;
-    QCoro::Task<Json::Object> task = _api->get(QStringLiteral("/chats"), _chatQueryParams());
-    Json::Object reply;
+    // Read off the UI thread when large.
+    QCoro::Task<Decoded<ParsedList<ChatRoom>>> task =
+        _api->getDecoded(QStringLiteral("/chats"), _chatQueryParams(),
+                         TolerantListReader<ChatRoom>{QStringLiteral("chats")});
+    Decoded<ParsedList<ChatRoom>> reply;
     try {
         reply = co_await std::move(task);
     } catch (...) {
@@ -174,7 +183,7 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
     if (_stale(epoch) || load != _chatListLoads) {
         co_return;
     }
-    _chats.assign(_parseList<ChatRoom>(reply, QStringLiteral("chats")));
+    _chats.assign(_takeList(reply.take()));
     _keepActiveChatValid();
     try {
         co_await _subscribeRealtimeChannels();
@@ -617,12 +626,14 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
         query.append({QStringLiteral("last_message_id"), QString::number(highest)});
     }
     query.append({QStringLiteral("limit"), QString::fromLatin1(kSyncPageSize)});
-    QCoro::Task<Json::Object> task = _api->get(chatPath(chatId), std::move(query));
-    const Json::Object reply = co_await std::move(task);
+    // A long page is read off the UI thread.
+    QCoro::Task<Decoded<QList<ChatMessage>>> task =
+        _api->getDecoded(chatPath(chatId), std::move(query), messagesOfChat);
+    Decoded<QList<ChatMessage>> reply = co_await std::move(task);
     if (_stale(epoch)) {
         co_return;
     }
-    QList<ChatMessage> remote = ChatRoom::fromJson(dataOrBody(reply)).messages;
+    QList<ChatMessage> remote = reply.take();
     if (remote.isEmpty()) {
         co_return;
     }

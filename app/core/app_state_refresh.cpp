@@ -7,6 +7,27 @@
 
 #include <vector>
 
+namespace {
+
+// The replies of the full refresh; the lists come read.
+struct FullRefreshReplies
+{
+    Json::Object me;
+    Json::Object dashboard;
+    Decoded<ParsedList<FreightLoad>> loads;
+    Decoded<ParsedList<SavedLoadFilter>> savedFilters;
+    Json::Object notificationPrefs;
+    Json::Object prefs;
+    Json::Object notifications;
+    Decoded<ParsedList<EquipmentOption>> equipment;
+    Decoded<ParsedList<UserProfile>> blocked;
+    Decoded<ParsedList<VehiclePost>> vehicles;
+    Decoded<ParsedList<AdvertisementBanner>> banners;
+    Decoded<ParsedList<ChatRoom>> chats;
+};
+
+} // namespace
+
 QCoro::Task<void> AppState::refreshAll()
 {
     if (_refreshing) {
@@ -18,44 +39,50 @@ QCoro::Task<void> AppState::refreshAll()
     const qint64 revisionAtStart = _preferencesRevision;
     const bool saveInFlightAtStart = _pendingPreferenceSaves != 0;
 
-    enum Reply {
-        me,
-        dashboard,
-        loads,
-        savedFilters,
-        notificationPrefs,
-        prefs,
-        notifications,
-        equipment,
-        blocked,
-        vehicles,
-        banners,
-        chats,
-        kReplies
-    };
     try {
         // QCoro tasks start when they are made, so the twelve requests are in flight
-        // together, pushed in the order of Reply.
-        std::vector<QCoro::Task<Json::Object>> tasks;
-        tasks.reserve(kReplies);
-        tasks.push_back(_api->get(QStringLiteral("/me")));
-        tasks.push_back(_api->get(QStringLiteral("/dashboard")));
-        tasks.push_back(_api->get(QStringLiteral("/loads")));
-        tasks.push_back(_api->get(QStringLiteral("/saved-load-filters")));
-        tasks.push_back(_api->get(QStringLiteral("/notification-preferences")));
-        tasks.push_back(_api->get(QStringLiteral("/preferences")));
-        tasks.push_back(_api->get(QStringLiteral("/notifications"),
-                                  ApiQuery{{QStringLiteral("per_page"), QStringLiteral("40")}}));
-        tasks.push_back(_api->get(QStringLiteral("/equipment-types")));
-        tasks.push_back(_api->get(QStringLiteral("/blocked-users")));
-        tasks.push_back(_api->get(QStringLiteral("/vehicles")));
-        tasks.push_back(_api->get(QStringLiteral("/advertisements/banners")));
-        tasks.push_back(_api->get(QStringLiteral("/chats"), _chatQueryParams()));
+        // together, sent in this order. The lists are read off the UI thread when large.
+        FullRefreshReplies r;
+        std::vector<QCoro::Task<void>> tasks;
+        tasks.reserve(12);
+        tasks.push_back(_into(r.me, _api->get(QStringLiteral("/me"))));
+        tasks.push_back(_into(r.dashboard, _api->get(QStringLiteral("/dashboard"))));
+        tasks.push_back(_into(
+            r.loads, _api->getDecoded(QStringLiteral("/loads"), std::nullopt,
+                                      TolerantListReader<FreightLoad>{QStringLiteral("loads")})));
+        tasks.push_back(_into(r.savedFilters,
+                              _api->getDecoded(QStringLiteral("/saved-load-filters"), std::nullopt,
+                                               TolerantListReader<SavedLoadFilter>{
+                                                   QStringLiteral("saved load filters")})));
+        tasks.push_back(
+            _into(r.notificationPrefs, _api->get(QStringLiteral("/notification-preferences"))));
+        tasks.push_back(_into(r.prefs, _api->get(QStringLiteral("/preferences"))));
+        tasks.push_back(_into(r.notifications, _api->get(QStringLiteral("/notifications"),
+                                                         ApiQuery{{QStringLiteral("per_page"),
+                                                                   QStringLiteral("40")}})));
+        tasks.push_back(
+            _into(r.equipment, _api->getDecoded(QStringLiteral("/equipment-types"), std::nullopt,
+                                                TolerantListReader<EquipmentOption>{
+                                                    QStringLiteral("equipment types")})));
+        tasks.push_back(_into(
+            r.blocked,
+            _api->getDecoded(QStringLiteral("/blocked-users"), std::nullopt,
+                             TolerantListReader<UserProfile>{QStringLiteral("blocked users")})));
+        tasks.push_back(
+            _into(r.vehicles,
+                  _api->getDecoded(QStringLiteral("/vehicles"), std::nullopt,
+                                   TolerantListReader<VehiclePost>{QStringLiteral("vehicles")})));
+        tasks.push_back(_into(
+            r.banners, _api->getDecoded(QStringLiteral("/advertisements/banners"), std::nullopt,
+                                        TolerantListReader<AdvertisementBanner>{
+                                            QStringLiteral("banner advertisements")})));
+        tasks.push_back(_into(
+            r.chats, _api->getDecoded(QStringLiteral("/chats"), _chatQueryParams(),
+                                      TolerantListReader<ChatRoom>{QStringLiteral("chats")})));
 
-        QCoro::Task<std::vector<Json::Object>> all = _awaitAll(std::move(tasks));
-        std::vector<Json::Object> replies;
+        QCoro::Task<void> all = _awaitAll(std::move(tasks));
         try {
-            replies = co_await std::move(all);
+            co_await std::move(all);
         } catch (...) {
             // A refresh of a session that has ended writes nothing, not even its failure.
             if (_stale(epoch)) {
@@ -67,25 +94,21 @@ QCoro::Task<void> AppState::refreshAll()
             co_return;
         }
 
-        UserProfile user = UserProfile::fromJson(dataOrBody(replies[me]));
+        UserProfile user = UserProfile::fromJson(dataOrBody(r.me));
         _user = std::move(user);
-        _loads.assign(_parseList<FreightLoad>(replies[loads], QStringLiteral("loads")));
-        _vehicles.assign(_parseList<VehiclePost>(replies[vehicles], QStringLiteral("vehicles")));
-        _chats.assign(_parseList<ChatRoom>(replies[chats], QStringLiteral("chats")));
-        _savedLoadFilters.assign(_parseList<SavedLoadFilter>(replies[savedFilters],
-                                                             QStringLiteral("saved load filters")));
-        _equipmentTypes.assign(
-            _parseList<EquipmentOption>(replies[equipment], QStringLiteral("equipment types")));
-        _blockedUsers.assign(
-            _parseList<UserProfile>(replies[blocked], QStringLiteral("blocked users")));
-        _banners.assign(_parseList<AdvertisementBanner>(replies[banners],
-                                                        QStringLiteral("banner advertisements")));
+        _loads.assign(_takeList(r.loads.take()));
+        _vehicles.assign(_takeList(r.vehicles.take()));
+        _chats.assign(_takeList(r.chats.take()));
+        _savedLoadFilters.assign(_takeList(r.savedFilters.take()));
+        _equipmentTypes.assign(_takeList(r.equipment.take()));
+        _blockedUsers.assign(_takeList(r.blocked.take()));
+        _banners.assign(_takeList(r.banners.take()));
         _notifications.assign(
-            _parseList<AppNotification>(replies[notifications], QStringLiteral("notifications")));
+            _parseList<AppNotification>(r.notifications, QStringLiteral("notifications")));
 
         try {
             const std::optional<NotificationPreferences> switches =
-                Json::optionalRecord<NotificationPreferences>(replies[notificationPrefs], "data");
+                Json::optionalRecord<NotificationPreferences>(r.notificationPrefs, "data");
             _notificationPreferences = switches.value_or(NotificationPreferences());
         } catch (const std::exception &error) {
             qCDebug(lcStore).noquote()
@@ -94,7 +117,7 @@ QCoro::Task<void> AppState::refreshAll()
 
         std::optional<AppPreferences> serverPreferences;
         try {
-            serverPreferences = AppPreferences::fromJson(dataOrBody(replies[prefs]));
+            serverPreferences = AppPreferences::fromJson(dataOrBody(r.prefs));
         } catch (const std::exception &error) {
             qCDebug(lcStore).noquote()
                 << QStringLiteral("Unable to parse app preferences: ") + errorText(error);
@@ -109,7 +132,7 @@ QCoro::Task<void> AppState::refreshAll()
         }
 
         _unreadNotificationCount = 0;
-        if (const Json::Object *meta = Json::nestedObject(replies[notifications], "meta")) {
+        if (const Json::Object *meta = Json::nestedObject(r.notifications, "meta")) {
             if (const Json::Value *count = Json::find(*meta, "unread_count")) {
                 _unreadNotificationCount =
                     Json::parseInteger(Json::textFormUtf8(*count)).value_or(0);

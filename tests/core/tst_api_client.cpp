@@ -4,6 +4,7 @@
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
+#include <QSemaphore>
 #include <QtTest>
 
 using TestSupport::await;
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void cleanup();
     void answers_data();
     void answers();
+    void answersCompleteInArrivalOrder();
+    void readerFailureIsKeptForTake();
     void transportFailureIsNotAnApiException();
     void headersOfEachOperation();
     void bodiesAreJsonInOrder();
@@ -106,19 +109,83 @@ void TestApiClient::answers()
     reply.body = body;
     server->overrideRoute("GET", "/api/probe", reply);
 
-    QString actual;
-    try {
-        const Json::Object map = await(api->get("/probe"));
-        actual = "ok:" + QString::fromStdString(Json::serialize(map));
-    } catch (const ApiException &e) {
-        actual = "ApiException:" + errorText(e) + "|" +
-                 QString::fromStdString(Json::serialize(e.body));
-    } catch (const FormatError &) {
-        actual = "FormatError";
-    } catch (const TypeError &) {
-        actual = "TypeError";
+    // The same rules whether the answer is returned or given to a reader, and whether it is
+    // read when it arrives or on a worker.
+    for (const bool onWorker : {false, true}) {
+        api->setWorkerAnswerBytes(onWorker ? 0 : ApiClient::kWorkerAnswerBytes);
+        for (const bool decoded : {false, true}) {
+            QString actual;
+            try {
+                Json::Object map;
+                if (decoded) {
+                    map = await(api->getDecoded("/probe", std::nullopt, Json::detachedCopy)).take();
+                } else {
+                    map = await(api->get("/probe"));
+                }
+                actual = "ok:" + QString::fromStdString(Json::serialize(map));
+            } catch (const ApiException &e) {
+                actual = "ApiException:" + errorText(e) + "|" +
+                         QString::fromStdString(Json::serialize(e.body));
+            } catch (const FormatError &) {
+                actual = "FormatError";
+            } catch (const TypeError &) {
+                actual = "TypeError";
+            }
+            QVERIFY2(actual == outcome, qPrintable(QStringLiteral("%1, %2: %3")
+                                                       .arg(onWorker ? "worker" : "on arrival",
+                                                            decoded ? "reader" : "returned",
+                                                            actual)));
+        }
     }
-    QCOMPARE(actual, outcome);
+}
+
+void TestApiClient::answersCompleteInArrivalOrder()
+{
+    // The large answer arrives first and is read on a worker that is held up until the small
+    // one has arrived too: the small one still completes second.
+    server->overrideRoute(
+        "GET", "/api/large",
+        DevReply::json(Json::Object{{"n", 1}, {"padding", std::string(200, 'x')}}));
+    DevReply small = DevReply::json(Json::Object{{"n", 2}});
+    small.delayMs = 200;
+    server->overrideRoute("GET", "/api/small", small);
+    api->setWorkerAnswerBytes(100);
+    QSemaphore release;
+    QStringList order;
+    auto reader = [&release](const Json::Object &answer) {
+        release.acquire();
+        return Json::detachedCopy(answer);
+    };
+    auto readLarge = [&]() -> QCoro::Task<void> {
+        Decoded<Json::Object> read = co_await api->getDecoded("/large", std::nullopt, reader);
+        order.append("large " + QString::number(read.take().at("n").as_int64()));
+    };
+    auto readSmall = [&]() -> QCoro::Task<void> {
+        const Json::Object answer = co_await api->get("/small");
+        order.append("small " + QString::number(answer.at("n").as_int64()));
+    };
+    QCoro::Task<void> large = readLarge();
+    QCoro::Task<void> smallTask = readSmall();
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestsTo("GET", "/api/small").size() == 1, 5000);
+    QTest::qWait(500);
+    QVERIFY(order.isEmpty());
+
+    release.release();
+    QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"large 1", "small 2"}), 5000);
+}
+
+void TestApiClient::readerFailureIsKeptForTake()
+{
+    server->overrideRoute("GET", "/api/probe", DevReply::json(Json::Object{{"id", "seven"}}));
+    for (const qsizetype workerBytes : {ApiClient::kWorkerAnswerBytes, qsizetype(0)}) {
+        api->setWorkerAnswerBytes(workerBytes);
+        auto readId = [](const Json::Object &answer) {
+            return Json::exactInt(answer, "id").value_or(0);
+        };
+        // The request itself succeeded; the reader's error comes with take().
+        Decoded<qint64> read = await(api->getDecoded("/probe", std::nullopt, readId));
+        QVERIFY_THROWS_EXCEPTION(TypeError, read.take());
+    }
 }
 
 void TestApiClient::transportFailureIsNotAnApiException()

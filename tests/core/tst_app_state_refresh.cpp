@@ -33,6 +33,7 @@ private Q_SLOTS:
     void fillsTheStoreFromTheDemoData();
     void notAListGivesEmpty_data();
     void notAListGivesEmpty();
+    void badElementsAreSkipped_data();
     void badElementsAreSkipped();
     void unreadCount_data();
     void unreadCount();
@@ -161,9 +162,21 @@ void TestAppStateRefresh::notAListGivesEmpty()
     QCOMPARE(sizes, expected);
 }
 
+void TestAppStateRefresh::badElementsAreSkipped_data()
+{
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("read on arrival") << false;
+    // The lines are written when the list is applied, as when it was read on arrival.
+    QTest::newRow("read on a worker") << true;
+}
+
 void TestAppStateRefresh::badElementsAreSkipped()
 {
+    QFETCH(bool, onWorker);
     f->startSignedIn(1);
+    if (onWorker) {
+        f->api->setWorkerAnswerBytes(0);
+    }
     f->server.overrideRoute(
         QStringLiteral("GET"), QStringLiteral("/api/loads"),
         jsonReply(R"({"data": [{"id": 7, "origin_city": "Graz"}, 5, {"id": "eight"},

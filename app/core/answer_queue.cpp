@@ -1,0 +1,85 @@
+#include "core/answer_queue.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+// A full refresh has a handful of large lists; more threads than that would only compete
+// with the UI thread.
+constexpr int kMaxWorkers = 4;
+} // namespace
+
+AnswerQueue::AnswerQueue(QObject *parent) : QObject(parent)
+{
+    _workers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
+}
+
+AnswerQueue::~AnswerQueue()
+{
+    // A read still running writes into the frame of a coroutine that waits for it.
+    _workers.waitForDone();
+}
+
+QCoro::Task<void> AnswerQueue::complete(Work work, bool offThread)
+{
+    if (!offThread && _pending.empty()) {
+        work();
+        co_return;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->work = std::move(work);
+    _pending.push_back(entry);
+    if (offThread) {
+        _start(entry);
+    } else {
+        // Read in its turn, after the answers ahead of it.
+        entry->ready = true;
+    }
+    co_await Wait(entry);
+}
+
+void AnswerQueue::_start(const std::shared_ptr<Entry> &entry)
+{
+    _workers.start([this, entry] {
+        try {
+            entry->work();
+        } catch (...) {
+            entry->error = std::current_exception();
+        }
+        // Whatever the read captured goes here, before the UI thread takes the entry back.
+        entry->work = nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [this, entry] {
+                entry->ready = true;
+                _releaseFirst();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AnswerQueue::_releaseFirst()
+{
+    if (_pending.empty() || !_pending.front()->ready) {
+        return;
+    }
+    const std::shared_ptr<Entry> entry = std::move(_pending.front());
+    _pending.pop_front();
+    if (entry->work) {
+        try {
+            entry->work();
+        } catch (...) {
+            entry->error = std::current_exception();
+        }
+        entry->work = nullptr;
+    }
+    if (!_pending.empty() && _pending.front()->ready) {
+        QMetaObject::invokeMethod(this, &AnswerQueue::_releaseFirst, Qt::QueuedConnection);
+    }
+    entry->released = true;
+    // Last: the resumed caller may run on for long, or end this queue's client.
+    if (entry->waiter) {
+        entry->waiter.resume();
+    }
+}

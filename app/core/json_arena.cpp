@@ -1,0 +1,120 @@
+#include "core/json_arena.h"
+
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace Json {
+
+namespace {
+
+// The heap behind an arena whose own buffer ran out, counting what it handed out: the next
+// parse starts with a buffer that large.
+class CountingHeap final : public boost::json::memory_resource
+{
+public:
+    std::size_t allocated = 0;
+
+private:
+    void *do_allocate(std::size_t n, std::size_t align) override
+    {
+        allocated += n;
+        return ::operator new(n, std::align_val_t(align));
+    }
+    void do_deallocate(void *p, std::size_t, std::size_t align) override
+    {
+        ::operator delete(p, std::align_val_t(align));
+    }
+    bool do_is_equal(const memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+} // namespace
+
+struct ParseArena::Context
+{
+    // The parser keeps its stack between parses, the arena its buffer.
+    boost::json::parser parser;
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t size = 0;
+    CountingHeap heap;
+    std::optional<boost::json::monotonic_resource> arena;
+    // Constructed afresh each time: assigning to a value would keep its old memory resource.
+    std::optional<Value> root;
+
+    void clear()
+    {
+        // The root first: it lives in the arena.
+        root.reset();
+        parser.reset();
+        arena.reset();
+        if (heap.allocated > 0 && size < kMaxKeptBytes) {
+            // Grown for next time; the old buffer's pages are given back.
+            size = std::min(kMaxKeptBytes, size + heap.allocated);
+            buffer.reset(new unsigned char[size]);
+        }
+        heap.allocated = 0;
+    }
+};
+
+namespace {
+std::mutex idleMutex;
+} // namespace
+
+std::vector<std::unique_ptr<ParseArena::Context>> &ParseArena::idleContexts()
+{
+    static std::vector<std::unique_ptr<Context>> idle;
+    return idle;
+}
+
+ParseArena::ParseArena()
+{
+    {
+        const std::lock_guard lock(idleMutex);
+        if (!idleContexts().empty()) {
+            _context = std::move(idleContexts().back());
+            idleContexts().pop_back();
+        }
+    }
+    if (!_context) {
+        _context = std::make_unique<Context>();
+    }
+}
+
+ParseArena::~ParseArena()
+{
+    _context->clear();
+    const std::lock_guard lock(idleMutex);
+    if (int(idleContexts().size()) < kKeptContexts) {
+        idleContexts().push_back(std::move(_context));
+    }
+}
+
+const Value &ParseArena::parse(std::string_view text)
+{
+    Context &c = *_context;
+    c.clear();
+    if (c.buffer) {
+        c.arena.emplace(c.buffer.get(), c.size, boost::json::storage_ptr(&c.heap));
+    } else {
+        c.arena.emplace(std::size_t(1024), boost::json::storage_ptr(&c.heap));
+    }
+    // A storage_ptr to the arena's own type, so that Boost knows freeing is a no-op and
+    // skips walking the tree when the value is dropped.
+    c.parser.reset(boost::json::storage_ptr(&*c.arena));
+    boost::system::error_code ec;
+    c.parser.write(text.data(), text.size(), ec);
+    if (ec) {
+        throw FormatError(
+            QStringLiteral("FormatException: %1").arg(QString::fromStdString(ec.message())));
+    }
+    c.root.emplace(c.parser.release());
+    return *c.root;
+}
+
+} // namespace Json
