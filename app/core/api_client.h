@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/timings.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -72,7 +73,8 @@ public:
     // Percent-encodes one path segment; an empty id is refused.
     static QString pathSegment(const QString &id);
 
-    static constexpr int kTransferTimeoutMs = 60000;
+    // The inactivity time-out of every request from now on.
+    void setTransferTimeout(std::chrono::milliseconds timeout);
 
 private:
     QNetworkRequest jsonRequest(const QUrl &url) const;
@@ -84,4 +86,5 @@ private:
     QNetworkAccessManager *_client;
     SecureStore *_storage;
     std::optional<QString> _token;
+    int _transferTimeoutMs = int(Timings().requestTimeout.count());
 };
