@@ -330,6 +330,10 @@ void TestAuthScreen::refreshReplacesTheSession()
 
 void TestAuthScreen::pollErrorThenGoodPoll()
 {
+    // Polls far enough apart for the test to script the next answer after the error.
+    fx->timings.qrPollInterval = std::chrono::milliseconds(400);
+    fx->makeState();
+    TestSupport::await(fx->state->bootstrap());
     fx->server.overrideRoute("POST", apiPath(kSessions), sessionReply("s1"));
     fx->server.overrideRoute("GET", apiPath(kSessions + "/s1"),
                              DevReply::error(503, "The sign-in service is busy."), 1);
