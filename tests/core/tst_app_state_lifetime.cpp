@@ -94,6 +94,9 @@ void TestAppStateLifetime::destroyedWhileRefreshAndSendRun()
     QTRY_COMPARE(f->count("POST", "/chats/401/messages"), 1);
     QTRY_COMPARE(f->count("PUT", "/preferences"), 1);
     QTRY_COMPARE(f->count("GET", "/chats/401"), 1);
+    for (const QCoro::Task<void> &task : tasks) {
+        QVERIFY(!task.isReady());
+    }
 
     f->state.reset();
 
@@ -112,6 +115,7 @@ void TestAppStateLifetime::destroyedWhileQrSignInStarts()
     std::vector<QCoro::Task<void>> tasks;
     tasks.push_back(f->state->acceptQrSignIn(f->server.issueToken(kArben), false));
     QTRY_COMPARE(f->count("GET", "/chats"), 1);
+    QVERIFY(!tasks.front().isReady());
 
     f->state.reset();
 
