@@ -145,6 +145,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     StoreTest::Fixture f;
+    f.timings = Timings();
+    f.makeState();
     f.startSignedIn(kMe);
     // The marks the merges start are answered at once, so that they cost what they cost.
     for (const qint64 chat : {kOpenChat, kQuietChat}) {
@@ -185,12 +187,12 @@ int main(int argc, char **argv)
                 shown = f.state->chats();
             }
             clock.start();
-            const bool merged = f.state->_mergeIncomingMessage(incoming);
+            f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", incoming}});
             figures.micros.push_back(double(clock.nsecsElapsed()) / 1000.0);
-            if (!merged || !ordered(*f.state, chatId, nextId)) {
+            if (!ordered(*f.state, chatId, nextId)) {
                 return std::optional<Figures>();
             }
-            StoreTest::spin(kPaceMs);
+            QTest::qWait(kPaceMs);
         }
         figures.notifications = notifications;
         return std::optional<Figures>(figures);
@@ -217,13 +219,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < kBurst; ++i) {
         const json::value incoming = message(++nextId, kOpenChat, kOther, timeAt(++minute));
         clock.start();
-        f.state->_mergeIncomingMessage(incoming);
+        f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", incoming}});
         burst.micros.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }
     if (!ordered(*f.state, kOpenChat, nextId)) {
         return 1;
     }
-    StoreTest::spin(kPaceMs);
+    QTest::qWait(kPaceMs);
     burst.notifications = notifications;
     report("open chat, burst in one event-loop turn", burst);
 
@@ -233,10 +235,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < kPacedMerges; ++i) {
         const json::value incoming = message(nextId - i, kOpenChat, kOther, timeAt(minute));
         clock.start();
-        f.state->_mergeIncomingMessage(incoming);
+        f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", incoming}});
         duplicate.micros.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }
-    StoreTest::spin(kPaceMs);
+    QTest::qWait(kPaceMs);
     duplicate.notifications = notifications;
     report("open chat, already held", duplicate);
     if (duplicate.notifications != 0) {

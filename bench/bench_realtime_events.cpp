@@ -58,6 +58,9 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
 
     Fixture f;
+    // The app's own debounces: they decide how many reloads the events cost.
+    f.timings = Timings();
+    f.makeState();
     f.startSignedIn(1);
     int notifications = 0;
     QObject::connect(f.state.get(), &AppState::changed, [&notifications] { ++notifications; });
@@ -92,12 +95,12 @@ int main(int argc, char **argv)
         }
         QElapsedTimer one;
         one.start();
-        f.state->_handleRealtimeEvent(name, payload);
+        f.realtime.deliver(name, payload);
         costsNs.push_back(one.nsecsElapsed());
     }
     const qint64 feedMs = clock.elapsed();
     // Let the last debounces run out.
-    spin(1000);
+    QTest::qWait(1000);
 
     std::sort(costsNs.begin(), costsNs.end());
     const auto at = [&](double q) {

@@ -189,10 +189,16 @@ ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
     _client->setCookieJar(new NoCookieJar(_client));
     // The bearer token must not follow a redirect to another origin.
     _client->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    _client->setTransferTimeout(kTransferTimeoutMs);
+    _client->setTransferTimeout(_transferTimeoutMs);
 }
 
 ApiClient::~ApiClient() = default;
+
+void ApiClient::setTransferTimeout(std::chrono::milliseconds timeout)
+{
+    _transferTimeoutMs = int(timeout.count());
+    _client->setTransferTimeout(_transferTimeoutMs);
+}
 
 QUrl ApiClient::urlFor(const QString &path) const
 {
@@ -207,7 +213,7 @@ QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     }
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(_transferTimeoutMs);
     return request;
 }
 
@@ -313,7 +319,7 @@ QUrl ApiClient::urlFor(const QString &path, const std::optional<ApiQuery> &query
 
 QCoro::Task<Json::Object> ApiClient::get(QString path, std::optional<ApiQuery> query)
 {
-    co_return co_await sendJson("GET", urlFor(path, query), {});
+    co_return co_await sendJson("GET", urlFor(path, query), QByteArray());
 }
 
 QCoro::Task<Json::Object> ApiClient::post(QString path, Json::Object body)
@@ -328,7 +334,7 @@ QCoro::Task<Json::Object> ApiClient::put(QString path, Json::Object body)
 
 QCoro::Task<Json::Object> ApiClient::del(QString path)
 {
-    co_return co_await sendJson("DELETE", urlFor(path), {});
+    co_return co_await sendJson("DELETE", urlFor(path), QByteArray());
 }
 
 QByteArray ApiClient::escapeMultipartName(const QString &name)
@@ -346,7 +352,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     }
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(_transferTimeoutMs);
 
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
@@ -392,7 +398,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
     if (_token && sameOriginAsApi(url)) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     }
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(_transferTimeoutMs);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
     new ArrivingAnswer(reply.get());

@@ -5,6 +5,7 @@
 #include "core/answer_queue.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/timings.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -124,7 +125,8 @@ public:
     // Percent-encodes one path segment; an empty id is refused.
     static QString pathSegment(const QString &id);
 
-    static constexpr int kTransferTimeoutMs = 60000;
+    // The inactivity time-out of every request from now on.
+    void setTransferTimeout(std::chrono::milliseconds timeout);
 
 private:
     template <class T, class Read> struct DecodingReader
@@ -167,6 +169,7 @@ private:
     std::optional<QString> _token;
     AnswerQueue *_answers;
     qsizetype _workerAnswerBytes = kWorkerAnswerBytes;
+    int _transferTimeoutMs = int(Timings().requestTimeout.count());
 };
 
 template <class Read>

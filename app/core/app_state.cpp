@@ -42,10 +42,11 @@ void PreferenceSaveLink::end()
 AppState::AppState(ApiClient *api, NotificationService *pushService, RealtimeService *realtime,
                    AppStatePlatform platform, QObject *parent)
     : QObject(parent), _api(api), _realtime(realtime), _pushService(pushService),
-      _preferencesSaveChain(std::make_shared<PreferenceSaveLink>()),
+      _preferencesSaveChain(std::make_shared<PreferenceSaveLink>()), _timings(platform.timings),
       _localStore(platform.localStore), _desktop(platform.desktop), _passkeys(platform.passkeys),
       _clock(platform.clock ? platform.clock : Clock::system()), _sounds(platform.sounds)
 {
+    _api->setTransferTimeout(_timings.requestTimeout);
     _preferencesSaveChain->end();
     if (!_localStore) {
         _ownedLocalStore = std::make_unique<SettingsKeyValueStore>();

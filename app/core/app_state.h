@@ -12,6 +12,7 @@
 #include "core/models/chat_models.h"
 #include "core/models/user_models.h"
 #include "core/otp_states.h"
+#include "core/timings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <coroutine>
@@ -49,6 +51,8 @@ struct AppStatePlatform
     PasskeyClient *passkeys = nullptr;
     Clock *clock = nullptr;
     NotificationSoundService *sounds = nullptr;
+    // Also sets the client's request time-out.
+    Timings timings;
 };
 
 // The optional filters of the own-posts lists; an empty text is not sent.
@@ -153,6 +157,8 @@ public:
     qint64 preferencesRevision() const { return _preferencesRevision; }
     int pendingPreferenceSaves() const { return _pendingPreferenceSaves; }
     const std::optional<QString> &deviceId() const { return _deviceId; }
+    // The delays the store waits on; screens take theirs from here too.
+    const Timings &timings() const { return _timings; }
 
     // Revision counters of the list fields.
     quint64 loadsRevision() const { return _loads.revision; }
@@ -170,6 +176,10 @@ public:
 
     // Session and sign-in.
     QCoro::Task<void> bootstrap();
+    // An approved QR sign-in: saves the token, runs the start-up, and when the device is not
+    // to be remembered removes the token from the secure store again (the session goes on
+    // with it in memory). Fails when nobody is signed in afterwards.
+    QCoro::Task<void> acceptQrSignIn(QString token, bool rememberDevice);
     // Never fails.
     QCoro::Task<void> logout();
     QCoro::Task<void> requestOtp(QString phone);
@@ -308,15 +318,6 @@ public:
     // Who types in the chat, in the order they started.
     QStringList typingNamesForChat(qint64 chatId) const;
 
-    // The entry points of the realtime handling, public for it and for the tests: merging
-    // single messages and pages of newer messages into the stored chats, and the events.
-    bool _mergeIncomingMessage(const Json::Value &raw);
-    bool _mergeUpdatedMessage(const Json::Value &raw);
-    void _removeMessage(qint64 messageId);
-    QCoro::Task<void> _syncChatMessages(qint64 chatId);
-    void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
-    QCoro::Task<void> _syncAfterRealtimeReconnect();
-
     // The text of "device_name" that the sign-in requests send.
     static QString deviceLabel();
     // The reply's "data" when present (it must then be an object), else the reply.
@@ -329,10 +330,39 @@ Q_SIGNALS:
 private:
     enum class SignOut { full, inMemory };
 
+    // Coroutines of the store. Two rules hold for every one of them:
+    //
+    // Lifetime: the store can be destroyed while a coroutine waits (the app closes, a test
+    // ends). Each coroutine takes an Epoch before its first wait and, after every wait,
+    // returns when _stale(epoch) (or, where the session does not matter, _gone(epoch)) says
+    // so, before it touches a member. A coroutine ended that way completes normally, so
+    // whoever awaits it resumes too and checks its own guard.
+    //
+    // GCC 12 (and every coroutine of the app, not only the store's): a temporary made by
+    // aggregate initialisation inside a co_await expression is destroyed twice. That is a
+    // lambda's closure (its captures), an aggregate built with braces or, in C++20, with
+    // parentheses (`Awaiter{...}`, `Agg(x, y)`, `{.field = x}`, a parameter's `= {}`
+    // default of an aggregate type) and the class value of a `?:`. A constructor call, a
+    // function's result and the by-value parameters made from them are destroyed once. So
+    // the operand of a co_await holds no lambda, no braces and no `?:`, an awaiter class
+    // has a constructor of its own, and whatever else is needed (or the whole task) is built
+    // in a named local first: `QCoro::Task<T> task = ...; co_await std::move(task);`.
+    struct Epoch
+    {
+        QPointer<AppState> store;
+        quint64 value = 0;
+    };
+    Epoch _epochNow() { return {this, _epoch}; }
+    // The store has gone, or the session the work belongs to has ended.
+    static bool _stale(const Epoch &epoch)
+    {
+        return !epoch.store || epoch.store->_epoch != epoch.value;
+    }
+    static bool _gone(const Epoch &epoch) { return !epoch.store; }
+
     // Notification and session epochs.
     void notify();
     void _startEpoch();
-    bool _stale(quint64 epoch) const { return epoch != _epoch; }
     std::optional<qint64> _currentUserId() const;
     // Runs work nobody waits for; its failure is logged under the given label.
     static void _detach(QCoro::Task<void> task, QString label);
@@ -348,17 +378,17 @@ private:
 
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
-    QCoro::Task<void> _restoreSavedSession(quint64 &epoch);
+    QCoro::Task<void> _restoreSavedSession(Epoch &epoch);
     QCoro::Task<void> _signOut(SignOut kind);
     QCoro::Task<void> _requestCode(Json::Object body);
     QCoro::Task<void> _verifyOtp(QString code, QString twoFactorCode);
     QCoro::Task<void> _register(Json::Object fields);
     QCoro::Task<void> _loginWithPasskey();
-    QCoro::Task<void> _acceptSignIn(QString token, const Json::Object &answer, quint64 &epoch);
+    QCoro::Task<void> _acceptSignIn(QString token, const Json::Object &answer, Epoch &epoch);
     void _clearCodeFields();
     QString _ensureDeviceId();
     QCoro::Task<void> _connectRealtime();
-    QCoro::Task<bool> _startSession(quint64 epoch);
+    QCoro::Task<bool> _startSession(Epoch epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
     void _cancelTimers();
 
@@ -384,7 +414,7 @@ private:
     QCoro::Task<void> _contact(QString path);
     // What follows a successful change of an own post: the own-posts lists, then, when asked,
     // the full refresh; nothing once the session has ended.
-    QCoro::Task<void> _refreshAfterPostChange(quint64 epoch, bool refreshEverything);
+    QCoro::Task<void> _refreshAfterPostChange(Epoch epoch, bool refreshEverything);
     // Creating a load or a vehicle: the request, the draft removal, the full refresh.
     QCoro::Task<void> _createPost(bool vehicles, Json::Object form);
     // Waits for the change request of an own post, then refreshes after it.
@@ -394,7 +424,12 @@ private:
     // Counts the own-posts loads; only the latest one started applies its answer.
     quint64 _myPostsLoads = 0;
 
-    // Chats and messages (app_state_chats.cpp).
+    // Chats and messages (app_state_chats.cpp): merging single messages and pages of newer
+    // messages into the stored chats.
+    bool _mergeIncomingMessage(const Json::Value &raw);
+    bool _mergeUpdatedMessage(const Json::Value &raw);
+    void _removeMessage(qint64 messageId);
+    QCoro::Task<void> _syncChatMessages(qint64 chatId);
     qsizetype _chatIndex(qint64 chatId) const;
     // Takes an archived, unarchived or deleted chat out of the list.
     void _dropChat(qint64 chatId);
@@ -402,8 +437,12 @@ private:
     quint64 _chatListLoads = 0;
 
     // Realtime events, typing and alerts (app_state_realtime.cpp, app_state_alerts.cpp).
+    // The two handlers the realtime client is connected with.
+    void _handleRealtimeEvent(const QString &name, const Json::Object &payload);
+    QCoro::Task<void> _syncAfterRealtimeReconnect();
     // Cancels the pending timer and starts a new one that runs fire once.
-    void _restartDebounce(QTimer *&timer, int intervalMs, std::function<void()> fire);
+    void _restartDebounce(QTimer *&timer, std::chrono::milliseconds interval,
+                          std::function<void()> fire);
     void _scheduleFullRefresh();
     void _scheduleDiruzadaRefresh();
     void _scheduleChatRefresh();
@@ -479,6 +518,7 @@ private:
     // Not fields of the store's data: the session epoch, the counter of local
     // notification-switch changes, and the platform layers.
     quint64 _epoch = 0;
+    Timings _timings;
     qint64 _notificationPreferencesRevision = 0;
     bool _notifyPending = false;
     KeyValueStore *_localStore;

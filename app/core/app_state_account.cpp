@@ -30,7 +30,7 @@ const Json::Object &documentReplyCompany(const Json::Object &reply)
 
 QCoro::Task<void> AppState::refreshSessions()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/sessions"));
     const Json::Object reply = co_await std::move(request);
     if (_stale(epoch)) {
@@ -43,7 +43,7 @@ QCoro::Task<void> AppState::refreshSessions()
 
 QCoro::Task<void> AppState::refreshActivity()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     ApiQuery query{{QStringLiteral("per_page"), QStringLiteral("100")}};
     QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/activity"), query);
     const Json::Object reply = co_await std::move(request);
@@ -67,7 +67,7 @@ void AppState::_replaceCompany(Company company)
 
 QCoro::Task<void> AppState::updateCompany(Json::Object form)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request = _api->put(QStringLiteral("/company"), std::move(form));
     const Json::Object reply = co_await std::move(request);
     if (_stale(epoch)) {
@@ -81,7 +81,7 @@ QCoro::Task<void> AppState::updateCompany(Json::Object form)
 QCoro::Task<void> AppState::_sendCompanyUpload(QString path, QList<ApiUpload> uploads,
                                                ApiFields fields, bool documentReply)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request =
         _api->multipartPost(path, std::move(uploads), std::move(fields));
     const Json::Object reply = co_await std::move(request);
@@ -132,7 +132,7 @@ QCoro::Task<void> AppState::uploadProfilePicture(ApiUpload upload)
 
 QCoro::Task<void> AppState::revokeSession(QString sessionId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request =
         _api->del(QStringLiteral("/sessions/") + ApiClient::pathSegment(sessionId));
     co_await std::move(request);
@@ -145,7 +145,7 @@ QCoro::Task<void> AppState::revokeSession(QString sessionId)
 
 QCoro::Task<void> AppState::revokeOtherSessions()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request = _api->del(QStringLiteral("/sessions/others"));
     co_await std::move(request);
     if (_stale(epoch)) {
@@ -157,7 +157,7 @@ QCoro::Task<void> AppState::revokeOtherSessions()
 
 QCoro::Task<void> AppState::unblockUser(qint64 userId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request =
         _api->del(QStringLiteral("/users/") + idSegment(userId) + QStringLiteral("/block"));
     co_await std::move(request);

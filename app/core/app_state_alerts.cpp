@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kTypingExpiryMs = 4000;
 constexpr qsizetype kNotifiedIdsLimit = 200;
 
 QString typingKey(qint64 chatId, qint64 userId)
@@ -47,7 +46,8 @@ QString trimmedOrEmpty(const std::optional<QString> &text)
 
 } // namespace
 
-void AppState::_restartDebounce(QTimer *&timer, int intervalMs, std::function<void()> fire)
+void AppState::_restartDebounce(QTimer *&timer, std::chrono::milliseconds interval,
+                                std::function<void()> fire)
 {
     if (timer) {
         timer->stop();
@@ -55,7 +55,7 @@ void AppState::_restartDebounce(QTimer *&timer, int intervalMs, std::function<vo
     }
     auto *next = new QTimer(this);
     next->setSingleShot(true);
-    next->setInterval(intervalMs);
+    next->setInterval(interval);
     QTimer **slot = &timer;
     connect(next, &QTimer::timeout, this, [this, next, slot, fire = std::move(fire)] {
         if (*slot == next) {
@@ -113,7 +113,7 @@ void AppState::_handleTypingEvent(const Json::Object &payload)
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
-    timer->setInterval(kTypingExpiryMs);
+    timer->setInterval(_timings.typingExpiry);
     connect(timer, &QTimer::timeout, this,
             [this, chatId, userId] { _removeTypingUser(chatId, userId, true); });
     _typingTimers.insert(key, timer);

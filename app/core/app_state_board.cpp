@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kBoardRefreshDelayMs = 350;
-
 // Read times set on this device: local time, no zone designator.
 QString localIsoText(const QDateTime &moment)
 {
@@ -112,7 +110,7 @@ std::optional<Json::Object> cachedDraft(KeyValueStore &store, const QString &kin
 
 QCoro::Task<void> AppState::refreshDiruzadaBoard()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     // All three are in flight together; the lists are read off the UI thread when large.
     Decoded<ParsedList<FreightLoad>> loads;
     Decoded<ParsedList<VehiclePost>> vehicles;
@@ -148,14 +146,14 @@ QCoro::Task<void> AppState::refreshDiruzadaBoard()
 
 void AppState::_scheduleDiruzadaRefresh()
 {
-    _restartDebounce(_diruzadaRefreshTimer, kBoardRefreshDelayMs, [this] {
+    _restartDebounce(_diruzadaRefreshTimer, _timings.boardRefreshDebounce, [this] {
         _detach(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"));
     });
 }
 
 QCoro::Task<void> AppState::refreshInbox()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     ApiQuery query{{QStringLiteral("per_page"), QStringLiteral("50")}};
     QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/notifications"), query);
     const Json::Object reply = co_await std::move(request);
@@ -221,7 +219,7 @@ bool AppState::_markAllLocalNotificationsRead()
 
 QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const bool markedLocally = _markLocalNotificationRead(notificationId);
     std::exception_ptr failure;
     try {
@@ -247,7 +245,7 @@ QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
 
 QCoro::Task<void> AppState::markAllNotificationsRead()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const bool markedLocally = _markAllLocalNotificationsRead();
     std::exception_ptr failure;
     try {
@@ -269,7 +267,7 @@ QCoro::Task<void> AppState::markAllNotificationsRead()
 
 QCoro::Task<void> AppState::refreshMyPosts(MyPostsQuery query)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     // Screens reload these lists with their filters right after an action reloaded them
     // without: only the load started last may set them, whichever answer comes last.
     const quint64 load = ++_myPostsLoads;
@@ -311,7 +309,7 @@ QCoro::Task<void> AppState::refreshMyPosts(MyPostsQuery query)
     notify();
 }
 
-QCoro::Task<void> AppState::_refreshAfterPostChange(quint64 epoch, bool refreshEverything)
+QCoro::Task<void> AppState::_refreshAfterPostChange(Epoch epoch, bool refreshEverything)
 {
     if (_stale(epoch)) {
         co_return;
@@ -354,7 +352,7 @@ Json::Object statusBody(const QString &status, const std::optional<QString> &exp
 
 QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
     co_await std::move(request);
     if (_stale(epoch)) {
@@ -372,8 +370,11 @@ QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
 
 QCoro::Task<void> AppState::_changePost(QCoro::Task<Json::Object> request, bool refreshEverything)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     co_await std::move(request);
+    if (_gone(epoch)) {
+        co_return;
+    }
     QCoro::Task<void> after = _refreshAfterPostChange(epoch, refreshEverything);
     co_await std::move(after);
 }
@@ -454,7 +455,7 @@ QCoro::Task<void> AppState::restoreVehicle(qint64 vehicleId)
 
 QCoro::Task<void> AppState::saveLoadFilter(Json::Object filters, QString name, bool pushEnabled)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object body;
     body["name"] = Json::fromQString(name);
     body["push_enabled"] = pushEnabled;
@@ -476,7 +477,7 @@ QCoro::Task<void> AppState::saveLoadFilter(Json::Object filters, QString name, b
 
 QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bool pushEnabled)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object body;
     body["name"] = Json::fromQString(filter.name);
     body["push_enabled"] = pushEnabled;
@@ -499,7 +500,7 @@ QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bo
 
 QCoro::Task<void> AppState::deleteSavedLoadFilter(qint64 filterId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request =
         _api->del(QStringLiteral("/saved-load-filters/") + idSegment(filterId));
     co_await std::move(request);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kChatRefreshDebounceMs = 300;
 constexpr std::int64_t kMuteMinutes = 480;
 constexpr auto kSyncPageSize = "100";
 
@@ -161,7 +160,7 @@ qsizetype AppState::_chatIndex(qint64 chatId) const
 
 QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     if (search) {
         _chatSearch = search->trimmed();
     }
@@ -262,7 +261,7 @@ QCoro::Task<void> AppState::markDelivered(qint64 chatId, qint64 messageId)
 
 QCoro::Task<void> AppState::markUnread(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->post(chatPath(chatId) + QStringLiteral("/unread"), {});
     co_await std::move(task);
     if (_stale(epoch)) {
@@ -274,7 +273,7 @@ QCoro::Task<void> AppState::markUnread(qint64 chatId)
 
 QCoro::Task<void> AppState::muteChat(qint64 chatId, bool muted)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const QString path = chatPath(chatId) + QStringLiteral("/mute");
     std::optional<QCoro::Task<Json::Object>> task;
     if (muted) {
@@ -294,7 +293,7 @@ QCoro::Task<void> AppState::muteChat(qint64 chatId, bool muted)
 
 QCoro::Task<void> AppState::pinChat(qint64 chatId, bool pinned)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const QString path = chatPath(chatId) + QStringLiteral("/pin");
     std::optional<QCoro::Task<Json::Object>> task;
     if (pinned) {
@@ -336,7 +335,7 @@ void AppState::_dropChat(qint64 chatId)
 
 QCoro::Task<void> AppState::closeChat(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task =
         _api->post(chatPath(chatId) + QStringLiteral("/archive"), Json::Object());
     co_await std::move(task);
@@ -347,7 +346,7 @@ QCoro::Task<void> AppState::closeChat(qint64 chatId)
 
 QCoro::Task<void> AppState::unarchiveChat(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->del(chatPath(chatId) + QStringLiteral("/archive"));
     co_await std::move(task);
     if (!_stale(epoch)) {
@@ -357,7 +356,7 @@ QCoro::Task<void> AppState::unarchiveChat(qint64 chatId)
 
 QCoro::Task<void> AppState::deleteChat(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->del(chatPath(chatId));
     co_await std::move(task);
     if (!_stale(epoch)) {
@@ -367,7 +366,7 @@ QCoro::Task<void> AppState::deleteChat(qint64 chatId)
 
 QCoro::Task<void> AppState::clearChat(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task =
         _api->post(chatPath(chatId) + QStringLiteral("/clear"), Json::Object());
     co_await std::move(task);
@@ -390,7 +389,7 @@ QCoro::Task<void> AppState::clearChat(qint64 chatId)
 QCoro::Task<void> AppState::saveChatDraft(qint64 chatId, QString text,
                                           std::optional<qint64> replyToMessageId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object body;
     body["body"] = Json::fromQString(text);
     if (replyToMessageId) {
@@ -410,7 +409,7 @@ QCoro::Task<void> AppState::saveChatDraft(qint64 chatId, QString text,
 
 QCoro::Task<void> AppState::deleteChatDraft(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->del(chatPath(chatId) + QStringLiteral("/draft"));
     co_await std::move(task);
     if (_stale(epoch)) {
@@ -431,7 +430,7 @@ QCoro::Task<void> AppState::sendTyping(qint64 chatId, bool typing)
 QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
                                         std::optional<qint64> replyToMessageId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object body;
     body["message_type"] = "text";
     body["body"] = Json::fromQString(text);
@@ -453,7 +452,7 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
                                            std::optional<QString> caption, QString messageType,
                                            std::optional<qint64> replyToMessageId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     ApiFields fields;
     fields.append({QStringLiteral("message_type"), messageType});
     const QString body = caption ? caption->trimmed() : QString();
@@ -476,7 +475,7 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
 
 QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object request;
     request["body"] = Json::fromQString(body);
     QCoro::Task<Json::Object> task = _api->put(messagePath(messageId), std::move(request));
@@ -488,7 +487,7 @@ QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
 
 QCoro::Task<void> AppState::deleteMessage(qint64 messageId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->del(messagePath(messageId));
     co_await std::move(task);
     if (!_stale(epoch)) {
@@ -498,7 +497,7 @@ QCoro::Task<void> AppState::deleteMessage(qint64 messageId)
 
 QCoro::Task<void> AppState::deleteMessageForEveryone(qint64 messageId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task =
         _api->del(messagePath(messageId) + QStringLiteral("/everyone"));
     const Json::Object reply = co_await std::move(task);
@@ -509,7 +508,7 @@ QCoro::Task<void> AppState::deleteMessageForEveryone(qint64 messageId)
 
 QCoro::Task<void> AppState::reactToMessage(qint64 messageId, QString reaction)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     Json::Object body;
     body["reaction"] = Json::fromQString(reaction);
     QCoro::Task<Json::Object> task =
@@ -610,7 +609,7 @@ void AppState::_removeMessage(qint64 messageId)
 
 QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     qsizetype index = _chatIndex(chatId);
     if (index < 0) {
         QCoro::Task<void> refresh = refreshChats();
@@ -710,14 +709,14 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
 
 void AppState::_scheduleChatRefresh()
 {
-    _restartDebounce(_chatRefreshTimer, kChatRefreshDebounceMs, [this] {
+    _restartDebounce(_chatRefreshTimer, _timings.chatRefreshDebounce, [this] {
         _detach(refreshChats(), QStringLiteral("Unable to refresh the chats"));
     });
 }
 
 QCoro::Task<void> AppState::blockUser(qint64 userId)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->post(
         QStringLiteral("/users/") + idSegment(userId) + QStringLiteral("/block"), Json::Object());
     co_await std::move(task);
@@ -750,7 +749,7 @@ QCoro::Task<void> AppState::contactAdvertisement(AdvertisementBanner banner)
 
 QCoro::Task<void> AppState::_contact(QString path)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->post(path, Json::Object());
     const Json::Object reply = co_await std::move(task);
     if (_stale(epoch)) {

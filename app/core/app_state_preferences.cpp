@@ -76,18 +76,23 @@ QCoro::Task<void> AppState::updatePreferences(AppPreferences next)
     _applyPreferences(next);
     notify();
 
+    const Epoch alive = _epochNow();
     const std::shared_ptr<PreferenceSaveLink> before = _preferencesSaveChain;
     const auto link = std::make_shared<PreferenceSaveLink>();
     _preferencesSaveChain = link;
     co_await before->wait();
 
     std::exception_ptr failure;
-    try {
-        co_await _savePreferences(next, previous, revision, userId, key);
-    } catch (...) {
-        failure = std::current_exception();
+    if (!_gone(alive)) {
+        try {
+            QCoro::Task<void> saving = _savePreferences(next, previous, revision, userId, key);
+            co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    // The chain goes on after a failed step; only this caller sees the failure.
+    // The chain goes on after a failed step, and after the store has gone, so that no
+    // later step waits for ever; only this caller sees the failure.
     link->end();
     if (failure) {
         std::rethrow_exception(failure);
@@ -98,6 +103,7 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
                                              qint64 revision, std::optional<qint64> userId,
                                              QString key)
 {
+    const Epoch alive = _epochNow();
     const auto stillOwned = [this, revision, userId] {
         return _preferencesRevision == revision && _currentUserId() == userId;
     };
@@ -109,6 +115,9 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
         }
         const Json::Object answer =
             co_await _api->put(QStringLiteral("/preferences"), next.toJson());
+        if (_gone(alive)) {
+            co_return;
+        }
         if (stillOwned()) {
             const AppPreferences saved = AppPreferences::fromJson(dataOrBody(answer));
             _applyPreferences(saved);
@@ -116,6 +125,9 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
             notify();
         }
     } catch (...) {
+        if (_gone(alive)) {
+            co_return;
+        }
         if (stillOwned()) {
             _applyPreferences(previous);
             try {
@@ -132,8 +144,8 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
     --_pendingPreferenceSaves;
 }
 
-// Each setter builds its value and its task before awaiting: GCC 12 destroys the
-// temporaries of a co_await expression twice (a QString in them is freed too early).
+// Each setter builds its value and its task before awaiting (the GCC 12 rule in
+// app_state.h: `copyWith({...})` is a braced aggregate).
 QCoro::Task<void> AppState::setThemeMode(QString mode)
 {
     AppPreferences next = _preferences.copyWith({.themeMode = mode});
@@ -223,16 +235,23 @@ QCoro::Task<void> AppState::updateNotificationPreferences(NotificationPreference
     const auto stillOwned = [this, revision, userId] {
         return _notificationPreferencesRevision == revision && _currentUserId() == userId;
     };
+    const Epoch alive = _epochNow();
     _notificationPreferences = next;
     notify();
     try {
         const Json::Object answer =
             co_await _api->put(QStringLiteral("/notification-preferences"), next.toJson());
+        if (_gone(alive)) {
+            co_return;
+        }
         if (stillOwned()) {
             _notificationPreferences = NotificationPreferences::fromJson(dataOrBody(answer));
             notify();
         }
     } catch (...) {
+        if (_gone(alive)) {
+            co_return;
+        }
         if (stillOwned()) {
             _notificationPreferences = previous;
             notify();

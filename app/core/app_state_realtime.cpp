@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kFullRefreshDelayMs = 450;
-
 bool endsWith(const QString &name, QLatin1StringView ending)
 {
     return name.endsWith(ending);
@@ -119,13 +117,13 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
 
 void AppState::_scheduleFullRefresh()
 {
-    _restartDebounce(_fullRefreshTimer, kFullRefreshDelayMs,
+    _restartDebounce(_fullRefreshTimer, _timings.fullRefreshDebounce,
                      [this] { _detach(refreshAll(), QStringLiteral("Unable to refresh")); });
 }
 
 QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     co_await _subscribeRealtimeChannels();
     if (_stale(epoch)) {
         co_return;

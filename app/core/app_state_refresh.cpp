@@ -34,7 +34,7 @@ QCoro::Task<void> AppState::refreshAll()
         _refreshQueued = true;
         co_return;
     }
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     _refreshing = true;
     const qint64 revisionAtStart = _preferencesRevision;
     const bool saveInFlightAtStart = _pendingPreferenceSaves != 0;

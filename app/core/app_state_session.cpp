@@ -17,6 +17,8 @@ namespace {
 // The secure-store key under which the client keeps the administrator's own token during an
 // impersonation.
 constexpr auto kAdminTokenKey = "admin_jwt";
+// The one under which the client keeps the bearer token.
+constexpr auto kTokenKey = "jwt";
 
 // GET "/me" of the session restore refused the stored token: only then is it deleted.
 class SessionRefused : public ApiException
@@ -50,14 +52,22 @@ Json::Object clientFields()
 
 QCoro::Task<void> AppState::_run(std::function<QCoro::Task<void>()> action)
 {
+    const Epoch alive = _epochNow();
     _busy = true;
     notify();
     try {
-        co_await action();
+        QCoro::Task<void> running = action();
+        co_await std::move(running);
     } catch (...) {
+        if (_gone(alive)) {
+            co_return;
+        }
         _busy = false;
         notify();
         throw;
+    }
+    if (_gone(alive)) {
+        co_return;
     }
     _busy = false;
     notify();
@@ -65,14 +75,16 @@ QCoro::Task<void> AppState::_run(std::function<QCoro::Task<void>()> action)
 
 QCoro::Task<void> AppState::bootstrap()
 {
-    quint64 epoch = _epoch;
+    Epoch epoch = _epochNow();
     std::exception_ptr failure;
     bool refused = false;
     try {
         _loadLocalPreferences(std::nullopt);
-        co_await _api->loadToken();
+        QCoro::Task<void> loading = _api->loadToken();
+        co_await std::move(loading);
         if (!_stale(epoch) && _api->token()) {
-            co_await _restoreSavedSession(epoch);
+            QCoro::Task<void> restoring = _restoreSavedSession(epoch);
+            co_await std::move(restoring);
         }
     } catch (const SessionRefused &) {
         refused = true;
@@ -80,23 +92,76 @@ QCoro::Task<void> AppState::bootstrap()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (_gone(epoch)) {
+        co_return;
+    }
     // A failure that belongs to a session already replaced must not end the new one.
     if (failure && !_stale(epoch)) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("Start-up failed, signing out: ") + errorText(failure);
         // Only a refused token is deleted; after any other failure (server down, a
         // failing refresh) the next start restores the session from it.
-        co_await _signOut(refused ? SignOut::full : SignOut::inMemory);
+        const SignOut kind = refused ? SignOut::full : SignOut::inMemory;
+        QCoro::Task<void> signingOut = _signOut(kind);
+        co_await std::move(signingOut);
+        if (_gone(epoch)) {
+            co_return;
+        }
     }
     _bootstrapped = true;
     notify();
 }
 
-QCoro::Task<void> AppState::_restoreSavedSession(quint64 &epoch)
+QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
+{
+    const Epoch alive = _epochNow();
+    QCoro::Task<void> saving = _api->saveToken(token);
+    co_await std::move(saving);
+    if (_gone(alive)) {
+        co_return;
+    }
+    // bootstrap reads the token back from the secure store, so it is stored first and, for
+    // a device not to be remembered, removed afterwards: the session goes on with the token
+    // in memory and the next start asks again. That holds too when the session did not
+    // start (a failed start otherwise keeps the stored token for a retry).
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> starting = bootstrap();
+        co_await std::move(starting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_gone(alive)) {
+        co_return;
+    }
+    if (!rememberDevice) {
+        try {
+            QCoro::Task<void> removing = _api->storage()->remove(QString::fromLatin1(kTokenKey));
+            co_await std::move(removing);
+        } catch (...) {
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("Unable to remove the stored session: ") +
+                       errorText(std::current_exception());
+        }
+        if (_gone(alive)) {
+            co_return;
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (!_user) {
+        throw AppException(
+            QStringLiteral("The session could not be started. Refresh the QR code."));
+    }
+}
+
+QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
 {
     Json::Object me;
     try {
-        me = co_await _api->get(QStringLiteral("/me"));
+        QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/me"));
+        me = co_await std::move(request);
     } catch (const ApiException &error) {
         if (error.statusCode == 401 || error.statusCode == 403) {
             throw SessionRefused(error);
@@ -108,39 +173,45 @@ QCoro::Task<void> AppState::_restoreSavedSession(quint64 &epoch)
     }
     UserProfile user = UserProfile::fromJson(dataOrBody(me));
     _startEpoch();
-    epoch = _epoch;
+    epoch = _epochNow();
     _user = std::move(user);
     _loadLocalPreferences(_user->id);
     if (_user->mustResetPassword) {
         notify();
         co_return;
     }
-    co_await _startSession(epoch);
+    QCoro::Task<bool> starting = _startSession(epoch);
+    co_await std::move(starting);
 }
 
-QCoro::Task<bool> AppState::_startSession(quint64 epoch)
+QCoro::Task<bool> AppState::_startSession(Epoch epoch)
 {
     // The full refresh, the realtime connection and the push registration, in this order;
     // false as soon as the session this was started for has ended.
-    co_await refreshAll();
+    QCoro::Task<void> refresh = refreshAll();
+    co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return false;
     }
-    co_await _connectRealtime();
+    QCoro::Task<void> connecting = _connectRealtime();
+    co_await std::move(connecting);
     if (_stale(epoch)) {
         co_return false;
     }
-    co_await _pushService->registerToken(*_api);
+    QCoro::Task<void> registering = _pushService->registerToken(*_api);
+    co_await std::move(registering);
     co_return !_stale(epoch);
 }
 
 QCoro::Task<void> AppState::logout()
 {
-    co_await _signOut(SignOut::full);
+    QCoro::Task<void> signingOut = _signOut(SignOut::full);
+    co_await std::move(signingOut);
 }
 
 QCoro::Task<void> AppState::_signOut(SignOut kind)
 {
+    const Epoch alive = _epochNow();
     _startEpoch();
     _cancelTimers();
     _notifiedMessageIds.clear();
@@ -149,24 +220,37 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     // Signing out never fails towards its caller: whatever the realtime client or the
     // secure store report, the session ends in memory.
     try {
-        co_await _realtime->disconnect();
+        QCoro::Task<void> disconnecting = _realtime->disconnect();
+        co_await std::move(disconnecting);
     } catch (...) {
         qCWarning(lcStore).noquote() << QStringLiteral("Unable to disconnect realtime: ") +
                                             errorText(std::current_exception());
     }
+    if (_gone(alive)) {
+        co_return;
+    }
     if (kind == SignOut::full) {
         if (_api->token()) {
             try {
-                co_await _api->post(QStringLiteral("/auth/logout"), {});
+                QCoro::Task<Json::Object> request =
+                    _api->post(QStringLiteral("/auth/logout"), Json::Object());
+                co_await std::move(request);
             } catch (...) {
                 // The server forgets the token on its own in time.
             }
+            if (_gone(alive)) {
+                co_return;
+            }
         }
         try {
-            co_await _api->clearToken();
+            QCoro::Task<void> clearing = _api->clearToken();
+            co_await std::move(clearing);
         } catch (...) {
             qCWarning(lcStore).noquote() << QStringLiteral("Unable to delete the stored tokens: ") +
                                                 errorText(std::current_exception());
+        }
+        if (_gone(alive)) {
+            co_return;
         }
     }
     // clearToken drops the token from memory before it touches the store.
@@ -196,8 +280,6 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     notify();
 }
 
-// The sign-in actions make their _run task before awaiting it, for the reason given in
-// _connectRealtime.
 QCoro::Task<void> AppState::requestOtp(QString phone)
 {
     QCoro::Task<void> task = _run([this, phone] {
@@ -237,7 +319,7 @@ QCoro::Task<void> AppState::requestOtpWithRiskChallenge(QString phone, QString p
 
 QCoro::Task<void> AppState::_requestCode(Json::Object body)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     // A refusal (the anti-spam answer among others) leaves the three fields as they were;
     // the screen reads the exception's body.
     const Json::Object answer = co_await _api->post(QStringLiteral("/auth/otp/request"), body);
@@ -269,7 +351,7 @@ QCoro::Task<void> AppState::verifyOtp(QString code, QString twoFactorCode)
 
 QCoro::Task<void> AppState::_verifyOtp(QString code, QString twoFactorCode)
 {
-    quint64 epoch = _epoch;
+    Epoch epoch = _epochNow();
     Json::Object body;
     body["challenge_id"] = Json::toValue(_otpChallengeId);
     body["code"] = Json::fromQString(code);
@@ -309,7 +391,7 @@ QCoro::Task<void> AppState::registerAccount(Json::Object fields)
 
 QCoro::Task<void> AppState::_register(Json::Object fields)
 {
-    quint64 epoch = _epoch;
+    Epoch epoch = _epochNow();
     Json::Object body = Json::detachedCopy(fields);
     body["client_type"] = "native";
     body["platform"] = "windows";
@@ -343,8 +425,9 @@ QCoro::Task<void> AppState::loginWithPasskey()
 
 QCoro::Task<void> AppState::_loginWithPasskey()
 {
-    quint64 epoch = _epoch;
-    const Json::Object options = co_await _api->post(QStringLiteral("/auth/passkeys/options"), {});
+    Epoch epoch = _epochNow();
+    const Json::Object options =
+        co_await _api->post(QStringLiteral("/auth/passkeys/options"), Json::Object());
     if (_stale(epoch)) {
         co_return;
     }
@@ -395,13 +478,16 @@ QCoro::Task<void> AppState::_loginWithPasskey()
     notify();
 }
 
-QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &answer, quint64 &epoch)
+QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &answer, Epoch &epoch)
 {
     // The token is saved before the user is read: an answer with a token but no user
     // fails the action and leaves the token current for the next start.
     co_await _api->saveToken(token);
+    if (_gone(epoch)) {
+        co_return;
+    }
     _startEpoch();
-    epoch = _epoch;
+    epoch = _epochNow();
     const Json::Value *user = Json::find(answer, "user");
     if (!user || !user->is_object()) {
         throw TypeError(QStringLiteral("The sign-in answer holds no user."));
@@ -419,13 +505,16 @@ void AppState::_clearCodeFields()
 
 QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newPassword)
 {
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const bool resetWasDue = _user && _user->mustResetPassword;
     Json::Object body;
     body["current_password"] = Json::fromQString(currentPassword);
     body["password"] = Json::fromQString(newPassword);
     body["password_confirmation"] = Json::fromQString(newPassword);
     co_await _api->put(QStringLiteral("/account/password"), body);
+    if (_gone(epoch)) {
+        co_return;
+    }
     const Json::Object me = co_await _api->get(QStringLiteral("/me"));
     if (_stale(epoch)) {
         co_return;
@@ -446,18 +535,28 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     if (!token || token->isEmpty()) {
         throw ApiException(QStringLiteral("The impersonation token was not returned."));
     }
+    const Epoch alive = _epochNow();
     co_await _realtime->disconnect();
+    if (_gone(alive)) {
+        co_return;
+    }
     // A nested impersonation must not overwrite the administrator's own token with the
     // token of the user being impersonated now.
     const std::optional<QString> adminToken =
         co_await _api->storage()->read(QString::fromLatin1(kAdminTokenKey));
+    if (_gone(alive)) {
+        co_return;
+    }
     if (adminToken && !adminToken->isEmpty()) {
         co_await _api->saveToken(*token);
     } else {
         co_await _api->beginImpersonation(*token);
     }
+    if (_gone(alive)) {
+        co_return;
+    }
     _startEpoch();
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     const Json::Object *impersonation = Json::nestedObject(answer, "impersonation");
     _impersonation = impersonation ? Json::detachedCopy(*impersonation) : Json::Object();
     const Json::Object *user = Json::nestedObject(answer, "user");
@@ -476,13 +575,24 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 
 QCoro::Task<void> AppState::endImpersonation()
 {
+    const Epoch alive = _epochNow();
     co_await _realtime->disconnect();
-    co_await _api->post(QStringLiteral("/auth/impersonation/end"), {});
-    if (!co_await _api->endImpersonation()) {
+    if (_gone(alive)) {
+        co_return;
+    }
+    co_await _api->post(QStringLiteral("/auth/impersonation/end"), Json::Object());
+    if (_gone(alive)) {
+        co_return;
+    }
+    const bool restored = co_await _api->endImpersonation();
+    if (_gone(alive)) {
+        co_return;
+    }
+    if (!restored) {
         throw ApiException(QStringLiteral("The original administrator session is unavailable."));
     }
     _startEpoch();
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     _impersonation.reset();
     // The refresh brings the administrator back from "/me"; the administrator's cached
     // local preferences are not reloaded.
@@ -503,11 +613,10 @@ QCoro::Task<void> AppState::_connectRealtime()
     if (!token) {
         co_return;
     }
-    const quint64 epoch = _epoch;
+    const Epoch epoch = _epochNow();
     QPointer<AppState> self(this);
     try {
-        // Made before the wait: GCC 12 destroys the lambdas' captures twice when they are
-        // temporaries of a co_await expression.
+        // Made before the wait: the lambdas capture (see the GCC 12 rule in app_state.h).
         QCoro::Task<void> connecting = _realtime->connect(
             [self](const QString &name, const Json::Object &payload) {
                 if (self) {
@@ -537,11 +646,18 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
     if (!_realtime->connected() || !_user) {
         co_return;
     }
+    const Epoch alive = _epochNow();
     const qint64 userId = _user->id;
     const QList<ChatRoom> chats = _chats.items;
     co_await _realtime->subscribeDiruzadaBoard();
+    if (_gone(alive)) {
+        co_return;
+    }
     co_await _realtime->subscribeUser(userId);
     for (const ChatRoom &chat : chats) {
+        if (_gone(alive)) {
+            co_return;
+        }
         co_await _realtime->subscribeChat(chat.id);
     }
 }

@@ -269,9 +269,10 @@ QCoro::Task<void> WebSocketRealtimeService::_openConnection()
     if (_connecting && _readyCompleter) {
         // Overlapping opens share one result.
         std::shared_ptr<RealtimeReadyResult> shared = _readyCompleter;
-        const bool done =
-            co_await waitFor(shared, QDeadlineTimer(_settings.readyTimeout),
-                             [](const RealtimeReadyResult &r) { return r.settled(); });
+        const auto settled = [](const RealtimeReadyResult &r) { return r.settled(); };
+        QCoro::Task<bool> waiting =
+            waitFor(shared, QDeadlineTimer(_settings.readyTimeout), settled);
+        const bool done = co_await std::move(waiting);
         if (!done) {
             throw AppException(QString::fromLatin1(kTimedOut));
         }
@@ -303,10 +304,12 @@ QCoro::Task<void> WebSocketRealtimeService::_openConnection()
 
     std::exception_ptr failure;
     try {
-        const bool greeted = co_await waitFor(
-            ready, QDeadlineTimer(_settings.readyTimeout), [](const RealtimeReadyResult &r) {
-                return r.stage() != RealtimeReadyResult::Stage::pending;
-            });
+        const auto answered = [](const RealtimeReadyResult &r) {
+            return r.stage() != RealtimeReadyResult::Stage::pending;
+        };
+        QCoro::Task<bool> waiting =
+            waitFor(ready, QDeadlineTimer(_settings.readyTimeout), answered);
+        const bool greeted = co_await std::move(waiting);
         if (!self) {
             throw AppException(QString::fromLatin1(kClosedBeforeReady));
         }

@@ -17,6 +17,8 @@
 
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace StoreTest {
@@ -26,9 +28,13 @@ class RecordingRealtime : public RealtimeService
 public:
     explicit RecordingRealtime(QStringList &log) : _log(log) {}
 
-    QCoro::Task<void> connect(EventHandler, ReconnectHandler, QString token) override
+    QCoro::Task<void> connect(EventHandler onEvent, ReconnectHandler onReconnect,
+                              QString token) override
     {
         _log.append(QStringLiteral("realtime connect"));
+        // Kept whether the open succeeds or not, as the real client does.
+        _onEvent = std::move(onEvent);
+        _onReconnect = std::move(onReconnect);
         lastToken = token;
         if (failConnect) {
             throw TransportError(QStringLiteral("Realtime connection closed before it was ready"));
@@ -56,6 +62,21 @@ public:
     }
     bool connected() const override { return _connected; }
 
+    // An application event as the socket would bring it, handed to the store's handler.
+    void deliver(const QString &name, const Json::Object &payload = {})
+    {
+        QVERIFY2(_onEvent, "the store never connected the realtime client");
+        _onEvent(name, payload);
+    }
+    // What the client runs after an automatic reconnection.
+    QCoro::Task<void> reconnect()
+    {
+        if (!_onReconnect) {
+            throw std::logic_error("the store never connected the realtime client");
+        }
+        return _onReconnect();
+    }
+
     // Whether connect leaves the client connected (the inert one never is).
     bool connects = true;
     bool failConnect = false;
@@ -75,7 +96,22 @@ private:
 
     QStringList &_log;
     bool _connected = false;
+    EventHandler _onEvent;
+    ReconnectHandler _onReconnect;
 };
+
+// The store's delays at a tenth: tests wait on what follows them, never through them.
+inline Timings fastTimings()
+{
+    using std::chrono::milliseconds;
+    Timings timings;
+    timings.chatRefreshDebounce = milliseconds(30);
+    timings.boardRefreshDebounce = milliseconds(35);
+    timings.fullRefreshDebounce = milliseconds(45);
+    timings.typingExpiry = milliseconds(400);
+    timings.qrPollInterval = milliseconds(40);
+    return timings;
+}
 
 class RecordingPush : public NotificationService
 {
@@ -151,6 +187,8 @@ struct Fixture
     FakePasskeyClient passkeys;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<AppState> state;
+    // What the next makeState() passes to the store.
+    Timings timings = fastTimings();
 
     Fixture()
     {
@@ -173,6 +211,7 @@ struct Fixture
         platform.desktop = &desktop;
         platform.sounds = &sounds;
         platform.passkeys = withFakePasskeys ? &passkeys : nullptr;
+        platform.timings = timings;
         state = std::make_unique<AppState>(api.get(), &push, &realtime, platform);
     }
 
@@ -226,16 +265,30 @@ inline DevReply delayed(DevReply reply, int ms)
     return reply;
 }
 
+// For checks that something did not happen: runs the event loop until a debounce or a QR
+// poll started now would have fired (timers fire in the order of their deadlines), then
+// until a request sent after that has been answered, so that whatever the store or a
+// screen had sent by then has reached the server.
+inline void settle(Fixture &f)
+{
+    const std::chrono::milliseconds longest =
+        std::max({f.timings.chatRefreshDebounce, f.timings.boardRefreshDebounce,
+                  f.timings.fullRefreshDebounce, f.timings.qrPollInterval});
+    bool due = false;
+    QTimer::singleShot(longest + std::chrono::milliseconds(1), Qt::PreciseTimer,
+                       [&due] { due = true; });
+    QTRY_VERIFY(due);
+    // Not a route of the server: answered at once with its 404, and logged like any other.
+    const auto marker = [](ApiClient *api) -> QCoro::Task<void> {
+        co_await api->get(QStringLiteral("/settled"));
+    };
+    TestSupport::failureOf(marker(f.api.get()));
+}
+
 // A JSON value as compact text, for comparing request bodies.
 inline QString compact(const Json::Value &value)
 {
     return QString::fromStdString(Json::serialize(value));
-}
-
-// Runs the event loop for a while (to let delayed replies arrive or not).
-inline void spin(int ms)
-{
-    QTest::qWait(ms);
 }
 
 } // namespace StoreTest

@@ -475,7 +475,7 @@ void TestAppStateAccount::companyReplyAfterSignOut()
     f->server.overrideRoute(QStringLiteral("PUT"), QStringLiteral("/api/company"),
                             delayed(jsonReply(R"({"data": {"company_name": "Late"}})"), 200));
     QCoro::Task<void> held = f->state->updateCompany(TestSupport::object(R"({"city":"Peja"})"));
-    spin(50);
+    QTRY_COMPARE(f->count("PUT", "/company"), 1);
     await(f->state->logout());
     await(std::move(held));
     QVERIFY(!f->state->user());

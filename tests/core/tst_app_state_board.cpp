@@ -511,7 +511,7 @@ void TestAppStateBoard::markReadIsOptimistic()
                             QStringLiteral("/api/notifications/ntf_7f3a01/read"),
                             delayed(jsonReply(R"({})"), 200));
     QCoro::Task<void> marking = f->state->markNotificationRead(QStringLiteral("ntf_7f3a01"));
-    spin(50);
+    QTRY_COMPARE(f->count("POST", "/notifications/ntf_7f3a01/read"), 1);
     // Before the server has answered.
     QVERIFY(f->state->notifications().first().readAt.has_value());
     QCOMPARE(f->state->unreadNotificationCount(), 1);
@@ -731,7 +731,8 @@ void TestAppStateBoard::myPostsLatestLoadWins()
     MyPostsQuery expired;
     expired.loadStatus = QStringLiteral("expired");
     QCoro::Task<void> older = f->state->refreshMyPosts(expired);
-    spin(30);
+    // The older load has taken the scripted reply before the newer one asks.
+    QTRY_COMPARE(f->count("GET", "/my/loads"), 1);
     QCoro::Task<void> newer = f->state->refreshMyPosts();
     await(std::move(newer));
     await(std::move(older));
@@ -1051,7 +1052,10 @@ void TestAppStateBoard::staleRepliesWriteNothing()
                              : member == 2
                                  ? f->state->refreshMyPosts()
                                  : f->state->saveLoadFilter({}, QStringLiteral("x"), false);
-    spin(50);
+    QTRY_COMPARE(
+        f->server.requestsTo(member == 3 ? QStringLiteral("POST") : QStringLiteral("GET"), path)
+            .size(),
+        1);
     await(f->state->logout());
     QCoreApplication::processEvents();
     QSignalSpy changed(f->state.get(), &AppState::changed);

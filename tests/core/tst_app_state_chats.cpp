@@ -3,7 +3,9 @@
 
 #include "core/app_state_fixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
 #include <random>
@@ -184,6 +186,11 @@ private Q_SLOTS:
 private:
     // Replaces the chat list with a scripted one and forgets the requests and badges so far.
     void loadChats(const char *json);
+    // A message as the realtime client brings it.
+    void deliverMessage(const json::value &message, const QString &event = "message.sent");
+    // A sync of the chat's newer messages, as a realtime event without its message starts it;
+    // returns once the page has been asked for and handled.
+    void syncChat(qint64 chatId);
 
     std::unique_ptr<Fixture> f;
 };
@@ -198,7 +205,7 @@ void TestAppStateChats::init()
 void TestAppStateChats::cleanup()
 {
     // Let detached marks finish before the client goes.
-    spin(50);
+    settle(*f);
     f.reset();
 }
 
@@ -643,8 +650,27 @@ void TestAppStateChats::drafts()
     QVERIFY(!f->state->chats().first().draft.has_value());
 }
 
+void TestAppStateChats::deliverMessage(const json::value &message, const QString &event)
+{
+    f->realtime.deliver(event, json::object{{"message", message}});
+}
+
+void TestAppStateChats::syncChat(qint64 chatId)
+{
+    const QString page = QStringLiteral("/chats/%1").arg(chatId);
+    const int asked = f->count("GET", page);
+    f->realtime.deliver(QStringLiteral("message.sent"), json::object{{"conversation_id", chatId}});
+    QTRY_COMPARE(f->count("GET", page), asked + 1);
+    settle(*f);
+}
+
 void TestAppStateChats::sendMessageMergesTheOwnMessage()
 {
+    // A debounce long enough for a send's reply to come back within half of it.
+    f = std::make_unique<Fixture>();
+    f->timings.chatRefreshDebounce = std::chrono::milliseconds(300);
+    f->makeState();
+    f->startSignedIn(kArben);
     const qint64 unread = f->state->chats().first().unreadCount;
     await(f->state->sendMessage(kChat, QStringLiteral("Loading at 08:00 works.")));
     const ChatRoom chat = f->state->chats().first();
@@ -658,14 +684,23 @@ void TestAppStateChats::sendMessageMergesTheOwnMessage()
     QVERIFY(f->sounds.played.isEmpty());
     QVERIFY(f->desktop.toasts.isEmpty());
 
-    // The reply and then the list: the list comes 300 ms after the last send.
+    // The reply and then the list: the list comes a debounce after the last send. The
+    // second send, halfway through, restarts it.
     QCOMPARE(f->count("GET", "/chats"), 0);
-    spin(150);
-    await(f->state->sendMessage(kChat, QStringLiteral("And the address?")));
-    spin(200);
+    const std::chrono::milliseconds debounce = f->timings.chatRefreshDebounce;
+    std::optional<QCoro::Task<void>> second;
+    QTimer::singleShot(debounce / 2, Qt::PreciseTimer, [&] {
+        second = f->state->sendMessage(kChat, QStringLiteral("And the address?"));
+    });
+    QTRY_VERIFY(second && second->isReady());
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    await(std::move(*second));
     QCOMPARE(f->count("GET", "/chats"), 0);
     QTRY_COMPARE(f->count("GET", "/chats"), 1);
-    spin(400);
+    QVERIFY2(sinceSecond.elapsed() >= debounce.count() * 9 / 10,
+             qPrintable(QString::number(sinceSecond.elapsed())));
+    settle(*f);
     QCOMPARE(f->count("GET", "/chats"), 1);
     QCOMPARE(f->count("POST", "/chats/401/delivered"), 0);
     QCOMPARE(f->state->chats().first().messages.size(), 6);
@@ -676,9 +711,12 @@ void TestAppStateChats::sendMessageMergesTheOwnMessage()
     json::object shown = f->server.collection("messages").back().as_object();
     shown.erase("sender_id");
     shown["sender"] = json::object{{"id", kArben}};
-    QVERIFY(f->state->_mergeIncomingMessage(shown));
+    f->realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", shown}});
     QCOMPARE(f->state->chatsRevision(), revision);
     QCOMPARE(notificationsOf(changed), 0);
+    // Merged, so nothing is loaded in its place.
+    settle(*f);
+    QCOMPARE(f->count("GET", "/chats"), 1);
 }
 
 void TestAppStateChats::sendAttachment_data()
@@ -782,18 +820,21 @@ void TestAppStateChats::incomingMergeRejects()
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unable to parse a message: .+"));
     }
     const json::value value = TestSupport::value(raw.toStdString());
-    QVERIFY(!f->state->_mergeIncomingMessage(value));
-    QVERIFY(!f->state->_mergeUpdatedMessage(value));
+    f->realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", value}});
+    f->realtime.deliver(QStringLiteral("message.updated"), json::object{{"message", value}});
     QCOMPARE(f->state->chatsRevision(), revision);
     QCOMPARE(notificationsOf(changed), 0);
     QVERIFY(f->sounds.played.isEmpty());
+    // Neither merged: the chat list is loaded once instead.
+    QTRY_COMPARE(f->count("GET", "/chats"), 1);
+    settle(*f);
+    QCOMPARE(f->count("GET", "/chats"), 1);
 }
 
 void TestAppStateChats::incomingFromSomebodyElse()
 {
     QSignalSpy changed(f->state.get(), &AppState::changed);
-    QVERIFY(f->state->_mergeIncomingMessage(
-        messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z"))));
+    deliverMessage(messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z")));
     const ChatRoom chat = f->state->chats().first();
     QCOMPARE(messageIds(chat).last(), 9500);
     QCOMPARE(chat.unreadCount, 2);
@@ -806,11 +847,11 @@ void TestAppStateChats::incomingFromSomebodyElse()
     QTRY_COMPARE(f->count("POST", "/chats/401/delivered"), 1);
     QCOMPARE(bodyText(f->server.requestsTo("POST", "/api/chats/401/delivered").first()),
              QStringLiteral(R"({"last_message_id":9500})"));
-    spin(50);
+    settle(*f);
     QCOMPARE(f->count("POST", "/chats/401/read"), 0);
 
     // Merged again: no second alert, no second count.
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(9500, kChat, kMiriam)));
+    deliverMessage(messageJson(9500, kChat, kMiriam));
     QCOMPARE(f->state->chats().first().unreadCount, 2);
     QCOMPARE(f->sounds.played.size(), 1);
 }
@@ -821,7 +862,7 @@ void TestAppStateChats::incomingIntoTheOpenChat()
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
     f->clearLogs();
     f->desktop.badges.clear();
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(9500, kChat, kMiriam)));
+    deliverMessage(messageJson(9500, kChat, kMiriam));
     QCOMPARE(f->state->chats().first().unreadCount, 0);
     // Never counted, not even until the read mark clears it.
     QCOMPARE(f->desktop.badges, QList<qint64>{0});
@@ -832,13 +873,15 @@ void TestAppStateChats::incomingIntoTheOpenChat()
 
     // Own messages: no count, no alert, no marks.
     f->clearLogs();
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(9501, kChat, kArben)));
+    deliverMessage(messageJson(9501, kChat, kArben));
     f->state->clearActiveChat();
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(9502, kChat, kArben)));
+    deliverMessage(messageJson(9502, kChat, kArben));
+    QCOMPARE(messageIds(f->state->chats().first()).mid(5), QList<qint64>({9501, 9502}));
     QCOMPARE(f->state->chats().first().unreadCount, 0);
     QCOMPARE(f->desktop.toasts.size(), 1);
-    spin(100);
-    QVERIFY(f->server.requests().isEmpty());
+    settle(*f);
+    // Only what settle asked itself.
+    QCOMPARE(f->server.requests().size(), 1);
 }
 
 void TestAppStateChats::mergeOrdersMessagesAndChats()
@@ -852,18 +895,16 @@ void TestAppStateChats::mergeOrdersMessagesAndChats()
         {"id": 3},
         {"id": 4, "last_message_at": "2026-12-11T10:00:00Z"}]})");
 
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(20, 1, kArben)));
+    deliverMessage(messageJson(20, 1, kArben));
     QCOMPARE(messageIds(*chatOf(*f->state, 1)), QList<qint64>({10, 20, 30}));
     // A merge without a time keeps the chat's time, and the list is put in order.
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>({2, 4, 1, 3}));
 
-    QVERIFY(f->state->_mergeIncomingMessage(
-        messageJson(5, 3, kArben, QStringLiteral("2026-12-11T12:00:00Z"))));
+    deliverMessage(messageJson(5, 3, kArben, QStringLiteral("2026-12-11T12:00:00Z")));
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>({2, 3, 4, 1}));
-    QVERIFY(f->state->_mergeIncomingMessage(messageJson(25, 1, kArben)));
+    deliverMessage(messageJson(25, 1, kArben));
     QCOMPARE(messageIds(*chatOf(*f->state, 1)), QList<qint64>({10, 20, 25, 30}));
-    QVERIFY(f->state->_mergeIncomingMessage(
-        messageJson(40, 1, kArben, QStringLiteral("2026-12-13T00:00:00Z"))));
+    deliverMessage(messageJson(40, 1, kArben, QStringLiteral("2026-12-13T00:00:00Z")));
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>({1, 2, 3, 4}));
     QCOMPARE(messageIds(*chatOf(*f->state, 1)), QList<qint64>({10, 20, 25, 30, 40}));
 }
@@ -896,7 +937,7 @@ void TestAppStateChats::mergeKeepsEveryOrderUnderManyMerges()
         const qint64 chatId = 1 + qint64(random() % 30);
         const qint64 messageId = 1 + qint64(random() % 200);
         const QString at = random() % 5 == 0 ? QString() : time(1 + int(random() % 28));
-        QVERIFY(f->state->_mergeIncomingMessage(messageJson(messageId, chatId, kArben, at)));
+        deliverMessage(messageJson(messageId, chatId, kArben, at));
         const QList<ChatRoom> &list = f->state->chats();
         for (qsizetype i = 1; i < list.size(); ++i) {
             QVERIFY2(list.at(i - 1).lastMessageAt.value_or(QString()) >=
@@ -923,12 +964,14 @@ void TestAppStateChats::updatedMergeAndRemove()
             {"id": 11, "chat_room_id": 1, "sender": {"id": 2}, "body": "other"}]},
         {"id": 2, "last_message_at": "2026-12-12T10:00:00Z", "messages": [
             {"id": 11, "chat_room_id": 2, "sender": {"id": 2}}]}]})");
+    // The stand-in holds none of these messages; deleting them is scripted.
+    for (const char *path : {"/api/messages/11", "/api/messages/4711"}) {
+        f->server.overrideRoute("DELETE", path, jsonReply(QStringLiteral("{}")));
+    }
 
-    // Not held by its chat: nothing to replace.
-    QVERIFY(!f->state->_mergeUpdatedMessage(messageJson(12, 1, kMiriam)));
     QSignalSpy changed(f->state.get(), &AppState::changed);
-    QVERIFY(f->state->_mergeUpdatedMessage(
-        messageJson(10, 1, kMiriam, QStringLiteral("2026-12-20T00:00:00Z"), "new")));
+    deliverMessage(messageJson(10, 1, kMiriam, QStringLiteral("2026-12-20T00:00:00Z"), "new"),
+                   QStringLiteral("message.updated"));
     const ChatRoom chat = *chatOf(*f->state, 1);
     QCOMPARE(chat.messages.first().body, std::optional<QString>(QStringLiteral("new")));
     QCOMPARE(messageIds(chat), QList<qint64>({10, 11}));
@@ -940,14 +983,21 @@ void TestAppStateChats::updatedMergeAndRemove()
     QVERIFY(f->sounds.played.isEmpty());
 
     // The first chat that holds the id loses it, the other keeps its own.
-    f->state->_removeMessage(11);
+    await(f->state->deleteMessage(11));
     QCOMPARE(messageIds(*chatOf(*f->state, 1)), QList<qint64>{10});
     QCOMPARE(messageIds(*chatOf(*f->state, 2)), QList<qint64>{11});
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>({1, 2}));
     QVERIFY(f->desktop.badges.isEmpty());
     const quint64 revision = f->state->chatsRevision();
-    f->state->_removeMessage(4711);
+    await(f->state->deleteMessage(4711));
     QCOMPARE(f->state->chatsRevision(), revision);
+
+    // Not held by its chat: nothing to replace, so the list is loaded instead.
+    const QList<qint64> held = messageIds(*chatOf(*f->state, 1));
+    deliverMessage(messageJson(12, 1, kMiriam), QStringLiteral("message.updated"));
+    QCOMPARE(messageIds(*chatOf(*f->state, 1)), held);
+    QCOMPARE(f->state->chatsRevision(), revision);
+    QTRY_COMPARE(f->count("GET", "/chats"), 1);
 }
 
 void TestAppStateChats::heldListsKeepTheirContent()
@@ -965,12 +1015,14 @@ void TestAppStateChats::heldListsKeepTheirContent()
         std::function<void()> change;
     };
     const QList<Step> steps{
-        {"incoming",
-         [this] { f->state->_mergeIncomingMessage(messageJson(9500, kChat, kMiriam)); }},
+        {"incoming", [this] { deliverMessage(messageJson(9500, kChat, kMiriam)); }},
         {"updated",
-         [this] { f->state->_mergeUpdatedMessage(messageJson(9002, kChat, kMiriam, {}, "x")); }},
-        {"removed", [this] { f->state->_removeMessage(9001); }},
-        {"sync", [this] { await(f->state->_syncChatMessages(kChat)); }},
+         [this] {
+             deliverMessage(messageJson(9002, kChat, kMiriam, {}, "x"),
+                            QStringLiteral("message.updated"));
+         }},
+        {"removed", [this] { await(f->state->deleteMessage(9001)); }},
+        {"sync", [this] { syncChat(kChat); }},
         {"read", [this] { await(f->state->markRead(kChat)); }},
         {"cleared", [this] { await(f->state->clearChat(kChat)); }},
         {"archived", [this] { await(f->state->closeChat(kChat)); }},
@@ -1005,7 +1057,7 @@ void TestAppStateChats::syncFetchesNewerMessages()
     serverMessage(f->server, 9102, kChat, kArben, "2026-12-15T09:02:00Z");
     f->desktop.badges.clear();
 
-    await(f->state->_syncChatMessages(kChat));
+    syncChat(kChat);
     const DevRequest sent = f->server.requestsTo("GET", "/api/chats/401").first();
     QCOMPARE(sent.rawQuery, QStringLiteral("last_message_id=9004&limit=100"));
     const ChatRoom chat = f->state->chats().first();
@@ -1026,7 +1078,7 @@ void TestAppStateChats::syncFetchesNewerMessages()
     serverMessage(f->server, 9103, kChat, kMiriam, "2026-12-15T09:03:00Z");
     f->clearLogs();
     f->desktop.badges.clear();
-    await(f->state->_syncChatMessages(kChat));
+    syncChat(kChat);
     QCOMPARE(f->state->chats().first().unreadCount, 0);
     QCOMPARE(f->desktop.badges, QList<qint64>{0});
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
@@ -1034,7 +1086,7 @@ void TestAppStateChats::syncFetchesNewerMessages()
     // Nothing newer: no change at all.
     const quint64 revision = f->state->chatsRevision();
     QSignalSpy changed(f->state.get(), &AppState::changed);
-    await(f->state->_syncChatMessages(kChat));
+    syncChat(kChat);
     QCOMPARE(f->state->chatsRevision(), revision);
     QCOMPARE(notificationsOf(changed), 0);
 }
@@ -1047,7 +1099,7 @@ void TestAppStateChats::syncCountsOnlyMessagesNotHeldBefore()
             {"id": 9200, "chat_room_id": 401, "sender": {"id": 2}, "created_at": "2026-12-15T09:00:00Z"},
             {"id": 9004, "chat_room_id": 401, "sender": {"id": 2}, "body": "edited"},
             {"id": 9200, "chat_room_id": 401, "sender": {"id": 2}, "created_at": "2026-12-15T09:00:00Z"}]}})")));
-    await(f->state->_syncChatMessages(kChat));
+    syncChat(kChat);
     const ChatRoom chat = f->state->chats().first();
     QCOMPARE(messageIds(chat), QList<qint64>({9001, 9002, 9003, 9004, 9200}));
     QCOMPARE(chat.messages.at(3).body, std::optional<QString>(QStringLiteral("edited")));
@@ -1058,7 +1110,7 @@ void TestAppStateChats::syncEdgeCases()
 {
     // A chat without messages asks only for a page.
     loadChats(R"({"data": [{"id": 401, "unread_count": 0}]})");
-    await(f->state->_syncChatMessages(kChat));
+    syncChat(kChat);
     QCOMPARE(f->server.requestsTo("GET", "/api/chats/401").last().rawQuery,
              QStringLiteral("limit=100"));
     QCOMPARE(messageIds(f->state->chats().first()), QList<qint64>({9001, 9002, 9003, 9004}));
@@ -1066,8 +1118,9 @@ void TestAppStateChats::syncEdgeCases()
 
     // A chat that is not listed: the list is loaded instead.
     f->clearLogs();
-    await(f->state->_syncChatMessages(4711));
-    QCOMPARE(f->count("GET", "/chats"), 1);
+    f->realtime.deliver(QStringLiteral("message.sent"), json::object{{"conversation_id", 4711}});
+    QTRY_COMPARE(f->count("GET", "/chats"), 1);
+    settle(*f);
     QCOMPARE(f->count("GET", "/chats/4711"), 0);
 
     // The chat leaves the list while the page is on its way: the page is dropped.
@@ -1076,7 +1129,9 @@ void TestAppStateChats::syncEdgeCases()
         {"id": 9300, "chat_room_id": 401, "sender": {"id": 2}}]}})"));
     slowPage.delayMs = 250;
     f->server.overrideRoute("GET", "/api/chats/401", slowPage, 1);
-    QCoro::Task<void> sync = f->state->_syncChatMessages(kChat);
+    // After a reconnection every listed chat is synced, and the task tells when that ends.
+    QCoro::Task<void> sync = f->realtime.reconnect();
+    QTRY_COMPARE(f->count("GET", "/chats/401"), 1);
     loadChats(R"({"data": [{"id": 9}]})");
     await(std::move(sync));
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>{9});
@@ -1087,7 +1142,7 @@ void TestAppStateChats::syncEdgeCases()
     const quint64 revision = f->state->chatsRevision();
     f->server.overrideRoute("GET", "/api/chats/401",
                             DevReply::error(502, QStringLiteral("Gateway")));
-    QCOMPARE(failureOf(f->state->_syncChatMessages(kChat)), QStringLiteral("Gateway"));
+    QCOMPARE(failureOf(f->realtime.reconnect()), QStringLiteral("Gateway"));
     QCOMPARE(f->state->chatsRevision(), revision);
 }
 

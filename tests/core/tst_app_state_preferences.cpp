@@ -102,7 +102,8 @@ void TestAppStatePreferences::savesRunInOrderAndLatestWins()
     QCOMPARE(f->state->themeMode(), ThemeMode::dark);
     QCOMPARE(f->state->pendingPreferenceSaves(), 2);
     QCOMPARE(f->state->preferencesRevision(), revision + 2);
-    spin(120);
+    QTRY_COMPARE(f->count("PUT", "/preferences"), 1);
+    settle(*f);
     QCOMPARE(f->count("PUT", "/preferences"), 1);
 
     await(std::move(first));
@@ -280,7 +281,8 @@ void TestAppStatePreferences::notificationSwitches()
                             delayed(DevReply::error(500, QStringLiteral("Server Error")), 150), 1);
     QCoro::Task<void> older =
         f->state->updateNotificationPreferences(before.copyWith({.soundEnabled = false}));
-    spin(50); // the older request reaches the server first and takes the scripted reply
+    // The older request reaches the server first and takes the scripted reply.
+    QTRY_COMPARE(f->count("PUT", "/notification-preferences"), 2);
     QCoro::Task<void> newer = f->state->updateNotificationPreferences(
         before.copyWith({.soundEnabled = false, .emailEnabled = true}));
     await(std::move(newer));

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace StoreTest;
 namespace json = boost::json;
@@ -143,8 +144,8 @@ void TstAppStateRealtime::dispatch()
 
     Fixture f;
     f.startSignedIn(kMe);
-    f.state->_handleRealtimeEvent(event, parse(payload.toUtf8().constData()));
-    spin(700);
+    f.realtime.deliver(event, parse(payload.toUtf8().constData()));
+    settle(f);
 
     QCOMPARE(f.count("GET", "/vehicles") - f.count("GET", "/me"), boardReads);
     QCOMPARE(f.count("GET", "/me"), fullRefreshes);
@@ -154,18 +155,30 @@ void TstAppStateRealtime::dispatch()
 
 void TstAppStateRealtime::debounceCoalesces()
 {
+    // Events a tenth of the debounce apart: each one restarts it.
     Fixture f;
+    f.timings.boardRefreshDebounce = std::chrono::milliseconds(200);
+    f.makeState();
     f.startSignedIn(kMe);
     QElapsedTimer sinceLast;
-    for (int i = 0; i < 10; ++i) {
-        f.state->_handleRealtimeEvent(QStringLiteral("diruzada.board.updated"), {});
+    int delivered = 0;
+    QList<int> readsBefore;
+    QTimer events;
+    events.setTimerType(Qt::PreciseTimer);
+    events.setInterval(20);
+    QObject::connect(&events, &QTimer::timeout, [&] {
+        readsBefore.append(f.count("GET", "/loads"));
+        f.realtime.deliver(QStringLiteral("diruzada.board.updated"), {});
         sinceLast.start();
-        spin(100);
-        QCOMPARE(f.count("GET", "/loads"), 0);
-    }
+        if (++delivered == 10) {
+            events.stop();
+        }
+    });
+    events.start();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("GET", "/loads"), 1, 2000);
-    QVERIFY2(sinceLast.elapsed() >= 340, qPrintable(QString::number(sinceLast.elapsed())));
-    spin(500);
+    QCOMPARE(readsBefore, QList<int>(10, 0));
+    QVERIFY2(sinceLast.elapsed() >= 190, qPrintable(QString::number(sinceLast.elapsed())));
+    settle(f);
     QCOMPARE(f.count("GET", "/loads"), 1);
 }
 
@@ -175,23 +188,21 @@ void TstAppStateRealtime::typingUsers()
     f.startSignedIn(kMe);
     QSignalSpy changed(f.state.get(), &AppState::changed);
 
-    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
-                                  parse(R"({"chat_room_id":"5","user_id":9,"typing":"1"})"));
-    f.state->_handleRealtimeEvent(
-        QStringLiteral("typing"),
-        parse(R"({"chat_room_id":5,"user_id":"7","typing":1,"name":"Katrin"})"));
+    f.realtime.deliver(QStringLiteral("typing"),
+                       parse(R"({"chat_room_id":"5","user_id":9,"typing":"1"})"));
+    f.realtime.deliver(QStringLiteral("typing"),
+                       parse(R"({"chat_room_id":5,"user_id":"7","typing":1,"name":"Katrin"})"));
     QCOMPARE(f.state->typingNamesForChat(5), QStringList({"User", "Katrin"}));
     // A new name for somebody already typing keeps the order of who started first.
-    f.state->_handleRealtimeEvent(
-        QStringLiteral("typing"),
-        parse(R"({"chat_room_id":5,"user_id":9,"typing":true,"name":"Luca"})"));
+    f.realtime.deliver(QStringLiteral("typing"),
+                       parse(R"({"chat_room_id":5,"user_id":9,"typing":true,"name":"Luca"})"));
     QCOMPARE(f.state->typingNamesForChat(5), QStringList({"Luca", "Katrin"}));
 
     // Ignored: the signed-in user, and events without both ids.
     for (const char *ignored : {R"({"chat_room_id":5,"user_id":1,"typing":true})",
                                 R"({"chat_room_id":0,"user_id":3,"typing":true})",
                                 R"({"chat_room_id":5,"user_id":12.5,"typing":true})"}) {
-        f.state->_handleRealtimeEvent(QStringLiteral("typing"), parse(ignored));
+        f.realtime.deliver(QStringLiteral("typing"), parse(ignored));
     }
     QCOMPARE(f.state->typingNamesForChat(5), QStringList({"Luca", "Katrin"}));
     QVERIFY(f.state->typingUsers().size() == 1);
@@ -200,7 +211,7 @@ void TstAppStateRealtime::typingUsers()
     changed.clear();
     for (const char *stops : {R"({"chat_room_id":5,"user_id":9,"typing":false})",
                               R"({"chat_room_id":5,"user_id":7,"typing":"yes"})"}) {
-        f.state->_handleRealtimeEvent(QStringLiteral("typing"), parse(stops));
+        f.realtime.deliver(QStringLiteral("typing"), parse(stops));
     }
     QVERIFY(f.state->typingNamesForChat(5).isEmpty());
     QVERIFY(!f.state->typingUsers().contains(5));
@@ -211,16 +222,21 @@ void TstAppStateRealtime::typingExpires()
 {
     Fixture f;
     f.startSignedIn(kMe);
-    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
-                                  parse(R"({"chat_room_id":5,"user_id":9,"typing":true})"));
-    spin(2000);
-    // A further typing event restarts the four seconds.
-    f.state->_handleRealtimeEvent(QStringLiteral("typing"),
-                                  parse(R"({"chat_room_id":5,"user_id":9,"typing":true})"));
-    spin(2500);
-    QCOMPARE(f.state->typingNamesForChat(5), QStringList({"User"}));
+    const std::chrono::milliseconds expiry = f.timings.typingExpiry;
+    const Json::Object typing = parse(R"({"chat_room_id":5,"user_id":9,"typing":true})");
+    f.realtime.deliver(QStringLiteral("typing"), typing);
+    // Halfway through, a further typing event restarts the expiry. Timers fire in the order
+    // of their deadlines, so the check runs after the first expiry would have removed the
+    // name, and before the restarted one does.
+    QTimer::singleShot(expiry / 2, Qt::PreciseTimer,
+                       [&] { f.realtime.deliver(QStringLiteral("typing"), typing); });
+    std::optional<QStringList> afterFirstExpiry;
+    QTimer::singleShot(expiry * 5 / 4, Qt::PreciseTimer,
+                       [&] { afterFirstExpiry = f.state->typingNamesForChat(5); });
+    QTRY_VERIFY(afterFirstExpiry.has_value());
+    QCOMPARE(*afterFirstExpiry, QStringList({"User"}));
     QSignalSpy changed(f.state.get(), &AppState::changed);
-    QTRY_VERIFY_WITH_TIMEOUT(f.state->typingNamesForChat(5).isEmpty(), 2500);
+    QTRY_VERIFY(f.state->typingNamesForChat(5).isEmpty());
     QTRY_COMPARE(changed.size(), 1);
 }
 
@@ -230,7 +246,7 @@ void TstAppStateRealtime::incomingMessageAlertsOnce()
     f.startSignedIn(kMe);
     const qint64 unreadBefore = chatById(*f.state, kChat)->unreadCount;
 
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
     QVERIFY(holdsMessage(*f.state, kChat, 9901));
     QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
     QCOMPARE(f.sounds.played, QList({NotificationSoundService::Sound::alert}));
@@ -238,14 +254,13 @@ void TstAppStateRealtime::incomingMessageAlertsOnce()
     QCOMPARE(f.desktop.toasts[0].title, QStringLiteral("Donau Freight GmbH"));
     QCOMPARE(f.desktop.toasts[0].body, QStringLiteral("Still free on the 3rd?"));
 
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9901)));
     QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
     QCOMPARE(f.sounds.played.size(), 1);
     QCOMPARE(f.desktop.toasts.size(), 1);
 
     // Own messages never alert and do not count as unread.
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"),
-                                  withMessage(peerMessage(9902, kMe)));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9902, kMe)));
     QVERIFY(holdsMessage(*f.state, kChat, 9902));
     QCOMPARE(chatById(*f.state, kChat)->unreadCount, unreadBefore + 1);
     QCOMPARE(f.sounds.played.size(), 1);
@@ -259,7 +274,7 @@ void TstAppStateRealtime::incomingMessageIntoOpenChat()
     f.state->selectChat(kChat);
     QTRY_COMPARE(chatById(*f.state, kChat)->unreadCount, 0);
 
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9903)));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9903)));
     QCOMPARE(chatById(*f.state, kChat)->unreadCount, 0);
     // The open chat does not silence the alert.
     QCOMPARE(f.sounds.played.size(), 1);
@@ -272,9 +287,8 @@ void TstAppStateRealtime::eventWithoutMessageObject()
 {
     Fixture f;
     f.startSignedIn(kMe);
-    f.state->_handleRealtimeEvent(
-        QStringLiteral("message.sent"),
-        parse(R"({"conversation_id":401,"message_id":77,"sender_id":"2"})"));
+    f.realtime.deliver(QStringLiteral("message.sent"),
+                       parse(R"({"conversation_id":401,"message_id":77,"sender_id":"2"})"));
     QCOMPARE(f.sounds.played.size(), 1);
     QCOMPARE(f.desktop.toasts.size(), 1);
     QCOMPARE(f.desktop.toasts[0].title, QStringLiteral("Donau Freight GmbH"));
@@ -282,13 +296,13 @@ void TstAppStateRealtime::eventWithoutMessageObject()
     QTRY_COMPARE(f.count("GET", "/chats/401"), 1);
 
     // The message arriving later by a merge is not announced again.
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(77)));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(77)));
     QVERIFY(holdsMessage(*f.state, kChat, 77));
     QCOMPARE(f.sounds.played.size(), 1);
     QCOMPARE(f.desktop.toasts.size(), 1);
 
     // A sender the chat does not list gets the neutral title.
-    f.state->_handleRealtimeEvent(
+    f.realtime.deliver(
         QStringLiteral("message.sent"),
         parse(R"({"conversation_id":401,"message_id":78,"sender_id":99,"preview":"  Hi "})"));
     QCOMPARE(f.desktop.toasts.size(), 2);
@@ -305,15 +319,14 @@ void TstAppStateRealtime::newMessagesSwitchedOff()
     off.newMessages = false;
     TestSupport::await(f.state->updateNotificationPreferences(off));
 
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9904)));
-    f.state->_handleRealtimeEvent(
-        QStringLiteral("message.sent"),
-        parse(R"({"conversation_id":401,"message_id":79,"sender_id":2})"));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9904)));
+    f.realtime.deliver(QStringLiteral("message.sent"),
+                       parse(R"({"conversation_id":401,"message_id":79,"sender_id":2})"));
     QVERIFY(holdsMessage(*f.state, kChat, 9904));
     QVERIFY(f.sounds.played.isEmpty());
     QVERIFY(f.desktop.toasts.isEmpty());
 
-    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"), {});
+    f.realtime.deliver(QStringLiteral("notification.created"), {});
     QCOMPARE(f.sounds.played, QList({NotificationSoundService::Sound::click}));
 
     // Without sounds the switch silences the click too; the toast does not depend on it.
@@ -321,8 +334,8 @@ void TstAppStateRealtime::newMessagesSwitchedOff()
     quiet.newMessages = true;
     quiet.soundEnabled = false;
     TestSupport::await(f.state->updateNotificationPreferences(quiet));
-    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"), {});
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(peerMessage(9905)));
+    f.realtime.deliver(QStringLiteral("notification.created"), {});
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9905)));
     QCOMPARE(f.sounds.played.size(), 1);
     QCOMPARE(f.desktop.toasts.size(), 1);
 }
@@ -365,7 +378,7 @@ void TstAppStateRealtime::toastTexts()
     for (const auto &entry : parse(changes.toUtf8().constData())) {
         message[entry.key()] = entry.value();
     }
-    f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), withMessage(message));
+    f.realtime.deliver(QStringLiteral("message.sent"), withMessage(message));
     QCOMPARE(f.desktop.toasts.size(), 1);
     QCOMPARE(f.desktop.toasts[0].body, body);
 }
@@ -379,7 +392,7 @@ void TstAppStateRealtime::reservationForgetsTheOldest()
         payload["conversation_id"] = kChat;
         payload["message_id"] = messageId;
         payload["sender_id"] = kPeer;
-        f.state->_handleRealtimeEvent(QStringLiteral("message.sent"), payload);
+        f.realtime.deliver(QStringLiteral("message.sent"), payload);
     };
     for (qint64 id = 1; id <= 200; ++id) {
         announce(100000 + id);
@@ -402,7 +415,7 @@ void TstAppStateRealtime::notificationCreated()
     const qsizetype listedBefore = f.state->notifications().size();
     QVERIFY(listedBefore > 0);
 
-    f.state->_handleRealtimeEvent(
+    f.realtime.deliver(
         QStringLiteral("notification.created"),
         parse(R"({"notification":{"id":"ntf_new","category":"billing","title":"Invoice",
                   "body":"December invoice","created_at":"2026-12-15T09:00:00Z"}})"));
@@ -412,19 +425,20 @@ void TstAppStateRealtime::notificationCreated()
 
     // The same id again replaces its entry where it stands and is not counted twice.
     const QString secondId = f.state->notifications().at(1).id;
-    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"),
-                                  parse((R"({"notification":{"id":")" + secondId.toStdString() +
-                                         R"(","title":"Edited","body":"again"}})")
-                                            .c_str()));
+    f.realtime.deliver(QStringLiteral("notification.created"),
+                       parse((R"({"notification":{"id":")" + secondId.toStdString() +
+                              R"(","title":"Edited","body":"again"}})")
+                                 .c_str()));
     QCOMPARE(f.state->notifications().size(), listedBefore + 1);
     QCOMPARE(f.state->notifications().at(1).title, QStringLiteral("Edited"));
     QCOMPARE(f.state->unreadNotificationCount(), countBefore + 1);
     QCOMPARE(f.sounds.played.size(), 2);
+    settle(f);
     QCOMPARE(f.count("GET", "/notifications"), 0);
 
     // Without an object the inbox is reloaded.
-    f.state->_handleRealtimeEvent(QStringLiteral("notification.created"),
-                                  parse(R"({"notification":"ntf_x"})"));
+    f.realtime.deliver(QStringLiteral("notification.created"),
+                       parse(R"({"notification":"ntf_x"})"));
     QTRY_COMPARE(f.count("GET", "/notifications"), 1);
     QCOMPARE(f.sounds.played.size(), 3);
 }
@@ -434,7 +448,7 @@ void TstAppStateRealtime::reconnectCatchesUp()
     Fixture f;
     f.startSignedIn(kMe);
     f.realtime.subscriptions.clear();
-    TestSupport::await(f.state->_syncAfterRealtimeReconnect());
+    TestSupport::await(f.realtime.reconnect());
 
     QCOMPARE(f.realtime.subscriptions,
              QStringList({"public-exchange-board", "private-user.1", "private-chat.401"}));
@@ -451,7 +465,7 @@ void TstAppStateRealtime::reconnectCatchesUp()
     f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats/401"),
                            DevReply::error(500, QStringLiteral("Server error")));
     f.clearLogs();
-    QVERIFY(!TestSupport::failureOf(f.state->_syncAfterRealtimeReconnect()).isEmpty());
+    QVERIFY(!TestSupport::failureOf(f.realtime.reconnect()).isEmpty());
     QCOMPARE(f.count("GET", "/loads"), 0);
 }
 

@@ -305,7 +305,7 @@ void TestAppStateRefresh::staleReplyAfterLogoutWritesNothing()
     f->desktop.badges.clear();
 
     QCoro::Task<void> held = f->state->refreshAll();
-    spin(50);
+    QTRY_COMPARE(f->count("GET", "/loads"), 1);
     await(f->state->logout());
     QVERIFY(!f->state->refreshing());
     QCoreApplication::processEvents(); // the sign-out's own notification

@@ -6,7 +6,6 @@
 #include "features/auth/qr_code_box.h"
 #include "features/auth/qr_status_line.h"
 #include "features/auth/wide_brand_header.h"
-#include "platform/secure_store.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/checkbox.h"
@@ -335,7 +334,7 @@ void AuthScreen::_startQrPolling()
     _stopQrPolling();
     _qrPollTimer = new QTimer(this);
     _qrPollTimer->setObjectName(QStringLiteral("qrPollTimer"));
-    _qrPollTimer->setInterval(_qrPollIntervalMs);
+    _qrPollTimer->setInterval(_state.timings().qrPollInterval);
     connect(_qrPollTimer, &QTimer::timeout, this, [this] { _pollQrLoginSession(); });
     _qrPollTimer->start();
 }
@@ -406,7 +405,7 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
     _rebuild();
 
     // Everything the redeem needs is copied: the root replaces this screen as soon as the
-    // store has a user, which is before bootstrap has finished.
+    // store has a user, which is before the start-up has finished.
     QPointer<AuthScreen> self(this);
     AppState *state = &_state;
     const bool remember = _rememberDevice;
@@ -427,31 +426,7 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
             throw AppException(QStringLiteral("The sign-in was approved, but no session was "
                                               "returned. Refresh the QR code."));
         }
-        co_await state->api().saveToken(*token);
-        // bootstrap reads the token back from the secure store, so it is stored first and
-        // removed afterwards when this device is not to be remembered: the session goes on
-        // with the token in memory, and the next start asks again. That holds too when the
-        // session did not start (a failed start keeps the stored token for a retry).
-        std::exception_ptr bootstrapFailure;
-        try {
-            co_await state->bootstrap();
-        } catch (...) {
-            bootstrapFailure = std::current_exception();
-        }
-        if (!remember) {
-            try {
-                co_await state->api().storage()->remove(QStringLiteral("jwt"));
-            } catch (const std::exception &e) {
-                qCWarning(lcAuth) << "Unable to remove the stored session:" << e.what();
-            }
-        }
-        if (bootstrapFailure) {
-            std::rethrow_exception(bootstrapFailure);
-        }
-        if (!state->user()) {
-            throw AppException(
-                QStringLiteral("The session could not be started. Refresh the QR code."));
-        }
+        co_await state->acceptQrSignIn(*token, remember);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,8 +2,8 @@
 
 // The app's home while nobody is signed in. Its QR card asks the server for a short-lived
 // sign-in session, shows the session's payload as a QR code and polls the session until
-// the phone app has approved it; then it redeems the session for a bearer token, saves
-// the token and runs the store's bootstrap, after which the root shows the shell.
+// the phone app has approved it; then it redeems the session for a bearer token and hands
+// it to the store, which starts the session, after which the root shows the shell.
 //
 // The screen's second card, sign-in and registration with a phone number, is shown
 // instead when the screen is created with `startWithRegistration`; the country list that
@@ -37,7 +37,6 @@ public:
     static constexpr int kWideMinWidth = 760;
     static constexpr int kQrColumnMaxWidth = 880;
     static constexpr int kPhoneCardMaxWidth = 460;
-    static constexpr int kQrPollIntervalMs = 2000;
     static inline const QString kDeviceName = QStringLiteral("Varnel Desktop");
 
     // `onBack`, when given, adds a "Back to overview" button that calls it.
@@ -57,7 +56,8 @@ public:
     const QString &qrStatus() const { return _qrStatus; }
     const std::optional<QDateTime> &qrExpiresAt() const { return _qrExpiresAt; }
     const std::optional<QString> &qrError() const { return _qrError; }
-    // The 2-second polling timer while the session is polled; null otherwise.
+    // The polling timer (the store's QR poll interval) while the session is polled; null
+    // otherwise.
     QTimer *qrPollTimer() const { return _qrPollTimer; }
     bool rememberDevice() const { return _rememberDevice; }
     const QList<DialCountry> &countries() const { return _countries; }
@@ -66,9 +66,6 @@ public:
     const QString &loginPhone() const { return _loginPhone; }
     const QString &registerPhone() const { return _registerPhone; }
     bool isWide() const { return _wide; }
-
-    // Tests poll faster than the user's 2 seconds.
-    void setQrPollInterval(int ms) { _qrPollIntervalMs = ms; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -115,7 +112,6 @@ private:
     quint64 _qrGeneration = 0;
     bool _qrPollInFlight = false;
     std::optional<quint64> _qrRedeemedGeneration;
-    int _qrPollIntervalMs = kQrPollIntervalMs;
     bool _firstShown = false;
 
     QList<DialCountry> _countries;

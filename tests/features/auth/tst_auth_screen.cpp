@@ -117,7 +117,6 @@ void TestAuthScreen::cleanup()
 AuthScreen *TestAuthScreen::makeScreen(int width, int height)
 {
     screen = std::make_unique<AuthScreen>(*fx->state);
-    screen->setQrPollInterval(40);
     screen->resize(width, height);
     screen->show();
     return screen.get();
@@ -169,12 +168,17 @@ void TestAuthScreen::firstFrameThenOneSession()
     QCOMPARE(statusIcon()->name(), QStringLiteral("hourglass_empty"));
     QVERIFY(!refreshButton()->isVisible());
     QVERIFY(screen->qrPollTimer());
-    QCOMPARE(AuthScreen::kQrPollIntervalMs, 2000);
+    // The store's interval: the user's two seconds, the fixture's shorter one.
+    QCOMPARE(Timings().qrPollInterval, std::chrono::milliseconds(2000));
+    QCOMPARE(screen->qrPollTimer()->intervalAsDuration(), fx->timings.qrPollInterval);
 
-    // Showing the screen again starts nothing new.
+    // Showing the screen again starts nothing new: two polls later, anything the show had
+    // asked for at once would have been asked for.
     screen->hide();
     screen->show();
-    spin(150);
+    const QString polls = kSessions + "/" + *screen->qrSessionId();
+    const int pollsBefore = fx->count("GET", polls);
+    QTRY_VERIFY(fx->count("GET", polls) >= pollsBefore + 2);
     QCOMPARE(fx->count("POST", kSessions), 1);
     QCOMPARE(fx->count("GET", "/locations/countries"), 1);
 }
@@ -237,7 +241,7 @@ void TestAuthScreen::signsInThroughTheWholeFlow()
 
     // Polling has ended and the session was redeemed once.
     const int pollsSoFar = fx->count("GET", kSessions + "/" + id);
-    spin(200);
+    settle(*fx);
     QCOMPARE(fx->count("GET", kSessions + "/" + id), pollsSoFar);
     QCOMPARE(fx->count("POST", redeemPath), 1);
 
@@ -293,7 +297,7 @@ void TestAuthScreen::outcomes()
     QCOMPARE(screen->qrPollTimer() != nullptr, keepsPolling);
 
     const int polls = fx->count("GET", kSessions + "/s1");
-    spin(250);
+    settle(*fx);
     QCOMPARE(fx->count("GET", kSessions + "/s1") > polls, keepsPolling);
     QCOMPARE(fx->count("POST", kSessions), 1);
 }
@@ -326,6 +330,10 @@ void TestAuthScreen::refreshReplacesTheSession()
 
 void TestAuthScreen::pollErrorThenGoodPoll()
 {
+    // Polls far enough apart for the test to script the next answer after the error.
+    fx->timings.qrPollInterval = std::chrono::milliseconds(400);
+    fx->makeState();
+    TestSupport::await(fx->state->bootstrap());
     fx->server.overrideRoute("POST", apiPath(kSessions), sessionReply("s1"));
     fx->server.overrideRoute("GET", apiPath(kSessions + "/s1"),
                              DevReply::error(503, "The sign-in service is busy."), 1);
@@ -353,11 +361,10 @@ void TestAuthScreen::pollsDoNotOverlap()
     slow.delayMs = 300;
     fx->server.overrideRoute("GET", apiPath(kSessions + "/s1"), slow);
     makeScreen(); // polls every 40 ms
-    QTRY_VERIFY(fx->count("GET", kSessions + "/s1") >= 1);
-    spin(750);
-    // Overlapping polls would have sent about twenty.
-    const int polls = fx->count("GET", kSessions + "/s1");
-    QVERIFY2(polls >= 2 && polls <= 4, qPrintable(QString::number(polls)));
+    // The third poll comes after two slow answers; overlapping polls would have sent about
+    // fifteen by then.
+    QTRY_VERIFY(fx->count("GET", kSessions + "/s1") >= 3);
+    QCOMPARE(fx->count("GET", kSessions + "/s1"), 3);
 }
 
 void TestAuthScreen::stalePollOfReplacedSessionIsDropped()
@@ -374,15 +381,17 @@ void TestAuthScreen::stalePollOfReplacedSessionIsDropped()
     const int before = fx->count("GET", kSessions + "/s1");
     QTRY_VERIFY(fx->count("GET", kSessions + "/s1") > before);
 
-    fx->server.overrideRoute("POST", apiPath(kSessions), sessionReply("s2"));
+    // The new session comes after the late answer: the stand-in answers by its delays.
+    DevReply second = sessionReply("s2");
+    second.delayMs = 500;
+    fx->server.overrideRoute("POST", apiPath(kSessions), second);
     fx->server.overrideRoute("GET", apiPath(kSessions + "/s2"), statusReply("pending"));
     QTest::mouseClick(refreshButton(), Qt::LeftButton);
     QTRY_COMPARE(screen->qrSessionId(), std::optional<QString>("s2"));
-    spin(600);
     QCOMPARE(screen->qrStatus(), QStringLiteral("pending"));
     QVERIFY(!screen->qrRedeeming());
+    QTRY_VERIFY(fx->count("GET", kSessions + "/s2") >= 2);
     QCOMPARE(fx->count("POST", kSessions + "/s1/redeem"), 0);
-    QVERIFY(fx->count("GET", kSessions + "/s2") >= 2);
 }
 
 void TestAuthScreen::failuresOfferRefresh_data()
@@ -490,7 +499,9 @@ void TestAuthScreen::closedScreenDropsAnswers()
     QTRY_COMPARE(fx->count("POST", kSessions), 1);
     QVERIFY(screen->qrStarting());
     screen.reset();
-    spin(400);
+    // Answered after the creation: by then the screen would have started polling.
+    fx->server.overrideRoute("GET", "/api/settled", delayed(jsonReply("{}"), 250));
+    settle(*fx);
     QCOMPARE(fx->count("GET", kSessions + "/s1"), 0);
 }
 
@@ -500,7 +511,9 @@ void TestAuthScreen::demoServerSignsInByItself()
     fx->server.demoMode = true;
     makeScreen();
     waitForSession();
-    spin(DevQrSessions::kDemoApprovalMs / 2);
+    // Not at once: a few polls go by first.
+    const QString polls = kSessions + "/" + *screen->qrSessionId();
+    QTRY_VERIFY(fx->count("GET", polls) >= 3);
     QVERIFY(!fx->state->user());
     QTRY_VERIFY_WITH_TIMEOUT(fx->state->user().has_value(), DevQrSessions::kDemoApprovalMs + 3000);
     QCOMPARE(fx->state->user()->id, DevQrSessions::kDemoUserId);
@@ -579,7 +592,7 @@ void TestAuthScreen::countryList()
     }
     makeScreen();
     QTRY_COMPARE(fx->count("GET", "/locations/countries"), 1);
-    spin(100);
+    settle(*fx);
     QStringList shown;
     for (const DialCountry &country : screen->countries()) {
         shown.append(country.name);

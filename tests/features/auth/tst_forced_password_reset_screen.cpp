@@ -127,7 +127,7 @@ void TestForcedPasswordResetScreen::mismatchSendsNothing()
     QVERIFY(errorLine()->isVisible());
     QCOMPARE(errorLine()->fullText(), QStringLiteral("The passwords do not match."));
     QVERIFY(!screen->saving());
-    spin(100);
+    settle(*fx);
     QCOMPARE(fx->count("PUT", kPasswordPath), 0);
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// The delays the store, its client and the screens wait on, in one value. The app uses the
+// defaults; tests pass shorter ones instead of sleeping through the real ones.
+
+#include <chrono>
+
+struct Timings
+{
+    using Ms = std::chrono::milliseconds;
+
+    // Realtime events that ask for a reload wait this long for more of their kind.
+    Ms chatRefreshDebounce{300};
+    Ms boardRefreshDebounce{350};
+    Ms fullRefreshDebounce{450};
+    // Somebody who stopped sending typing events stops showing as typing.
+    Ms typingExpiry{4000};
+    // A request that transfers nothing for this long fails as a transport error.
+    Ms requestTimeout{60000};
+    // The QR sign-in session's status is asked for at this interval.
+    Ms qrPollInterval{2000};
+};
