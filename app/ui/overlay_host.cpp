@@ -375,6 +375,18 @@ OverlayEntry *OverlayHost::showPopup(QWidget *content, QPoint topLeft)
     return _push(OverlayEntry::Kind::popup, content, true, 0, topLeft);
 }
 
+bool OverlayHost::covers(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    auto *host = window->findChild<OverlayHost *>(QString(), Qt::FindDirectChildrenOnly);
+    OverlayEntry *top = host ? host->topEntry() : nullptr;
+    if (!top || !top->_layer) {
+        return false;
+    }
+    return widget != top->_layer && !top->_layer->isAncestorOf(widget) &&
+           !(host->_snack && (host->_snack == widget || host->_snack->isAncestorOf(widget)));
+}
+
 QList<OverlayEntry *> OverlayHost::entries() const
 {
     return _entries;

@@ -115,6 +115,9 @@ public:
     // draws its own surface (menus, pickers). Kept inside the window.
     OverlayEntry *showPopup(QWidget *content, QPoint topLeft);
 
+    // Whether an open entry lies over widget (it is under the top entry's scrim).
+    static bool covers(const QWidget *widget);
+
     QList<OverlayEntry *> entries() const;
     OverlayEntry *topEntry() const;
 

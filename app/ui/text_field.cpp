@@ -6,12 +6,15 @@
 #include "ui/scroll_bar.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -20,6 +23,34 @@
 namespace {
 constexpr int kIcon = 24;
 constexpr int kSupportGap = 4;
+// QLineEdit draws its text this far inside its left edge; the editor sits that much
+// further left so that the value starts where the label does.
+constexpr int kLineEditTextMargin = 2;
+
+// Password dots from the text font itself (U+2022), as large as its letters: the style's
+// default, U+25CF, is missing from Roboto and comes from a fallback font at another size.
+class PasswordDotStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return 0x2022;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle *passwordDotStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new PasswordDotStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
 } // namespace
 
 TextField::TextField(const QString &label, QWidget *parent)
@@ -37,6 +68,7 @@ TextField::TextField(const QString &label, QWidget *parent)
 
     _line = new QLineEdit(this);
     _line->setFrame(false);
+    _line->setStyle(passwordDotStyle());
     _line->installEventFilter(this);
     setFocusProxy(_line);
     connect(_line, &QLineEdit::textChanged, this, &TextField::_onTextChanged);
@@ -414,7 +446,7 @@ void TextField::_layoutEditor()
     if (_variant == Variant::filled && !_label.isEmpty()) {
         top = box.top() + (box.height() - h) / 2 + 8;
     }
-    const int left = _contentLeft();
+    const int left = _contentLeft() - (_line ? kLineEditTextMargin : 0);
     editor()->setGeometry(left, top, std::max(10, _contentRight() - left), h);
     if (_trailing) {
         const QSize s = _trailing->sizeHint();
@@ -639,7 +671,7 @@ void TextField::paintEvent(QPaintEvent *)
         const QFontMetrics fm(restFont);
         if (!_prefixText.isEmpty()) {
             const int w = fm.horizontalAdvance(_prefixText);
-            p.drawText(QRect(ed.left() - w - 4, ed.top(), w, fm.height() + 4),
+            p.drawText(QRect(_contentLeft() - w - 4, ed.top(), w, fm.height() + 4),
                        Qt::AlignLeft | Qt::AlignVCenter, _prefixText);
         }
         if (!_suffixText.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "ui/text_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -77,18 +78,37 @@ QSize TextLabel::minimumSizeHint() const
     return QLabel::minimumSizeHint();
 }
 
+bool TextLabel::_paintsElided() const
+{
+    if (_elided) {
+        return true;
+    }
+    if (wordWrap() || textFormat() == Qt::RichText || _text.contains(QLatin1Char('\n'))) {
+        return false;
+    }
+    return QFontMetricsF(font()).horizontalAdvance(_text) > contentsRect().width();
+}
+
+QString TextLabel::shownText() const
+{
+    if (!_paintsElided()) {
+        return _text;
+    }
+    // Measured with the fractional advances the painter uses, so the last letter shown
+    // ends inside the label.
+    return QFontMetricsF(font()).elidedText(_text, Qt::ElideRight, contentsRect().width());
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
-    if (!_elided) {
+    if (!_paintsElided()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter p(this);
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QRect r = contentsRect();
-    const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
-    p.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 void TextLabel::changeEvent(QEvent *event)
