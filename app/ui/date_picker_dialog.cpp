@@ -3,6 +3,7 @@
 #include "ui/button.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/text_label.h"
@@ -170,9 +171,9 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     _monthButton = new Button({}, Button::Kind::text);
     connect(_monthButton, &Button::clicked, this, &DatePickerDialog::_chooseYear);
     _previous = new IconButton(QStringLiteral("chevron_left"));
-    _previous->setToolTip(QStringLiteral("Previous month"));
+    _previous->setToolTip(KitTexts::previousMonth());
     _next = new IconButton(QStringLiteral("chevron_right"));
-    _next->setToolTip(QStringLiteral("Next month"));
+    _next->setToolTip(KitTexts::nextMonth());
     connect(_previous, &IconButton::clicked, this, &DatePickerDialog::showPreviousMonth);
     connect(_next, &IconButton::clicked, this, &DatePickerDialog::showNextMonth);
     monthRow->addWidget(_monthButton);

@@ -1,6 +1,7 @@
 #include "ui/kit.h"
 
 #include "ui/fonts.h"
+#include "ui/kit_texts.h"
 #include "ui/theme.h"
 #include "ui/tooltip.h"
 
@@ -27,6 +28,7 @@ void initialise()
     QObject::connect(&theme, &Theme::changed, QCoreApplication::instance(),
                      [&theme] { theme.applyToApplication(); });
     Tooltip::install();
+    KitTexts::followAppLanguage();
 }
 
 } // namespace Kit

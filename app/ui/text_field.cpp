@@ -1,7 +1,9 @@
 #include "ui/text_field.h"
 
+#include "l10n/localization_scope.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
 
@@ -173,13 +175,19 @@ void TextField::setObscured(bool obscured, bool toggle)
         _visibilityButton = new IconButton(QStringLiteral("visibility_off"));
         _visibilityButton->setSelectedIcon(QStringLiteral("visibility"));
         _visibilityButton->setCheckable(true);
-        _visibilityButton->setToolTip(tr("Show password"));
-        connect(_visibilityButton, &IconButton::toggled, this, [this](bool shown) {
+        auto updateTip = [this] {
+            _visibilityButton->setToolTip(_visibilityButton->isSelected() ? KitTexts::hidePassword()
+                                                                          : KitTexts::showPassword());
+        };
+        updateTip();
+        connect(_visibilityButton, &IconButton::toggled, this, [this, updateTip](bool shown) {
             if (_line) {
                 _line->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
             }
-            _visibilityButton->setToolTip(shown ? tr("Hide password") : tr("Show password"));
+            updateTip();
         });
+        connect(&LocalizationScope::instance(), &LocalizationScope::changed, _visibilityButton,
+                updateTip);
         setTrailingWidget(_visibilityButton);
     }
 }
