@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,6 +31,7 @@ public:
     {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(7 * kCell, 7 * kCell);
     }
 
@@ -85,6 +87,11 @@ protected:
                 p.setBrush(c.primary);
                 p.drawEllipse(cell);
                 text = c.onPrimary;
+                if (hasFocus()) {
+                    p.setPen(QPen(c.secondary, 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawEllipse(cell.adjusted(-1.5, -1.5, 1.5, 1.5));
+                }
             } else {
                 if (selectable && day == _hover) {
                     p.setPen(Qt::NoPen);
@@ -125,6 +132,56 @@ protected:
         if (event->button() == Qt::LeftButton) {
             _picker->setSelectedDate(dayAt(event->position().toPoint()));
         }
+    }
+
+    // Arrows move the chosen day (a week up and down, a month with Page Up / Down), within
+    // the range; Return confirms it.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QDate day = _picker->selectedDate();
+        QDate next;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            next = day.addDays(-1);
+            break;
+        case Qt::Key_Right:
+            next = day.addDays(1);
+            break;
+        case Qt::Key_Up:
+            next = day.addDays(-7);
+            break;
+        case Qt::Key_Down:
+            next = day.addDays(7);
+            break;
+        case Qt::Key_PageUp:
+            next = day.addMonths(-1);
+            break;
+        case Qt::Key_PageDown:
+            next = day.addMonths(1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _picker->accept();
+            return;
+        default:
+            ThemedWidget::keyPressEvent(event);
+            return;
+        }
+        next = DatePickerDialog::clampDate(next, _picker->firstDate(), _picker->lastDate());
+        _picker->setSelectedDate(next);
+        _picker->showMonth(next.year(), next.month());
+        update();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        update();
+        ThemedWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        update();
+        ThemedWidget::focusOutEvent(event);
     }
 
 private:

@@ -60,6 +60,7 @@ public:
                                     const QString &okLabel);
 
 private:
+    friend class KitAccessibility;
     QVBoxLayout *_layout;
     Icon *_icon;
     TextLabel *_title;

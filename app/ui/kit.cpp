@@ -1,6 +1,7 @@
 #include "ui/kit.h"
 
 #include "ui/fonts.h"
+#include "ui/kit_accessibility.h"
 #include "ui/kit_texts.h"
 #include "ui/theme.h"
 #include "ui/tooltip.h"
@@ -29,6 +30,7 @@ void initialise()
                      [&theme] { theme.applyToApplication(); });
     Tooltip::install();
     KitTexts::followAppLanguage();
+    KitAccessibility::install();
 }
 
 } // namespace Kit

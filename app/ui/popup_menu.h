@@ -88,7 +88,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class PopupMenuAccessible;
+    friend class KitAccessibility;
     static constexpr int kScreenMargin = 8;
 
     int _rowAt(const QPoint &pos) const;

@@ -78,6 +78,14 @@ TextField::TextField(const QString &label, QWidget *parent)
     connect(_line, &QLineEdit::returnPressed, this, &TextField::submitted);
     themeChanged();
     _updatePlaceholder();
+    _updateAccessibleTexts();
+}
+
+void TextField::_updateAccessibleTexts()
+{
+    // The editor is what takes the focus, so it carries the field's name and help.
+    editor()->setAccessibleName(_label.isEmpty() ? _hint : _label);
+    editor()->setAccessibleDescription(_error.isEmpty() ? _helper : _error);
 }
 
 QWidget *TextField::editor() const
@@ -96,6 +104,7 @@ void TextField::setLabel(const QString &label)
 {
     _label = label;
     _updatePlaceholder();
+    _updateAccessibleTexts();
     _float = _labelFloats() ? 1 : 0;
     _layoutEditor();
     update();
@@ -105,11 +114,13 @@ void TextField::setHint(const QString &hint)
 {
     _hint = hint;
     _updatePlaceholder();
+    _updateAccessibleTexts();
 }
 
 void TextField::setHelperText(const QString &text)
 {
     _helper = text;
+    _updateAccessibleTexts();
     updateGeometry();
     update();
 }
@@ -120,6 +131,7 @@ void TextField::setErrorText(const QString &text)
         return;
     }
     _error = text;
+    _updateAccessibleTexts();
     updateGeometry();
     update();
 }
@@ -227,6 +239,7 @@ void TextField::setMultiLine(int minLines, int maxLines)
         _line = nullptr;
         themeChanged();
         _updatePlaceholder();
+        _updateAccessibleTexts();
     }
     _lastLines = _lineCount();
     updateGeometry();

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
@@ -69,6 +70,8 @@ private slots:
     void tonalAndElevatedButtonsDiffer_data();
     void tonalAndElevatedButtonsDiffer();
     void noTooltipOverAnOpenOverlay();
+    void render_data();
+    void render();
 
 private:
     std::unique_ptr<Surface> _window;
@@ -290,6 +293,94 @@ void TstKitLook::noTooltipOverAnOpenOverlay()
     Tooltip::showText(under, under->toolTip());
     QVERIFY(Tooltip::current());
     Tooltip::hideText();
+}
+
+void TstKitLook::render_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<bool>("dark");
+    for (const char *scene : {"long_menu", "tall_dialog", "fields"}) {
+        for (bool dark : {false, true}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(scene, dark ? "dark" : "light")))
+                << QString::fromLatin1(scene) << dark;
+        }
+    }
+}
+
+// Renders what these fixes change, to look at: kit_look_<scene>_<light|dark>.png.
+void TstKitLook::render()
+{
+    QFETCH(QString, scene);
+    QFETCH(bool, dark);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    _window->resize(800, 560);
+    auto *layout = new QVBoxLayout(_window.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *heading = new TextLabel(QStringLiteral("Page content behind the overlay"),
+                                  TextRole::headlineSmall);
+    layout->addWidget(heading);
+    auto *anchor = new Button(QStringLiteral("Actions"), Button::Kind::outlined);
+    layout->addWidget(anchor, 0, Qt::AlignLeft);
+    if (scene == QLatin1String("fields")) {
+        auto *password = new TextField(QStringLiteral("Password"));
+        password->setObscured(true, true);
+        password->setText(QStringLiteral("secret-password"));
+        auto *filled = new TextField(QStringLiteral("Origin city"));
+        filled->setVariant(TextField::Variant::filled);
+        filled->setText(QStringLiteral("Hamburg"));
+        auto *prefixed = new TextField(QStringLiteral("Search"));
+        prefixed->setVariant(TextField::Variant::filled);
+        prefixed->setPrefixIcon(QStringLiteral("search"));
+        prefixed->setText(QStringLiteral("Milano"));
+        for (TextField *f : {password, filled, prefixed}) {
+            f->setMaximumWidth(360);
+            layout->addWidget(f);
+        }
+        auto *card = new Card(Card::Kind::outlined);
+        auto *cl = new QVBoxLayout(card);
+        cl->setContentsMargins(16, 16, 16, 16);
+        cl->addWidget(new TextLabel(QStringLiteral("Reefer from Hamburg"), TextRole::titleMedium));
+        cl->addWidget(new TextLabel(QStringLiteral("Hamburg → Milano · 24 t · tail lift, ADR"),
+                                    TextRole::bodyMedium, ColorRole::mutedText));
+        card->setFixedSize(240, 90);
+        layout->addWidget(card);
+        auto *tonal = new Button(QStringLiteral("Tonal"), Button::Kind::tonal);
+        auto *elevated = new Button(QStringLiteral("Elevated"), Button::Kind::elevated);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(tonal);
+        buttons->addWidget(elevated);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        layout->addStretch(1);
+        QTest::qWait(250);
+    } else if (scene == QLatin1String("long_menu")) {
+        layout->addStretch(1);
+        QCoreApplication::processEvents();
+        auto *menu = new PopupMenu;
+        for (int i = 0; i < 30; ++i) {
+            menu->addItem(QStringLiteral("item%1").arg(i), QStringLiteral("Menu item %1").arg(i),
+                          i % 4 == 0 ? QStringLiteral("push_pin") : QString());
+        }
+        menu->popup(anchor);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+    } else {
+        layout->addStretch(1);
+        auto *card = new DialogCard(QStringLiteral("Terms of carriage"));
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i) {
+            lines << QStringLiteral("%1. The carrier confirms the load as described.").arg(i);
+        }
+        card->setMessage(lines.join(QLatin1Char('\n')));
+        card->addCancelAction(QStringLiteral("Cancel"));
+        card->addAction(QStringLiteral("Accept"), Button::Kind::filled, true);
+        OverlayHost::of(_window.get())->showDialog(card);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(_window->grab().save(
+        shotPath(QStringLiteral("kit_look_%1_%2.png").arg(scene, dark ? "dark" : "light"))));
 }
 
 VARNEL_TEST_MAIN(TstKitLook)
