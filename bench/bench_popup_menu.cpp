@@ -94,7 +94,33 @@ int main(int argc, char **argv)
         return OverlayHost::of(&window)->topEntry();
     });
 
+    std::vector<double> page;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        window.repaint();
+        page.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(page.begin(), page.end());
+    std::vector<double> build;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto *m = new PopupMenu;
+        for (int k = 0; k < 30; ++k) {
+            m->addItem(QStringLiteral("item%1").arg(k), QStringLiteral("Menu item %1").arg(k));
+        }
+        OverlayEntry *entry = m->popup(anchor);
+        build.push_back(double(t.nsecsElapsed()) / 1e6);
+        entry->close();
+        app.sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::sort(build.begin(), build.end());
+
     std::printf("bench_popup_menu: %d openings each, window 1200 x 800\n", kRounds);
+    std::printf("  the page alone, one repaint: median %.2f ms\n", page[page.size() / 2]);
+    std::printf("  building and placing the menu, unpainted: median %.2f ms\n",
+                build[build.size() / 2]);
     std::printf("  30-item menu: median %.2f ms, p95 %.2f ms, max %.2f ms (target <= %.0f ms)\n",
                 menu.median, menu.p95, menu.max, kTargetMs);
     std::printf("  40-option dropdown: median %.2f ms, p95 %.2f ms, max %.2f ms\n", list.median,

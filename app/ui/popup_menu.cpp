@@ -6,11 +6,14 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
+#include <qdrawutil.h>
+#include <cmath>
 
 namespace {
 constexpr int kMargin = 6; // room for the shadow
@@ -19,6 +22,40 @@ constexpr int kDivider = 17;
 constexpr int kPadV = 8;
 constexpr int kIcon = 24;
 constexpr int kTypeAheadMs = 1000; // pause after which typing starts a new search
+constexpr int kShadowLevel = 2;
+constexpr int kShadowReach = 8; // how far the shadow of that level reaches past the surface
+
+// The shadow in nine slices of one small picture: painting a shadow as tall as the window
+// layer by layer costs more than the whole rest of the menu.
+void paintShadow(QPainter &p, const QRectF &surface)
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QColor shadow = Theme::instance().colors().shadow;
+    const QString key = QStringLiteral("%1/%2/%3")
+                            .arg(shadow.rgba())
+                            .arg(Theme::instance().isDark())
+                            .arg(dpr);
+    static QHash<QString, QPixmap> cache;
+    QPixmap &tile = cache[key];
+    const int edge = kShadowReach + Radius::xs + 2;
+    const int side = 2 * edge + 1;
+    if (tile.isNull()) {
+        tile = QPixmap(QSize(side, side) * dpr);
+        tile.setDevicePixelRatio(dpr);
+        tile.fill(Qt::transparent);
+        QPainter tp(&tile);
+        tp.setRenderHint(QPainter::Antialiasing);
+        Paint::shadow(tp, QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach,
+                                 side - 2 * kShadowReach),
+                      Radius::xs, kShadowLevel);
+    }
+    const int sourceEdge = int(std::lround(edge * dpr));
+    qDrawBorderPixmap(&p,
+                      surface.toAlignedRect().adjusted(-kShadowReach, -kShadowReach, kShadowReach,
+                                                       kShadowReach),
+                      QMargins(edge, edge, edge, edge), tile, tile.rect(),
+                      QMargins(sourceEdge, sourceEdge, sourceEdge, sourceEdge));
+}
 } // namespace
 
 PopupMenu::PopupMenu(QWidget *parent) : ThemedWidget(parent)
@@ -187,7 +224,7 @@ void PopupMenu::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const ColorScheme &c = colors();
     const QRectF surface = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    Paint::shadow(p, surface, Radius::xs, 2);
+    paintShadow(p, surface);
     p.fillPath(Paint::roundedRect(surface, Radius::xs), menuSurfaceColor());
     if (theme().isDark()) {
         // A shadow hardly shows on a dark page: the outline keeps the menu apart from it.
