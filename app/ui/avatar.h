@@ -2,7 +2,7 @@
 
 // A round avatar of a given radius: a picture (cropped to the circle), else initials or
 // an icon on a background colour. Colours default to primary container / on-primary
-// container; Parts that give fixed colours set them.
+// container; a screen whose design fixes the colours sets them.
 
 #include "ui/themed_widget.h"
 

@@ -132,7 +132,10 @@ Button::Colors Button::_colors() const
         out = {{}, accent, {}};
         break;
     case Kind::elevated:
-        out = {c.surfaceContainerLow, accent, {}};
+        // Lighter than the page in the light theme and a raised grey in the dark one, where
+        // the shadow hardly shows: never the tinted fill of a tonal button.
+        out = {Theme::instance().isDark() ? c.surfaceContainerHigh : c.surfaceContainerLowest,
+               accent, {}};
         break;
     }
     if (!isEnabled()) {

@@ -3,12 +3,14 @@
 #include "ui/button.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,6 +31,7 @@ public:
     {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
         setFixedSize(7 * kCell, 7 * kCell);
     }
 
@@ -84,6 +87,11 @@ protected:
                 p.setBrush(c.primary);
                 p.drawEllipse(cell);
                 text = c.onPrimary;
+                if (hasFocus()) {
+                    p.setPen(QPen(c.secondary, 2));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawEllipse(cell.adjusted(-1.5, -1.5, 1.5, 1.5));
+                }
             } else {
                 if (selectable && day == _hover) {
                     p.setPen(Qt::NoPen);
@@ -124,6 +132,56 @@ protected:
         if (event->button() == Qt::LeftButton) {
             _picker->setSelectedDate(dayAt(event->position().toPoint()));
         }
+    }
+
+    // Arrows move the chosen day (a week up and down, a month with Page Up / Down), within
+    // the range; Return confirms it.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QDate day = _picker->selectedDate();
+        QDate next;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            next = day.addDays(-1);
+            break;
+        case Qt::Key_Right:
+            next = day.addDays(1);
+            break;
+        case Qt::Key_Up:
+            next = day.addDays(-7);
+            break;
+        case Qt::Key_Down:
+            next = day.addDays(7);
+            break;
+        case Qt::Key_PageUp:
+            next = day.addMonths(-1);
+            break;
+        case Qt::Key_PageDown:
+            next = day.addMonths(1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _picker->accept();
+            return;
+        default:
+            ThemedWidget::keyPressEvent(event);
+            return;
+        }
+        next = DatePickerDialog::clampDate(next, _picker->firstDate(), _picker->lastDate());
+        _picker->setSelectedDate(next);
+        _picker->showMonth(next.year(), next.month());
+        update();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        update();
+        ThemedWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        update();
+        ThemedWidget::focusOutEvent(event);
     }
 
 private:
@@ -170,9 +228,9 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     _monthButton = new Button({}, Button::Kind::text);
     connect(_monthButton, &Button::clicked, this, &DatePickerDialog::_chooseYear);
     _previous = new IconButton(QStringLiteral("chevron_left"));
-    _previous->setToolTip(QStringLiteral("Previous month"));
+    _previous->setToolTip(KitTexts::previousMonth());
     _next = new IconButton(QStringLiteral("chevron_right"));
-    _next->setToolTip(QStringLiteral("Next month"));
+    _next->setToolTip(KitTexts::nextMonth());
     connect(_previous, &IconButton::clicked, this, &DatePickerDialog::showPreviousMonth);
     connect(_next, &IconButton::clicked, this, &DatePickerDialog::showNextMonth);
     monthRow->addWidget(_monthButton);

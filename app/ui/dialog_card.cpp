@@ -2,9 +2,79 @@
 
 #include "ui/icon.h"
 #include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QScrollBar>
+
+// The scrolling part of a dialog (message and body). It asks for the height of its whole
+// content, so the dialog is as tall as that when the window has room; with less room it
+// shrinks and scrolls, while the title and the actions stay in place.
+class DialogBodyScroll : public ScrollArea
+{
+public:
+    DialogBodyScroll()
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        // Sized here, not by QScrollArea: its own sizing keeps a word-wrapped text at the
+        // height of a narrower width it measured before.
+        setWidgetResizable(false);
+    }
+    void setBody(QWidget *content)
+    {
+        setContent(content);
+        content->installEventFilter(this);
+    }
+    void fit()
+    {
+        QWidget *content = widget();
+        if (!content) {
+            return;
+        }
+        int w = width();
+        int h = heightForWidth(w);
+        if (h > height()) {
+            w -= verticalScrollBar()->sizeHint().width();
+            h = heightForWidth(w);
+        }
+        content->resize(w, h);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget *content = widget();
+        if (!content) {
+            return 0;
+        }
+        return content->hasHeightForWidth() ? content->heightForWidth(width)
+                                            : content->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget *content = widget();
+        const int w = content ? content->sizeHint().width() : 0;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, std::min(heightForWidth(width()), 48)}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ScrollArea::resizeEvent(event);
+        fit();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            fit();
+        }
+        return ScrollArea::eventFilter(watched, event);
+    }
+};
 
 DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(parent)
 {
@@ -17,11 +87,20 @@ DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(par
     _title = new TextLabel(title, TextRole::headlineSmall, ColorRole::onSurface);
     _title->setWordWrap(true);
     _title->setVisible(!title.isEmpty());
+    _title->setObjectName(QStringLiteral("dialogTitle"));
     _layout->addWidget(_title);
+    _scroll = new DialogBodyScroll;
+    _scroll->setObjectName(QStringLiteral("dialogBodyScroll"));
+    auto *scrolled = new QWidget;
+    _bodyLayout = new QVBoxLayout(scrolled);
+    _bodyLayout->setContentsMargins(0, 0, 0, 0);
+    _bodyLayout->setSpacing(16);
     _message = new TextLabel({}, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     _message->setWordWrap(true);
     _message->hide();
-    _layout->addWidget(_message);
+    _bodyLayout->addWidget(_message);
+    _scroll->setBody(scrolled);
+    _layout->addWidget(_scroll, 1);
     _actions = new QHBoxLayout;
     _actions->setSpacing(8);
     _actions->addStretch(1);
@@ -46,6 +125,7 @@ void DialogCard::setMessage(const QString &message)
 {
     _message->setText(message);
     _message->setVisible(!message.isEmpty());
+    _scroll->updateGeometry();
 }
 
 void DialogCard::setBody(QWidget *body)
@@ -53,8 +133,9 @@ void DialogCard::setBody(QWidget *body)
     delete _body;
     _body = body;
     if (body) {
-        _layout->insertWidget(_layout->indexOf(_message) + 1, body);
+        _bodyLayout->addWidget(body);
     }
+    _scroll->updateGeometry();
 }
 
 Button *DialogCard::addButton(const QString &label, Button::Kind kind)

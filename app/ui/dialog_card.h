@@ -1,7 +1,8 @@
 #pragma once
 
 // The content of a standard dialog: optional icon, a title, a plain-text message or any
-// body widget, and a row of actions at the end. Show it with
+// body widget, and a row of actions at the end. When the window is too low for it all,
+// the message and the body scroll between the title and the actions. Show it with
 // OverlayHost::showDialog(card); a tap outside answers nothing, like Cancel.
 //
 //   auto *card = new DialogCard(tr("Delete chat?"));
@@ -22,6 +23,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class TextLabel;
 class Icon;
+class DialogBodyScroll;
 
 class DialogCard : public ThemedWidget
 {
@@ -58,10 +60,13 @@ public:
                                     const QString &okLabel);
 
 private:
+    friend class KitAccessibility;
     QVBoxLayout *_layout;
     Icon *_icon;
     TextLabel *_title;
     TextLabel *_message;
     QWidget *_body = nullptr;
+    DialogBodyScroll *_scroll;
+    QVBoxLayout *_bodyLayout;
     QHBoxLayout *_actions;
 };

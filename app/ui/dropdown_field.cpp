@@ -133,7 +133,8 @@ void DropdownField::openMenu()
     menu->setCheckedId(_value.isEmpty() && !_noValueLabel.isEmpty() ? kNoValueId : _value);
     menu->setMinimumMenuWidth(width());
     // Under the field's box (not under its helper line).
-    _entry = menu->popupAt(this, mapTo(window(), _field->boxRect().bottomLeft() + QPoint(0, 1)));
+    const QRect box = _field->boxRect();
+    _entry = menu->popupBelow(this, QRect(mapTo(window(), box.topLeft()), box.size()));
     _field->setFocusedLook(true);
     connect(menu, &PopupMenu::triggered, this, [this](const QString &id) {
         const QString chosen = id == kNoValueId ? QString() : id;

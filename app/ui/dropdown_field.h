@@ -63,6 +63,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend class KitAccessibility;
     void _refresh();
 
     TextField *_field;

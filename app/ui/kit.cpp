@@ -1,6 +1,8 @@
 #include "ui/kit.h"
 
 #include "ui/fonts.h"
+#include "ui/kit_accessibility.h"
+#include "ui/kit_texts.h"
 #include "ui/theme.h"
 #include "ui/tooltip.h"
 
@@ -47,6 +49,8 @@ void initialise()
         });
     });
     Tooltip::install();
+    KitTexts::followAppLanguage();
+    KitAccessibility::install();
 }
 
 } // namespace Kit

@@ -2,7 +2,8 @@
 
 // Start-up of the widget kit, called once after the QApplication exists: loads the fonts,
 // applies the theme's palette and font to the application (again after each theme change
-// has settled) and installs the kit's plain-text tooltips.
+// has settled), installs the kit's plain-text tooltips, Qt's standard texts in the app's
+// language and the kit's accessibility interfaces.
 
 namespace Kit {
 void initialise();

@@ -2,6 +2,7 @@
 
 #include "ui/paint.h"
 #include "ui/snack_bar.h"
+#include "ui/tooltip.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,6 +23,39 @@ public:
     }
 
     void setPopupPosition(QPoint pos) { _popupPos = pos; }
+
+    // The widgets Tab reaches inside this layer, in focus-chain order.
+    QList<QWidget *> tabTargets() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (!isAncestorOf(w)) {
+                continue;
+            }
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(this) &&
+                w->isEnabled()) {
+                out.append(w);
+            }
+        }
+        return out;
+    }
+
+    // Focus into the content: the widget that had it last, else the first one Tab reaches,
+    // else the layer itself (which then takes the keys).
+    void takeFocus(Qt::FocusReason reason)
+    {
+        QWidget *target = _lastFocus && isAncestorOf(_lastFocus) && _lastFocus->isVisibleTo(this) &&
+                                  _lastFocus->isEnabled()
+                              ? _lastFocus.data()
+                              : nullptr;
+        if (!target) {
+            const QList<QWidget *> targets = tabTargets();
+            target = targets.isEmpty() ? this : targets.first();
+        }
+        target->setFocus(reason);
+    }
+
+    void rememberFocus(QWidget *w) { _lastFocus = w; }
 
     QRect surfaceRect() const { return _surface; }
 
@@ -68,7 +102,7 @@ public:
         }
         case OverlayEntry::Kind::popup: {
             QSize s(hintWidth(), heightFor(hintWidth()));
-            s = s.boundedTo(size());
+            s = s.boundedTo(content->maximumSize()).boundedTo(size());
             int x = std::clamp(_popupPos.x(), 0, std::max(0, W - s.width()));
             int y = std::clamp(_popupPos.y(), 0, std::max(0, H - s.height()));
             _surface = QRect(x, y, s.width(), s.height());
@@ -95,8 +129,8 @@ protected:
         QPainterPath shape;
         switch (_entry->kind()) {
         case OverlayEntry::Kind::dialog:
-            Paint::shadow(p, s, Radius::xl, 3);
-            shape = Paint::roundedRect(s, Radius::xl);
+            Paint::shadow(p, s, Radius::xxl, 3);
+            shape = Paint::roundedRect(s, Radius::xxl);
             break;
         default: {
             const double r =
@@ -119,6 +153,29 @@ protected:
     }
 
     void resizeEvent(QResizeEvent *) override { relayout(); }
+
+    // Tab and Backtab cycle inside the overlay: the page under the scrim is out of reach.
+    bool focusNextPrevChild(bool next) override
+    {
+        const QList<QWidget *> targets = tabTargets();
+        if (targets.isEmpty()) {
+            setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        QWidget *current = QApplication::focusWidget();
+        int at = int(targets.indexOf(current));
+        if (at < 0) {
+            for (int i = 0; i < targets.size() && current; ++i) {
+                if (targets[i]->isAncestorOf(current)) {
+                    at = i;
+                }
+            }
+        }
+        const int n = int(targets.size());
+        const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : -1) + n) % n;
+        targets[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -146,10 +203,12 @@ protected:
     {
         if (event->key() == Qt::Key_Escape) {
             _entry->dismiss();
-            return;
         }
-        QWidget::keyPressEvent(event);
+        // Every key ends here: nothing the content leaves unhandled reaches the page.
+        event->accept();
     }
+
+    void keyReleaseEvent(QKeyEvent *event) override { event->accept(); }
 
 private:
     OverlayEntry *_entry;
@@ -157,6 +216,7 @@ private:
     QRect _surface;
     QPoint _popupPos;
     bool _pressOutside = false;
+    QPointer<QWidget> _lastFocus;
 };
 
 OverlayEntry::OverlayEntry(Kind kind, QWidget *content, OverlayHost *host)
@@ -242,6 +302,8 @@ OverlayHost::OverlayHost(QWidget *window) : ThemedWidget(window), _window(window
     window->installEventFilter(this);
     setGeometry(window->rect());
     hide();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { _keepFocusInside(now); });
 }
 
 OverlayHost::~OverlayHost()
@@ -262,6 +324,12 @@ OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool
 {
     auto *entry = new OverlayEntry(kind, content, this);
     entry->setDismissible(dismissible);
+    // Focus goes back here when the entry closes.
+    QWidget *focused = QApplication::focusWidget();
+    entry->_returnFocus = focused && (focused == _window || _window->isAncestorOf(focused))
+                              ? focused
+                              : nullptr;
+    Tooltip::hideText();
     auto *layer = new OverlayLayer(entry, maxWidth, this);
     layer->setProperty("_overlayEntry", QVariant::fromValue<QObject *>(entry));
     layer->setPopupPosition(popupPos);
@@ -279,21 +347,11 @@ OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool
     layer->show();
     content->show();
     layer->relayout();
-    // Move the focus into the content (its first focusable widget), else onto the layer.
-    QWidget *target = nullptr;
-    for (QWidget *w = content; w; w = w->nextInFocusChain()) {
-        if (w != content && !content->isAncestorOf(w)) {
-            break;
-        }
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(layer) && w->isEnabled()) {
-            target = w;
-            break;
-        }
-    }
     if (kind == OverlayEntry::Kind::popup && (content->focusPolicy() & Qt::TabFocus)) {
-        target = content;
+        content->setFocus(Qt::PopupFocusReason);
+    } else {
+        layer->takeFocus(Qt::PopupFocusReason);
     }
-    (target ? target : static_cast<QWidget *>(layer))->setFocus(Qt::PopupFocusReason);
     return entry;
 }
 
@@ -317,6 +375,18 @@ OverlayEntry *OverlayHost::showPopup(QWidget *content, QPoint topLeft)
     return _push(OverlayEntry::Kind::popup, content, true, 0, topLeft);
 }
 
+bool OverlayHost::covers(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    auto *host = window->findChild<OverlayHost *>(QString(), Qt::FindDirectChildrenOnly);
+    OverlayEntry *top = host ? host->topEntry() : nullptr;
+    if (!top || !top->_layer) {
+        return false;
+    }
+    return widget != top->_layer && !top->_layer->isAncestorOf(widget) &&
+           !(host->_snack && (host->_snack == widget || host->_snack->isAncestorOf(widget)));
+}
+
 QList<OverlayEntry *> OverlayHost::entries() const
 {
     return _entries;
@@ -333,11 +403,42 @@ void OverlayHost::_remove(OverlayEntry *entry)
     if (entry->_content) {
         entry->_content->removeEventFilter(this);
     }
+    auto *top = _entries.isEmpty() ? nullptr
+                                   : static_cast<OverlayLayer *>(_entries.last()->_layer.data());
+    if (entry->_layer) {
+        // Hidden first, so that the focus it gives up does not land under the scrim.
+        entry->_layer->hide();
+    }
+    QWidget *back = entry->_returnFocus;
+    const bool backReachable = back && back->isVisible() && back->isEnabled() &&
+                               (!top || top->isAncestorOf(back));
+    if (backReachable) {
+        back->setFocus(Qt::PopupFocusReason);
+    } else if (top) {
+        top->takeFocus(Qt::PopupFocusReason);
+    }
     if (_entries.isEmpty()) {
         hide();
-    } else if (auto *layer = _entries.last()->_layer.data()) {
-        layer->setFocus(Qt::PopupFocusReason);
     }
+}
+
+void OverlayHost::_keepFocusInside(QWidget *now)
+{
+    OverlayEntry *entry = topEntry();
+    if (!entry || !now || !entry->_layer) {
+        return;
+    }
+    auto *layer = static_cast<OverlayLayer *>(entry->_layer.data());
+    if (now == layer || layer->isAncestorOf(now)) {
+        layer->rememberFocus(now);
+        return;
+    }
+    // Only widgets of this window are kept out; other windows and the snack bar's action
+    // keep their focus.
+    if (now->window() != _window || (_snack && (_snack == now || _snack->isAncestorOf(now)))) {
+        return;
+    }
+    layer->takeFocus(Qt::PopupFocusReason);
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)

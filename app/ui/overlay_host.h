@@ -6,7 +6,9 @@
 // Every modal entry lies on a layer that covers the window. A press on that layer
 // outside the content closes the entry with no answer (as does Escape), unless the entry
 // was made non-dismissible (a form that the user has changed). Entries stack: the newest
-// is on top and takes the input.
+// is on top and takes the input. The top entry holds the keyboard focus: Tab cycles
+// inside it, no key reaches the page under the scrim, and when it closes the focus goes
+// back to the widget that had it when the entry opened.
 //
 // Snack bars are queued and shown one at a time, each for its duration (4 s by default),
 // or until its action is pressed or hideCurrentSnackBar() is called.
@@ -85,6 +87,7 @@ private:
     QPointer<QWidget> _content;
     QPointer<OverlayHost> _host;
     QPointer<OverlayLayer> _layer;
+    QPointer<QWidget> _returnFocus;
     bool _dismissible = true;
     std::shared_ptr<State> _state;
 };
@@ -111,6 +114,9 @@ public:
     // Content placed at `topLeft` (window coordinates) on a clear layer; the content
     // draws its own surface (menus, pickers). Kept inside the window.
     OverlayEntry *showPopup(QWidget *content, QPoint topLeft);
+
+    // Whether an open entry lies over widget (it is under the top entry's scrim).
+    static bool covers(const QWidget *widget);
 
     QList<OverlayEntry *> entries() const;
     OverlayEntry *topEntry() const;
@@ -144,6 +150,7 @@ private:
     OverlayEntry *_push(OverlayEntry::Kind kind, QWidget *content, bool dismissible, int maxWidth,
                         QPoint popupPos);
     void _remove(OverlayEntry *entry);
+    void _keepFocusInside(QWidget *now);
     void _fit();
     void _nextSnack();
     void _placeSnack();

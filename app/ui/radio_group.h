@@ -44,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class KitAccessibility;
     QRectF _optionRect(int index) const;
     int _optionAt(const QPointF &pos) const;
     int _optionWidth(int index) const;

@@ -58,6 +58,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class KitAccessibility;
     int _segmentAt(const QPoint &pos) const;
     QRectF _segmentRect(int index) const;
     void _toggle(int index);

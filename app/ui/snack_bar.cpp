@@ -3,6 +3,7 @@
 #include "ui/paint.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +11,31 @@ SnackBar::SnackBar(const QString &text, const QString &actionLabel, QWidget *par
     : ThemedWidget(parent), _text(text), _actionLabel(actionLabel)
 {
     setObjectName(QStringLiteral("snackBar"));
+    // With an action the bar is a Tab stop, so the action can be pressed from the keyboard.
+    setFocusPolicy(actionLabel.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+void SnackBar::keyPressEvent(QKeyEvent *event)
+{
+    if (!_actionLabel.isEmpty() && !event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter)) {
+        triggerAction();
+        return;
+    }
+    ThemedWidget::keyPressEvent(event);
+}
+
+void SnackBar::focusInEvent(QFocusEvent *event)
+{
+    update();
+    ThemedWidget::focusInEvent(event);
+}
+
+void SnackBar::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    ThemedWidget::focusOutEvent(event);
 }
 
 void SnackBar::triggerAction()
@@ -72,6 +98,11 @@ void SnackBar::paintEvent(QPaintEvent *)
         p.setFont(theme().font(TextRole::labelLarge));
         p.setPen(c.inversePrimary);
         p.drawText(_actionRect().adjusted(-4, -2, -4, -2), Qt::AlignCenter, _actionLabel);
+        if (hasFocus()) {
+            p.setPen(QPen(c.inversePrimary, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(Paint::roundedRect(QRectF(_actionRect().adjusted(-4, 0, -4, -4)), 18));
+        }
     }
 }
 

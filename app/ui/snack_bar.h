@@ -1,7 +1,8 @@
 #pragma once
 
 // A snack bar: a short message on the inverse surface with an optional action. Shown and
-// queued by OverlayHost::showSnackBar(); the text is plain.
+// queued by OverlayHost::showSnackBar(); the text is plain. A bar with an action is a Tab
+// stop; Space or Return presses the action.
 
 #include "ui/themed_widget.h"
 
@@ -28,8 +29,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    friend class KitAccessibility;
     QRect _actionRect() const;
     QRect _textRect(int width, int height) const;
     int _actionWidth() const;

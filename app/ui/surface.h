@@ -14,7 +14,7 @@ public:
     explicit Surface(ColorRole role = ColorRole::scaffoldBackground, QWidget *parent = nullptr);
 
     void setColorRole(ColorRole role);
-    // A fixed colour for the light and the dark theme (Parts that give both).
+    // A fixed colour for the light and the dark theme (where a design fixes both).
     void setColors(const QColor &light, const QColor &dark);
     void setRadius(int radius);
 

@@ -49,6 +49,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class KitAccessibility;
     int _naturalWidth(int index) const;
     int _contentWidth() const;
     int _tabAt(const QPoint &pos) const;

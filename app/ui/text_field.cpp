@@ -1,17 +1,22 @@
 #include "ui/text_field.h"
 
+#include "l10n/localization_scope.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -20,6 +25,34 @@
 namespace {
 constexpr int kIcon = 24;
 constexpr int kSupportGap = 4;
+// QLineEdit draws its text this far inside its left edge; the editor sits that much
+// further left so that the value starts where the label does.
+constexpr int kLineEditTextMargin = 2;
+
+// Password dots from the text font itself (U+2022), as large as its letters: the style's
+// default, U+25CF, is missing from Roboto and comes from a fallback font at another size.
+class PasswordDotStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return 0x2022;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle *passwordDotStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new PasswordDotStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
 } // namespace
 
 TextField::TextField(const QString &label, QWidget *parent)
@@ -37,6 +70,7 @@ TextField::TextField(const QString &label, QWidget *parent)
 
     _line = new QLineEdit(this);
     _line->setFrame(false);
+    _line->setStyle(passwordDotStyle());
     _line->installEventFilter(this);
     setFocusProxy(_line);
     connect(_line, &QLineEdit::textChanged, this, &TextField::_onTextChanged);
@@ -44,6 +78,14 @@ TextField::TextField(const QString &label, QWidget *parent)
     connect(_line, &QLineEdit::returnPressed, this, &TextField::submitted);
     themeChanged();
     _updatePlaceholder();
+    _updateAccessibleTexts();
+}
+
+void TextField::_updateAccessibleTexts()
+{
+    // The editor is what takes the focus, so it carries the field's name and help.
+    editor()->setAccessibleName(_label.isEmpty() ? _hint : _label);
+    editor()->setAccessibleDescription(_error.isEmpty() ? _helper : _error);
 }
 
 QWidget *TextField::editor() const
@@ -62,6 +104,7 @@ void TextField::setLabel(const QString &label)
 {
     _label = label;
     _updatePlaceholder();
+    _updateAccessibleTexts();
     _float = _labelFloats() ? 1 : 0;
     _layoutEditor();
     update();
@@ -71,11 +114,13 @@ void TextField::setHint(const QString &hint)
 {
     _hint = hint;
     _updatePlaceholder();
+    _updateAccessibleTexts();
 }
 
 void TextField::setHelperText(const QString &text)
 {
     _helper = text;
+    _updateAccessibleTexts();
     updateGeometry();
     update();
 }
@@ -86,6 +131,7 @@ void TextField::setErrorText(const QString &text)
         return;
     }
     _error = text;
+    _updateAccessibleTexts();
     updateGeometry();
     update();
 }
@@ -141,13 +187,19 @@ void TextField::setObscured(bool obscured, bool toggle)
         _visibilityButton = new IconButton(QStringLiteral("visibility_off"));
         _visibilityButton->setSelectedIcon(QStringLiteral("visibility"));
         _visibilityButton->setCheckable(true);
-        _visibilityButton->setToolTip(tr("Show password"));
-        connect(_visibilityButton, &IconButton::toggled, this, [this](bool shown) {
+        auto updateTip = [this] {
+            _visibilityButton->setToolTip(_visibilityButton->isSelected() ? KitTexts::hidePassword()
+                                                                          : KitTexts::showPassword());
+        };
+        updateTip();
+        connect(_visibilityButton, &IconButton::toggled, this, [this, updateTip](bool shown) {
             if (_line) {
                 _line->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
             }
-            _visibilityButton->setToolTip(shown ? tr("Hide password") : tr("Show password"));
+            updateTip();
         });
+        connect(&LocalizationScope::instance(), &LocalizationScope::changed, _visibilityButton,
+                updateTip);
         setTrailingWidget(_visibilityButton);
     }
 }
@@ -187,6 +239,7 @@ void TextField::setMultiLine(int minLines, int maxLines)
         _line = nullptr;
         themeChanged();
         _updatePlaceholder();
+        _updateAccessibleTexts();
     }
     _lastLines = _lineCount();
     updateGeometry();
@@ -414,7 +467,7 @@ void TextField::_layoutEditor()
     if (_variant == Variant::filled && !_label.isEmpty()) {
         top = box.top() + (box.height() - h) / 2 + 8;
     }
-    const int left = _contentLeft();
+    const int left = _contentLeft() - (_line ? kLineEditTextMargin : 0);
     editor()->setGeometry(left, top, std::max(10, _contentRight() - left), h);
     if (_trailing) {
         const QSize s = _trailing->sizeHint();
@@ -639,7 +692,7 @@ void TextField::paintEvent(QPaintEvent *)
         const QFontMetrics fm(restFont);
         if (!_prefixText.isEmpty()) {
             const int w = fm.horizontalAdvance(_prefixText);
-            p.drawText(QRect(ed.left() - w - 4, ed.top(), w, fm.height() + 4),
+            p.drawText(QRect(_contentLeft() - w - 4, ed.top(), w, fm.height() + 4),
                        Qt::AlignLeft | Qt::AlignVCenter, _prefixText);
         }
         if (!_suffixText.isEmpty()) {

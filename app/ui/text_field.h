@@ -36,6 +36,7 @@ public:
     void setHint(const QString &hint);
     QString hint() const { return _hint; }
     void setHelperText(const QString &text);
+    QString helperText() const { return _helper; }
     // An empty text clears the error.
     void setErrorText(const QString &text);
     QString errorText() const { return _error; }
@@ -115,6 +116,7 @@ private:
     int _contentRight() const;
     void _layoutEditor();
     void _updatePlaceholder();
+    void _updateAccessibleTexts();
     void _updateEditorPalette();
     void _animateLabel();
     void _onTextChanged();

@@ -3,6 +3,7 @@
 #include "ui/themed_widget.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -95,6 +96,27 @@ QColor TextLabel::_shownColor() const
     return _color.value_or(Theme::instance().color(_colorRole));
 }
 
+bool TextLabel::_paintsElided() const
+{
+    if (_elided) {
+        return true;
+    }
+    if (wordWrap() || textFormat() == Qt::RichText || _text.contains(QLatin1Char('\n'))) {
+        return false;
+    }
+    return QFontMetricsF(font()).horizontalAdvance(_text) > contentsRect().width();
+}
+
+QString TextLabel::shownText() const
+{
+    if (!_paintsElided()) {
+        return _text;
+    }
+    // Measured with the fractional advances the painter uses, so the last letter shown
+    // ends inside the label.
+    return QFontMetricsF(font()).elidedText(_text, Qt::ElideRight, contentsRect().width());
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
     if (!_paintsItself()) {
@@ -107,9 +129,8 @@ void TextLabel::paintEvent(QPaintEvent *event)
     const QRect r = contentsRect().adjusted(m, m, -m, -m);
     const int direction =
         _text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
-    if (_elided) {
-        const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, r.width());
-        p.drawText(r, int(alignment()) | Qt::TextSingleLine | direction, shown);
+    if (_paintsElided()) {
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine | direction, shownText());
         return;
     }
     // As QLabel draws plain text (word wrap is one of its alignment flags).

@@ -2,7 +2,8 @@
 
 // A themed label: a text role (or a free size and weight), a colour role (or a fixed
 // colour), plain text unless told otherwise, and optionally one line cut with an
-// ellipsis. Server and user texts must stay plain (the default).
+// ellipsis. Server and user texts must stay plain (the default). A plain label that a
+// layout squeezes below its text's width is elided too, never cut through a letter.
 
 #include "ui/theme.h"
 
@@ -28,6 +29,8 @@ public:
 
     void setText(const QString &text);
     QString fullText() const { return _text; }
+    // The text as painted at the current width (elided where it does not fit).
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -40,6 +43,7 @@ private:
     void _apply();
     QColor _shownColor() const;
     bool _paintsItself() const;
+    bool _paintsElided() const;
 
     QString _text;
     TextRole _role;

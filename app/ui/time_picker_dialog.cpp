@@ -7,9 +7,11 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr int kDial = 256;
@@ -31,8 +33,19 @@ public:
         _active = active;
         update();
     }
+    // Up and Down step the number (the dialog wraps and clamps it).
+    std::function<void(int)> onStep;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && onStep) {
+            onStep(event->key() == Qt::Key_Up ? 1 : -1);
+            return;
+        }
+        Control::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -195,6 +208,14 @@ TimePickerDialog::TimePickerDialog(const QTime &initial, const Texts &texts, QWi
     layout->addLayout(fields);
     connect(_hourField, &Control::clicked, this, [this] { setMode(Mode::hours); });
     connect(_minuteField, &Control::clicked, this, [this] { setMode(Mode::minutes); });
+    _hourField->onStep = [this](int step) {
+        setMode(Mode::hours);
+        setHour((_time.hour() + step + 24) % 24);
+    };
+    _minuteField->onStep = [this](int step) {
+        setMode(Mode::minutes);
+        setMinute((_time.minute() + step + 60) % 60);
+    };
     _dial = new ClockDial(this);
     layout->addWidget(_dial, 0, Qt::AlignHCenter);
     auto *actions = new QHBoxLayout;

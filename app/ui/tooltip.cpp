@@ -1,5 +1,6 @@
 #include "ui/tooltip.h"
 
+#include "ui/overlay_host.h"
 #include "ui/paint.h"
 
 #include <QApplication>
@@ -63,7 +64,8 @@ Tooltip *Tooltip::current()
 void Tooltip::showText(QWidget *anchor, const QString &text)
 {
     hideText();
-    if (!anchor || text.isEmpty()) {
+    // A widget under an open overlay's scrim shows no tooltip over the overlay.
+    if (!anchor || text.isEmpty() || OverlayHost::covers(anchor)) {
         return;
     }
     auto *tip = new Tooltip(anchor, text);

@@ -28,6 +28,11 @@ QrStatusLine::QrStatusLine(QWidget *parent) : ThemedWidget(parent)
     _refresh->setObjectName(QStringLiteral("qrRefreshButton"));
     _refresh->setToolTip(QStringLiteral("Refresh QR code"));
     connect(_refresh, &IconButton::clicked, this, &QrStatusLine::refreshRequested);
+    // The button's room is kept while it is hidden: the line, and the card around it, keep
+    // their height (and the text its wrapping) when it appears.
+    QSizePolicy keep = _refresh->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _refresh->setSizePolicy(keep);
 
     row->addWidget(_spinner, 0, Qt::AlignVCenter);
     row->addWidget(_icon, 0, Qt::AlignVCenter);

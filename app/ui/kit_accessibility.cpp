@@ -1,0 +1,503 @@
+#include "ui/kit_accessibility.h"
+
+#include "ui/button.h"
+#include "ui/checkbox.h"
+#include "ui/chip.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/icon_button.h"
+#include "ui/list_tile.h"
+#include "ui/popup_menu.h"
+#include "ui/radio_group.h"
+#include "ui/segmented_button.h"
+#include "ui/slider.h"
+#include "ui/snack_bar.h"
+#include "ui/switch.h"
+#include "ui/tab_bar.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+
+// The parts of one composite control, as the control's own functions see them.
+struct KitItems
+{
+    std::function<int()> count;
+    std::function<QString(int)> name;
+    std::function<QAccessible::Role(int)> role;
+    std::function<QAccessible::State(int)> state;
+    std::function<QRect(int)> rect; // in the control's coordinates
+    std::function<void(int)> activate;
+};
+
+namespace {
+
+QString pressOrToggle(const QAccessible::State &state)
+{
+    return state.checkable ? QAccessibleActionInterface::toggleAction()
+                           : QAccessibleActionInterface::pressAction();
+}
+
+// One part of a composite control.
+class KitItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    KitItemAccessible(QAccessibleInterface *parent, QWidget *owner, const KitItems *items,
+                      int index)
+        : _parent(parent), _owner(owner), _items(items), _index(index)
+    {
+    }
+
+    bool isValid() const override { return _owner && _index < _items->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return _parent->window(); }
+    QAccessibleInterface *parent() const override { return _parent; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? _items->name(_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect r = _items->rect(_index);
+        return QRect(_owner->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return isValid() ? _items->role(_index) : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s = _items->state(_index);
+        if (!_owner->isEnabled()) {
+            s.disabled = true;
+        }
+        if (!_owner->isVisible()) {
+            s.invisible = true;
+        }
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const QAccessible::State s = state();
+        if (s.disabled || role() == QAccessible::Separator) {
+            return {};
+        }
+        // A menu row is chosen, even the one that carries the check of the current value.
+        if (role() == QAccessible::MenuItem) {
+            return {QAccessibleActionInterface::pressAction()};
+        }
+        return {pressOrToggle(s)};
+    }
+    void doAction(const QString &name) override
+    {
+        if (actionNames().contains(name)) {
+            _items->activate(_index);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QAccessibleInterface *_parent;
+    QPointer<QWidget> _owner;
+    const KitItems *_items;
+    int _index;
+};
+
+// A kit widget: its role, name, description, value and state come from functions of the
+// widget; optional parts; the default action runs `press`.
+class KitWidgetAccessible : public QAccessibleWidget
+{
+public:
+    KitWidgetAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    {
+    }
+    ~KitWidgetAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(_childIds)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    std::function<QString()> name;
+    std::function<QString()> description;
+    std::function<QString()> value;
+    std::function<void(QAccessible::State &)> addState;
+    std::function<QAccessible::Role()> dynamicRole;
+    std::function<void()> press;
+    QString defaultAction;
+    KitItems items;
+
+    QAccessible::Role role() const override
+    {
+        return dynamicRole ? dynamicRole() : QAccessibleWidget::role();
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (!own.isEmpty() && t != QAccessible::Value) {
+            return own; // an accessibleName / accessibleDescription set by the screen wins
+        }
+        switch (t) {
+        case QAccessible::Name:
+            return name ? name() : own;
+        case QAccessible::Description:
+            return description ? description() : own;
+        case QAccessible::Value:
+            return value ? value() : own;
+        default:
+            return own;
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (addState) {
+            addState(s);
+        }
+        return s;
+    }
+
+    int childCount() const override
+    {
+        return items.count ? items.count() : QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (!items.count) {
+            return QAccessibleWidget::child(index);
+        }
+        if (index < 0 || index >= items.count()) {
+            return nullptr;
+        }
+        auto *self = const_cast<KitWidgetAccessible *>(this);
+        auto it = self->_childIds.find(index);
+        if (it == self->_childIds.end()) {
+            auto *item = new KitItemAccessible(self, widget(), &items, index);
+            it = self->_childIds.insert(index, QAccessible::registerAccessibleInterface(item));
+        }
+        return QAccessible::accessibleInterface(*it);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!items.count) {
+            return QAccessibleWidget::indexOfChild(child);
+        }
+        for (auto it = _childIds.cbegin(); it != _childIds.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child) {
+                return it.key();
+            }
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (!items.count) {
+            return QAccessibleWidget::childAt(x, y);
+        }
+        for (int i = 0; i < items.count(); ++i) {
+            QAccessibleInterface *c = child(i);
+            if (c && c->rect().contains(x, y)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (press && widget()->isEnabled()) {
+            names.prepend(defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction);
+        }
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (press && widget()->isEnabled() &&
+            action == (defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction)) {
+            press();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QHash<int, QAccessible::Id> _childIds;
+};
+
+// Slider value access.
+class KitSliderAccessible : public KitWidgetAccessible, public QAccessibleValueInterface
+{
+public:
+    explicit KitSliderAccessible(Slider *slider)
+        : KitWidgetAccessible(slider, QAccessible::Slider), _slider(slider)
+    {
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface *>(this);
+        }
+        return KitWidgetAccessible::interface_cast(type);
+    }
+    QVariant currentValue() const override { return _slider->value(); }
+    void setCurrentValue(const QVariant &value) override { _slider->setValue(value.toDouble()); }
+    QVariant maximumValue() const override { return _slider->maximum(); }
+    QVariant minimumValue() const override { return _slider->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    Slider *_slider;
+};
+
+// The label a control without a text of its own takes from the tile it sits in.
+QString tileTitleOf(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *tile = qobject_cast<const ListTile *>(p)) {
+            return tile->title();
+        }
+    }
+    return {};
+}
+
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
+    return KitAccessibility::create(className, object);
+}
+
+} // namespace
+
+void KitAccessibility::install()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(factory);
+    }
+}
+
+QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget) {
+        return nullptr;
+    }
+    if (auto *b = qobject_cast<Button *>(widget)) {
+        auto *a = new KitWidgetAccessible(b, QAccessible::Button);
+        a->name = [b] { return b->text(); };
+        a->addState = [b](QAccessible::State &s) { s.busy = b->isBusy(); };
+        a->press = [b] { b->click(); };
+        return a;
+    }
+    if (auto *b = qobject_cast<IconButton *>(widget)) {
+        auto *a = new KitWidgetAccessible(b, QAccessible::Button);
+        a->name = [b] { return b->toolTip(); };
+        a->addState = [b](QAccessible::State &s) {
+            s.busy = b->isBusy();
+            s.checkable = b->isCheckable();
+            s.checked = b->isCheckable() && b->isSelected();
+        };
+        a->press = [b] { b->click(); };
+        return a;
+    }
+    if (auto *sw = qobject_cast<Switch *>(widget)) {
+        auto *a = new KitWidgetAccessible(sw, QAccessible::CheckBox);
+        a->name = [sw] { return tileTitleOf(sw); };
+        a->value = [sw] { return sw->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+        a->addState = [sw](QAccessible::State &s) {
+            s.checkable = true;
+            s.checked = sw->isChecked();
+        };
+        a->press = [sw] { sw->click(); };
+        return a;
+    }
+    if (auto *cb = qobject_cast<Checkbox *>(widget)) {
+        auto *a = new KitWidgetAccessible(cb, QAccessible::CheckBox);
+        a->name = [cb] { return cb->label().isEmpty() ? tileTitleOf(cb) : cb->label(); };
+        a->addState = [cb](QAccessible::State &s) {
+            s.checkable = true;
+            s.checked = cb->isChecked();
+        };
+        a->press = [cb] { cb->click(); };
+        return a;
+    }
+    if (auto *chip = qobject_cast<Chip *>(widget)) {
+        const Chip::Kind kind = chip->kind();
+        auto *a = new KitWidgetAccessible(chip, kind == Chip::Kind::filter   ? QAccessible::CheckBox
+                                                : kind == Chip::Kind::choice ? QAccessible::RadioButton
+                                                                             : QAccessible::Button);
+        a->name = [chip] { return chip->label(); };
+        a->addState = [chip, kind](QAccessible::State &s) {
+            s.checkable = kind == Chip::Kind::filter || kind == Chip::Kind::choice;
+            s.checked = s.checkable && chip->isSelected();
+        };
+        a->press = [chip] { chip->click(); };
+        return a;
+    }
+    if (auto *tile = qobject_cast<ListTile *>(widget)) {
+        auto *a = new KitWidgetAccessible(tile, QAccessible::ListItem);
+        a->name = [tile] { return tile->title(); };
+        a->description = [tile] { return tile->subtitle(); };
+        a->addState = [tile](QAccessible::State &s) {
+            s.selectable = true;
+            s.selected = tile->isSelected();
+        };
+        a->press = [tile] {
+            if (tile->focusPolicy() != Qt::NoFocus) {
+                tile->click();
+            }
+        };
+        return a;
+    }
+    if (auto *dd = qobject_cast<DropdownField *>(widget)) {
+        auto *a = new KitWidgetAccessible(dd, QAccessible::ComboBox);
+        a->name = [dd] { return dd->_field->label(); };
+        a->description = [dd] {
+            return dd->_field->hasError() ? dd->_field->errorText() : dd->_field->helperText();
+        };
+        a->value = [dd] { return dd->displayText(); };
+        a->addState = [dd](QAccessible::State &s) {
+            s.hasPopup = true;
+            s.expandable = true;
+            s.expanded = dd->isMenuOpen();
+            s.collapsed = !dd->isMenuOpen();
+        };
+        a->defaultAction = QAccessibleActionInterface::showMenuAction();
+        a->press = [dd] { dd->openMenu(); };
+        return a;
+    }
+    if (auto *seg = qobject_cast<SegmentedButton *>(widget)) {
+        auto *a = new KitWidgetAccessible(seg, QAccessible::Grouping);
+        a->items.count = [seg] { return int(seg->_segments.size()); };
+        a->items.name = [seg](int i) { return seg->_segments[i].label; };
+        a->items.role = [seg](int) {
+            return seg->_multi ? QAccessible::CheckBox : QAccessible::RadioButton;
+        };
+        a->items.state = [seg](int i) {
+            QAccessible::State s;
+            s.checkable = true;
+            s.checked = seg->_selected.contains(seg->_segments[i].value);
+            s.focusable = true;
+            s.focused = seg->hasFocus() && seg->_focus == i;
+            s.disabled = !seg->_segments[i].enabled;
+            return s;
+        };
+        a->items.rect = [seg](int i) { return seg->_segmentRect(i).toAlignedRect(); };
+        a->items.activate = [seg](int i) {
+            seg->_focus = i;
+            seg->_toggle(i);
+        };
+        return a;
+    }
+    if (auto *radio = qobject_cast<RadioGroup *>(widget)) {
+        auto *a = new KitWidgetAccessible(radio, QAccessible::Grouping);
+        a->items.count = [radio] { return int(radio->_options.size()); };
+        a->items.name = [radio](int i) { return radio->_options[i].label; };
+        a->items.role = [](int) { return QAccessible::RadioButton; };
+        a->items.state = [radio](int i) {
+            QAccessible::State s;
+            s.checkable = true;
+            s.checked = radio->_options[i].value == radio->_value;
+            s.disabled = !radio->_options[i].enabled;
+            s.focused = radio->hasFocus() && s.checked;
+            return s;
+        };
+        a->items.rect = [radio](int i) { return radio->_optionRect(i).toAlignedRect(); };
+        a->items.activate = [radio](int i) { radio->_choose(i); };
+        return a;
+    }
+    if (auto *tabs = qobject_cast<TabBar *>(widget)) {
+        auto *a = new KitWidgetAccessible(tabs, QAccessible::PageTabList);
+        a->items.count = [tabs] { return tabs->count(); };
+        a->items.name = [tabs](int i) { return tabs->_tabs[i].label; };
+        a->items.role = [](int) { return QAccessible::PageTab; };
+        a->items.state = [tabs](int i) {
+            QAccessible::State s;
+            s.selectable = true;
+            s.selected = tabs->currentIndex() == i;
+            s.focused = tabs->hasFocus() && s.selected;
+            return s;
+        };
+        a->items.rect = [tabs](int i) { return tabs->tabRect(i); };
+        a->items.activate = [tabs](int i) { tabs->setCurrentIndex(i); };
+        return a;
+    }
+    if (auto *menu = qobject_cast<PopupMenu *>(widget)) {
+        auto *a = new KitWidgetAccessible(menu, QAccessible::PopupMenu);
+        a->items.count = [menu] { return int(menu->_items.size()); };
+        a->items.name = [menu](int i) { return menu->_items[i].label; };
+        a->items.role = [menu](int i) {
+            return menu->_items[i].divider ? QAccessible::Separator : QAccessible::MenuItem;
+        };
+        a->items.state = [menu](int i) {
+            const PopupMenu::Item &item = menu->_items[i];
+            QAccessible::State s;
+            s.disabled = !item.divider && !item.enabled;
+            s.checkable = !menu->_checked.isEmpty() && !item.divider;
+            s.checked = s.checkable && item.id == menu->_checked;
+            s.focusable = menu->_selectable(i);
+            s.focused = menu->_highlight == i;
+            s.offscreen = !menu->_viewRect().intersects(menu->_rowRect(i));
+            return s;
+        };
+        a->items.rect = [menu](int i) { return menu->_rowRect(i); };
+        a->items.activate = [menu](int i) { menu->trigger(menu->_items[i].id); };
+        return a;
+    }
+    if (auto *snack = qobject_cast<SnackBar *>(widget)) {
+        auto *a = new KitWidgetAccessible(snack, QAccessible::AlertMessage);
+        a->name = [snack] { return snack->text(); };
+        a->items.count = [snack] { return snack->actionLabel().isEmpty() ? 0 : 1; };
+        a->items.name = [snack](int) { return snack->actionLabel(); };
+        a->items.role = [](int) { return QAccessible::Button; };
+        a->items.state = [snack](int) {
+            QAccessible::State s;
+            s.focusable = true;
+            s.focused = snack->hasFocus();
+            return s;
+        };
+        a->items.rect = [snack](int) { return snack->_actionRect(); };
+        a->items.activate = [snack](int) { snack->triggerAction(); };
+        return a;
+    }
+    if (auto *card = qobject_cast<DialogCard *>(widget)) {
+        auto *a = new KitWidgetAccessible(card, QAccessible::Dialog);
+        a->name = [card] { return card->_title->fullText(); };
+        a->description = [card] { return card->_message->fullText(); };
+        a->addState = [](QAccessible::State &s) { s.modal = true; };
+        return a;
+    }
+    if (auto *slider = qobject_cast<Slider *>(widget)) {
+        auto *a = new KitSliderAccessible(slider);
+        a->name = [slider] { return tileTitleOf(slider); };
+        a->value = [slider] { return QString::number(slider->value()); };
+        return a;
+    }
+    return nullptr;
+}

@@ -1,0 +1,531 @@
+// Every kit control as assistive technology sees it (QAccessible: role, name, value,
+// state, default action), and the kit used by keyboard alone.
+
+#include "support/test_support.h"
+#include "ui/button.h"
+#include "ui/checkbox.h"
+#include "ui/chip.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/icon_button.h"
+#include "ui/kit.h"
+#include "ui/list_tile.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/radio_group.h"
+#include "ui/segmented_button.h"
+#include "ui/slider.h"
+#include "ui/snack_bar.h"
+#include "ui/surface.h"
+#include "ui/switch.h"
+#include "ui/tab_bar.h"
+#include "ui/text_field.h"
+#include "ui/time_picker_dialog.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+namespace {
+
+struct Case
+{
+    QWidget *widget = nullptr;  // what is added to the window
+    QWidget *focused = nullptr; // what the interface is asked of (the editor of a field)
+    std::function<bool()> acted;
+};
+
+Case makeCase(const QString &control, QWidget *parent)
+{
+    Case c;
+    auto flag = std::make_shared<bool>(false);
+    c.acted = [flag] { return *flag; };
+    if (control == QLatin1String("button")) {
+        auto *b = new Button(QStringLiteral("Publish"), Button::Kind::filled, parent);
+        QObject::connect(b, &Button::clicked, [flag] { *flag = true; });
+        c.widget = b;
+    } else if (control == QLatin1String("busy button")) {
+        auto *b = new Button(QStringLiteral("Saving"), Button::Kind::tonal, parent);
+        b->setBusy(true);
+        c.widget = b;
+        c.acted = [] { return false; };
+    } else if (control == QLatin1String("icon button")) {
+        auto *b = new IconButton(QStringLiteral("more_vert"), IconButton::Kind::standard, parent);
+        b->setToolTip(QStringLiteral("More actions"));
+        QObject::connect(b, &IconButton::clicked, [flag] { *flag = true; });
+        c.widget = b;
+    } else if (control == QLatin1String("toggle icon button")) {
+        auto *b = new IconButton(QStringLiteral("star_border"), IconButton::Kind::standard, parent);
+        b->setToolTip(QStringLiteral("Favourite"));
+        b->setCheckable(true);
+        b->setSelected(true);
+        QObject::connect(b, &IconButton::toggled, [flag](bool on) { *flag = !on; });
+        c.widget = b;
+    } else if (control == QLatin1String("switch in a tile")) {
+        auto *tile = new ListTile(QStringLiteral("Sounds"), {}, parent);
+        auto *sw = new Switch;
+        tile->setTrailing(sw);
+        tile->setClickable(false);
+        QObject::connect(sw, &Switch::toggled, [flag](bool on) { *flag = on; });
+        c.widget = tile;
+        c.focused = sw;
+    } else if (control == QLatin1String("checkbox")) {
+        auto *cb = new Checkbox(QStringLiteral("Stay logged in"), parent);
+        cb->setChecked(true);
+        QObject::connect(cb, &Checkbox::toggled, [flag](bool on) { *flag = !on; });
+        c.widget = cb;
+    } else if (control == QLatin1String("filter chip")) {
+        auto *chip = new Chip(QStringLiteral("Unread"), Chip::Kind::filter, parent);
+        QObject::connect(chip, &Chip::toggled, [flag](bool on) { *flag = on; });
+        c.widget = chip;
+    } else if (control == QLatin1String("assist chip")) {
+        auto *chip = new Chip(QStringLiteral("Call"), Chip::Kind::assist, parent);
+        chip->setIcon(QStringLiteral("call"));
+        QObject::connect(chip, &Chip::clicked, [flag] { *flag = true; });
+        c.widget = chip;
+    } else if (control == QLatin1String("text field")) {
+        auto *field = new TextField(QStringLiteral("Weight"), parent);
+        field->setHelperText(QStringLiteral("Gross weight"));
+        field->setText(QStringLiteral("24000"));
+        c.widget = field;
+        c.focused = field->lineEdit();
+        c.acted = [field] { return field->lineEdit()->hasFocus(); };
+    } else if (control == QLatin1String("field with error")) {
+        auto *field = new TextField(QStringLiteral("Rate"), parent);
+        field->setErrorText(QStringLiteral("Enter a number"));
+        c.widget = field;
+        c.focused = field->lineEdit();
+        c.acted = [field] { return field->lineEdit()->hasFocus(); };
+    } else if (control == QLatin1String("dropdown")) {
+        auto *dd = new DropdownField(QStringLiteral("Equipment"), parent);
+        dd->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                        {QStringLiteral("box"), QStringLiteral("Box trailer")}});
+        dd->setValue(QStringLiteral("box"));
+        c.widget = dd;
+        c.acted = [dd] { return dd->isMenuOpen(); };
+    } else if (control == QLatin1String("list tile")) {
+        auto *tile = new ListTile(QStringLiteral("Notifications"),
+                                  QStringLiteral("Alerts outside the app"), parent);
+        tile->setSelected(true);
+        QObject::connect(tile, &ListTile::clicked, [flag] { *flag = true; });
+        c.widget = tile;
+    } else if (control == QLatin1String("slider")) {
+        auto *tile = new ListTile(QStringLiteral("Text size"), {}, parent);
+        auto *slider = new Slider;
+        slider->setRange(80, 120);
+        slider->setValue(100);
+        tile->setTrailing(slider);
+        tile->setClickable(false);
+        c.widget = tile;
+        c.focused = slider;
+        c.acted = [] { return false; };
+    } else if (control == QLatin1String("dialog")) {
+        auto *card = new DialogCard(QStringLiteral("Delete chat?"), parent);
+        card->setMessage(QStringLiteral("The chat is removed for you."));
+        c.widget = card;
+        c.acted = [] { return false; };
+    } else if (control == QLatin1String("snack bar")) {
+        auto *bar = new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), parent);
+        QObject::connect(bar, &SnackBar::actionTriggered, [flag] { *flag = true; });
+        c.widget = bar;
+        c.acted = [] { return false; }; // its action is a part of its own, see below
+    }
+    if (!c.focused) {
+        c.focused = c.widget;
+    }
+    return c;
+}
+
+QAccessibleActionInterface *actions(QAccessibleInterface *iface)
+{
+    return iface ? iface->actionInterface() : nullptr;
+}
+
+} // namespace
+
+class TstKitAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void childrenOfCompositeControls_data();
+    void childrenOfCompositeControls();
+    void menuRowsAreItsChildren();
+    void tabOrderAndKeysThroughAForm();
+    void snackBarActionByKeyboard();
+    void pickersTakeArrows();
+
+private:
+    std::unique_ptr<Surface> _window;
+};
+
+void TstKitAccessibility::init()
+{
+    _window = std::make_unique<Surface>();
+    _window->resize(700, 600);
+    _window->show();
+    QApplication::setActiveWindow(_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+}
+
+void TstKitAccessibility::cleanup()
+{
+    _window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstKitAccessibility::controls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("states"); // c checkable, x checked, s selected, b busy, d disabled,
+                                         // p has popup, f focusable
+    QTest::addColumn<QString>("action");
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString focus = QAccessibleActionInterface::setFocusAction();
+    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish" << "" << ""
+                            << "f" << press;
+    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving" << ""
+                                 << "" << "bdf" << "";
+    QTest::newRow("icon button: the tooltip names it")
+        << "icon button" << int(QAccessible::Button) << "More actions" << "More actions" << ""
+        << "f" << press;
+    QTest::newRow("toggle icon button") << "toggle icon button" << int(QAccessible::Button)
+                                        << "Favourite" << "Favourite" << "" << "cxf" << toggle;
+    QTest::newRow("switch named by its tile") << "switch in a tile" << int(QAccessible::CheckBox)
+                                              << "Sounds" << "" << "0" << "cf" << toggle;
+    QTest::newRow("checkbox") << "checkbox" << int(QAccessible::CheckBox) << "Stay logged in"
+                              << "" << "" << "cxf" << toggle;
+    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread" << ""
+                                 << "" << "cf" << toggle;
+    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call" << ""
+                                 << "" << "f" << press;
+    QTest::newRow("text field") << "text field" << int(QAccessible::EditableText) << "Weight"
+                                << "Gross weight" << "24000" << "f" << focus;
+    QTest::newRow("field with error") << "field with error" << int(QAccessible::EditableText)
+                                      << "Rate" << "Enter a number" << "" << "f" << focus;
+    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment" << ""
+                              << "Box trailer" << "pf"
+                              << QAccessibleActionInterface::showMenuAction();
+    QTest::newRow("list tile") << "list tile" << int(QAccessible::ListItem) << "Notifications"
+                               << "Alerts outside the app" << "" << "sf" << press;
+    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider)
+                                              << "Text size" << "" << "100" << "f" << "";
+    QTest::newRow("dialog") << "dialog" << int(QAccessible::Dialog) << "Delete chat?"
+                            << "The chat is removed for you." << "" << "" << "";
+    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage)
+                               << "Chat archived" << "" << "" << "f" << "";
+}
+
+void TstKitAccessibility::controls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, value);
+    QFETCH(QString, states);
+    QFETCH(QString, action);
+    Case c = makeCase(control, _window.get());
+    QVERIFY(c.widget);
+    c.widget->setGeometry(20, 20, 400, std::max(56, c.widget->sizeHint().height()));
+    c.widget->show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.focused);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    QCOMPARE(iface->text(QAccessible::Value), value);
+    const QAccessible::State s = iface->state();
+    QCOMPARE(bool(s.checkable), states.contains(QLatin1Char('c')));
+    QCOMPARE(bool(s.checked), states.contains(QLatin1Char('x')));
+    QCOMPARE(bool(s.selected), states.contains(QLatin1Char('s')));
+    QCOMPARE(bool(s.busy), states.contains(QLatin1Char('b')));
+    QCOMPARE(bool(s.disabled), states.contains(QLatin1Char('d')));
+    QCOMPARE(bool(s.hasPopup), states.contains(QLatin1Char('p')));
+    QCOMPARE(bool(s.focusable), states.contains(QLatin1Char('f')));
+    QVERIFY(!iface->rect().isEmpty());
+    QAccessibleActionInterface *a = actions(iface);
+    QVERIFY(a);
+    if (action.isEmpty()) {
+        const QStringList names = a->actionNames();
+        QVERIFY2(!names.contains(QAccessibleActionInterface::pressAction()) &&
+                     !names.contains(QAccessibleActionInterface::toggleAction()),
+                 qPrintable(names.join('|')));
+        return;
+    }
+    QCOMPARE(a->actionNames().value(0), action);
+    a->doAction(action);
+    QVERIFY(c.acted());
+}
+
+void TstKitAccessibility::childrenOfCompositeControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("parentRole");
+    QTest::addColumn<int>("partRole");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("checkedPart");
+    QTest::addColumn<int>("pressPart");
+    QTest::addColumn<QString>("afterPress");
+    QTest::newRow("segmented button") << "segmented" << int(QAccessible::Grouping)
+                                      << int(QAccessible::RadioButton)
+                                      << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
+    QTest::newRow("radio group") << "radio" << int(QAccessible::Grouping)
+                                 << int(QAccessible::RadioButton)
+                                 << QStringList{"Automatic", "Light", "Dark"} << 1 << 2 << "dark";
+    QTest::newRow("tabs") << "tabs" << int(QAccessible::PageTabList) << int(QAccessible::PageTab)
+                          << QStringList{"Overview", "Users", "Payments"} << 0 << 2 << "2";
+    QTest::newRow("snack bar action") << "snack" << int(QAccessible::AlertMessage)
+                                      << int(QAccessible::Button) << QStringList{"Undo"} << -1
+                                      << 0 << "undone";
+}
+
+void TstKitAccessibility::childrenOfCompositeControls()
+{
+    QFETCH(QString, control);
+    QFETCH(int, parentRole);
+    QFETCH(int, partRole);
+    QFETCH(QStringList, names);
+    QFETCH(int, checkedPart);
+    QFETCH(int, pressPart);
+    QFETCH(QString, afterPress);
+    QWidget *w = nullptr;
+    std::function<QString()> current;
+    if (control == QLatin1String("segmented")) {
+        auto *seg = new SegmentedButton(_window.get());
+        seg->setSegments({{QStringLiteral("loads"), QStringLiteral("Loads")},
+                          {QStringLiteral("vehicles"), QStringLiteral("Vehicles")}});
+        seg->setValue(QStringLiteral("loads"));
+        current = [seg] { return seg->value(); };
+        w = seg;
+    } else if (control == QLatin1String("radio")) {
+        auto *radio = new RadioGroup(_window.get());
+        radio->setOptions({{QStringLiteral("system"), QStringLiteral("Automatic")},
+                           {QStringLiteral("light"), QStringLiteral("Light")},
+                           {QStringLiteral("dark"), QStringLiteral("Dark")}});
+        radio->setValue(QStringLiteral("light"));
+        current = [radio] { return radio->value(); };
+        w = radio;
+    } else if (control == QLatin1String("tabs")) {
+        auto *tabs = new TabBar(_window.get());
+        tabs->setTabs({{QStringLiteral("Overview")}, {QStringLiteral("Users")},
+                       {QStringLiteral("Payments")}});
+        tabs->setCurrentIndex(0);
+        current = [tabs] { return QString::number(tabs->currentIndex()); };
+        w = tabs;
+    } else {
+        auto *bar = new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"),
+                                 _window.get());
+        auto undone = std::make_shared<bool>(false);
+        connect(bar, &SnackBar::actionTriggered, this, [undone] { *undone = true; });
+        current = [undone] { return *undone ? QStringLiteral("undone") : QString(); };
+        w = bar;
+    }
+    w->setGeometry(20, 20, 460, std::max(48, w->sizeHint().height()));
+    w->show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QVERIFY(iface);
+    QCOMPARE(int(iface->role()), parentRole);
+    QCOMPARE(iface->childCount(), int(names.size()));
+    QRect previous;
+    for (int i = 0; i < names.size(); ++i) {
+        QAccessibleInterface *part = iface->child(i);
+        QVERIFY(part);
+        QCOMPARE(part->parent(), iface);
+        QCOMPARE(iface->indexOfChild(part), i);
+        QCOMPARE(int(part->role()), partRole);
+        QCOMPARE(part->text(QAccessible::Name), names[i]);
+        QCOMPARE(bool(part->state().checked || part->state().selected), i == checkedPart);
+        QVERIFY(!part->rect().isEmpty());
+        QVERIFY(!part->rect().intersects(previous));
+        QCOMPARE(iface->childAt(part->rect().center().x(), part->rect().center().y()), part);
+        previous = part->rect();
+    }
+    QAccessibleInterface *pressed = iface->child(pressPart);
+    QVERIFY(actions(pressed));
+    const QString action = actions(pressed)->actionNames().value(0);
+    QVERIFY(!action.isEmpty());
+    actions(pressed)->doAction(action);
+    QCOMPARE(current(), afterPress);
+}
+
+void TstKitAccessibility::menuRowsAreItsChildren()
+{
+    auto *anchor = new Button(QStringLiteral("Menu"), Button::Kind::text, _window.get());
+    anchor->move(20, 20);
+    anchor->show();
+    auto *menu = new PopupMenu;
+    for (int i = 0; i < 30; ++i) {
+        menu->addItem(QStringLiteral("item%1").arg(i), QStringLiteral("Item %1").arg(i), {},
+                      i != 3);
+        if (i == 4) {
+            menu->addDivider();
+        }
+    }
+    menu->setCheckedId(QStringLiteral("item1"));
+    menu->popup(anchor);
+    QCoreApplication::processEvents();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(menu);
+    QCOMPARE(int(iface->role()), int(QAccessible::PopupMenu));
+    QCOMPARE(iface->childCount(), 31);
+    QCOMPARE(iface->child(1)->text(QAccessible::Name), QStringLiteral("Item 1"));
+    QVERIFY(iface->child(1)->state().checked);
+    QVERIFY(iface->child(1)->state().focused); // the current choice is highlighted
+    QVERIFY(iface->child(3)->state().disabled);
+    QVERIFY(actions(iface->child(3))->actionNames().isEmpty());
+    QCOMPARE(int(iface->child(5)->role()), int(QAccessible::Separator));
+    QVERIFY(iface->child(30)->state().offscreen); // below the window until scrolled to
+    QTest::keyClick(menu, Qt::Key_End);
+    QVERIFY(!iface->child(30)->state().offscreen);
+    QVERIFY(iface->child(30)->state().focused);
+    QSignalSpy chosen(menu, &PopupMenu::triggered);
+    actions(iface->child(30))->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toString(), QStringLiteral("item29"));
+}
+
+void TstKitAccessibility::tabOrderAndKeysThroughAForm()
+{
+    auto *layout = new QVBoxLayout(_window.get());
+    auto *name = new TextField(QStringLiteral("Company"));
+    auto *equipment = new DropdownField(QStringLiteral("Equipment"));
+    equipment->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                           {QStringLiteral("box"), QStringLiteral("Box trailer")}});
+    auto *sounds = new Switch;
+    auto *stay = new Checkbox(QStringLiteral("Stay logged in"));
+    auto *theme = new RadioGroup;
+    theme->setOptions({{QStringLiteral("light"), QStringLiteral("Light")},
+                       {QStringLiteral("dark"), QStringLiteral("Dark")}});
+    theme->setValue(QStringLiteral("light"));
+    auto *mode = new SegmentedButton;
+    mode->setSegments({{QStringLiteral("loads"), QStringLiteral("Loads")},
+                       {QStringLiteral("vehicles"), QStringLiteral("Vehicles")}});
+    mode->setValue(QStringLiteral("loads"));
+    auto *tabs = new TabBar;
+    tabs->setTabs({{QStringLiteral("One")}, {QStringLiteral("Two")}});
+    tabs->setCurrentIndex(0);
+    auto *save = new Button(QStringLiteral("Save"));
+    QSignalSpy saved(save, &Button::clicked);
+    for (QWidget *w : std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode,
+                                                       tabs, save}) {
+        layout->addWidget(w);
+    }
+    QCoreApplication::processEvents();
+    name->focusEditor();
+    const QList<QWidget *> order{equipment, sounds, stay, theme, mode, tabs, save};
+    for (QWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+        switch (order.indexOf(expected)) {
+        case 0:
+            QTest::keyClick(equipment, Qt::Key_Space);
+            QVERIFY(equipment->isMenuOpen());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(equipment->value(), QStringLiteral("reefer"));
+            QCOMPARE(QApplication::focusWidget(), equipment);
+            break;
+        case 1:
+            QTest::keyClick(sounds, Qt::Key_Space);
+            QVERIFY(sounds->isChecked());
+            break;
+        case 2:
+            QTest::keyClick(stay, Qt::Key_Return);
+            QVERIFY(stay->isChecked());
+            break;
+        case 3:
+            QTest::keyClick(theme, Qt::Key_Down);
+            QCOMPARE(theme->value(), QStringLiteral("dark"));
+            break;
+        case 4:
+            QTest::keyClick(mode, Qt::Key_Right);
+            QTest::keyClick(mode, Qt::Key_Space);
+            QCOMPARE(mode->value(), QStringLiteral("vehicles"));
+            break;
+        case 5:
+            QTest::keyClick(tabs, Qt::Key_Right);
+            QCOMPARE(tabs->currentIndex(), 1);
+            break;
+        default:
+            QTest::keyClick(save, Qt::Key_Return);
+            QCOMPARE(saved.count(), 1);
+        }
+    }
+}
+
+void TstKitAccessibility::snackBarActionByKeyboard()
+{
+    auto *button = new Button(QStringLiteral("Archive"), Button::Kind::filled, _window.get());
+    button->move(20, 20);
+    button->show();
+    button->setFocus(Qt::TabFocusReason);
+    bool undone = false;
+    OverlayHost::of(_window.get())
+        ->showSnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"),
+                       [&undone] { undone = true; });
+    SnackBar *bar = OverlayHost::of(_window.get())->currentSnackBar();
+    QVERIFY(bar);
+    QTest::keyClick(button, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Space);
+    QVERIFY(undone);
+}
+
+void TstKitAccessibility::pickersTakeArrows()
+{
+    auto *date = new DatePickerDialog(QDate(2025, 3, 31), QDate(2025, 1, 1), QDate(2025, 4, 2));
+    OverlayEntry *entry = OverlayHost::of(_window.get())->showDialog(date);
+    QWidget *grid = nullptr;
+    for (QWidget *w : date->findChildren<QWidget *>()) {
+        if (w->focusPolicy() == Qt::StrongFocus && w->metaObject() == &ThemedWidget::staticMetaObject) {
+            grid = w;
+        }
+    }
+    QVERIFY(grid);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(date->selectedDate(), QDate(2025, 4, 1));
+    QCOMPARE(date->shownMonth(), QDate(2025, 4, 1));
+    QTest::keyClick(grid, Qt::Key_Down); // a week on would leave the range
+    QCOMPARE(date->selectedDate(), QDate(2025, 4, 2));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(date->selectedDate(), QDate(2025, 3, 26));
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    QCOMPARE(date->selectedDate(), QDate(2025, 2, 26));
+    const QVariant answer = [&] {
+        QVariant out;
+        connect(entry, &OverlayEntry::closed, this, [&out](const QVariant &v) { out = v; });
+        QTest::keyClick(grid, Qt::Key_Return);
+        return out;
+    }();
+    QCOMPARE(answer.toDate(), QDate(2025, 2, 26));
+
+    auto *time = new TimePickerDialog(QTime(23, 59));
+    OverlayEntry *timeEntry = OverlayHost::of(_window.get())->showDialog(time);
+    QWidget *hours = QApplication::focusWidget();
+    QVERIFY(time->isAncestorOf(hours));
+    QTest::keyClick(hours, Qt::Key_Up);
+    QCOMPARE(time->selectedTime(), QTime(0, 59));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(time->selectedTime(), QTime(0, 0));
+    QCOMPARE(time->mode(), TimePickerDialog::Mode::minutes);
+    timeEntry->close();
+}
+
+VARNEL_TEST_MAIN(TstKitAccessibility)
+#include "tst_kit_accessibility.moc"

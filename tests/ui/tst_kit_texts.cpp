@@ -1,0 +1,125 @@
+// The kit's own texts and Qt's standard texts follow the app's language.
+
+#include "l10n/localization_scope.h"
+#include "support/test_support.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/icon_button.h"
+#include "ui/kit.h"
+#include "ui/text_field.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextEdit>
+
+namespace {
+
+// The menu's action texts without their shortcuts, and the first shortcut shown.
+QStringList actionTexts(QMenu *menu, QString *firstShortcut)
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            continue;
+        }
+        const QStringList parts = a->text().split(QLatin1Char('\t'));
+        out << parts.first();
+        if (firstShortcut && firstShortcut->isEmpty() && parts.size() > 1) {
+            *firstShortcut = parts.at(1);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TstKitTexts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void cleanup() { LocalizationScope::instance().setLanguage(QStringLiteral("en")); }
+
+    void textsFollowTheLanguage_data();
+    void textsFollowTheLanguage();
+    void passwordTooltipFollowsALanguageSwitch();
+};
+
+void TstKitTexts::textsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("show");
+    QTest::addColumn<QString>("hide");
+    QTest::addColumn<QString>("nextMonth");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QString>("undoKey");
+    QTest::newRow("English") << "en" << "Show password" << "Hide password" << "Next month"
+                             << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete",
+                                            "Select All"}
+                             << "Ctrl+Z";
+    QTest::newRow("German") << "de" << "Passwort anzeigen" << "Passwort verbergen"
+                            << "Nächster Monat"
+                            << QStringList{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",
+                                           "&Kopieren", "Einf&ügen", "Löschen", "Alles auswählen"}
+                            << "Strg+Z";
+    QTest::newRow("Albanian") << "sq" << "Shfaq fjalëkalimin" << "Fshih fjalëkalimin"
+                              << "Muaji tjetër"
+                              << QStringList{"&Zhbëj", "&Ribëj", "&Prit", "&Kopjo", "&Ngjit",
+                                             "Fshi", "Përzgjidh të gjitha"}
+                              << "Ctrl+Z";
+}
+
+void TstKitTexts::textsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, show);
+    QFETCH(QString, hide);
+    QFETCH(QString, nextMonth);
+    QFETCH(QStringList, menu);
+    QFETCH(QString, undoKey);
+    LocalizationScope::instance().setLanguage(language);
+
+    TextField field(QStringLiteral("Password"));
+    field.setObscured(true, true);
+    auto *toggle = qobject_cast<IconButton *>(field.trailingWidget());
+    QVERIFY(toggle);
+    QCOMPARE(toggle->toolTip(), show);
+    toggle->click();
+    QCOMPARE(toggle->toolTip(), hide);
+
+    field.setText(QStringLiteral("typed")); // Undo becomes available
+    std::unique_ptr<QMenu> lineMenu(field.lineEdit()->createStandardContextMenu());
+    QString shortcut;
+    QCOMPARE(actionTexts(lineMenu.get(), &shortcut), menu);
+    QCOMPARE(shortcut, undoKey);
+
+    TextField notes(QStringLiteral("Notes"));
+    notes.setMultiLine(2, 4);
+    std::unique_ptr<QMenu> textMenu(notes.textEdit()->createStandardContextMenu());
+    const QStringList multi = actionTexts(textMenu.get(), nullptr);
+    for (const QString &text : menu) {
+        QVERIFY2(multi.contains(text), qPrintable(text + QLatin1String(" in ") + multi.join('|')));
+    }
+
+    DatePickerDialog picker(QDate(2025, 3, 10), QDate(2025, 1, 1), QDate(2025, 12, 31));
+    QStringList tips;
+    for (IconButton *b : picker.findChildren<IconButton *>()) {
+        tips << b->toolTip();
+    }
+    QVERIFY2(tips.contains(nextMonth), qPrintable(tips.join('|')));
+}
+
+void TstKitTexts::passwordTooltipFollowsALanguageSwitch()
+{
+    TextField field(QStringLiteral("Password"));
+    field.setObscured(true, true);
+    auto *toggle = qobject_cast<IconButton *>(field.trailingWidget());
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Show password"));
+    LocalizationScope::instance().setLanguage(QStringLiteral("sq"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Shfaq fjalëkalimin"));
+    LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Passwort anzeigen"));
+}
+
+VARNEL_TEST_MAIN(TstKitTexts)
+#include "tst_kit_texts.moc"
