@@ -248,26 +248,47 @@ bool ApiClient::sameOriginAsApi(const QUrl &url) const
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
-    const QUrl url = resolveUri(pathOrUrl);
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "*/*");
-    // The token goes only to the API's own origin, never to a third-party file host.
-    if (_token && sameOriginAsApi(url)) {
-        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    QUrl url = resolveUri(pathOrUrl);
+    // The token goes only to the API's own origin, never to a third-party file host. Files
+    // are often served from such a host behind a redirect, so redirects are followed here,
+    // one hop at a time, and once a hop has left the API's origin no later hop gets it.
+    bool mayAuthorize = true;
+    for (int hop = 0;; ++hop) {
+        mayAuthorize = mayAuthorize && sameOriginAsApi(url);
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "*/*");
+        if (_token && mayAuthorize) {
+            request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+        }
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(kTransferTimeoutMs);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+            _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+        co_await reply.get();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            throwTransport(reply.get());
+        }
+        const int code = status.toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (code >= 300 && code <= 399 && target.isValid() && hop < kMaxDownloadRedirects) {
+            const QUrl next = url.resolved(target);
+            // Never from https down to plain http, nor to anything but http and https.
+            const bool downgrade = url.scheme() == QLatin1String("https") &&
+                                   next.scheme() != QLatin1String("https");
+            const bool web = next.scheme() == QLatin1String("http") ||
+                             next.scheme() == QLatin1String("https");
+            if (!downgrade && web) {
+                url = next;
+                continue;
+            }
+        }
+        if (code < 200 || code > 299) {
+            throw ApiException(QStringLiteral("Unable to download this file."));
+        }
+        co_return reply->readAll();
     }
-    request.setTransferTimeout(kTransferTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throwTransport(reply.get());
-    }
-    const int code = status.toInt();
-    if (code < 200 || code > 299) {
-        throw ApiException(QStringLiteral("Unable to download this file."));
-    }
-    co_return reply->readAll();
 }
 
 QUrl ApiClient::resolveUri(const QString &pathOrUrl) const
@@ -293,6 +314,11 @@ QString ApiClient::pathSegment(const QString &id)
 {
     if (id.isEmpty()) {
         throw AppException(QStringLiteral("Missing id."));
+    }
+    // Qt reads "%2E" as "." and normalises the path, so a "." or ".." segment would move
+    // the request to another endpoint whatever its encoding.
+    if (id == QLatin1String(".") || id == QLatin1String("..")) {
+        throw AppException(QStringLiteral("Invalid id."));
     }
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }

@@ -69,10 +69,11 @@ public:
     // Turns an answer's bytes into a JSON object by the rules every operation shares.
     static Json::Object decodeAnswer(const QByteArray &bytes, const QByteArray &contentType,
                                      int status);
-    // Percent-encodes one path segment; an empty id is refused.
+    // Percent-encodes one path segment; an empty id, "." and ".." are refused.
     static QString pathSegment(const QString &id);
 
     static constexpr int kTransferTimeoutMs = 60000;
+    static constexpr int kMaxDownloadRedirects = 10;
 
 private:
     QNetworkRequest jsonRequest(const QUrl &url) const;
