@@ -330,32 +330,96 @@ QCoro::Task<void> ApiClient::loadToken()
 
 QCoro::Task<void> ApiClient::saveToken(QString token)
 {
+    // A sign-in: an administrator's token kept by an earlier session belongs to that
+    // session, and trusting it would end a later impersonation in another account.
     _token = token;
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
     co_await _storage->write(QString::fromLatin1(kJwtKey), token);
+    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+}
+
+QCoro::Task<void> ApiClient::keepSessionInMemory()
+{
+    _inMemoryOnly = true;
+    co_await removeStoredTokens();
 }
 
 QCoro::Task<void> ApiClient::clearToken()
 {
     _token.reset();
-    co_await _storage->remove(QString::fromLatin1(kJwtKey));
-    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
+    co_await removeStoredTokens();
+}
+
+QCoro::Task<void> ApiClient::removeStoredTokens()
+{
+    // Both keys, even when the first removal fails: no token may outlive a sign-out.
+    std::exception_ptr failure;
+    for (const char *key : {kJwtKey, kAdminJwtKey}) {
+        try {
+            co_await _storage->remove(QString::fromLatin1(key));
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void ApiClient::forgetToken()
+{
+    _token.reset();
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
+}
+
+QCoro::Task<void> ApiClient::setCurrentToken(QString token)
+{
+    _token = token;
+    if (!_inMemoryOnly) {
+        co_await _storage->write(QString::fromLatin1(kJwtKey), token);
+    }
 }
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 {
-    if (_token) {
-        co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+    // A nested impersonation keeps the administrator's own token, not that of the user
+    // impersonated so far.
+    if (_inMemoryOnly) {
+        if (!_memoryAdminToken || _memoryAdminToken->isEmpty()) {
+            _memoryAdminToken = _token;
+        }
+    } else if (_token) {
+        const std::optional<QString> admin =
+            co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+        if (!admin || admin->isEmpty()) {
+            co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+        }
     }
-    co_await saveToken(std::move(token));
+    co_await setCurrentToken(std::move(token));
 }
 
 QCoro::Task<bool> ApiClient::endImpersonation()
 {
-    const std::optional<QString> admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+    std::optional<QString> admin;
+    if (_inMemoryOnly) {
+        admin = _memoryAdminToken;
+    } else {
+        admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+    }
     if (!admin || admin->isEmpty()) {
         co_return false;
     }
-    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
-    co_await saveToken(*admin);
+    if (_inMemoryOnly) {
+        _memoryAdminToken.reset();
+    } else {
+        co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    }
+    co_await setCurrentToken(*admin);
     co_return true;
 }

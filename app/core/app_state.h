@@ -338,6 +338,9 @@ private:
     static QCoro::Task<std::vector<Json::Object>>
     _awaitAll(std::vector<QCoro::Task<Json::Object>> tasks);
     static QCoro::Task<void> _awaitAll(std::vector<QCoro::Task<void>> tasks);
+    // Waits for the refresh that follows an accepted action; its failure comes out as
+    // RefreshAfterActionError, so that the caller can count the action as done.
+    static QCoro::Task<void> _refreshAfterAction(QCoro::Task<void> refresh);
 
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
@@ -389,6 +392,10 @@ private:
 
     // Chats and messages (app_state_chats.cpp).
     qsizetype _chatIndex(qint64 chatId) const;
+    // The merges of a message already read; the replies of the message actions come here,
+    // so that a reply that cannot be read fails the action.
+    bool _mergeIncoming(const ChatMessage &message);
+    bool _mergeUpdated(const ChatMessage &message);
     // Takes an archived, unarchived or deleted chat out of the list.
     void _dropChat(qint64 chatId);
     // Counts the chat-list loads, so that only the latest one's answer is applied.

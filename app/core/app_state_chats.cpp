@@ -259,7 +259,7 @@ QCoro::Task<void> AppState::markUnread(qint64 chatId)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -279,7 +279,7 @@ QCoro::Task<void> AppState::muteChat(qint64 chatId, bool muted)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -297,7 +297,7 @@ QCoro::Task<void> AppState::pinChat(qint64 chatId, bool pinned)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -437,7 +437,7 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
     // The list reload is due even when the reply cannot be read: the message was sent.
     _scheduleChatRefresh();
-    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
 }
 
 QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
@@ -462,7 +462,7 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
         co_return;
     }
     _scheduleChatRefresh();
-    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
 }
 
 QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
@@ -473,7 +473,7 @@ QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
     QCoro::Task<Json::Object> task = _api->put(messagePath(messageId), std::move(request));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
@@ -494,7 +494,7 @@ QCoro::Task<void> AppState::deleteMessageForEveryone(qint64 messageId)
         _api->del(messagePath(messageId) + QStringLiteral("/everyone"));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
@@ -507,17 +507,21 @@ QCoro::Task<void> AppState::reactToMessage(qint64 messageId, QString reaction)
         _api->post(messagePath(messageId) + QStringLiteral("/reactions"), std::move(body));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
 bool AppState::_mergeIncomingMessage(const Json::Value &raw)
 {
     const std::optional<ChatMessage> read = readMessage(raw);
-    if (!read || read->id == 0 || read->chatRoomId == 0) {
+    return read && _mergeIncoming(*read);
+}
+
+bool AppState::_mergeIncoming(const ChatMessage &message)
+{
+    if (message.id == 0 || message.chatRoomId == 0) {
         return false;
     }
-    const ChatMessage &message = *read;
     const qsizetype index = _chatIndex(message.chatRoomId);
     if (index < 0) {
         return false;
@@ -564,20 +568,25 @@ bool AppState::_mergeIncomingMessage(const Json::Value &raw)
 bool AppState::_mergeUpdatedMessage(const Json::Value &raw)
 {
     const std::optional<ChatMessage> read = readMessage(raw);
-    if (!read || read->id == 0 || read->chatRoomId == 0) {
+    return read && _mergeUpdated(*read);
+}
+
+bool AppState::_mergeUpdated(const ChatMessage &message)
+{
+    if (message.id == 0 || message.chatRoomId == 0) {
         return false;
     }
-    const qsizetype index = _chatIndex(read->chatRoomId);
+    const qsizetype index = _chatIndex(message.chatRoomId);
     if (index < 0) {
         return false;
     }
     const ChatRoom &chat = _chats.items.at(index);
-    const qsizetype at = indexOfMessage(chat.messages, read->id);
+    const qsizetype at = indexOfMessage(chat.messages, message.id);
     if (at < 0) {
         return false;
     }
     QList<ChatRoom> chats = takeChats(_chats);
-    chats[index].messages[at] = *read;
+    chats[index].messages[at] = message;
     _chats.assign(std::move(chats));
     notify();
     return true;
@@ -713,7 +722,7 @@ QCoro::Task<void> AppState::blockUser(qint64 userId)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -752,7 +761,7 @@ QCoro::Task<void> AppState::_contact(QString path)
     _showArchivedChats = false;
     _activeChatId = chat.id;
     notify();
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
     if (!_stale(epoch)) {
         notify();

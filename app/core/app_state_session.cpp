@@ -14,10 +14,6 @@
 
 namespace {
 
-// The secure-store key under which the client keeps the administrator's own token during an
-// impersonation.
-constexpr auto kAdminTokenKey = "admin_jwt";
-
 // GET "/me" of the session restore refused the stored token: only then is it deleted.
 class SessionRefused : public ApiException
 {
@@ -141,10 +137,17 @@ QCoro::Task<void> AppState::logout()
 
 QCoro::Task<void> AppState::_signOut(SignOut kind)
 {
-    _startEpoch();
-    _cancelTimers();
-    _notifiedMessageIds.clear();
-    _typingUsers.clear();
+    // Work of the ending session drops its results from here on. This runs once more when
+    // the requests below have ended: work started while they ran (a refresh a screen asked
+    // for, a message sent) belongs to the ending session too and must not fill the store
+    // again after the reset.
+    auto endSessionWork = [this] {
+        _startEpoch();
+        _cancelTimers();
+        _notifiedMessageIds.clear();
+        _typingUsers.clear();
+    };
+    endSessionWork();
 
     // Signing out never fails towards its caller: whatever the realtime client or the
     // secure store report, the session ends in memory.
@@ -171,6 +174,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     }
     // clearToken drops the token from memory before it touches the store.
     _api->forgetToken();
+    endSessionWork();
 
     _user.reset();
     _loads.assign({});
@@ -447,15 +451,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         throw ApiException(QStringLiteral("The impersonation token was not returned."));
     }
     co_await _realtime->disconnect();
-    // A nested impersonation must not overwrite the administrator's own token with the
-    // token of the user being impersonated now.
-    const std::optional<QString> adminToken =
-        co_await _api->storage()->read(QString::fromLatin1(kAdminTokenKey));
-    if (adminToken && !adminToken->isEmpty()) {
-        co_await _api->saveToken(*token);
-    } else {
-        co_await _api->beginImpersonation(*token);
-    }
+    co_await _api->beginImpersonation(*token);
     _startEpoch();
     const quint64 epoch = _epoch;
     const Json::Object *impersonation = Json::nestedObject(answer, "impersonation");
@@ -463,7 +459,8 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     const Json::Object *user = Json::nestedObject(answer, "user");
     _user = UserProfile::fromJson(user ? *user : Json::emptyObject());
     _loadLocalPreferences(_user->id);
-    co_await refreshAll();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
+    co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return;
     }
@@ -486,7 +483,8 @@ QCoro::Task<void> AppState::endImpersonation()
     _impersonation.reset();
     // The refresh brings the administrator back from "/me"; the administrator's cached
     // local preferences are not reloaded.
-    co_await refreshAll();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
+    co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return;
     }

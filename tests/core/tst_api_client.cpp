@@ -27,6 +27,8 @@ private Q_SLOTS:
     void getBytesFollowsRedirectsWithoutTheToken();
     void tokenOperations();
     void tokenWritesFailLikeTheStore();
+    void signInAndSignOutForgetTheAdminToken();
+    void sessionInMemoryWritesNoToken();
     void multipartLayout();
     void pathSegments();
     void pathSegmentsReachTheirRoute_data();
@@ -333,6 +335,65 @@ void TestApiClient::tokenWritesFailLikeTheStore()
     QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->saveToken("t")));
     // The token is held in memory at once, even when the write fails.
     QCOMPARE(*api->token(), QStringLiteral("t"));
+}
+
+namespace {
+// Refuses to delete one key, to see that the others still go.
+class StubbornStore : public MemorySecureStore
+{
+public:
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (key == stubborn) {
+            throw SecureStoreError("The keyring is locked.");
+        }
+        co_await MemorySecureStore::remove(key);
+    }
+    QString stubborn;
+};
+} // namespace
+
+void TestApiClient::signInAndSignOutForgetTheAdminToken()
+{
+    StubbornStore stubborn;
+    ApiClient client(server->baseUrl(), &stubborn);
+    stubborn.values.insert("admin_jwt", "someone-elses-admin");
+    await(client.saveToken("mine"));
+    QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "mine"}}));
+
+    // A nested impersonation keeps the first administrator's token.
+    await(client.beginImpersonation("user-a"));
+    await(client.beginImpersonation("user-b"));
+    QCOMPARE(stubborn.values.value("admin_jwt"), QStringLiteral("mine"));
+    QCOMPARE(stubborn.values.value("jwt"), QStringLiteral("user-b"));
+
+    // A failing removal of one key does not keep the other.
+    stubborn.stubborn = "jwt";
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(client.clearToken()));
+    QVERIFY(!client.token());
+    QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "user-b"}}));
+    QVERIFY(!await(client.endImpersonation()));
+}
+
+void TestApiClient::sessionInMemoryWritesNoToken()
+{
+    await(api->saveToken("admin"));
+    await(api->keepSessionInMemory());
+    QVERIFY(store->values.isEmpty());
+    const int writes = store->writes;
+
+    await(api->beginImpersonation("user"));
+    await(api->beginImpersonation("user2"));
+    QCOMPARE(*api->token(), QStringLiteral("user2"));
+    QVERIFY(await(api->endImpersonation()));
+    QCOMPARE(*api->token(), QStringLiteral("admin"));
+    QVERIFY(!await(api->endImpersonation()));
+    QCOMPARE(store->writes, writes);
+    QVERIFY(store->values.isEmpty());
+
+    // The next sign-in is stored again.
+    await(api->saveToken("next"));
+    QCOMPARE(store->values.value("jwt"), QStringLiteral("next"));
 }
 
 void TestApiClient::multipartLayout()

@@ -440,7 +440,7 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
         }
         if (!remember) {
             try {
-                co_await state->api().storage()->remove(QStringLiteral("jwt"));
+                co_await state->api().keepSessionInMemory();
             } catch (const std::exception &e) {
                 qCWarning(lcAuth) << "Unable to remove the stored session:" << e.what();
             }
