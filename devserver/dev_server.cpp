@@ -387,7 +387,11 @@ DevReply DevServer::dispatch(DevRequest &request)
         }
     }
 
-    const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // Split before decoding: "%2F" inside a segment stays part of that segment.
+    QStringList segments = request.rawPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (QString &segment : segments) {
+        segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    }
     bool pathKnown = false;
     for (const Route &route : std::as_const(_routes)) {
         if (route.segments.size() != segments.size()) {
@@ -439,6 +443,7 @@ bool DevServer::handleRequest(const QHttpServerRequest &http, QTcpSocket *socket
     request.method = methodName(http.method());
     const QUrl url = http.url();
     request.path = url.path(QUrl::FullyDecoded);
+    request.rawPath = url.path(QUrl::FullyEncoded);
     request.rawQuery = url.query(QUrl::FullyEncoded);
     request.query = QUrlQuery(url.query(QUrl::FullyEncoded));
     for (const auto &h : http.headers()) {

@@ -33,6 +33,7 @@ struct DevRequest
 {
     QString method;
     QString path;     // decoded path, e.g. "/api/me"
+    QString rawPath;  // as sent, percent-encoded; routes split this before decoding
     QString rawQuery; // as sent, percent-encoded
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers; // in the order they arrived

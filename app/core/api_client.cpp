@@ -391,23 +391,47 @@ bool ApiClient::sameOriginAsApi(const QUrl &url) const
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
-    const QUrl url = resolveUri(pathOrUrl);
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "*/*");
-    // The token goes only to the API's own origin, never to a third-party file host.
-    if (_token && sameOriginAsApi(url)) {
-        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    QUrl url = resolveUri(pathOrUrl);
+    // The token goes only to the API's own origin, never to a third-party file host. Files
+    // are often served from such a host behind a redirect, so redirects are followed here,
+    // one hop at a time, and once a hop has left the API's origin no later hop gets it.
+    bool mayAuthorize = true;
+    for (int hop = 0;; ++hop) {
+        mayAuthorize = mayAuthorize && sameOriginAsApi(url);
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "*/*");
+        if (_token && mayAuthorize) {
+            request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+        }
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(_transferTimeoutMs);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+            _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+        new ArrivingAnswer(reply.get());
+        co_await reply.get();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int code = status.isValid() ? status.toInt() : 0;
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (code >= 300 && code <= 399 && target.isValid() && hop < kMaxDownloadRedirects) {
+            const QUrl next = url.resolved(target);
+            // Never from https down to plain http, nor to anything but http and https.
+            const bool downgrade = url.scheme() == QLatin1String("https") &&
+                                   next.scheme() != QLatin1String("https");
+            const bool web = next.scheme() == QLatin1String("http") ||
+                             next.scheme() == QLatin1String("https");
+            if (!downgrade && web) {
+                url = next;
+                continue;
+            }
+        }
+        // Not decoded, but still completed in its turn among the JSON answers; a refused or
+        // failed download throws there.
+        QByteArray bytes;
+        AnswerQueue::Work work = bytesWork(reply.get(), bytes);
+        co_await _answers->complete(std::move(work), false);
+        co_return bytes;
     }
-    request.setTransferTimeout(_transferTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    new ArrivingAnswer(reply.get());
-    co_await reply.get();
-    // Not decoded, but still completed in its turn among the JSON answers.
-    QByteArray bytes;
-    AnswerQueue::Work work = bytesWork(reply.get(), bytes);
-    co_await _answers->complete(std::move(work), false);
-    co_return bytes;
 }
 
 QUrl ApiClient::resolveUri(const QString &pathOrUrl) const
@@ -434,6 +458,11 @@ QString ApiClient::pathSegment(const QString &id)
     if (id.isEmpty()) {
         throw AppException(QStringLiteral("Missing id."));
     }
+    // Qt reads "%2E" as "." and normalises the path, so a "." or ".." segment would move
+    // the request to another endpoint whatever its encoding.
+    if (id == QLatin1String(".") || id == QLatin1String("..")) {
+        throw AppException(QStringLiteral("Invalid id."));
+    }
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
@@ -444,32 +473,96 @@ QCoro::Task<void> ApiClient::loadToken()
 
 QCoro::Task<void> ApiClient::saveToken(QString token)
 {
+    // A sign-in: an administrator's token kept by an earlier session belongs to that
+    // session, and trusting it would end a later impersonation in another account.
     _token = token;
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
     co_await _storage->write(QString::fromLatin1(kJwtKey), token);
+    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+}
+
+QCoro::Task<void> ApiClient::keepSessionInMemory()
+{
+    _inMemoryOnly = true;
+    co_await removeStoredTokens();
 }
 
 QCoro::Task<void> ApiClient::clearToken()
 {
     _token.reset();
-    co_await _storage->remove(QString::fromLatin1(kJwtKey));
-    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
+    co_await removeStoredTokens();
+}
+
+QCoro::Task<void> ApiClient::removeStoredTokens()
+{
+    // Both keys, even when the first removal fails: no token may outlive a sign-out.
+    std::exception_ptr failure;
+    for (const char *key : {kJwtKey, kAdminJwtKey}) {
+        try {
+            co_await _storage->remove(QString::fromLatin1(key));
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void ApiClient::forgetToken()
+{
+    _token.reset();
+    _inMemoryOnly = false;
+    _memoryAdminToken.reset();
+}
+
+QCoro::Task<void> ApiClient::setCurrentToken(QString token)
+{
+    _token = token;
+    if (!_inMemoryOnly) {
+        co_await _storage->write(QString::fromLatin1(kJwtKey), token);
+    }
 }
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 {
-    if (_token) {
-        co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+    // A nested impersonation keeps the administrator's own token, not that of the user
+    // impersonated so far.
+    if (_inMemoryOnly) {
+        if (!_memoryAdminToken || _memoryAdminToken->isEmpty()) {
+            _memoryAdminToken = _token;
+        }
+    } else if (_token) {
+        const std::optional<QString> admin =
+            co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+        if (!admin || admin->isEmpty()) {
+            co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+        }
     }
-    co_await saveToken(std::move(token));
+    co_await setCurrentToken(std::move(token));
 }
 
 QCoro::Task<bool> ApiClient::endImpersonation()
 {
-    const std::optional<QString> admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+    std::optional<QString> admin;
+    if (_inMemoryOnly) {
+        admin = _memoryAdminToken;
+    } else {
+        admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+    }
     if (!admin || admin->isEmpty()) {
         co_return false;
     }
-    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
-    co_await saveToken(*admin);
+    if (_inMemoryOnly) {
+        _memoryAdminToken.reset();
+    } else {
+        co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    }
+    co_await setCurrentToken(*admin);
     co_return true;
 }

@@ -105,10 +105,20 @@ public:
     QUrl resolveUri(const QString &pathOrUrl) const;
 
     QCoro::Task<void> loadToken();
+    // A sign-in: the token becomes current and is stored under "jwt"; a stored
+    // "admin_jwt" of an earlier session is deleted.
     QCoro::Task<void> saveToken(QString token);
+    // Removes both tokens from the secure store and memory.
     QCoro::Task<void> clearToken();
-    // Drops the token from memory only; the secure store keeps it for the next start.
-    void forgetToken() { _token.reset(); }
+    // The current session stays in memory only ("Stay logged in" unchecked): the stored
+    // tokens are removed, and until the next sign-in or sign-out the impersonation swaps
+    // keep both tokens in memory and write nothing.
+    QCoro::Task<void> keepSessionInMemory();
+    bool sessionInMemoryOnly() const { return _inMemoryOnly; }
+    // Drops the tokens from memory only; the secure store keeps them for the next start.
+    void forgetToken();
+    // Keeps the administrator's token ("admin_jwt", unless one is kept already: a nested
+    // impersonation) and makes the given one current.
     QCoro::Task<void> beginImpersonation(QString token);
     QCoro::Task<bool> endImpersonation();
 
@@ -122,11 +132,12 @@ public:
     using AnswerReader = std::function<void(const Json::Object &)>;
     static void readAnswer(const QByteArray &bytes, const QByteArray &contentType, int status,
                            const AnswerReader &read);
-    // Percent-encodes one path segment; an empty id is refused.
+    // Percent-encodes one path segment; an empty id, "." and ".." are refused.
     static QString pathSegment(const QString &id);
 
     // The inactivity time-out of every request from now on.
     void setTransferTimeout(std::chrono::milliseconds timeout);
+    static constexpr int kMaxDownloadRedirects = 10;
 
 private:
     template <class T, class Read> struct DecodingReader
@@ -162,6 +173,9 @@ private:
     QUrl urlFor(const QString &path) const;
     QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
+    // Makes the token current without a sign-in's clean-up, stored unless in memory only.
+    QCoro::Task<void> setCurrentToken(QString token);
+    QCoro::Task<void> removeStoredTokens();
 
     QString _baseUrl;
     QNetworkAccessManager *_client;
@@ -170,6 +184,9 @@ private:
     AnswerQueue *_answers;
     qsizetype _workerAnswerBytes = kWorkerAnswerBytes;
     int _transferTimeoutMs = int(Timings().requestTimeout.count());
+    bool _inMemoryOnly = false;
+    // The administrator's token during an impersonation of a session kept in memory only.
+    std::optional<QString> _memoryAdminToken;
 };
 
 template <class Read>

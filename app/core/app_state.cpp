@@ -108,6 +108,21 @@ void AppState::_detach(QCoro::Task<void> task, QString label)
     guarded(std::move(task), std::move(label));
 }
 
+QCoro::Task<void> AppState::_refreshAfterAction(QCoro::Task<void> refresh)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(refresh);
+    } catch (const RefreshAfterActionError &) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        throw RefreshAfterActionError(failure);
+    }
+}
+
 QCoro::Task<std::vector<Json::Object>>
 AppState::_awaitAll(std::vector<QCoro::Task<Json::Object>> tasks)
 {

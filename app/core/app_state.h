@@ -375,6 +375,9 @@ private:
     {
         slot = co_await std::move(task);
     }
+    // Waits for the refresh that follows an accepted action; its failure comes out as
+    // RefreshAfterActionError, so that the caller can count the action as done.
+    static QCoro::Task<void> _refreshAfterAction(QCoro::Task<void> refresh);
 
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
@@ -431,6 +434,10 @@ private:
     void _removeMessage(qint64 messageId);
     QCoro::Task<void> _syncChatMessages(qint64 chatId);
     qsizetype _chatIndex(qint64 chatId) const;
+    // The merges of a message already read; the replies of the message actions come here,
+    // so that a reply that cannot be read fails the action.
+    bool _mergeIncoming(const ChatMessage &message);
+    bool _mergeUpdated(const ChatMessage &message);
     // Takes an archived, unarchived or deleted chat out of the list.
     void _dropChat(qint64 chatId);
     // Counts the chat-list loads, so that only the latest one's answer is applied.

@@ -139,7 +139,7 @@ QCoro::Task<void> AppState::revokeSession(QString sessionId)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshSessions();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshSessions());
     co_await std::move(refresh);
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<void> AppState::revokeOtherSessions()
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshSessions();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshSessions());
     co_await std::move(refresh);
 }
 

@@ -364,7 +364,7 @@ QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> all = refreshAll();
+    QCoro::Task<void> all = _refreshAfterAction(refreshAll());
     co_await std::move(all);
 }
 
@@ -375,7 +375,8 @@ QCoro::Task<void> AppState::_changePost(QCoro::Task<Json::Object> request, bool 
     if (_gone(epoch)) {
         co_return;
     }
-    QCoro::Task<void> after = _refreshAfterPostChange(epoch, refreshEverything);
+    QCoro::Task<void> after =
+        _refreshAfterAction(_refreshAfterPostChange(epoch, refreshEverything));
     co_await std::move(after);
 }
 

@@ -267,7 +267,7 @@ QCoro::Task<void> AppState::markUnread(qint64 chatId)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -287,7 +287,7 @@ QCoro::Task<void> AppState::muteChat(qint64 chatId, bool muted)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -305,7 +305,7 @@ QCoro::Task<void> AppState::pinChat(qint64 chatId, bool pinned)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -445,7 +445,7 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
     // The list reload is due even when the reply cannot be read: the message was sent.
     _scheduleChatRefresh();
-    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
 }
 
 QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
@@ -470,7 +470,7 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
         co_return;
     }
     _scheduleChatRefresh();
-    _mergeIncomingMessage(Json::Value(dataOrBody(reply)));
+    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
 }
 
 QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
@@ -481,7 +481,7 @@ QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
     QCoro::Task<Json::Object> task = _api->put(messagePath(messageId), std::move(request));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
@@ -502,7 +502,7 @@ QCoro::Task<void> AppState::deleteMessageForEveryone(qint64 messageId)
         _api->del(messagePath(messageId) + QStringLiteral("/everyone"));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
@@ -515,17 +515,21 @@ QCoro::Task<void> AppState::reactToMessage(qint64 messageId, QString reaction)
         _api->post(messagePath(messageId) + QStringLiteral("/reactions"), std::move(body));
     const Json::Object reply = co_await std::move(task);
     if (!_stale(epoch)) {
-        _mergeUpdatedMessage(Json::Value(dataOrBody(reply)));
+        _mergeUpdated(ChatMessage::fromJson(dataOrBody(reply)));
     }
 }
 
 bool AppState::_mergeIncomingMessage(const Json::Value &raw)
 {
     const std::optional<ChatMessage> read = readMessage(raw);
-    if (!read || read->id == 0 || read->chatRoomId == 0) {
+    return read && _mergeIncoming(*read);
+}
+
+bool AppState::_mergeIncoming(const ChatMessage &message)
+{
+    if (message.id == 0 || message.chatRoomId == 0) {
         return false;
     }
-    const ChatMessage &message = *read;
     const qsizetype index = _chatIndex(message.chatRoomId);
     if (index < 0) {
         return false;
@@ -572,20 +576,25 @@ bool AppState::_mergeIncomingMessage(const Json::Value &raw)
 bool AppState::_mergeUpdatedMessage(const Json::Value &raw)
 {
     const std::optional<ChatMessage> read = readMessage(raw);
-    if (!read || read->id == 0 || read->chatRoomId == 0) {
+    return read && _mergeUpdated(*read);
+}
+
+bool AppState::_mergeUpdated(const ChatMessage &message)
+{
+    if (message.id == 0 || message.chatRoomId == 0) {
         return false;
     }
-    const qsizetype index = _chatIndex(read->chatRoomId);
+    const qsizetype index = _chatIndex(message.chatRoomId);
     if (index < 0) {
         return false;
     }
     const ChatRoom &chat = _chats.items.at(index);
-    const qsizetype at = indexOfMessage(chat.messages, read->id);
+    const qsizetype at = indexOfMessage(chat.messages, message.id);
     if (at < 0) {
         return false;
     }
     QList<ChatRoom> chats = takeChats(_chats);
-    chats[index].messages[at] = *read;
+    chats[index].messages[at] = message;
     _chats.assign(std::move(chats));
     notify();
     return true;
@@ -723,7 +732,7 @@ QCoro::Task<void> AppState::blockUser(qint64 userId)
     if (_stale(epoch)) {
         co_return;
     }
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
 }
 
@@ -762,7 +771,7 @@ QCoro::Task<void> AppState::_contact(QString path)
     _showArchivedChats = false;
     _activeChatId = chat.id;
     notify();
-    QCoro::Task<void> refresh = refreshChats();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshChats());
     co_await std::move(refresh);
     if (!_stale(epoch)) {
         notify();

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The secure-store key under which the client keeps the administrator's own token during an
-// impersonation.
-constexpr auto kAdminTokenKey = "admin_jwt";
-// The one under which the client keeps the bearer token.
-constexpr auto kTokenKey = "jwt";
-
 // GET "/me" of the session restore refused the stored token: only then is it deleted.
 class SessionRefused : public ApiException
 {
@@ -136,7 +130,7 @@ QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
     }
     if (!rememberDevice) {
         try {
-            QCoro::Task<void> removing = _api->storage()->remove(QString::fromLatin1(kTokenKey));
+            QCoro::Task<void> removing = _api->keepSessionInMemory();
             co_await std::move(removing);
         } catch (...) {
             qCWarning(lcStore).noquote()
@@ -212,10 +206,17 @@ QCoro::Task<void> AppState::logout()
 QCoro::Task<void> AppState::_signOut(SignOut kind)
 {
     const Epoch alive = _epochNow();
-    _startEpoch();
-    _cancelTimers();
-    _notifiedMessageIds.clear();
-    _typingUsers.clear();
+    // Work of the ending session drops its results from here on. This runs once more when
+    // the requests below have ended: work started while they ran (a refresh a screen asked
+    // for, a message sent) belongs to the ending session too and must not fill the store
+    // again after the reset.
+    auto endSessionWork = [this] {
+        _startEpoch();
+        _cancelTimers();
+        _notifiedMessageIds.clear();
+        _typingUsers.clear();
+    };
+    endSessionWork();
 
     // Signing out never fails towards its caller: whatever the realtime client or the
     // secure store report, the session ends in memory.
@@ -255,6 +256,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     }
     // clearToken drops the token from memory before it touches the store.
     _api->forgetToken();
+    endSessionWork();
 
     _user.reset();
     _loads.assign({});
@@ -540,18 +542,8 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     if (_gone(alive)) {
         co_return;
     }
-    // A nested impersonation must not overwrite the administrator's own token with the
-    // token of the user being impersonated now.
-    const std::optional<QString> adminToken =
-        co_await _api->storage()->read(QString::fromLatin1(kAdminTokenKey));
-    if (_gone(alive)) {
-        co_return;
-    }
-    if (adminToken && !adminToken->isEmpty()) {
-        co_await _api->saveToken(*token);
-    } else {
-        co_await _api->beginImpersonation(*token);
-    }
+    QCoro::Task<void> switching = _api->beginImpersonation(*token);
+    co_await std::move(switching);
     if (_gone(alive)) {
         co_return;
     }
@@ -562,7 +554,8 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     const Json::Object *user = Json::nestedObject(answer, "user");
     _user = UserProfile::fromJson(user ? *user : Json::emptyObject());
     _loadLocalPreferences(_user->id);
-    co_await refreshAll();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
+    co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return;
     }
@@ -596,7 +589,8 @@ QCoro::Task<void> AppState::endImpersonation()
     _impersonation.reset();
     // The refresh brings the administrator back from "/me"; the administrator's cached
     // local preferences are not reloaded.
-    co_await refreshAll();
+    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
+    co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return;
     }

@@ -37,7 +37,8 @@ QCoro::Task<void> ChannelDesktopIntegrationService::_invoke(QString method, Stan
 {
     const MethodChannel channel(QString::fromLatin1(kChannelName), _messenger);
     const StandardValue reply = co_await channel.call(method, std::move(arguments));
-    if (!reply.isNull() && !reply.toBool()) {
+    // Any boolean will do, false included (the start-at-login value was deleted).
+    if (!reply.isNull() && reply.kind() != StandardValue::Kind::Bool) {
         throw TypeError(QStringLiteral("The host answered %1 with %2 instead of a boolean.")
                             .arg(method, reply.debugText()));
     }

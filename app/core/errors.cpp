@@ -1,7 +1,15 @@
 #include "core/errors.h"
 
+RefreshAfterActionError::RefreshAfterActionError(std::exception_ptr cause)
+    : VarnelError(errorText(cause)), cause(std::move(cause))
+{
+}
+
 QString errorText(const std::exception &error)
 {
+    if (auto refresh = dynamic_cast<const RefreshAfterActionError *>(&error)) {
+        return errorText(refresh->cause);
+    }
     if (auto api = dynamic_cast<const ApiException *>(&error)) {
         return api->message;
     }

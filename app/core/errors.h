@@ -74,6 +74,16 @@ public:
     using VarnelError::VarnelError;
 };
 
+// The server accepted an action (a post created, a chat muted, a session revoked), and
+// only the refresh that follows it failed: the action counts as done. Its text form is
+// that of the refresh's own failure, `cause`.
+class RefreshAfterActionError : public VarnelError
+{
+public:
+    explicit RefreshAfterActionError(std::exception_ptr cause);
+    std::exception_ptr cause;
+};
+
 // The text form a screen shows for a caught error.
 QString errorText(const std::exception &error);
 QString errorText(std::exception_ptr error);

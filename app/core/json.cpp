@@ -32,17 +32,78 @@ std::string shortestDecimal(double value)
     if (std::isinf(value)) {
         return value > 0 ? "Infinity" : "-Infinity";
     }
+    // The shortest digits that read back to the same number, in plain notation from 1e-6
+    // up to below 1e21 (100000.0, not 1e+05), in exponent notation outside that range.
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".eE") == std::string::npos) {
-        text += ".0";
-    } else if (auto e = text.find_first_of("eE");
-               e != std::string::npos && text.find('.') == std::string::npos) {
-        // 1e+21 stays in exponent form, with a fraction part on its mantissa.
-        text.insert(e, ".0");
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, std::size_t(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    const bool negative = text.front() == '-';
+    std::string digits;
+    for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.') {
+            digits += c;
+        }
     }
-    return text;
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    std::string out = negative ? "-" : "";
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+        // "1.0e-7", "1.5e+21": a fraction part on the mantissa, no padded exponent.
+        out += digits.substr(0, 1) + '.' + (digits.size() > 1 ? digits.substr(1) : "0");
+        out += exponent < 0 ? "e-" : "e+";
+        out += std::to_string(std::abs(exponent));
+    } else if (exponent < 0) {
+        out += "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+    } else {
+        const std::size_t whole = std::size_t(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits + std::string(whole - digits.size(), '0') + ".0";
+        } else {
+            out += digits.substr(0, whole) + '.' + digits.substr(whole);
+        }
+    }
+    return out;
+}
+
+// Whether a decimal text that a double cannot hold is too small (rather than too large):
+// the power of ten of its first significant digit, exponent included, is below zero.
+bool belowDoubleRange(std::string_view number)
+{
+    if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
+        number.remove_prefix(1);
+    }
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = number.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+            digits.remove_prefix(1);
+        }
+        for (char c : digits) {
+            exponent = std::min(exponent * 10 + (c - '0'), 1000000000LL);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    long long power = 0;
+    const std::size_t point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const std::size_t firstWhole = whole.find_first_not_of('0');
+    if (firstWhole != std::string_view::npos) {
+        power = static_cast<long long>(whole.size() - firstWhole) - 1;
+    } else if (point != std::string_view::npos) {
+        const std::string_view fraction = mantissa.substr(point + 1);
+        const std::size_t firstFraction = fraction.find_first_not_of('0');
+        power = firstFraction == std::string_view::npos
+                    ? 0
+                    : -static_cast<long long>(firstFraction) - 1;
+    }
+    return power + exponent < 0;
 }
 
 } // namespace
@@ -252,9 +313,8 @@ std::optional<double> parseDecimal(std::string_view text)
     if (ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: keep the sign and the magnitude's limit.
         const bool negative = number.front() == '-';
-        const bool tiny = number.find_first_of("eE") != std::string_view::npos &&
-                          number.find("e-") != std::string_view::npos;
-        value = tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+        value =
+            belowDoubleRange(number) ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
         return value;
     }
     if (ec != std::errc() || end != number.data() + number.size()) {

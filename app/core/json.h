@@ -72,7 +72,9 @@ std::optional<double> parseDecimal(std::string_view text);
 // A number or text typed into a form (point as decimal separator, blanks ignored).
 std::optional<double> parseDecimal(const QString &text);
 
-// The shortest decimal text of a double that reads back to it, with a fraction part.
+// The shortest decimal text of a double that reads back to it, with a fraction part:
+// plain notation from 1e-6 up to below 1e21 ("1000000.0"), exponent notation outside
+// ("1.0e-7", "1.0e+21"). Records, screens and request bodies all write decimals this way.
 QString decimalText(double value);
 
 [[noreturn]] void failKind(std::string_view key, const char *expected);

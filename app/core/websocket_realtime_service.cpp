@@ -146,6 +146,8 @@ WebSocketRealtimeService::WebSocketRealtimeService(RealtimeSettings settings, QO
       _reconnectTimer(new QTimer(this))
 {
     _network->setTransferTimeout(kAuthTransferTimeoutMs);
+    // As in the REST client: the bearer token must not follow a redirect to another origin.
+    _network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     _reconnectTimer->setSingleShot(true);
     QObject::connect(_reconnectTimer, &QTimer::timeout, this, [this] {
         // Runs on its own; it catches its failures and schedules the next attempt.

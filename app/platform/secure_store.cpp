@@ -139,74 +139,106 @@ bool backendMissing(QKeychain::Error error)
            error == QKeychain::OtherError;
 }
 
-template <class JobT> QCoro::Task<QKeychain::Error> runJob(JobT *job)
+using KeyringAnswer = KeychainSecureStore::KeyringAnswer;
+
+// Runs the job and tells what its outcome means for the store.
+template <class JobT> QCoro::Task<KeyringAnswer> runJob(JobT *job)
 {
     job->setAutoDelete(false);
     auto finished = qCoro(job, &QKeychain::Job::finished);
     job->start();
     co_await std::move(finished);
-    co_return job->error();
+    switch (job->error()) {
+    case QKeychain::NoError:
+        co_return KeyringAnswer{};
+    case QKeychain::EntryNotFound:
+        co_return KeyringAnswer{KeyringAnswer::Outcome::notFound, {}, {}};
+    default:
+        co_return KeyringAnswer{backendMissing(job->error()) ? KeyringAnswer::Outcome::unavailable
+                                                             : KeyringAnswer::Outcome::failed,
+                                {},
+                                job->errorString()};
+    }
 }
 
 } // namespace
 
+QCoro::Task<KeyringAnswer> KeychainSecureStore::keyringRead(QString key)
+{
+    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(_service));
+    job->setKey(key);
+    KeyringAnswer answer = co_await runJob(job.get());
+    if (answer.outcome == KeyringAnswer::Outcome::done) {
+        answer.value = job->textData();
+    }
+    co_return answer;
+}
+
+QCoro::Task<KeyringAnswer> KeychainSecureStore::keyringWrite(QString key, QString value)
+{
+    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(_service));
+    job->setKey(key);
+    job->setTextData(value);
+    co_return co_await runJob(job.get());
+}
+
+QCoro::Task<KeyringAnswer> KeychainSecureStore::keyringRemove(QString key)
+{
+    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(_service));
+    job->setKey(key);
+    co_return co_await runJob(job.get());
+}
+
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    if (!_useFallback) {
-        std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(_service));
-        job->setKey(key);
-        const QKeychain::Error error = co_await runJob(job.get());
-        if (error == QKeychain::NoError) {
-            co_return job->textData();
-        }
-        if (error == QKeychain::EntryNotFound) {
-            co_return std::nullopt;
-        }
-        if (!backendMissing(error)) {
-            throw SecureStoreError(job->errorString());
-        }
-        qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
-        _useFallback = true;
+    const KeyringAnswer answer = co_await keyringRead(key);
+    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
+    switch (answer.outcome) {
+    case KeyringAnswer::Outcome::done:
+        co_return answer.value;
+    case KeyringAnswer::Outcome::notFound:
+        // A running keyring is the one source: an old copy in the file does not count.
+        co_return std::nullopt;
+    case KeyringAnswer::Outcome::failed:
+        throw SecureStoreError(answer.error);
+    case KeyringAnswer::Outcome::unavailable:
+        break;
     }
+    qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
     co_return co_await _fallback.read(key);
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    if (!_useFallback) {
-        std::unique_ptr<QKeychain::WritePasswordJob> job(
-            new QKeychain::WritePasswordJob(_service));
-        job->setKey(key);
-        job->setTextData(value);
-        const QKeychain::Error error = co_await runJob(job.get());
-        if (error == QKeychain::NoError) {
-            co_return;
-        }
-        if (!backendMissing(error)) {
-            throw SecureStoreError(job->errorString());
-        }
-        qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
-        _useFallback = true;
+    const KeyringAnswer answer = co_await keyringWrite(key, value);
+    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
+    if (answer.outcome == KeyringAnswer::Outcome::failed) {
+        throw SecureStoreError(answer.error);
     }
-    co_await _fallback.write(key, value);
+    if (answer.outcome == KeyringAnswer::Outcome::unavailable) {
+        qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
+        co_await _fallback.write(key, value);
+        co_return;
+    }
+    // The keyring holds the value now; a copy left in the file from a run without it
+    // would be read back whenever the keyring is not up yet.
+    try {
+        co_await _fallback.remove(key);
+    } catch (const SecureStoreError &) {
+        qCWarning(lcSecureStore) << "Unable to clear the private file store.";
+    }
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    if (!_useFallback) {
-        std::unique_ptr<QKeychain::DeletePasswordJob> job(
-            new QKeychain::DeletePasswordJob(_service));
-        job->setKey(key);
-        const QKeychain::Error error = co_await runJob(job.get());
-        if (error == QKeychain::NoError || error == QKeychain::EntryNotFound) {
-            co_return;
-        }
-        if (!backendMissing(error)) {
-            throw SecureStoreError(job->errorString());
-        }
-        _useFallback = true;
-    }
+    const KeyringAnswer answer = co_await keyringRemove(key);
+    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
+    // The file is cleared whatever the keyring said: it may hold a copy from a run
+    // without the keyring.
     co_await _fallback.remove(key);
+    if (answer.outcome == KeyringAnswer::Outcome::failed) {
+        throw SecureStoreError(answer.error);
+    }
 }
 
 std::unique_ptr<SecureStore> makeDesktopSecureStore()

@@ -51,8 +51,10 @@ private:
     QString _path;
 };
 
-// The Secret Service under the service name "Varnel", falling back to the file store for
-// the rest of the run once the keyring reports that it is not available.
+// The Secret Service under the service name "Varnel". Each call that finds no Secret
+// Service running goes to the file store instead; the next call tries the keyring again
+// (at an early autostart the keyring may come up only after the first read). A removal
+// clears the key from both, so no stale copy in the file can bring an old session back.
 class KeychainSecureStore : public SecureStore
 {
 public:
@@ -62,12 +64,27 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
-    bool usingFallback() const { return _useFallback; }
+    // Whether the last call found no Secret Service and used the file.
+    bool usingFallback() const { return _usedFallback; }
+
+    // One keyring call, as the store sees its outcome.
+    struct KeyringAnswer
+    {
+        enum class Outcome { done, notFound, unavailable, failed };
+        Outcome outcome = Outcome::done;
+        QString value; // the entry read
+        QString error; // the keyring's message when failed
+    };
+
+protected:
+    virtual QCoro::Task<KeyringAnswer> keyringRead(QString key);
+    virtual QCoro::Task<KeyringAnswer> keyringWrite(QString key, QString value);
+    virtual QCoro::Task<KeyringAnswer> keyringRemove(QString key);
 
 private:
     QString _service;
     FileSecureStore _fallback;
-    bool _useFallback = false;
+    bool _usedFallback = false;
 };
 
 std::unique_ptr<SecureStore> makeDesktopSecureStore();

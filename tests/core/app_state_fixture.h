@@ -291,4 +291,24 @@ inline QString compact(const Json::Value &value)
     return QString::fromStdString(Json::serialize(value));
 }
 
+// How an action ended: "done"; "refused: " and the text when it failed; "accepted, refresh
+// failed: " and the text when the server took it and only the refresh after it failed.
+inline QString outcomeOf(QCoro::Task<void> &&task)
+{
+    try {
+        TestSupport::await(std::move(task));
+    } catch (const RefreshAfterActionError &error) {
+        return QStringLiteral("accepted, refresh failed: ") + errorText(error);
+    } catch (const std::exception &error) {
+        return QStringLiteral("refused: ") + errorText(error);
+    }
+    return QStringLiteral("done");
+}
+
+// Runs the event loop for a while (to let delayed replies arrive or not).
+inline void spin(int ms)
+{
+    QTest::qWait(ms);
+}
+
 } // namespace StoreTest

@@ -27,10 +27,15 @@ private Q_SLOTS:
     void resolveUri();
     void getBytes();
     void getBytesKeepsTheTokenToTheApiOrigin();
+    void getBytesFollowsRedirectsWithoutTheToken();
     void tokenOperations();
     void tokenWritesFailLikeTheStore();
+    void signInAndSignOutForgetTheAdminToken();
+    void sessionInMemoryWritesNoToken();
     void multipartLayout();
     void pathSegments();
+    void pathSegmentsReachTheirRoute_data();
+    void pathSegmentsReachTheirRoute();
     void errorTextForms();
 
 private:
@@ -315,6 +320,49 @@ void TestApiClient::getBytesKeepsTheTokenToTheApiOrigin()
     QVERIFY(!other.requests().last().hasHeader("Authorization"));
 }
 
+void TestApiClient::getBytesFollowsRedirectsWithoutTheToken()
+{
+    auto redirect = [](const QString &to) {
+        DevReply reply;
+        reply.status = 302;
+        reply.contentType.clear();
+        reply.headers.append({"Location", to.toUtf8()});
+        return reply;
+    };
+    DevServer files;
+    QVERIFY(files.start(0) != 0);
+    DevReply file;
+    file.contentType = "application/pdf";
+    file.body = "%PDF-1.7";
+    files.overrideRoute("GET", "/bucket/a.pdf", file);
+    // The API hands the download on within its origin, then to the file host, which sends
+    // one more hop back to the API.
+    server->overrideRoute("GET", "/api/documents/3/download", redirect("/api/documents/3/file"));
+    server->overrideRoute("GET", "/api/documents/3/file", redirect(files.origin() + "/bucket/x"));
+    files.overrideRoute("GET", "/bucket/x", redirect(server->baseUrl() + "/documents/3/last"));
+    server->overrideRoute("GET", "/api/documents/3/last", redirect(files.origin() + "/bucket/a.pdf"));
+    await(api->saveToken("secret-token"));
+
+    QCOMPARE(await(api->getBytes("/api/documents/3/download")), file.body);
+    QStringList hops;
+    for (const DevRequest &r : server->requests()) {
+        hops.append(r.path + (r.hasHeader("Authorization") ? " token" : ""));
+    }
+    QCOMPARE(hops, (QStringList{"/api/documents/3/download token", "/api/documents/3/file token",
+                                "/api/documents/3/last"}));
+    for (const DevRequest &r : files.requests()) {
+        QVERIFY2(!r.hasHeader("Authorization"), qPrintable(r.path));
+    }
+    QCOMPARE(files.requests().size(), 2);
+
+    // A redirect that never ends is no file.
+    server->overrideRoute("GET", "/api/loop", redirect("/api/loop"));
+    QCOMPARE(TestSupport::failureOf([&]() -> QCoro::Task<void> {
+                 co_await api->getBytes("/api/loop");
+             }()),
+             QStringLiteral("Unable to download this file."));
+}
+
 void TestApiClient::tokenOperations()
 {
     await(api->loadToken());
@@ -356,6 +404,65 @@ void TestApiClient::tokenWritesFailLikeTheStore()
     QCOMPARE(*api->token(), QStringLiteral("t"));
 }
 
+namespace {
+// Refuses to delete one key, to see that the others still go.
+class StubbornStore : public MemorySecureStore
+{
+public:
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (key == stubborn) {
+            throw SecureStoreError("The keyring is locked.");
+        }
+        co_await MemorySecureStore::remove(key);
+    }
+    QString stubborn;
+};
+} // namespace
+
+void TestApiClient::signInAndSignOutForgetTheAdminToken()
+{
+    StubbornStore stubborn;
+    ApiClient client(server->baseUrl(), &stubborn);
+    stubborn.values.insert("admin_jwt", "someone-elses-admin");
+    await(client.saveToken("mine"));
+    QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "mine"}}));
+
+    // A nested impersonation keeps the first administrator's token.
+    await(client.beginImpersonation("user-a"));
+    await(client.beginImpersonation("user-b"));
+    QCOMPARE(stubborn.values.value("admin_jwt"), QStringLiteral("mine"));
+    QCOMPARE(stubborn.values.value("jwt"), QStringLiteral("user-b"));
+
+    // A failing removal of one key does not keep the other.
+    stubborn.stubborn = "jwt";
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(client.clearToken()));
+    QVERIFY(!client.token());
+    QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "user-b"}}));
+    QVERIFY(!await(client.endImpersonation()));
+}
+
+void TestApiClient::sessionInMemoryWritesNoToken()
+{
+    await(api->saveToken("admin"));
+    await(api->keepSessionInMemory());
+    QVERIFY(store->values.isEmpty());
+    const int writes = store->writes;
+
+    await(api->beginImpersonation("user"));
+    await(api->beginImpersonation("user2"));
+    QCOMPARE(*api->token(), QStringLiteral("user2"));
+    QVERIFY(await(api->endImpersonation()));
+    QCOMPARE(*api->token(), QStringLiteral("admin"));
+    QVERIFY(!await(api->endImpersonation()));
+    QCOMPARE(store->writes, writes);
+    QVERIFY(store->values.isEmpty());
+
+    // The next sign-in is stored again.
+    await(api->saveToken("next"));
+    QCOMPARE(store->values.value("jwt"), QStringLiteral("next"));
+}
+
 void TestApiClient::multipartLayout()
 {
     server->overrideRoute("POST", "/api/support/tickets/5/messages",
@@ -390,6 +497,50 @@ void TestApiClient::pathSegments()
     QCOMPARE(ApiClient::pathSegment("a/../b?c"), QStringLiteral("a%2F..%2Fb%3Fc"));
     QCOMPARE(ApiClient::pathSegment("42"), QStringLiteral("42"));
     QVERIFY_THROWS_EXCEPTION(AppException, ApiClient::pathSegment(""));
+}
+
+void TestApiClient::pathSegmentsReachTheirRoute_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("refused");
+    // Qt normalises "." and ".." segments, encoded or not: they never leave the client.
+    QTest::newRow("dot dot") << ".." << true;
+    QTest::newRow("dot") << "." << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("encoded slash") << "%2F" << false;
+    QTest::newRow("dots around a slash") << "../x" << false;
+    QTest::newRow("three dots") << "..." << false;
+    QTest::newRow("query and fragment") << "?x#y" << false;
+    QTest::newRow("blank and umlaut") << "a \u00e4" << false;
+}
+
+void TestApiClient::pathSegmentsReachTheirRoute()
+{
+    // Whatever the id holds, the request stays on its route and the server reads the id back.
+    QFETCH(QString, id);
+    QFETCH(bool, refused);
+    server->route(
+        "GET", "/api/things/{id}/read",
+        [](DevRequest &request) {
+            return DevReply::json(
+                Json::Object{{"id", Json::fromQString(request.params.value("id"))}});
+        },
+        false);
+    const QString failure = TestSupport::failureOf([&]() -> QCoro::Task<void> {
+        const Json::Object answer =
+            co_await api->get("/things/" + ApiClient::pathSegment(id) + "/read");
+        if (Json::textForm(answer, "id") != id) {
+            throw AppException("read back " + Json::textForm(answer, "id").value_or("none"));
+        }
+    }());
+    if (refused) {
+        QVERIFY(failure.startsWith("Exception: "));
+        QVERIFY(server->requests().isEmpty());
+    } else {
+        QCOMPARE(failure, QString());
+        QCOMPARE(server->requests().size(), 1);
+    }
 }
 
 void TestApiClient::errorTextForms()

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void strictLists_data();
     void strictLists();
     void revokeSessions();
+    void revokedSessionWhoseListLoadFails();
     void sessionIdIsOnePathSegment();
     void updateCompanyKeepsTheUser();
     void documentUploadFields_data();
@@ -253,6 +254,19 @@ void TestAppStateAccount::revokeSessions()
     QCOMPARE(failureOf(f->state->revokeSession(current)),
              QStringLiteral("This is the current session. Use Log out instead."));
     QCOMPARE(f->state->sessionsRevision(), revision);
+}
+
+void TestAppStateAccount::revokedSessionWhoseListLoadFails()
+{
+    f->startSignedIn(1);
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/sessions"),
+                            DevReply::error(500, QStringLiteral("Sessions are down.")));
+    QCOMPARE(outcomeOf(f->state->revokeSession(QStringLiteral("ses_4b21a0"))),
+             QStringLiteral("accepted, refresh failed: Sessions are down."));
+    QCOMPARE(outcomeOf(f->state->revokeOtherSessions()),
+             QStringLiteral("accepted, refresh failed: Sessions are down."));
+    QCOMPARE(outcomeOf(f->state->revokeSession(QStringLiteral("ses_4b21a0"))),
+             QStringLiteral("refused: Session not found."));
 }
 
 void TestAppStateAccount::sessionIdIsOnePathSegment()

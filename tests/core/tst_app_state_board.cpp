@@ -290,6 +290,8 @@ private Q_SLOTS:
     void postActions();
     void failingMembersLeaveTheStore_data();
     void failingMembersLeaveTheStore();
+    void postActionsTakenWhoseRefreshFails_data();
+    void postActionsTakenWhoseRefreshFails();
     void createLoadWhileARefreshRuns();
 
     void savedFilters();
@@ -813,6 +815,37 @@ void TestAppStateBoard::failingMembersLeaveTheStore()
         QCOMPARE(f->count("GET", "/my/loads"), 0);
     }
     QVERIFY(f->local.values.contains(QStringLiteral("draft:load")));
+}
+
+void TestAppStateBoard::postActionsTakenWhoseRefreshFails_data()
+{
+    postActions_data();
+}
+
+void TestAppStateBoard::postActionsTakenWhoseRefreshFails()
+{
+    // The server took the change; only the refresh after it failed. The caller can tell
+    // this from a refusal, so that a dialog closes on it.
+    QFETCH(int, row);
+    const PostAction &action = postActionTable().at(row);
+    f->startSignedIn(1);
+    if (action.setup) {
+        action.setup(*f);
+    }
+    const DevReply down = DevReply::error(503, QStringLiteral("Board is down."));
+    f->server.overrideRoute(QStringLiteral("GET"), kMyVehicles, down);
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/dashboard"), down);
+    f->clearLogs();
+
+    QCOMPARE(outcomeOf(action.run(*f->state)),
+             QStringLiteral("accepted, refresh failed: Board is down."));
+    QCOMPARE(f->server.requestsTo(action.method, action.path).size(), 1);
+
+    f->server.overrideRoute(
+        action.method, action.path,
+        DevReply::error(422, QStringLiteral("Your plan allows 5 active loads.")));
+    QCOMPARE(outcomeOf(action.run(*f->state)),
+             QStringLiteral("refused: Your plan allows 5 active loads."));
 }
 
 void TestAppStateBoard::createLoadWhileARefreshRuns()

@@ -144,6 +144,8 @@ private Q_SLOTS:
     void requests();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
+    void actionsTakenWhoseListLoadFails_data();
+    void actionsTakenWhoseListLoadFails();
 
     void chatListSearchIsTrimmedAndKept();
     void archivedView();
@@ -164,6 +166,8 @@ private Q_SLOTS:
     void sendAttachment_data();
     void sendAttachment();
     void editReactAndDeleteReplaceInPlace();
+    void unreadableMessageRepliesFail_data();
+    void unreadableMessageRepliesFail();
 
     void incomingMergeRejects_data();
     void incomingMergeRejects();
@@ -362,6 +366,45 @@ void TestAppStateChats::failuresChangeNothing()
     QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 0);
     QVERIFY(f->desktop.badges.isEmpty());
     QCOMPARE(notificationsOf(changed), 0);
+}
+
+void TestAppStateChats::actionsTakenWhoseListLoadFails_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("unread") << Action([](AppState &s) { return s.markUnread(kChat); })
+                            << "/chats/401/unread";
+    QTest::newRow("mute") << Action([](AppState &s) { return s.muteChat(kChat, true); })
+                          << "/chats/401/mute";
+    QTest::newRow("unpin") << Action([](AppState &s) { return s.pinChat(kChat, false); })
+                           << "/chats/401/pin";
+    QTest::newRow("block") << Action([](AppState &s) { return s.blockUser(5); })
+                           << "/users/5/block";
+    QTest::newRow("contact load") << Action([](AppState &s) {
+        return s.contactLoad(loadWithId(102));
+    }) << "/chats/contact-load/102";
+    QTest::newRow("contact banner")
+        << Action([](AppState &s) { return s.contactAdvertisement(bannerWithId(503)); })
+        << "/advertisements/503/contact";
+}
+
+void TestAppStateChats::actionsTakenWhoseListLoadFails()
+{
+    // The server took the action; only the list load after it failed. A screen can tell
+    // this from a refusal and count the action as done.
+    QFETCH(Action, action);
+    QFETCH(QString, path);
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"),
+                            DevReply::error(503, QStringLiteral("Chats are down.")));
+    QCOMPARE(outcomeOf(action(*f->state)),
+             QStringLiteral("accepted, refresh failed: Chats are down."));
+    QCOMPARE(f->server.requests().first().path, QStringLiteral("/api") + path);
+    QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
+
+    f->server.clearOverrides();
+    f->server.overrideRoute(f->server.requests().first().method, QStringLiteral("/api") + path,
+                            DevReply::error(403, QStringLiteral("Not allowed.")));
+    QCOMPARE(outcomeOf(action(*f->state)), QStringLiteral("refused: Not allowed."));
 }
 
 void TestAppStateChats::chatListSearchIsTrimmedAndKept()
@@ -799,6 +842,68 @@ void TestAppStateChats::editReactAndDeleteReplaceInPlace()
     QVERIFY(f->desktop.badges.isEmpty());
     await(f->state->refreshChats());
     QCOMPARE(messageIds(f->state->chats().first()), QList<qint64>({9001, 9003, 9004}));
+}
+
+void TestAppStateChats::unreadableMessageRepliesFail_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("sent");
+
+    struct Member
+    {
+        const char *name;
+        Action action;
+        const char *method;
+        const char *path;
+        bool sent; // a new message: the list reload is due all the same
+    };
+    const QList<Member> members{
+        {"send", [](AppState &s) { return s.sendMessage(kChat, "Hi"); }, "POST",
+         "/chats/401/messages", true},
+        {"attachment",
+         [](AppState &s) {
+             return s.sendAttachment(kChat, ApiUpload{"attachment", "a.pdf", "PDF"}, std::nullopt,
+                                     "document");
+         },
+         "POST", "/chats/401/messages", true},
+        {"edit", [](AppState &s) { return s.editMessage(9003, "Changed"); }, "PUT",
+         "/messages/9003", false},
+        {"react", [](AppState &s) { return s.reactToMessage(9002, "👍"); }, "POST",
+         "/messages/9002/reactions", false},
+        {"delete for everyone", [](AppState &s) { return s.deleteMessageForEveryone(9003); },
+         "DELETE", "/messages/9003/everyone", false},
+    };
+    const QList<std::pair<const char *, const char *>> replies{
+        {"text id", R"({"data": {"id": "9003", "chat_room_id": 401}})"},
+        {"sender not an object", R"({"id": 9003, "chat_room_id": 401, "sender": 2})"},
+        {"data not an object", R"({"data": [9003]})"},
+    };
+    for (const Member &m : members) {
+        for (const auto &[label, reply] : replies) {
+            QTest::addRow("%s, %s", m.name, label)
+                << m.action << m.method << m.path << reply << m.sent;
+        }
+    }
+}
+
+void TestAppStateChats::unreadableMessageRepliesFail()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, reply);
+    QFETCH(bool, sent);
+    const quint64 revision = f->state->chatsRevision();
+    f->server.overrideRoute(method, QStringLiteral("/api") + path, jsonReply(reply));
+
+    QVERIFY(!failureOf(action(*f->state)).isEmpty());
+    QCOMPARE(f->state->chatsRevision(), revision);
+    if (sent) {
+        QTRY_COMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
+    }
 }
 
 void TestAppStateChats::incomingMergeRejects_data()

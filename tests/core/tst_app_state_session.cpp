@@ -55,9 +55,12 @@ private Q_SLOTS:
 
     void logoutResetsAndKeeps();
     void logoutNeverFails();
+    void workStartedDuringLogoutWritesNothing();
 
     void impersonationSwapsTokens();
     void nestedImpersonationKeepsAdminToken();
+    void signInForgetsAnEarlierSessionsAdminToken();
+    void sessionInMemoryStaysInMemoryThroughImpersonation();
     void impersonationErrors();
 
     void deviceIdFormAndPersistence();
@@ -65,6 +68,9 @@ private Q_SLOTS:
     void otpRequestStateReading();
 
 private:
+    // The console's answer to impersonating user 2, asked with the current token.
+    Json::Object impersonationAnswer();
+
     std::unique_ptr<Fixture> f;
 };
 
@@ -477,6 +483,28 @@ void TestAppStateSession::logoutNeverFails()
     QTRY_VERIFY(changed.count() > 0);
 }
 
+void TestAppStateSession::workStartedDuringLogoutWritesNothing()
+{
+    f->startSignedIn(1);
+    // The logout request takes a while; a board refresh started meanwhile (by a screen
+    // still shown) answers only after the reset.
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"),
+                            delayed(DevReply::json(boost::json::object()), 200));
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                            delayed(jsonReply(R"({"data": [{"id": 777}]})"), 500));
+    QCoro::Task<void> signingOut = f->state->logout();
+    spin(50);
+    QCOMPARE(f->count("POST", "/auth/logout"), 1);
+    QCoro::Task<void> refresh = f->state->refreshDiruzadaBoard();
+
+    await(std::move(signingOut));
+    QVERIFY(!f->state->user());
+    QVERIFY(f->state->loads().isEmpty());
+    await(std::move(refresh));
+    QVERIFY(f->state->loads().isEmpty());
+    QVERIFY(f->state->vehicles().isEmpty() && f->state->banners().isEmpty());
+}
+
 void TestAppStateSession::impersonationSwapsTokens()
 {
     f->startSignedIn(3);
@@ -533,6 +561,63 @@ void TestAppStateSession::nestedImpersonationKeepsAdminToken()
     QCOMPARE(f->secure.values.value(kJwt), secondToken);
     QCOMPARE(f->state->user()->id, 5);
     QCOMPARE(f->secure.values.value(kAdminJwt), adminToken);
+}
+
+Json::Object TestAppStateSession::impersonationAnswer()
+{
+    return await(f->state->api().post(
+        QStringLiteral("/admin/users/2/impersonate"),
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+}
+
+void TestAppStateSession::signInForgetsAnEarlierSessionsAdminToken()
+{
+    // Left behind by another account's session (user 1's token, as after a sign-out whose
+    // clean-up failed).
+    f->secure.values.insert(kAdminJwt, f->server.issueToken(1));
+    // A QR sign-in of the administrator: the redeemed token is saved, then the session
+    // starts from it.
+    const QString adminToken = f->server.issueToken(3);
+    await(f->state->api().saveToken(adminToken));
+    await(f->state->bootstrap());
+    QCOMPARE(f->state->user()->id, 3);
+    QVERIFY(!f->secure.values.contains(kAdminJwt));
+
+    await(f->state->beginImpersonation(impersonationAnswer()));
+    QCOMPARE(f->secure.values.value(kAdminJwt), adminToken);
+    await(f->state->endImpersonation());
+    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(f->state->user()->id, 3);
+}
+
+void TestAppStateSession::sessionInMemoryStaysInMemoryThroughImpersonation()
+{
+    const QString adminToken = f->server.issueToken(3);
+    await(f->state->api().saveToken(adminToken));
+    await(f->state->bootstrap());
+    await(f->state->api().keepSessionInMemory());
+    QVERIFY(f->secure.values.isEmpty());
+    const int writes = f->secure.writes;
+
+    const Json::Object answer = impersonationAnswer();
+    await(f->state->beginImpersonation(answer));
+    const QString impersonatedToken = Json::toQString(answer.at("token").as_string());
+    QCOMPARE(*f->state->api().token(), impersonatedToken);
+    QCOMPARE(f->realtime.lastToken, impersonatedToken);
+    QCOMPARE(f->state->user()->id, 2);
+    QVERIFY(f->secure.values.isEmpty());
+
+    await(f->state->endImpersonation());
+    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(f->state->user()->id, 3);
+    QVERIFY(f->secure.values.isEmpty());
+    QCOMPARE(f->secure.writes, writes);
+
+    // A restart asks for a sign-in again.
+    f->makeState();
+    ApiClient restarted(f->server.baseUrl(), &f->secure);
+    await(restarted.loadToken());
+    QVERIFY(!restarted.token());
 }
 
 void TestAppStateSession::impersonationErrors()

@@ -12,12 +12,15 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSoundEffect>
 #include <QtTest>
 
 namespace {
 
-// What the host side of the channel saw, one "method argument" text per call.
+// What the host side of the channel saw, one "method argument" text per call. It answers
+// as the host does: the start-at-login value as it is after the change (false once it is
+// deleted), the tray flag as stored, true for the badge and the toast.
 struct HostStandIn
 {
     explicit HostStandIn(MessengerLink &link)
@@ -32,8 +35,14 @@ struct HostStandIn
             } else if (call.method == errorOn) {
                 reply.error(QStringLiteral("invalid_arguments"),
                             QStringLiteral("Expected a boolean tray value."));
+            } else if (call.method == QLatin1String("setLaunchAtStartup")) {
+                // A registry that refuses the write leaves no value: the answer is false.
+                reply.success(
+                    StandardValue(call.arguments.toBool().value_or(false) && registryWritable));
+            } else if (call.method == QLatin1String("setMinimizeToTray")) {
+                reply.success(StandardValue(call.arguments.toBool().value_or(false)));
             } else {
-                reply.success(answer);
+                reply.success(StandardValue(true));
             }
         });
     }
@@ -43,7 +52,7 @@ struct HostStandIn
     QList<StandardValue> arguments;
     QStringList unknown;
     QString errorOn;
-    StandardValue answer = StandardValue(true);
+    bool registryWritable = true;
 };
 
 AppPreferences preferences(bool startAtLogin, bool minimizeToTray)
@@ -83,14 +92,36 @@ void TestDesktopServices::desktopCalls_data()
     QTest::newRow("badge") << 0 << QStringList{"setUnreadBadge 7"};
     QTest::newRow("badge zero is sent too") << 1 << QStringList{"setUnreadBadge 0"};
     QTest::newRow("badge beyond 32 bits") << 2 << QStringList{"setUnreadBadge 5000000000L"};
+    // A false answer is an answer: the tray setting still follows.
     QTest::newRow("preferences, in order")
         << 3 << QStringList{"setLaunchAtStartup false", "setMinimizeToTray true"};
+    QTest::newRow("preferences, both off")
+        << 4 << QStringList{"setLaunchAtStartup false", "setMinimizeToTray false"};
+    QTest::newRow("preferences, registry refuses")
+        << 5 << QStringList{"setLaunchAtStartup true", "setMinimizeToTray true"};
 }
+
+namespace {
+QStringList *desktopLines = nullptr;
+void keepDesktopLines(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (desktopLines && context.category == QLatin1String("varnel.desktop")) {
+        desktopLines->append(text);
+    }
+}
+} // namespace
 
 void TestDesktopServices::desktopCalls()
 {
     QFETCH(int, operation);
     QFETCH(QStringList, calls);
+    QStringList lines;
+    desktopLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(keepDesktopLines);
+    auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        desktopLines = nullptr;
+    });
     MessengerLink link;
     HostStandIn host(link);
     ChannelDesktopIntegrationService service(&link.appSide());
@@ -107,8 +138,16 @@ void TestDesktopServices::desktopCalls()
     case 3:
         TestSupport::await(service.applyPreferences(preferences(false, true)));
         break;
+    case 4:
+        TestSupport::await(service.applyPreferences(preferences(false, false)));
+        break;
+    case 5:
+        host.registryWritable = false;
+        TestSupport::await(service.applyPreferences(preferences(true, true)));
+        break;
     }
     QCOMPARE(host.calls, calls);
+    QCOMPARE(lines, QStringList());
     if (operation == 0) {
         QCOMPARE(host.arguments.first().kind(), StandardValue::Kind::Int32);
     } else if (operation == 2) {

@@ -4,6 +4,8 @@
 #include "support/test_support.h"
 
 #include <QtTest>
+#include <bit>
+#include <cmath>
 
 namespace {
 
@@ -68,6 +70,9 @@ private Q_SLOTS:
     void rules();
     void textFormOfNumbers_data();
     void textFormOfNumbers();
+    void plainNotationEndsAt1e21();
+    void decimalsBeyondTheDoubleRange_data();
+    void decimalsBeyondTheDoubleRange();
     void parseRejectsNonJson();
 };
 
@@ -158,13 +163,80 @@ void TestJsonRules::textFormOfNumbers_data()
     QTest::newRow("negative") << "-1.5" << "-1.5";
     QTest::newRow("large integer") << "9007199254740993" << "9007199254740993";
     QTest::newRow("exponent form keeps a fraction") << "1e300" << "1.0e+300";
+    // Plain notation from 1e-6 up to below 1e21, exponent notation outside.
+    QTest::newRow("1e-7") << "1e-7" << "1.0e-7";
+    QTest::newRow("1.5e-7") << "1.5e-7" << "1.5e-7";
+    QTest::newRow("1e-6") << "1e-6" << "0.000001";
+    QTest::newRow("1.25e-5") << "1.25e-5" << "0.0000125";
+    QTest::newRow("1e-4") << "1e-4" << "0.0001";
+    QTest::newRow("0.001") << "0.001" << "0.001";
+    QTest::newRow("0.0") << "0.0" << "0.0";
+    QTest::newRow("-0.0") << "-0.0" << "-0.0";
+    QTest::newRow("1e1") << "1e1" << "10.0";
+    QTest::newRow("1e2") << "1e2" << "100.0";
+    QTest::newRow("1e4") << "1e4" << "10000.0";
+    QTest::newRow("1e5") << "100000.0" << "100000.0";
+    QTest::newRow("1e6") << "1000000.0" << "1000000.0";
+    QTest::newRow("-2.5e6") << "-2.5e6" << "-2500000.0";
+    QTest::newRow("1.5e7") << "1.5E7" << "15000000.0";
+    QTest::newRow("1e15") << "1e15" << "1000000000000000.0";
+    QTest::newRow("2^53 + 2") << "9007199254740994.0" << "9007199254740994.0";
+    QTest::newRow("1e20") << "1e20" << "100000000000000000000.0";
+    QTest::newRow("1.2345678901234568e20") << "1.2345678901234568e20" << "123456789012345680000.0";
+    QTest::newRow("1e21") << "1e21" << "1.0e+21";
+    QTest::newRow("1.5e21") << "1.5e21" << "1.5e+21";
+    QTest::newRow("1e22") << "1e22" << "1.0e+22";
+    QTest::newRow("-1e22") << "-1e22" << "-1.0e+22";
 }
 
 void TestJsonRules::textFormOfNumbers()
 {
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    QCOMPARE(Json::textFormOf(TestSupport::value(input.toStdString())), expected);
+    const Json::Value value = TestSupport::value(input.toStdString());
+    QCOMPARE(Json::textFormOf(value), expected);
+    if (!value.is_double()) {
+        return;
+    }
+    // The same text on screen and in request bodies, and it reads back to the same number.
+    QCOMPARE(Json::decimalText(value.get_double()), expected);
+    QCOMPARE(QString::fromStdString(Json::serialize(Json::Object{{"k", value}})),
+             "{\"k\":" + expected + "}");
+    const std::optional<double> back = Json::parseDecimal(expected);
+    QVERIFY(back);
+    QCOMPARE(std::bit_cast<quint64>(*back), std::bit_cast<quint64>(value.get_double()));
+    QCOMPARE(Json::parse(expected.toStdString()).to_number<double>(), value.get_double());
+}
+
+void TestJsonRules::plainNotationEndsAt1e21()
+{
+    QCOMPARE(Json::decimalText(std::nextafter(1e21, 0.0)), QStringLiteral("999999999999999900000.0"));
+    QCOMPARE(Json::decimalText(std::nextafter(1e-6, 0.0)),
+             QStringLiteral("9.999999999999997e-7"));
+}
+
+void TestJsonRules::decimalsBeyondTheDoubleRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1E-400") << "1E-400" << "0.0";
+    QTest::newRow("1e-400") << "1e-400" << "0.0";
+    QTest::newRow("-1E-400") << "-1E-400" << "-0.0";
+    QTest::newRow("1E+400") << "1E+400" << "Infinity";
+    QTest::newRow("-1e400") << "-1e400" << "-Infinity";
+    QTest::newRow("many zeros after the point") << "0." + QString(400, '0') + "1" << "0.0";
+    QTest::newRow("many digits before the point") << "1" + QString(400, '0') << "Infinity";
+    QTest::newRow("large mantissa, small exponent") << "1" + QString(400, '0') + "e-800" << "0.0";
+    QTest::newRow("small mantissa, large exponent") << "0.00001e+400" << "Infinity";
+}
+
+void TestJsonRules::decimalsBeyondTheDoubleRange()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const std::optional<double> value = Json::parseDecimal(text);
+    QVERIFY(value);
+    QCOMPARE(Json::decimalText(*value), expected);
 }
 
 void TestJsonRules::parseRejectsNonJson()

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void authorisationOutcomes_data();
     void authorisationOutcomes();
     void greetingWithoutSocketIdRefusesPrivateChannels();
+    void authorisationKeepsTheTokenToItsOrigin();
     void answersPings();
     void framesReachTheHandler_data();
     void framesReachTheHandler();
@@ -339,6 +340,28 @@ void TestWebSocketRealtimeService::greetingWithoutSocketIdRefusesPrivateChannels
     // A public channel needs no socket id.
     TestSupport::await(service->subscribeDiruzadaBoard());
     QTRY_COMPARE(server->realtime().subscribers(QStringLiteral("public-exchange-board")).size(), 1);
+}
+
+void TestWebSocketRealtimeService::authorisationKeepsTheTokenToItsOrigin()
+{
+    DevServer elsewhere;
+    QVERIFY(elsewhere.start(0) != 0);
+    elsewhere.overrideRoute(QStringLiteral("POST"), QStringLiteral("/auth"),
+                            DevReply::json(json::object{{"auth", "varnel-local:forged"}}));
+    DevReply moved;
+    moved.status = 307;
+    moved.contentType.clear();
+    moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/auth")).toUtf8()});
+    server->overrideRoute(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"), moved);
+    auto service = makeService(settingsFor(*server));
+    TestSupport::await(connectService(*service));
+
+    QCOMPARE(TestSupport::failureOf(service->subscribeUser(1)),
+             QStringLiteral("Exception: Unable to authorize realtime channel private-user.1"));
+    for (const DevRequest &request : elsewhere.requests()) {
+        QVERIFY(!request.hasHeader("Authorization"));
+    }
+    QVERIFY(elsewhere.requests().isEmpty());
 }
 
 void TestWebSocketRealtimeService::answersPings()
