@@ -3,6 +3,7 @@
 #include "ui/paint.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
