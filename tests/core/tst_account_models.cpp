@@ -11,25 +11,12 @@ namespace {
 
 QString parseAs(const QString &record, const QString &json)
 {
-    const Json::Object o = object(json.toStdString());
-    try {
-        if (record == QLatin1String("notification")) {
-            AppNotification::fromJson(o);
-        } else if (record == QLatin1String("invitation")) {
-            CompanyInvitation::fromJson(o);
-        } else if (record == QLatin1String("member")) {
-            CompanyMember::fromJson(o);
-        } else if (record == QLatin1String("session")) {
-            DeviceSession::fromJson(o);
-        } else if (record == QLatin1String("activity")) {
-            ActivityItem::fromJson(o);
-        } else {
-            qFatal("unknown record");
-        }
-    } catch (const TypeError &) {
-        return QStringLiteral("fails");
-    }
-    return QStringLiteral("ok");
+    return TestSupport::parseAs({TestSupport::reader<AppNotification>("notification"),
+                                 TestSupport::reader<CompanyInvitation>("invitation"),
+                                 TestSupport::reader<CompanyMember>("member"),
+                                 TestSupport::reader<DeviceSession>("session"),
+                                 TestSupport::reader<ActivityItem>("activity")},
+                                record, json);
 }
 
 } // namespace

@@ -536,6 +536,7 @@ void TestAppStateChats::selectingAChatMarksItRead()
     QCOMPARE(f->state->activeChat(), std::nullopt);
 
     // An open chat that is not listed is no active chat.
+    f->server.overrideRoute("POST", "/api/chats/999/read", DevReply::noContent());
     f->state->selectChat(999);
     QCOMPARE(f->state->activeChat(), std::nullopt);
     QTRY_COMPARE(f->count("POST", "/chats/999/read"), 1);
@@ -620,6 +621,7 @@ void TestAppStateChats::archivingUnarchivingAndDeletingDropTheChat()
     loadChats(archivedView
                   ? R"({"data": [{"id": 403, "unread_count": 2}, {"id": 9, "unread_count": 1}]})"
                   : R"({"data": [{"id": 401, "unread_count": 2}, {"id": 9, "unread_count": 1}]})");
+    f->server.overrideRoute("POST", "/api/chats/9/read", DevReply::noContent());
     f->state->selectChat(9);
     QTRY_COMPARE(f->count("POST", "/chats/9/read"), 1);
     f->desktop.badges.clear();

@@ -12,27 +12,13 @@ namespace {
 // Parses json as the named record; gives "fails" when the record refuses it, else "ok".
 QString parseAs(const QString &record, const QString &json)
 {
-    const Json::Object o = object(json.toStdString());
-    try {
-        if (record == QLatin1String("load")) {
-            FreightLoad::fromJson(o);
-        } else if (record == QLatin1String("vehicle")) {
-            VehiclePost::fromJson(o);
-        } else if (record == QLatin1String("banner")) {
-            AdvertisementBanner::fromJson(o);
-        } else if (record == QLatin1String("equipment")) {
-            EquipmentOption::fromJson(o);
-        } else if (record == QLatin1String("city")) {
-            LocationOption::fromJson(o);
-        } else if (record == QLatin1String("filter")) {
-            SavedLoadFilter::fromJson(o);
-        } else {
-            qFatal("unknown record");
-        }
-    } catch (const TypeError &) {
-        return QStringLiteral("fails");
-    }
-    return QStringLiteral("ok");
+    return TestSupport::parseAs({TestSupport::reader<FreightLoad>("load"),
+                                 TestSupport::reader<VehiclePost>("vehicle"),
+                                 TestSupport::reader<AdvertisementBanner>("banner"),
+                                 TestSupport::reader<EquipmentOption>("equipment"),
+                                 TestSupport::reader<LocationOption>("city"),
+                                 TestSupport::reader<SavedLoadFilter>("filter")},
+                                record, json);
 }
 
 QString show(const std::optional<QString> &v)

@@ -11,25 +11,12 @@ namespace {
 
 QString parseAs(const QString &record, const QString &json)
 {
-    const Json::Object o = object(json.toStdString());
-    try {
-        if (record == QLatin1String("chat")) {
-            ChatRoom::fromJson(o);
-        } else if (record == QLatin1String("message")) {
-            ChatMessage::fromJson(o);
-        } else if (record == QLatin1String("reaction")) {
-            MessageReaction::fromJson(o);
-        } else if (record == QLatin1String("reference")) {
-            ChatReference::fromJson(o);
-        } else if (record == QLatin1String("draft")) {
-            ChatDraft::fromJson(o);
-        } else {
-            qFatal("unknown record");
-        }
-    } catch (const TypeError &) {
-        return QStringLiteral("fails");
-    }
-    return QStringLiteral("ok");
+    return TestSupport::parseAs({TestSupport::reader<ChatRoom>("chat"),
+                                 TestSupport::reader<ChatMessage>("message"),
+                                 TestSupport::reader<MessageReaction>("reaction"),
+                                 TestSupport::reader<ChatReference>("reference"),
+                                 TestSupport::reader<ChatDraft>("draft")},
+                                record, json);
 }
 
 } // namespace

@@ -110,6 +110,9 @@ void TestSecureStore::damagedFileStartsEmpty()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("{not json");
     file.close();
+    for (int i = 0; i < 2; ++i) { // on the read and again on the write
+        QTest::ignoreMessage(QtWarningMsg, "The secure store file is damaged; starting empty.");
+    }
     FileSecureStore store(path);
     QVERIFY(!await(store.read("jwt")));
     await(store.write("jwt", "fresh"));

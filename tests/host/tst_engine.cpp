@@ -48,30 +48,6 @@ std::unique_ptr<ViewController> startFixture(QStringList arguments = {})
         QSize(1280, 720), Engine::create(fixtureProject(std::move(arguments)), fixtureFolder()));
 }
 
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        _file.open();
-        std::fflush(stderr);
-        _saved = dup(2);
-        dup2(_file.handle(), 2);
-    }
-    QString finish()
-    {
-        std::fflush(stderr);
-        dup2(_saved, 2);
-        close(_saved);
-        _file.seek(0);
-        return QString::fromUtf8(_file.readAll());
-    }
-
-private:
-    QTemporaryFile _file;
-    int _saved = -1;
-};
-
 } // namespace
 
 class TestEngine : public QObject
@@ -211,7 +187,7 @@ private slots:
         std::unique_ptr<Engine> engine = Engine::create(project, fixtureFolder());
         QVERIFY(!engine);
 
-        StderrCapture capture;
+        TestSupport::StderrCapture capture;
         std::unique_ptr<ViewController> controller =
             ViewController::create(QSize(1280, 720), std::move(engine));
         const QString errors = capture.finish();
@@ -221,7 +197,7 @@ private slots:
 
     void appMakesNoView()
     {
-        StderrCapture capture;
+        TestSupport::StderrCapture capture;
         std::unique_ptr<ViewController> controller = startFixture({QStringLiteral("--no-view")});
         const QString errors = capture.finish();
         QVERIFY(!controller);

@@ -171,8 +171,7 @@ private slots:
 
         window.resize(1280, 720);
         QTRY_COMPARE(view->size(), QSize(1280, 720));
-        const QString path = TestSupport::screenshotDir() + QStringLiteral("/host_window.png");
-        QVERIFY(window.grab().save(path));
+        VARNEL_SCREENSHOT(window, "host_window.png");
     }
 
     void channelsSetAfterOpenStillGetTheStartMessages()

@@ -95,31 +95,6 @@ void serveTestMethods(MethodChannel &channel)
     });
 }
 
-// Collects what goes to standard error (file descriptor 2) while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        _file.open();
-        std::fflush(stderr);
-        _saved = dup(2);
-        dup2(_file.handle(), 2);
-    }
-    QString finish()
-    {
-        std::fflush(stderr);
-        dup2(_saved, 2);
-        close(_saved);
-        _file.seek(0);
-        return QString::fromUtf8(_file.readAll());
-    }
-
-private:
-    QTemporaryFile _file;
-    int _saved = -1;
-};
-
 } // namespace
 
 class TestMethodChannel : public QObject
@@ -405,7 +380,7 @@ private slots:
             reply.success();
         });
         std::optional<QByteArray> reply;
-        StderrCapture capture;
+        TestSupport::StderrCapture capture;
         connection.app->send(kChannel, QByteArray("\x03\x01", 2),
                              [&](const QByteArray &bytes) { reply = bytes; });
         QTRY_VERIFY(reply.has_value());

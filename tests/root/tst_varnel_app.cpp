@@ -26,7 +26,7 @@ private Q_SLOTS:
     void textScale();
     void homeChoice_data();
     void homeChoice();
-    void launchScreenScreenshot();
+    void screenshotsLaunchScreen();
     void shellSurvivesStoreNotifications();
     void rejectedSessionEndsOnSignIn();
     void unsupportedLanguageShowsGerman();
@@ -121,14 +121,14 @@ void TestVarnelApp::homeChoice()
     }
 }
 
-void TestVarnelApp::launchScreenScreenshot()
+void TestVarnelApp::screenshotsLaunchScreen()
 {
     Theme::instance().setBrightness(Brightness::light, false);
     LaunchScreen launch;
     launch.resize(480, 320);
     launch.show();
     QTest::qWait(300); // let the spinner turn
-    QVERIFY(launch.grab().save(TestSupport::screenshotDir() + "/root_launch_screen.png"));
+    VARNEL_SCREENSHOT(launch, "root_launch_screen.png");
 }
 
 void TestVarnelApp::shellSurvivesStoreNotifications()

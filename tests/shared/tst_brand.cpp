@@ -109,8 +109,7 @@ private slots:
                 QPainter p(&mark);
                 VarnelLogo::paintMark(p, QRectF(0, 0, 256, 256));
             }
-            QVERIFY(frame.grab().save(TestSupport::screenshotDir() + "/varnel_logo_" + suffix +
-                                      ".png"));
+            VARNEL_SCREENSHOT(frame, "varnel_logo_" + suffix + ".png");
             QVERIFY(mark.save(TestSupport::screenshotDir() + "/varnel_logo_mark.png"));
         }
         Theme::instance().setBrightness(Brightness::light, false);

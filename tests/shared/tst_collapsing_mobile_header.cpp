@@ -303,8 +303,7 @@ private slots:
             frame.show();
             QTest::qWait(400);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            QVERIFY(frame.grab().save(TestSupport::screenshotDir() + "/collapsing_mobile_header_" +
-                                      suffix + ".png"));
+            VARNEL_SCREENSHOT(frame, "collapsing_mobile_header_" + suffix + ".png");
         }
         Theme::instance().setBrightness(Brightness::light, false);
     }

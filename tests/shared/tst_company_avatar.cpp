@@ -13,16 +13,7 @@ Q_DECLARE_METATYPE(std::optional<Company>)
 
 namespace {
 
-QByteArray pngBytes(const QColor &color, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestSupport::pngBytes;
 
 Company company(const QString &name, std::optional<QString> picture = std::nullopt)
 {
@@ -53,12 +44,7 @@ private slots:
         QVERIFY(_server.start() != 0);
         _server.route(
             "GET", "/pictures/logo.png",
-            [](DevRequest &) {
-                DevReply reply;
-                reply.body = pngBytes(QColor(0xE0, 0x60, 0x20), {40, 40});
-                reply.contentType = "image/png";
-                return reply;
-            },
+            [](DevRequest &) { return TestSupport::pngReply(QColor(0xE0, 0x60, 0x20), {40, 40}); },
             false);
         _server.route(
             "GET", "/pictures/slow.png",
@@ -214,8 +200,7 @@ private slots:
             frame.show();
             QTRY_VERIFY(pictured->showsPicture());
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            QVERIFY(frame.grab().save(TestSupport::screenshotDir() + "/company_avatar_" + suffix +
-                                      ".png"));
+            VARNEL_SCREENSHOT(frame, "company_avatar_" + suffix + ".png");
         }
     }
 

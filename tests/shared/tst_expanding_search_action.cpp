@@ -152,8 +152,7 @@ private slots:
             typed->field()->selectAll();
             QTest::qWait(50);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            QVERIFY(frame.grab().save(TestSupport::screenshotDir() + "/expanding_search_action_" +
-                                      suffix + ".png"));
+            VARNEL_SCREENSHOT(frame, "expanding_search_action_" + suffix + ".png");
         }
         Theme::instance().setBrightness(Brightness::light, false);
     }

@@ -11,16 +11,7 @@
 
 namespace {
 
-QByteArray pngBytes(const QColor &color, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestSupport::pngBytes;
 
 Company company(const QString &name, std::optional<QString> cover = std::nullopt)
 {
@@ -49,21 +40,11 @@ private slots:
         QVERIFY(_server.start() != 0);
         _server.route(
             "GET", "/covers/wide.png",
-            [](DevRequest &) {
-                DevReply reply;
-                reply.body = pngBytes(QColor(0x30, 0x80, 0xD0), {800, 200});
-                reply.contentType = "image/png";
-                return reply;
-            },
+            [](DevRequest &) { return TestSupport::pngReply(QColor(0x30, 0x80, 0xD0), {800, 200}); },
             false);
         _server.route(
             "GET", "/covers/small.png",
-            [](DevRequest &) {
-                DevReply reply;
-                reply.body = pngBytes(QColor(0xD0, 0x40, 0x40), {60, 30});
-                reply.contentType = "image/png";
-                return reply;
-            },
+            [](DevRequest &) { return TestSupport::pngReply(QColor(0xD0, 0x40, 0x40), {60, 30}); },
             false);
         _server.route(
             "GET", "/covers/broken.png",
@@ -172,8 +153,7 @@ private slots:
             frame.show();
             QTRY_VERIFY(wide->showsPicture() && small->showsPicture());
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            QVERIFY(frame.grab().save(TestSupport::screenshotDir() + "/generated_cover_" + suffix +
-                                      ".png"));
+            VARNEL_SCREENSHOT(frame, "generated_cover_" + suffix + ".png");
         }
         Theme::instance().setBrightness(Brightness::light, false);
     }

@@ -7,16 +7,7 @@
 
 namespace {
 
-QByteArray pngBytes(const QColor &color, QSize size = {6, 4})
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestSupport::pngBytes;
 
 DevReply picture(const QByteArray &bytes, int status = 200)
 {

@@ -223,8 +223,7 @@ private slots:
                                             {new IconButton("download"), new IconButton("share")}));
             QTest::qWait(400);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            QVERIFY(window.grab().save(TestSupport::screenshotDir() + "/whatsapp_modal_sheet_" +
-                                       suffix + ".png"));
+            VARNEL_SCREENSHOT(window, "whatsapp_modal_sheet_" + suffix + ".png");
             sheetOf(window)->close();
             QTRY_VERIFY(shown.done);
         }

@@ -3,7 +3,19 @@
 #include "core/errors.h"
 #include "core/json.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QRegularExpression>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -57,6 +69,253 @@ QString screenshotDir()
     }
     QDir().mkpath(dir);
     return dir;
+}
+
+namespace {
+
+QString describe(const QLabel &label)
+{
+    QString text = label.text();
+    if (text.size() > 40) {
+        text = text.left(39) + QChar(0x2026);
+    }
+    return QStringLiteral("%1 \"%2\"")
+        .arg(label.objectName().isEmpty() ? QStringLiteral("label") : label.objectName(), text);
+}
+
+bool isRichText(const QLabel &label)
+{
+    return label.textFormat() == Qt::RichText ||
+           (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+}
+
+// Why the label's text does not show whole at its present size; empty when it does.
+QString textCut(const QLabel &label)
+{
+    const QRect box = label.contentsRect().adjusted(label.margin(), label.margin(),
+                                                    -label.margin(), -label.margin());
+    const QFontMetrics fm = label.fontMetrics();
+    if (label.wordWrap() || isRichText(label)) {
+        const int needed = label.heightForWidth(label.width());
+        if (needed > label.height() + 1) {
+            return QStringLiteral("needs %1 px height at width %2, has %3")
+                .arg(needed)
+                .arg(label.width())
+                .arg(label.height());
+        }
+        return {};
+    }
+    const QStringList lines = label.text().split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString &line : lines) {
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    }
+    const int high = fm.height() + (int(lines.size()) - 1) * fm.lineSpacing();
+    if (widest > box.width() + 1 || high > box.height() + 1) {
+        return QStringLiteral("needs %1x%2 px, has %3x%4")
+            .arg(widest)
+            .arg(high)
+            .arg(box.width())
+            .arg(box.height());
+    }
+    return {};
+}
+
+// The first ancestor up to root that cuts the label off; scrolled content is left alone.
+QString clippedBy(const QLabel &label, const QWidget &root)
+{
+    QRect r = label.rect();
+    const QWidget *child = &label;
+    for (const QWidget *p = label.parentWidget(); p; child = p, p = p->parentWidget()) {
+        r.translate(child->pos());
+        if (qobject_cast<const QAbstractScrollArea *>(p->parentWidget()) &&
+            static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p) {
+            return {};
+        }
+        if (!p->rect().contains(r)) {
+            return QStringLiteral("cut off by %1 (%2x%3)")
+                .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
+                                               : p->objectName())
+                .arg(p->width())
+                .arg(p->height());
+        }
+        if (p == &root) {
+            break;
+        }
+    }
+    return {};
+}
+
+// A widget with the property varnelElidesOnPurpose set (a demo of elision) is left out of the
+// check, with its labels.
+bool elidesOnPurpose(const QWidget &label)
+{
+    for (const QWidget *w = &label; w; w = w->parentWidget()) {
+        if (w->property("varnelElidesOnPurpose").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QtMessageHandler qtestHandler = nullptr;
+
+// What the offscreen test platform says about window calls it leaves out, and what QTest says
+// when a test clicks a widget that ignores the click on purpose: not the code's fault.
+bool isPlatformNoise(const QString &message)
+{
+    static const QRegularExpression ignoredClick(
+        QStringLiteral("^Mouse event \"\\w+\" not accepted by receiving widget$"));
+    return message.startsWith(QLatin1String("This plugin does not support ")) ||
+           ignoredClick.match(message).hasMatch();
+}
+
+// Runs before the test framework's own handler, which still reports and swallows what
+// ignoreMessage announced: so a warning fails only when nobody expected it.
+void failOnUnexpectedWarning(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message)
+{
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && qApp &&
+        QThread::currentThread() == qApp->thread() && !isPlatformNoise(message)) {
+        QTest::failOnWarning(message.toUtf8().constData());
+    }
+    qtestHandler(type, context, message);
+}
+
+bool isTestFunction(const QMetaMethod &m)
+{
+    static const QByteArrayList fixtures = {"initTestCase", "initTestCase_data",
+                                            "cleanupTestCase", "init", "cleanup"};
+    return m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Private &&
+           m.parameterCount() == 0 && m.returnType() == QMetaType::Void &&
+           !m.name().endsWith("_data") && !fixtures.contains(m.name());
+}
+
+} // namespace
+
+QString saveScreenshot(QWidget &widget, const QString &fileName)
+{
+    const QString path = QDir(screenshotDir()).filePath(fileName);
+    if (!widget.grab().save(path)) {
+        return QStringLiteral("could not write %1").arg(path);
+    }
+    QStringList problems;
+    for (const QLabel *label : widget.findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(&widget) || label->text().isEmpty() || elidesOnPurpose(*label)) {
+            continue;
+        }
+        QString why = textCut(*label);
+        if (why.isEmpty()) {
+            why = clippedBy(*label, widget);
+        }
+        if (!why.isEmpty()) {
+            problems << describe(*label) + QStringLiteral(": ") + why;
+        }
+    }
+    if (problems.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("%1 at %2x%3: %4")
+        .arg(fileName)
+        .arg(widget.width())
+        .arg(widget.height())
+        .arg(problems.join(QStringLiteral("; ")));
+}
+
+QString parseAs(std::initializer_list<RecordReader> readers, const QString &record,
+                const QString &json)
+{
+    const boost::json::object o = object(json.toStdString());
+    for (const RecordReader &reader : readers) {
+        if (record == QLatin1String(reader.name)) {
+            try {
+                reader.read(o);
+            } catch (const TypeError &) {
+                return QStringLiteral("fails");
+            }
+            return QStringLiteral("ok");
+        }
+    }
+    qFatal("unknown record %s", qPrintable(record));
+}
+
+QByteArray pngBytes(const QColor &color, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+DevReply pngReply(const QColor &color, QSize size, int status)
+{
+    DevReply reply;
+    reply.status = status;
+    reply.body = pngBytes(color, size);
+    reply.contentType = "image/png";
+    return reply;
+}
+
+StderrCapture::StderrCapture()
+{
+    _file.open();
+    std::fflush(stderr);
+    _saved = dup(2);
+    dup2(_file.handle(), 2);
+}
+
+StderrCapture::~StderrCapture()
+{
+    if (_saved >= 0) {
+        finish();
+    }
+}
+
+QString StderrCapture::finish()
+{
+    std::fflush(stderr);
+    dup2(_saved, 2);
+    close(_saved);
+    _saved = -1;
+    _file.seek(0);
+    return QString::fromUtf8(_file.readAll());
+}
+
+int run(QObject &testObject, int argc, char **argv)
+{
+    QList<QByteArray> args;
+    for (int i = 0; i < argc; ++i) {
+        args << QByteArray(argv[i]);
+    }
+    const QByteArray scope = qgetenv("VARNEL_TEST_SCOPE");
+    if (!scope.isEmpty()) {
+        const bool screenshots = scope == "screenshots";
+        const QMetaObject *meta = testObject.metaObject();
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (isTestFunction(m) && m.name().startsWith("screenshots") == screenshots) {
+                args << m.name();
+            }
+        }
+        if (args.size() == argc) {
+            std::printf("No %s in this test.\n", scope.constData());
+            return 0;
+        }
+    }
+    QList<char *> pointers;
+    for (QByteArray &arg : args) {
+        pointers << arg.data();
+    }
+    QTest::qInit(&testObject, int(pointers.size()), pointers.data());
+    if (!qEnvironmentVariableIsSet("VARNEL_ALLOW_WARNINGS")) {
+        qtestHandler = qInstallMessageHandler(failOnUnexpectedWarning);
+    }
+    const int failed = QTest::qRun();
+    QTest::qCleanup();
+    return failed;
 }
 
 } // namespace TestSupport

@@ -2,16 +2,22 @@
 
 // Shared helpers for the Qt Test executables.
 
+#include "devserver/dev_server.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QCoro/QCoroTask>
 #include <boost/json.hpp>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <optional>
-#include <QDeadlineTimer>
+
+class QWidget;
 
 // Waits on the event loop until cond holds or the timeout passes.
 #define QTRY_LOOP_IMPL_PUBLIC(cond, timeoutMs)                                                     \
@@ -64,11 +70,73 @@ QString failureOf(QCoro::Task<void> &&task, int timeoutMs = 15000);
 // Where screenshots go (build/screenshots), created on demand.
 QString screenshotDir();
 
+// Saves a grab of widget as fileName under screenshotDir() and returns what is wrong with
+// what it shows at its present size: every visible label whose text does not fit (cut,
+// elided or clipped by a parent). Empty when all is well, or the reason it could not save.
+// Use VARNEL_SCREENSHOT in a test.
+QString saveScreenshot(QWidget &widget, const QString &fileName);
+
+// One record type a failure table names, read by its fromJson.
+struct RecordReader
+{
+    const char *name;
+    std::function<void(const boost::json::object &)> read;
+};
+template <class Record> RecordReader reader(const char *name)
+{
+    return {name, [](const boost::json::object &o) { Record::fromJson(o); }};
+}
+// Parses json as the record called record among readers: "fails" when the record refuses
+// it (a TypeError), else "ok". An unknown record name ends the test binary.
+QString parseAs(std::initializer_list<RecordReader> readers, const QString &record,
+                const QString &json);
+
+// A PNG of one colour, for picture routes of the stand-in server.
+QByteArray pngBytes(const QColor &color, QSize size = {6, 4});
+DevReply pngReply(const QColor &color, QSize size = {6, 4}, int status = 200);
+
+// Collects what goes to standard error (file descriptor 2) while it lives, including what
+// other code writes there directly.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    QString finish();
+
+private:
+    QTemporaryFile _file;
+    int _saved = -1;
+};
+
+// Runs the test object as QTest::qExec does, with two additions:
+// - every warning the test did not announce with QTest::ignoreMessage fails the running test
+//   function (a test that expects one says so with ignoreMessage);
+// - VARNEL_TEST_SCOPE=screenshots runs only the functions named screenshots*, and
+//   VARNEL_TEST_SCOPE=checks all the others (CTest runs the two sets as separate tests, see
+//   tests/CMakeLists.txt); unset, everything runs.
+int run(QObject &testObject, int argc, char **argv);
+
 } // namespace TestSupport
 
-// QTEST_MAIN with QStandardPaths in test mode, so tests never touch the user's files.
+// Saves the screenshot and fails the test when a label does not fit at this size.
+#define VARNEL_SCREENSHOT(widget, fileName)                                                        \
+    do {                                                                                           \
+        const QString screenshotProblems_ = TestSupport::saveScreenshot(widget, fileName);        \
+        QVERIFY2(screenshotProblems_.isEmpty(), qPrintable(screenshotProblems_));                 \
+    } while (false)
+
+// QTEST_MAIN with QStandardPaths in test mode, so tests never touch the user's files, run
+// through TestSupport::run.
 #define VARNEL_TEST_MAIN(TestObject)                                                               \
-    QTEST_MAIN_WRAPPER(TestObject, QStandardPaths::setTestModeEnabled(true);                       \
-                       QCoreApplication::setOrganizationName(QStringLiteral("Varnel"));            \
-                       QCoreApplication::setApplicationName(QStringLiteral("VarnelTests"));        \
-                       QTEST_MAIN_SETUP())
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
+        QStandardPaths::setTestModeEnabled(true);                                                  \
+        QCoreApplication::setOrganizationName(QStringLiteral("Varnel"));                           \
+        QCoreApplication::setApplicationName(QStringLiteral("VarnelTests"));                       \
+        QTEST_MAIN_SETUP()                                                                         \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return TestSupport::run(tc, argc, argv);                                                   \
+    }

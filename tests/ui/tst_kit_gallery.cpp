@@ -1,5 +1,5 @@
 // Renders every kit component in the light and the dark theme to PNG files, so the look
-// can be checked by eye. Nothing here compares pixels.
+// can be checked by eye, and checks that no label is cut. Nothing here compares pixels.
 
 #include "support/test_support.h"
 #include "ui/avatar.h"
@@ -92,8 +92,8 @@ private slots:
         Kit::initialise();
         QVERIFY(Fonts::iconsAvailable());
     }
-    void render_data();
-    void render();
+    void screenshots_data();
+    void screenshots();
 
 private:
     QWidget *_buttons();
@@ -104,7 +104,7 @@ private:
     void _overlay(const QString &name, bool dark);
 };
 
-void TstKitGallery::render_data()
+void TstKitGallery::screenshots_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("dark");
@@ -119,7 +119,7 @@ void TstKitGallery::render_data()
     }
 }
 
-void TstKitGallery::render()
+void TstKitGallery::screenshots()
 {
     QFETCH(QString, section);
     QFETCH(bool, dark);
@@ -157,10 +157,7 @@ void TstKitGallery::_shoot(QWidget *content, const QString &name, bool dark, QSi
         focused->focusEditor();
     }
     QTest::qWait(250); // animations settle (label float, switches)
-    const QString path =
-        QDir(TestSupport::screenshotDir())
-            .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
-    QVERIFY(window.grab().save(path));
+    VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
 }
 
 void TstKitGallery::_overlay(const QString &name, bool dark)
@@ -267,10 +264,7 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         host->showFullHeightSheet(sheet, 640);
     }
     QTest::qWait(250);
-    const QString path =
-        QDir(TestSupport::screenshotDir())
-            .filePath(QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
-    QVERIFY(window.grab().save(path));
+    VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
 }
 
 QWidget *TstKitGallery::_buttons()
@@ -557,6 +551,7 @@ QWidget *TstKitGallery::_display()
     auto *av = new Avatar(20);
     av->setInitials(QStringLiteral("TK"));
     t2->setLeading(av);
+    t2->setProperty("varnelElidesOnPurpose", true); // not a cut label for the screenshot check
     t2->setSelected(true);
     auto *t3 = new ListTile(QStringLiteral("Log out"));
     t3->setLeadingIcon(QStringLiteral("logout"));
@@ -577,7 +572,7 @@ QWidget *TstKitGallery::_display()
         auto *cl = new QVBoxLayout(card);
         cl->setContentsMargins(16, 16, 16, 16);
         cl->addWidget(new TextLabel(title, TextRole::titleMedium));
-        auto *body = new TextLabel(QStringLiteral("Hamburg → Milano · 24 t · <b>not bold</b>"),
+        auto *body = new TextLabel(QStringLiteral("Milano · <b>not bold</b>"),
                                    TextRole::bodyMedium, ColorRole::mutedText);
         cl->addWidget(body);
         card->setFixedSize(260, 96);

@@ -657,15 +657,13 @@ void TestAuthScreen::screenshots()
         makeScreen(shot.width, shot.height);
         waitForSession();
         QCoreApplication::processEvents();
-        const QString path =
-            TestSupport::screenshotDir() + QStringLiteral("/auth_qr_%1.png").arg(shot.name);
-        QVERIFY(screen->grab().save(path));
+        VARNEL_SCREENSHOT(*screen, QStringLiteral("auth_qr_%1.png").arg(shot.name));
     }
     // An error on the status line.
     fx->server.overrideRoute("GET", apiPath(kSessions + "/" + *screen->qrSessionId()),
                              DevReply::error(503, "The sign-in service is busy."));
     QTRY_VERIFY(screen->qrError());
-    QVERIFY(screen->grab().save(TestSupport::screenshotDir() + "/auth_qr_narrow_dark_error.png"));
+    VARNEL_SCREENSHOT(*screen, "auth_qr_narrow_dark_error.png");
 }
 
 VARNEL_TEST_MAIN(TestAuthScreen)

@@ -275,8 +275,7 @@ void TestForcedPasswordResetScreen::screenshots()
             save();
         }
         QCoreApplication::processEvents();
-        QVERIFY(screen->grab().save(TestSupport::screenshotDir() +
-                                    QStringLiteral("/auth_reset_%1.png").arg(shot.name)));
+        VARNEL_SCREENSHOT(*screen, QStringLiteral("auth_reset_%1.png").arg(shot.name));
     }
 }
 
