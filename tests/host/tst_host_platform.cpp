@@ -261,7 +261,8 @@ private slots:
         QVERIFY(stranger.waitForConnected(1000));
         stranger.write("quit\n");
         stranger.waitForBytesWritten(1000);
-        QTest::qWait(100);
+        // The first instance reads the line and hangs up; only then is its answer known.
+        QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(shown, 1);
     }
 

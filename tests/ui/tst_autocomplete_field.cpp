@@ -10,6 +10,7 @@
 #include "ui/surface.h"
 #include "ui/text_field.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -17,6 +18,18 @@
 #include <QVBoxLayout>
 #include <coroutine>
 #include <memory>
+
+// True once no animation under root is running (the label float, for example).
+[[maybe_unused]] static bool animationsSettled(const QObject *root)
+{
+    const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
+    for (const QAbstractAnimation *animation : animations) {
+        if (animation->state() == QAbstractAnimation::Running) {
+            return false;
+        }
+    }
+    return true;
+}
 
 namespace {
 
@@ -370,7 +383,7 @@ void TstAutocompleteField::gallery()
                                       {QStringLiteral("Bern"), QStringLiteral("Switzerland"), {}},
                                       {QStringLiteral("Bergamo"), QStringLiteral("Italy"), {}},
                                       {QStringLiteral("Bergen"), QStringLiteral("Norway"), {}}});
-    QTest::qWait(250); // the label float settles
+    QTRY_VERIFY(animationsSettled(_field->textField())); // the label float settles
     const QString path =
         QDir(TestSupport::screenshotDir())
             .filePath(QStringLiteral("kit_autocomplete_%1.png")

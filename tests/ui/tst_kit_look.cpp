@@ -16,12 +16,25 @@
 #include "ui/text_label.h"
 #include "ui/tooltip.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
+
+// True once no animation under root is running (the label float, for example).
+[[maybe_unused]] static bool animationsSettled(const QObject *root)
+{
+    const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
+    for (const QAbstractAnimation *animation : animations) {
+        if (animation->state() == QAbstractAnimation::Running) {
+            return false;
+        }
+    }
+    return true;
+}
 
 namespace {
 
@@ -176,7 +189,7 @@ void TstKitLook::valueStartsUnderTheLabel()
     field->setText(QStringLiteral("Hamburg"));
     field->setGeometry(20, 20, 360, field->sizeHint().height());
     field->show();
-    QTest::qWait(200); // the label floats
+    QTRY_VERIFY(animationsSettled(field)); // the label floats
     const QImage shot = field->grab().toImage();
     const QColor fill = shot.pixelColor(shot.width() - 30, field->boxRect().center().y());
     const QRect box = field->boxRect();

@@ -139,7 +139,9 @@ void TstThemeAnimation::framesTouchNoPaletteAndRepaintOnce()
     window.resize(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(20);
+    // What showing the window posted (layout, polish) is delivered before counting starts.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const QList<QWidget *> widgets{label, button, card};
     EventCounter palettes(QEvent::PaletteChange, widgets);
     EventCounter fonts(QEvent::FontChange, widgets);
