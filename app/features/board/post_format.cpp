@@ -1,0 +1,110 @@
+#include "features/board/post_format.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+namespace PostFormat {
+
+namespace {
+
+const QLocale &englishDates()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+std::optional<QDateTime> parseIso(QString text)
+{
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank >= 0) {
+        text[blank] = QLatin1Char('T');
+    }
+    // Qt reads a date without a time as midnight; a zone designator gives a time in that
+    // zone, none the local time.
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+} // namespace
+
+std::optional<QString> formatFreightDateTime(const std::optional<QString> &value,
+                                             const std::optional<QString> &fallback)
+{
+    const std::optional<QString> &chosen = value ? value : fallback;
+    if (!chosen) {
+        return std::nullopt;
+    }
+    const QString text = chosen->trimmed();
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<QDateTime> parsed = parseIso(text);
+    if (!parsed) {
+        return fallback ? *fallback : text;
+    }
+    const QTime time = parsed->time();
+    const bool withTime = time.hour() != 0 || time.minute() != 0 || time.second() != 0;
+    return englishDates().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
+                                                     : QStringLiteral("d MMM yyyy"));
+}
+
+QString formatLoadDateRange(const FreightLoad &load)
+{
+    const QString start =
+        formatFreightDateTime(load.pickupAt, load.pickupDate).value_or(QStringLiteral("-"));
+    const std::optional<QString> end = formatFreightDateTime(load.deliveryAt, load.deliveryDate);
+    if (end && *end != start) {
+        return start + QStringLiteral(" to ") + *end;
+    }
+    return start;
+}
+
+QString formatPostNumber(const std::optional<double> &value)
+{
+    if (!value || !std::isfinite(*value)) {
+        return QStringLiteral("-");
+    }
+    return Json::decimalText(*value);
+}
+
+QColor sponsoredHighlightColor(const std::optional<QString> &text, const QColor &fallback)
+{
+    QString hex = text.value_or(QString()).trimmed();
+    const qsizetype hash = hex.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        hex.remove(hash, 1);
+    }
+    if (hex.size() != 6) {
+        return fallback;
+    }
+    // Every one of the six must be a digit: a sign or a blank never reads as part of it.
+    for (const QChar c : std::as_const(hex)) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) {
+            return fallback;
+        }
+    }
+    return QColor::fromRgb(QRgb(0xFF000000u | hex.toUInt(nullptr, 16)));
+}
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+           0.0722 * channel(rgb.blueF());
+}
+
+QColor onColor(const QColor &color)
+{
+    return relativeLuminance(color) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace PostFormat
