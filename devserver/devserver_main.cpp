@@ -1,4 +1,5 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
+#include "devserver/board_seed.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 
@@ -19,7 +20,8 @@ int main(int argc, char **argv)
                                   QStringLiteral("Port to listen on (0 picks a free one)."),
                                   QStringLiteral("N"), QStringLiteral("8787"));
     QCommandLineOption seedOption(QStringLiteral("seed"),
-                                  QStringLiteral("Seed data to load (devserver/seed/NAME.json)."),
+                                  QStringLiteral("Seed data to load (devserver/seed/NAME.json; \"large\": the "
+                                                 "demo data with a board and chats at scale)."),
                                   QStringLiteral("NAME"));
     QCommandLineOption keyOption(
         QStringLiteral("realtime-key"),
@@ -44,13 +46,20 @@ int main(int argc, char **argv)
 
     DevServer server;
     if (parser.isSet(seedOption)) {
+        const QString seed = parser.value(seedOption);
+        const bool large = seed == QLatin1String("large");
         try {
-            server.loadSeed(parser.value(seedOption));
+            server.loadSeed(large ? QStringLiteral("demo") : seed);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());
             return 2;
         }
-        server.demoMode = parser.value(seedOption) == QLatin1String("demo");
+        // The demo's board and the large seed are made at start rather than stored.
+        if (seed == QLatin1String("demo") || large) {
+            BoardSeed::addGenerated(server.data(),
+                                    large ? BoardSeed::largeSizes() : BoardSeed::demoSizes());
+        }
+        server.demoMode = seed == QLatin1String("demo") || large;
     }
     if (parser.isSet(keyOption)) {
         server.realtime().setAppKey(parser.value(keyOption));

@@ -1,5 +1,7 @@
 #include "root/shell_screens.h"
 
+#include "features/board/diruzada_screen.h"
+
 // The one place where the shell's sections meet their screens. A section whose screen is
 // not built yet shows its placeholder; the screen replaces that line, taking the context's
 // callbacks as the comment of ShellSectionContext lists them.
@@ -7,10 +9,10 @@ namespace {
 
 QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &context)
 {
-    Q_UNUSED(context);
     switch (section) {
     case ShellSection::diruzada:
-        return makeSectionPlaceholder(section);
+        return new DiruzadaScreen(context.state, context.shellRequest, context.onOpenChats,
+                                  context.onCreatePost);
     case ShellSection::chats:
         return makeSectionPlaceholder(section);
     case ShellSection::myPosts:

@@ -111,6 +111,17 @@ QSize Button::minimumSizeHint() const
             s.height()};
 }
 
+void Button::setCustomColors(const QColor &container, const QColor &content)
+{
+    if (container == _customContainer && content == _customContent) {
+        return;
+    }
+    _customContainer = container;
+    _customContent = content;
+    themeChanged();
+    update();
+}
+
 Button::Colors Button::_colors() const
 {
     const ColorScheme &c = colors();
@@ -137,6 +148,12 @@ Button::Colors Button::_colors() const
         out = {Theme::instance().isDark() ? c.surfaceContainerHigh : c.surfaceContainerLowest,
                accent, {}};
         break;
+    }
+    if (_customContainer.isValid()) {
+        out.container = _customContainer;
+    }
+    if (_customContent.isValid()) {
+        out.content = _customContent;
     }
     if (!isEnabled()) {
         out.content = withOpacity(c.onSurface, StateLayer::disabledContent);

@@ -32,6 +32,9 @@ public:
     void setDestructive(bool destructive);
     // 32 px high instead of 40.
     void setDense(bool dense);
+    // A fill and a content colour of the caller's instead of the theme's (a filled button
+    // in a campaign's colour); an invalid colour keeps the theme's. Disabled looks stay.
+    void setCustomColors(const QColor &container, const QColor &content);
 
     void setBusy(bool busy);
     bool isBusy() const { return _busy; }
@@ -63,6 +66,8 @@ private:
     bool _destructive = false;
     bool _dense = false;
     bool _busy = false;
+    QColor _customContainer;
+    QColor _customContent;
     bool _enabledBeforeBusy = true;
     CircularProgress *_spinner = nullptr;
 };

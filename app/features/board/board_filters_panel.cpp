@@ -1,0 +1,385 @@
+#include "features/board/board_filters_panel.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/board/board_state.h"
+#include "l10n/localization_scope.h"
+#include "ui/button.h"
+#include "ui/chip.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/flow_layout.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/switch.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+TextField *textField(const QString &objectName, int width)
+{
+    auto *field = new TextField;
+    field->setObjectName(objectName);
+    field->setDense(true);
+    field->setFixedWidth(width);
+    return field;
+}
+
+void setIfDifferent(TextField *field, const QString &text)
+{
+    if (field && field->text() != text) {
+        field->setText(text);
+    }
+}
+
+QString sortLabel(const QString &key)
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    if (key == QLatin1String("highest_rate")) {
+        return t.highestRate();
+    }
+    if (key == QLatin1String("lowest_rate")) {
+        return t.lowestRate();
+    }
+    if (key == QLatin1String("distance")) {
+        return t.distance();
+    }
+    return t.newest();
+}
+
+} // namespace
+
+BoardFiltersPanel::BoardFiltersPanel(BoardState &state, BoardMode mode, QWidget *parent)
+    : Card(Kind::outlined, parent), _state(state), _mode(mode)
+{
+    setObjectName(QStringLiteral("boardFilters"));
+    auto *flow = new FlowLayout(this, 10, 10);
+    flow->setContentsMargins(14, 14, 14, 14);
+    const bool loads = mode == BoardMode::loads;
+    _origin = textField(QStringLiteral("filterOrigin"), 170);
+    _destination = textField(QStringLiteral("filterDestination"), 170);
+    _equipment = new DropdownField;
+    _equipment->setObjectName(QStringLiteral("filterEquipment"));
+    _equipment->setFixedWidth(175);
+    QList<DropdownField::Option> equipment;
+    for (const QString &type : BoardRules::equipmentTypes()) {
+        DropdownField::Option option;
+        option.value = type;
+        option.label = type;
+        equipment.append(option);
+    }
+    _equipment->setOptions(equipment);
+    _date = textField(QStringLiteral("filterDate"), 155);
+    flow->addWidget(_origin);
+    flow->addWidget(_destination);
+    flow->addWidget(_equipment);
+    flow->addWidget(_date);
+    if (loads) {
+        _weight = textField(QStringLiteral("filterWeight"), 135);
+        _rate = textField(QStringLiteral("filterRate"), 135);
+        flow->addWidget(_weight);
+        flow->addWidget(_rate);
+    } else {
+        _capacity = textField(QStringLiteral("filterCapacity"), 145);
+        flow->addWidget(_capacity);
+    }
+    _sort = new DropdownField;
+    _sort->setObjectName(QStringLiteral("filterSort"));
+    _sort->setFixedWidth(160);
+    flow->addWidget(_sort);
+    if (loads) {
+        _urgent = new Chip(QString(), Chip::Kind::filter);
+        _urgent->setObjectName(QStringLiteral("filterUrgent"));
+        _urgent->setIcon(QStringLiteral("priority_high"));
+        flow->addWidget(_urgent);
+        _save = new Button(QString(), Button::Kind::tonal);
+        _save->setObjectName(QStringLiteral("saveFilterButton"));
+        _save->setIcon(QStringLiteral("bookmark"));
+        flow->addWidget(_save);
+        _saved = new Chip(QString(), Chip::Kind::assist);
+        _saved->setObjectName(QStringLiteral("savedFiltersMenu"));
+        _saved->setIcon(QStringLiteral("bookmarks"));
+        flow->addWidget(_saved);
+        connect(_urgent, &Chip::toggled, this, [this](bool on) {
+            BoardFilterValues next = _state.values();
+            next.urgentOnly = on;
+            _state.setValues(next);
+        });
+        connect(_save, &Control::clicked, this, [this] { saveLoadFilter(); });
+        connect(_saved, &Control::clicked, this, [this] { _openSavedMenu(); });
+    }
+    _clear = new Button(QString(), Button::Kind::outlined);
+    _clear->setObjectName(QStringLiteral("clearFiltersButton"));
+    _clear->setIcon(QStringLiteral("close"));
+    flow->addWidget(_clear);
+    connect(_clear, &Control::clicked, this, &BoardFiltersPanel::clear);
+
+    const auto edits = [this](TextField *field, QString BoardFilterValues::*member) {
+        if (field) {
+            connect(field, &TextField::textEdited, this,
+                    [this, member](const QString &text) { _edit(member, text); });
+        }
+    };
+    edits(_origin, &BoardFilterValues::origin);
+    edits(_destination, &BoardFilterValues::destination);
+    edits(_date, &BoardFilterValues::date);
+    edits(_weight, &BoardFilterValues::weight);
+    edits(_rate, &BoardFilterValues::rate);
+    edits(_capacity, &BoardFilterValues::capacity);
+    connect(_equipment, &DropdownField::valueChanged, this, [this](const QString &value) {
+        BoardFilterValues next = _state.values();
+        next.equipment = value;
+        _state.setValues(next);
+    });
+    connect(_sort, &DropdownField::valueChanged, this, [this](const QString &value) {
+        BoardFilterValues next = _state.values();
+        next.sort = value.isEmpty() ? QStringLiteral("newest") : value;
+        _state.setValues(next);
+    });
+    connect(&_state, &BoardState::valuesChanged, this, &BoardFiltersPanel::_sync);
+    connect(&_state.store(), &AppState::changed, this, &BoardFiltersPanel::_syncSaved);
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &BoardFiltersPanel::_retranslate);
+    _retranslate();
+}
+
+int BoardFiltersPanel::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+void BoardFiltersPanel::_retranslate()
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    const bool loads = _mode == BoardMode::loads;
+    _origin->setLabel(loads ? t.origin() : t.currentCity());
+    _destination->setLabel(loads ? t.destination() : t.destinationPreference());
+    _equipment->setLabel(loads ? t.equipment() : t.truckType());
+    _date->setLabel(loads ? t.pickupAfter() : t.availableAfter());
+    if (_weight) {
+        _weight->setLabel(t.maxKg());
+        _rate->setLabel(t.minRate());
+    }
+    if (_capacity) {
+        _capacity->setLabel(t.minKg());
+    }
+    _sort->setLabel(t.sort());
+    QList<DropdownField::Option> sorts;
+    for (const QString &key : BoardRules::sortKeys(_mode)) {
+        DropdownField::Option option;
+        option.value = key;
+        option.label = key == QLatin1String("lowest_rate") && !loads ? t.availableSoon()
+                       : key == QLatin1String("distance") && !loads  ? t.city()
+                                                                     : sortLabel(key);
+        sorts.append(option);
+    }
+    _sort->setOptions(sorts);
+    if (_urgent) {
+        _urgent->setLabel(t.urgentOnly());
+        _save->setText(t.saveFilter());
+        _saved->setToolTip(t.savedLoadFilters());
+    }
+    _clear->setText(t.clear());
+    _savedRevision = ~quint64(0);
+    _sync();
+    _syncSaved();
+}
+
+void BoardFiltersPanel::_edit(QString BoardFilterValues::*field, const QString &text)
+{
+    BoardFilterValues next = _state.values();
+    next.*field = text;
+    _state.setValues(next);
+}
+
+void BoardFiltersPanel::_sync()
+{
+    const BoardFilterValues &v = _state.values();
+    setIfDifferent(_origin, v.origin);
+    setIfDifferent(_destination, v.destination);
+    setIfDifferent(_date, v.date);
+    setIfDifferent(_weight, v.weight);
+    setIfDifferent(_rate, v.rate);
+    setIfDifferent(_capacity, v.capacity);
+    // An equipment that is none of the five filters by that value but shows no choice.
+    _equipment->setValue(BoardRules::equipmentTypes().contains(v.equipment) ? v.equipment
+                                                                            : QString());
+    _sort->setValue(BoardRules::shownSort(_mode, v.sort));
+    if (_urgent) {
+        _urgent->setSelected(v.urgentOnly);
+        _save->setEnabled(!_saving && SavedFilterRules::anyLoadFilter(v));
+    }
+}
+
+void BoardFiltersPanel::_syncSaved()
+{
+    if (!_saved || _savedRevision == _state.store().savedLoadFiltersRevision()) {
+        return;
+    }
+    _savedRevision = _state.store().savedLoadFiltersRevision();
+    const qsizetype count = _state.store().savedLoadFilters().size();
+    _saved->setLabel(AppLocalizations::current().savedCount(count));
+    _saved->setEnabled(count > 0);
+}
+
+void BoardFiltersPanel::clear()
+{
+    BoardFilterValues next = _state.values();
+    next.origin.clear();
+    next.destination.clear();
+    next.date.clear();
+    next.weight.clear();
+    next.rate.clear();
+    next.capacity.clear();
+    next.equipment.clear();
+    next.sort = QStringLiteral("newest");
+    next.urgentOnly = false;
+    _state.setValues(next);
+}
+
+QCoro::Task<void> BoardFiltersPanel::_openSavedMenu()
+{
+    QPointer<BoardFiltersPanel> self(this);
+    const AppLocalizations &t = AppLocalizations::current();
+    auto *menu = new PopupMenu;
+    menu->setObjectName(QStringLiteral("savedFiltersPopup"));
+    menu->setMinimumMenuWidth(260);
+    for (const SavedLoadFilter &filter : _state.store().savedLoadFilters()) {
+        const QString id = QString::number(filter.id);
+        menu->addItem(QStringLiteral("apply:") + id,
+                      filter.name + QStringLiteral(" · ") +
+                          (filter.pushEnabled ? t.pushAlertsOn() : t.pushAlertsOff()),
+                      QStringLiteral("tune"));
+        menu->addItem(QStringLiteral("delete:") + id, t.delete_() + QLatin1Char(' ') + filter.name,
+                      QStringLiteral("delete"));
+    }
+    QCoro::Task<QString> chosen = menu->exec(_saved);
+    const QString value = co_await std::move(chosen);
+    if (self && !value.isEmpty()) {
+        handleSavedFilterAction(value);
+    }
+}
+
+void BoardFiltersPanel::handleSavedFilterAction(const QString &menuValue)
+{
+    const auto parsed = SavedFilterRules::parseMenuValue(menuValue);
+    if (!parsed) {
+        return;
+    }
+    for (const SavedLoadFilter &filter : _state.store().savedLoadFilters()) {
+        if (filter.id != parsed->second) {
+            continue;
+        }
+        if (parsed->first == QLatin1String("apply")) {
+            _state.setValues(SavedFilterRules::applied(_state.values(), filter.filters));
+            _state.setMode(BoardMode::loads);
+        } else if (parsed->first == QLatin1String("delete")) {
+            deleteSavedLoadFilter(filter);
+        }
+        return;
+    }
+}
+
+QCoro::Task<void> BoardFiltersPanel::deleteSavedLoadFilter(SavedLoadFilter filter)
+{
+    QPointer<BoardFiltersPanel> self(this);
+    QPointer<QWidget> window = this->window();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> request = _state.store().deleteSavedLoadFilter(filter.id);
+        co_await std::move(request);
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!self || !window) {
+        co_return;
+    }
+    OverlayHost::of(window)->showSnackBar(failure ? *failure
+                                                  : filter.name + QStringLiteral(" deleted."));
+}
+
+QCoro::Task<void> BoardFiltersPanel::saveLoadFilter()
+{
+    const Json::Object filters = SavedFilterRules::currentLoadFilters(_state.values());
+    if (filters.empty() || _saving) {
+        co_return;
+    }
+    QPointer<BoardFiltersPanel> self(this);
+    QPointer<QWidget> window = this->window();
+    const AppLocalizations &t = AppLocalizations::current();
+    auto *card = new DialogCard(t.saveLoadFilter());
+    card->setObjectName(QStringLiteral("saveFilterDialog"));
+    auto *body = new SaveFilterDialog(SavedFilterRules::defaultFilterName(filters));
+    card->setBody(body);
+    card->addCancelAction(t.cancel());
+    Button *save = card->addButton(t.save(), Button::Kind::filled);
+    save->setObjectName(QStringLiteral("saveFilterConfirm"));
+    QPointer<DialogCard> cardGuard(card);
+    connect(save, &Control::clicked, card, [card, body] {
+        const QString name = body->nameField()->text().trimmed();
+        if (name.isEmpty()) {
+            return;
+        }
+        QVariantMap answer;
+        answer.insert(QStringLiteral("name"), name);
+        answer.insert(QStringLiteral("pushEnabled"), body->pushSwitch()->isChecked());
+        card->close(answer);
+    });
+    OverlayEntry *entry = OverlayHost::of(window)->showDialog(card);
+    QTimer::singleShot(0, body, [body] { body->nameField()->focusEditor(); });
+    QCoro::Task<QVariant> result = entry->result();
+    const QVariant answer = co_await std::move(result);
+    if (!self || !window || !answer.isValid()) {
+        co_return;
+    }
+    const QVariantMap map = answer.toMap();
+    _saving = true;
+    _save->setBusy(true);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> request =
+            _state.store().saveLoadFilter(filters, map.value(QStringLiteral("name")).toString(),
+                                          map.value(QStringLiteral("pushEnabled")).toBool());
+        co_await std::move(request);
+    } catch (const RefreshAfterActionError &) {
+        // Saved; nothing else to report.
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    _saving = false;
+    _save->setBusy(false);
+    _sync();
+    if (window) {
+        OverlayHost::of(window)->showSnackBar(
+            failure ? *failure : QStringLiteral("Saved load filter created."));
+    }
+}
+
+SaveFilterDialog::SaveFilterDialog(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    _name = new TextField(t.filterName());
+    _name->setObjectName(QStringLiteral("filterNameField"));
+    _name->setText(name);
+    _name->setFixedWidth(360);
+    column->addWidget(_name);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new TextLabel(t.pushAlerts(), TextRole::bodyLarge), 1);
+    _push = new Switch;
+    _push->setObjectName(QStringLiteral("pushAlertsSwitch"));
+    _push->setChecked(true);
+    row->addWidget(_push);
+    column->addLayout(row);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The exchange board's view state, shared by the boards a DiruzadaScreen shows (one on
+// wide windows, one per mode in the narrow pager): the filter values, the mode, the two
+// panel flags, the filtered lists, the posts being contacted and the board view's
+// advertising impressions. It lives as long as the screen.
+
+#include "features/board/board_filter.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AppState;
+class ApiClient;
+class QWidget;
+class UrlLauncher;
+
+class BoardState : public QObject
+{
+    Q_OBJECT
+public:
+    BoardState(AppState &store, UrlLauncher &launcher, QObject *parent = nullptr);
+
+    AppState &store() const { return _store; }
+    UrlLauncher &launcher() const { return _launcher; }
+
+    const BoardFilterValues &values() const { return _values; }
+    // Emits valuesChanged() when anything differs.
+    void setValues(const BoardFilterValues &values);
+    void setSearch(const QString &text);
+
+    BoardMode mode() const { return _mode; }
+    void setMode(BoardMode mode);
+
+    bool filtersVisible() const { return _filtersVisible; }
+    bool statsVisible() const { return _statsVisible; }
+    void toggleFilters();
+    void toggleStats();
+
+    // The store's lists filtered and sorted by the values; computed again only when the
+    // list or the values its mode reads changed.
+    const std::vector<int> &filteredLoads();
+    const QList<FreightLoad> &loadPosts() const { return _loads.posts(); }
+    const std::vector<int> &filteredVehicles();
+    const QList<VehiclePost> &vehiclePosts() const { return _vehicles.posts(); }
+    quint64 filterRuns() const { return _loads.runs() + _vehicles.runs(); }
+    quint64 loadFilterRuns() const { return _loads.runs(); }
+    quint64 vehicleFilterRuns() const { return _vehicles.runs(); }
+    // Loads in the store marked urgent (counted once per list).
+    qint64 urgentLoadCount();
+
+    // Whether the post belongs to the signed-in user's company.
+    bool isOwn(const Company &company) const;
+
+    // The contact action of a card: the click event, the contact request, the chat-started
+    // event and opening the chat. A failure shows its text in a snack bar over `context`.
+    // The post's button stays disabled while its request runs.
+    QCoro::Task<void> contactLoad(FreightLoad load, QPointer<QWidget> context);
+    QCoro::Task<void> contactVehicle(VehiclePost vehicle, QPointer<QWidget> context);
+    bool isContacting(const QString &postKey) const { return _contacting.contains(postKey); }
+    static QString loadKey(qint64 id) { return QStringLiteral("load:%1").arg(id); }
+    static QString vehicleKey(qint64 id) { return QStringLiteral("vehicle:%1").arg(id); }
+
+    // A card's impression, once per post and advertisement per board view.
+    void recordCardImpression(const QString &postKey, std::optional<qint64> advertisementId);
+
+    // Opens the chat after a contact (the screen's side panel or the shell's chats).
+    std::function<void()> openChat;
+
+    // POST "/ads/{id}/{event}" with an empty object; nothing without an id, and every
+    // failure is dropped.
+    static void recordAdEvent(ApiClient &api, std::optional<qint64> advertisementId,
+                              const QString &event);
+    static QCoro::Task<void> recordAdEventTask(ApiClient &api, qint64 advertisementId,
+                                               QString event);
+
+signals:
+    void valuesChanged();
+    void modeChanged();
+    void flagsChanged();
+    void contactingChanged();
+
+private:
+    QCoro::Task<void> _contact(QString key, std::optional<qint64> advertisementId,
+                               std::function<QCoro::Task<void>()> request,
+                               QPointer<QWidget> context);
+
+    AppState &_store;
+    UrlLauncher &_launcher;
+    BoardFilterValues _values;
+    BoardMode _mode = BoardMode::loads;
+    bool _filtersVisible = false;
+    bool _statsVisible = false;
+    LoadFilter _loads;
+    VehicleFilter _vehicles;
+    std::optional<quint64> _urgentRevision;
+    qint64 _urgentCount = 0;
+    QSet<QString> _contacting;
+    QSet<QString> _impressions;
+};

@@ -1,0 +1,150 @@
+#pragma once
+
+// One board of the exchange screen, for one mode: its header (title, counts, mode switch
+// and search, or the summary pill of a compact board), the two toggles, the filter panel,
+// the statistics, the banner slot and the cards. A wide board puts the cards in their own
+// list under the rest; a compact board (the narrow pager's) scrolls everything in one list
+// that starts below a top padding. The cards list keeps widgets only for the cards in view.
+
+#include "features/board/board_filter.h"
+#include "ui/themed_widget.h"
+#include "ui/virtual_list.h"
+
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class BannerPlaceholder;
+class BoardFiltersPanel;
+class BoardState;
+class Button;
+class Icon;
+class QStackedWidget;
+class QVBoxLayout;
+class SegmentedButton;
+class SponsoredBanner;
+class TextField;
+class TextLabel;
+class StatCard;
+
+class BoardView : public ThemedWidget, private VirtualListAdapter
+{
+    Q_OBJECT
+public:
+    // `topPadding` makes the board compact (only the narrow pager gives one).
+    BoardView(BoardState &state, BoardMode mode, std::optional<int> topPadding = std::nullopt,
+              QWidget *parent = nullptr);
+    ~BoardView() override;
+
+    BoardMode mode() const { return _mode; }
+    bool isCompact() const { return _topPadding.has_value(); }
+    VirtualList *list() const { return _list; }
+    // Posts shown / in the store, as the header counts them.
+    qint64 shownCount() const;
+    qint64 totalCount() const;
+    // The live card widgets.
+    int liveCardCount() const;
+    SponsoredBanner *banner() const { return _banner; }
+
+signals:
+    void scrolled(qint64 offset);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    enum Kind {
+        summary,
+        toggles,
+        filters,
+        stats,
+        bannerSlot,
+        empty,
+        loadWide,
+        loadCompact,
+        vehicle
+    };
+
+    // VirtualListAdapter
+    int rowCount() const override;
+    QString rowId(int row) const override;
+    int rowKind(int row) const override;
+    QWidget *createRow(int kind, QWidget *parent) override;
+    void bindRow(QWidget *widget, int row) override;
+    int estimatedRowHeight(int kind) const override;
+
+    QList<int> _headerRows() const;
+    // The header rows as the list last read them.
+    QList<int> _headerKinds;
+    void _onStore();
+    void _reloadCards(bool force = false);
+    void _syncHeader();
+    void _syncFlags();
+    void _syncStats();
+    void _syncBanner();
+    void _fitBannerSlot();
+    void _retranslate();
+    int _windowWidth() const;
+    int _cardKind() const;
+
+    BoardState &_state;
+    BoardMode _mode;
+    std::optional<int> _topPadding;
+    VirtualList *_list;
+    QVBoxLayout *_column = nullptr;
+    // Header parts.
+    QWidget *_header = nullptr;
+    TextLabel *_title = nullptr;
+    TextLabel *_count = nullptr;
+    SegmentedButton *_modeSwitch = nullptr;
+    TextField *_search = nullptr;
+    QWidget *_summary = nullptr;
+    Icon *_summaryIcon = nullptr;
+    TextLabel *_summaryText = nullptr;
+    QWidget *_toggles;
+    Button *_filtersToggle;
+    Button *_statsToggle;
+    BoardFiltersPanel *_filters;
+    QWidget *_stats;
+    QList<StatCard *> _statCards;
+    QStackedWidget *_bannerSlot;
+    SponsoredBanner *_banner;
+    BannerPlaceholder *_placeholder;
+    QWidget *_emptyBand;
+    TextLabel *_emptyText;
+    TextLabel *_emptyWide = nullptr;
+
+    // What the list shows.
+    std::vector<int> _rows;
+    // Row ids of every post of the list, made once per list.
+    QList<QString> _postIds;
+    std::optional<quint64> _postIdsRevision;
+    QList<FreightLoad> _loads;
+    QList<VehiclePost> _vehicles;
+    std::optional<quint64> _shownRuns;
+    std::optional<quint64> _shownRevision;
+    std::optional<quint64> _bannersRevision;
+    std::optional<quint64> _chatsRevision;
+    std::optional<qint64> _userCompany;
+    int _shownKind = -1;
+    bool _shownDense = false;
+};
+
+// One statistic: the number above its label.
+class StatCard : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    explicit StatCard(QWidget *parent = nullptr);
+    void setContent(qint64 value, const QString &label, bool dense);
+    QString valueText() const { return _value; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _value;
+    QString _label;
+    bool _dense = false;
+};

@@ -1,0 +1,542 @@
+#include "features/board/diruzada_screen.h"
+
+#include "core/app_state.h"
+#include "features/board/board_state.h"
+#include "features/board/board_view.h"
+#include "l10n/localization_scope.h"
+#include "platform/url_launcher.h"
+#include "shared/collapsible_page_search.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/button.h"
+#include "ui/card.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QEasingCurve>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kPillTop = 66;
+constexpr int kPillRight = 20;
+constexpr int kPillHeight = 42;
+
+QString modeLabel(BoardMode mode)
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    return mode == BoardMode::loads ? t.loads() : t.vehicles();
+}
+
+// The side panel until the chat screen takes its place: a card that names it, with the
+// close button of the embedded chat screen.
+QWidget *makeChatPanel(std::function<void()> onClose)
+{
+    auto *panel = new Card(Card::Kind::outlined);
+    panel->setObjectName(QStringLiteral("chatPanel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 12, 8, 16);
+    auto *top = new QHBoxLayout;
+    auto *title = new TextLabel(AppLocalizations::current().chats(), TextRole::titleLarge);
+    title->setWeight(QFont::Black);
+    top->addWidget(title, 1);
+    auto *close = new IconButton(QStringLiteral("close"));
+    close->setObjectName(QStringLiteral("chatPanelClose"));
+    close->setToolTip(QStringLiteral("Close"));
+    QObject::connect(close, &Control::clicked, panel, [onClose] { onClose(); });
+    top->addWidget(close);
+    column->addLayout(top);
+    column->addStretch(1);
+    auto *icon = new Icon(QStringLiteral("forum"), 48, ColorRole::outline);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *text = new TextLabel(QStringLiteral("The chat screen shows the conversation here."),
+                               TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+    text->setObjectName(QStringLiteral("chatPanelPlaceholder"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch(2);
+    return panel;
+}
+
+} // namespace
+
+// --- MobileModeBar ---
+
+MobileModeBar::MobileModeBar(QWidget *parent) : ThemedWidget(parent)
+{
+    setObjectName(QStringLiteral("mobileModeBar"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void MobileModeBar::setMode(BoardMode mode)
+{
+    _mode = mode;
+    update();
+}
+
+int MobileModeBar::_itemWidth(BoardMode mode) const
+{
+    const QFontMetrics fm(theme().font(13, QFont::Bold));
+    return 12 + 18 + 6 + fm.horizontalAdvance(modeLabel(mode)) + 12;
+}
+
+QRect MobileModeBar::itemRect(BoardMode mode) const
+{
+    const int first = _itemWidth(BoardMode::loads);
+    return mode == BoardMode::loads
+               ? QRect(4, 4, first, height() - 8)
+               : QRect(4 + first, 4, _itemWidth(BoardMode::vehicles), height() - 8);
+}
+
+QSize MobileModeBar::sizeHint() const
+{
+    return {8 + _itemWidth(BoardMode::loads) + _itemWidth(BoardMode::vehicles), kPillHeight};
+}
+
+void MobileModeBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &c = colors();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(c.outlineVariant, 1));
+    p.setBrush(c.surfaceContainerHigh);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        const QRect r = itemRect(mode);
+        const bool selected = mode == _mode;
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(c.primary, 0.14));
+            p.drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
+        }
+        const QColor fg = selected ? c.primary : c.onSurfaceVariant;
+        Icon::paint(p, QRectF(r.x() + 12, r.center().y() - 9, 18, 18),
+                    mode == BoardMode::loads ? QStringLiteral("check_circle")
+                                             : QStringLiteral("local_shipping"),
+                    fg);
+        p.setFont(theme().font(13, selected ? QFont::Bold : QFont::Medium));
+        p.setPen(fg);
+        p.drawText(r.adjusted(12 + 18 + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   modeLabel(mode));
+    }
+}
+
+void MobileModeBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        if (itemRect(mode).contains(event->position().toPoint())) {
+            emit modeChosen(mode);
+            return;
+        }
+    }
+}
+
+// --- BoardPager ---
+
+BoardPager::BoardPager(QWidget *parent) : QWidget(parent), _animation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("boardPager"));
+    _animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _position = v.toDouble();
+        _place();
+    });
+}
+
+void BoardPager::setPages(QWidget *first, QWidget *second)
+{
+    _pages[0] = first;
+    _pages[1] = second;
+    first->setParent(this);
+    second->setParent(this);
+    _place();
+}
+
+bool BoardPager::isAnimating() const
+{
+    return _animation->state() == QAbstractAnimation::Running;
+}
+
+void BoardPager::animateTo(int page, int ms)
+{
+    const bool changed = page != _page;
+    _page = page;
+    _animation->stop();
+    if (ms <= 0) {
+        _position = page;
+        _place();
+    } else {
+        _animation->setDuration(ms);
+        _animation->setStartValue(_position);
+        _animation->setEndValue(double(page));
+        _animation->start();
+    }
+    if (changed) {
+        emit pageChanged(page);
+    }
+}
+
+void BoardPager::_place()
+{
+    const int w = width();
+    for (int i = 0; i < 2; ++i) {
+        if (_pages[i]) {
+            const int x = int(std::lround((i - _position) * w));
+            _pages[i]->setGeometry(x, 0, w, height());
+            _pages[i]->setVisible(x > -w && x < w);
+        }
+    }
+}
+
+void BoardPager::resizeEvent(QResizeEvent *)
+{
+    _place();
+}
+
+void BoardPager::wheelEvent(QWheelEvent *event)
+{
+    // A horizontal swipe on a touchpad turns the page.
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y()) && std::abs(delta.x()) >= 60) {
+        animateTo(delta.x() < 0 ? 1 : 0, DiruzadaScreen::kPagerAnimationMs);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+// --- DiruzadaScreen ---
+
+DiruzadaScreen::DiruzadaScreen(AppState &state, int shellRequest, std::function<void()> onOpenChats,
+                               std::function<void()> onCreatePost, UrlLauncher *launcher,
+                               QWidget *parent)
+    : ThemedWidget(parent), _state(state), _onOpenChats(std::move(onOpenChats)),
+      _onCreatePost(std::move(onCreatePost))
+{
+    Q_UNUSED(shellRequest);
+    setObjectName(QStringLiteral("diruzadaScreen"));
+    if (!launcher) {
+        _ownedLauncher = std::make_unique<DesktopUrlLauncher>();
+        launcher = _ownedLauncher.get();
+    }
+    _board = new BoardState(state, *launcher, this);
+    QPointer<DiruzadaScreen> self(this);
+    _board->openChat = [self] {
+        if (self) {
+            self->openChatPanel();
+        }
+    };
+    connect(_board, &BoardState::modeChanged, this, [this] {
+        // The wide board is built for one mode. Built anew after this turn: the change may
+        // come from inside the board that goes (its filter panel applying a saved filter).
+        if (_wide && !_rebuildQueued) {
+            _rebuildQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                _rebuildQueued = false;
+                if (_wide && _wideBoard && _wideBoard->mode() != _board->mode()) {
+                    _layout(true);
+                }
+            });
+        }
+        if (_modeBar) {
+            _modeBar->setMode(_board->mode());
+        }
+        if (_pager) {
+            const int page = _board->mode() == BoardMode::loads ? 0 : 1;
+            if (_pager->page() != page) {
+                _pager->animateTo(page, kPagerAnimationMs);
+            }
+        }
+        _syncMobileHeader();
+    });
+    connect(_board, &BoardState::valuesChanged, this, [this] {
+        if (_mobileSearch && _mobileSearch->text() != _board->values().search) {
+            _mobileSearch->setText(_board->values().search);
+        }
+    });
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &DiruzadaScreen::_retranslate);
+}
+
+DiruzadaScreen::~DiruzadaScreen()
+{
+    delete _content;
+    _content = nullptr;
+}
+
+BoardMode DiruzadaScreen::mode() const
+{
+    return _board->mode();
+}
+
+QList<BoardView *> DiruzadaScreen::boards() const
+{
+    return _content ? _content->findChildren<BoardView *>() : QList<BoardView *>();
+}
+
+int DiruzadaScreen::currentPage() const
+{
+    return _pager ? _pager->page() : -1;
+}
+
+bool DiruzadaScreen::chatPanelShown() const
+{
+    return _chatPanel && _chatPanel->isVisibleTo(this);
+}
+
+void DiruzadaScreen::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    _layout();
+}
+
+void DiruzadaScreen::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _layout();
+}
+
+void DiruzadaScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme().data().scaffoldBackground);
+}
+
+void DiruzadaScreen::_layout(bool force)
+{
+    const int ww = window() ? window()->width() : width();
+    const bool wide = ww >= kWideMinWidth;
+    if (force || !_built || wide != _wide) {
+        _built = true;
+        _wide = wide;
+        delete _content;
+        _content = nullptr;
+        _chatPanel = nullptr;
+        _wideBoard = nullptr;
+        _pager = nullptr;
+        _mobileHeader = nullptr;
+        _mobileSearch = nullptr;
+        _createPost = nullptr;
+        _modeBar = nullptr;
+        if (wide) {
+            _buildWide();
+        } else {
+            _buildNarrow();
+        }
+        _content->show();
+    }
+    const int contentWidth = std::min(width(), kMaxContentWidth);
+    _content->setGeometry((width() - contentWidth) / 2, 0, contentWidth, height());
+    if (_wide) {
+        _syncChatPanel();
+    } else {
+        _placeNarrowOverlays();
+    }
+}
+
+void DiruzadaScreen::_buildWide()
+{
+    _content = new QWidget(this);
+    _content->setObjectName(QStringLiteral("diruzadaWide"));
+    auto *column = new QVBoxLayout(_content);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(12);
+    auto *top = new QHBoxLayout;
+    auto *title = new TextLabel(AppLocalizations::current().diruzada(), TextRole::headlineSmall);
+    title->setObjectName(QStringLiteral("diruzadaTitle"));
+    title->setWeight(QFont::Black);
+    top->addWidget(title, 1);
+    auto *chats = new Button(AppLocalizations::current().chats(), Button::Kind::outlined);
+    chats->setObjectName(QStringLiteral("chatsButton"));
+    chats->setIcon(QStringLiteral("chat"));
+    connect(chats, &Control::clicked, this, &DiruzadaScreen::openChatPanel);
+    top->addWidget(chats);
+    column->addLayout(top);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    _wideBoard = new BoardView(*_board, _board->mode());
+    row->addWidget(_wideBoard, 1);
+    QPointer<DiruzadaScreen> self(this);
+    _chatPanel = makeChatPanel([self] {
+        if (self) {
+            self->_chatPanelOpen = false;
+            self->_syncChatPanel();
+        }
+    });
+    _chatPanel->setFixedWidth(kChatPanelWidth);
+    row->addWidget(_chatPanel);
+    column->addLayout(row, 1);
+}
+
+void DiruzadaScreen::_buildNarrow()
+{
+    _content = new QWidget(this);
+    _content->setObjectName(QStringLiteral("diruzadaNarrow"));
+    const int topPadding = CollapsingMobileHeader::scrollContentTopPaddingFor(this) + 22;
+    _pager = new BoardPager(_content);
+    auto *loads = new BoardView(*_board, BoardMode::loads, topPadding);
+    auto *vehicles = new BoardView(*_board, BoardMode::vehicles, topPadding);
+    _pager->setPages(loads, vehicles);
+    _pager->animateTo(_board->mode() == BoardMode::loads ? 0 : 1, 0);
+    for (BoardView *board : {loads, vehicles}) {
+        connect(board, &BoardView::scrolled, this, &DiruzadaScreen::syncCompactTitle);
+    }
+    connect(_pager, &BoardPager::pageChanged, this, [this](int page) {
+        _board->setMode(page == 0 ? BoardMode::loads : BoardMode::vehicles);
+    });
+
+    _mobileHeader = new CollapsingMobileHeader(QString(), _content);
+    _mobileHeader->setObjectName(QStringLiteral("diruzadaHeader"));
+    _mobileSearch = new ExpandingSearchAction;
+    _mobileSearch->setObjectName(QStringLiteral("mobileSearch"));
+    _mobileSearch->setText(_board->values().search);
+    connect(_mobileSearch, &ExpandingSearchAction::expandRequested, this,
+            &DiruzadaScreen::toggleMobileSearch);
+    connect(_mobileSearch, &ExpandingSearchAction::closeRequested, this,
+            &DiruzadaScreen::closeMobileSearch);
+    connect(_mobileSearch, &ExpandingSearchAction::textEdited, _board, &BoardState::setSearch);
+    _createPost = new IconButton(QStringLiteral("add"), IconButton::Kind::filled);
+    _createPost->setObjectName(QStringLiteral("createPostButton"));
+    connect(_createPost, &Control::clicked, this, [this] {
+        if (_onCreatePost) {
+            _onCreatePost();
+        }
+    });
+    _mobileHeader->setLeading({_mobileSearch});
+    _modeBar = new MobileModeBar(_content);
+    _modeBar->setMode(_board->mode());
+    connect(_modeBar, &MobileModeBar::modeChosen, this, &DiruzadaScreen::setModeValue);
+    _retranslate();
+    _syncMobileHeader();
+}
+
+void DiruzadaScreen::_placeNarrowOverlays()
+{
+    if (!_pager) {
+        return;
+    }
+    const int w = _content->width();
+    _pager->setGeometry(kMargin, 0, std::max(0, w - 2 * kMargin), _content->height());
+    const int inset = CollapsingMobileHeader::topInsetFor(this);
+    _mobileHeader->setGeometry(0, 0, w, int(CollapsingMobileHeader::heightFor(inset)));
+    _mobileHeader->raise();
+    const QSize pill = _modeBar->sizeHint();
+    _modeBar->setGeometry(w - kPillRight - pill.width(), inset + kPillTop, pill.width(),
+                          kPillHeight);
+    _modeBar->raise();
+    _syncMobileHeader();
+}
+
+void DiruzadaScreen::_syncMobileHeader()
+{
+    if (!_mobileHeader) {
+        return;
+    }
+    const int ww = window() ? window()->width() : width();
+    _mobileHeader->setTitle(modeLabel(_board->mode()));
+    _mobileHeader->setCollapsed(_compactTitle);
+    _mobileHeader->setSearchActive(_mobileSearchOpen);
+    _mobileSearch->setExpanded(_mobileSearchOpen);
+    _mobileSearch->setExpandedWidth(ww - 16);
+    _mobileHeader->setLeadingWidth(_mobileSearchOpen ? double(ww - 16) : 56.0);
+    _mobileHeader->setActions(_mobileSearchOpen ? QList<QWidget *>()
+                                                : QList<QWidget *>{_createPost});
+    _modeBar->setVisible(!_mobileSearchOpen);
+}
+
+void DiruzadaScreen::_syncChatPanel()
+{
+    if (!_chatPanel) {
+        return;
+    }
+    const int ww = window() ? window()->width() : width();
+    _chatPanel->setVisible(ww >= kChatPanelMinWidth && _chatPanelOpen);
+}
+
+void DiruzadaScreen::_retranslate()
+{
+    if (_mobileSearch) {
+        const AppLocalizations &t = AppLocalizations::current();
+        _mobileSearch->setHintText(_board->mode() == BoardMode::loads ? t.searchLoadsHint()
+                                                                      : t.searchVehiclesHint());
+        _mobileSearch->setCloseTooltip(t.clearSearch());
+        _createPost->setToolTip(t.createPost());
+        _syncMobileHeader();
+    }
+    if (_wide && _built) {
+        _layout(true);
+    }
+}
+
+void DiruzadaScreen::openChatPanel()
+{
+    if (!isVisible()) {
+        return;
+    }
+    const int ww = window() ? window()->width() : width();
+    if (ww >= kChatPanelMinWidth) {
+        _chatPanelOpen = true;
+        _syncChatPanel();
+    } else if (_onOpenChats) {
+        _onOpenChats();
+    }
+}
+
+void DiruzadaScreen::setModeValue(BoardMode mode)
+{
+    _board->setMode(mode);
+    if (_pager) {
+        _pager->animateTo(mode == BoardMode::loads ? 0 : 1, kPagerAnimationMs);
+    }
+}
+
+void DiruzadaScreen::toggleMobileSearch()
+{
+    if (_mobileSearchOpen) {
+        closeMobileSearch();
+        return;
+    }
+    _mobileSearchOpen = true;
+    _syncMobileHeader();
+    QPointer<DiruzadaScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && self->_mobileSearch) {
+            self->_mobileSearch->field()->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void DiruzadaScreen::closeMobileSearch()
+{
+    _mobileSearchOpen = false;
+    if (_mobileSearch) {
+        _mobileSearch->field()->clearFocus();
+    }
+    if (!_board->values().search.isEmpty()) {
+        _board->setSearch(QString());
+    }
+    _syncMobileHeader();
+}
+
+void DiruzadaScreen::syncCompactTitle(qint64 offset)
+{
+    const int ww = window() ? window()->width() : width();
+    if (ww >= kWideMinWidth) {
+        return;
+    }
+    const bool compact = offset > kCompactTitleOffset;
+    if (compact != _compactTitle) {
+        _compactTitle = compact;
+        _syncMobileHeader();
+    }
+}

@@ -1,0 +1,720 @@
+// The exchange board against the in-process stand-in server with the demo data: its
+// layouts on both sides of each width breakpoint, the contact flow with its advertising
+// events, the sponsored banner, the saved filters, and a load posted by another user
+// reaching an open board by itself.
+
+#include "core/app_state_fixture.h"
+#include "core/websocket_realtime_service.h"
+#include "features/board/board_filters_panel.h"
+#include "features/board/board_state.h"
+#include "features/board/board_view.h"
+#include "features/board/diruzada_screen.h"
+#include "features/board/post_cards.h"
+#include "features/board/sponsored_banner.h"
+#include "l10n/localization_scope.h"
+#include "platform/url_launcher.h"
+#include "shared/collapsible_page_search.h"
+#include "ui/button.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/kit.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/segmented_button.h"
+#include "ui/snack_bar.h"
+#include "ui/switch.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QLineEdit>
+
+using namespace StoreTest;
+
+namespace {
+
+// A screen shown as its own window at a width, and what its callbacks were asked.
+struct Screen
+{
+    int openChats = 0;
+    int createPost = 0;
+    RecordingUrlLauncher launcher;
+    std::unique_ptr<DiruzadaScreen> screen;
+
+    Screen(Fixture &f, int width, int height = 900)
+    {
+        screen = std::make_unique<DiruzadaScreen>(
+            *f.state, 0, [this] { ++openChats; }, [this] { ++createPost; }, &launcher);
+        screen->resize(width, height);
+        screen->show();
+        QCoreApplication::processEvents();
+    }
+
+    DiruzadaScreen *operator->() const { return screen.get(); }
+
+    BoardView *board(BoardMode mode) const
+    {
+        for (BoardView *b : screen->boards()) {
+            if (b->mode() == mode) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
+    // The card of a load, scrolled into view first.
+    LoadCard *loadCard(qint64 id) const
+    {
+        BoardView *b = board(BoardMode::loads);
+        if (!b || !b->list()->scrollToId(QStringLiteral("l%1").arg(id))) {
+            return nullptr;
+        }
+        QCoreApplication::processEvents();
+        for (LoadCard *card : screen->findChildren<LoadCard *>()) {
+            if (card->isVisible() && card->loadId() == id) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+
+    QString snackText() const
+    {
+        SnackBar *snack = OverlayHost::of(screen.get())->currentSnackBar();
+        return snack ? snack->text() : QString();
+    }
+};
+
+int requestIndex(const DevServer &server, const QString &method, const QString &path)
+{
+    const QList<DevRequest> &log = server.requests();
+    for (int i = 0; i < log.size(); ++i) {
+        if (log[i].method == method && log[i].path == path) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class TstDiruzadaScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void breakpoints_data();
+    void breakpoints();
+    void chatPanelClosesAndReopens();
+    void narrowPillAndSearch();
+    void contactFlow_data();
+    void contactFlow();
+    void ownPostsCannotBeContacted();
+    void cardImpressionOncePerBoard();
+    void bannerImpressionOncePerId();
+    void previewBannerSendsNothing();
+    void bannerLinks_data();
+    void bannerLinks();
+    void typingRefiltersAndCounts();
+    void savingAFilter();
+    void applyingAndDeletingSavedFilters();
+    void postedLoadAppearsByItself();
+    void screenshotsBoard_data();
+    void screenshotsBoard();
+};
+
+void TstDiruzadaScreen::initTestCase()
+{
+    Kit::initialise();
+}
+
+void TstDiruzadaScreen::init()
+{
+    Theme::instance().setBrightness(Brightness::light, false);
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+}
+
+void TstDiruzadaScreen::breakpoints_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("panel");
+    QTest::addColumn<QString>("loadCard");
+    QTest::newRow("719: pager, compact cards") << 719 << false << false << "loadCardCompact";
+    QTest::newRow("720: pager, wide cards") << 720 << false << false << "loadCard";
+    QTest::newRow("1079: pager") << 1079 << false << false << "loadCard";
+    QTest::newRow("1080: wide, no panel") << 1080 << true << false << "loadCard";
+    QTest::newRow("1499: wide, no panel") << 1499 << true << false << "loadCard";
+    QTest::newRow("1500: wide with the panel") << 1500 << true << true << "loadCard";
+}
+
+void TstDiruzadaScreen::breakpoints()
+{
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    QFETCH(bool, panel);
+    QFETCH(QString, loadCard);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, width);
+    QCOMPARE(s->isWide(), wide);
+    QCOMPARE(s->chatPanelShown(), panel);
+    QCOMPARE(s->boards().size(), wide ? 1 : 2);
+    QCOMPARE(s->findChild<QWidget *>(QStringLiteral("modeSwitch")) != nullptr, wide);
+    QCOMPARE(s->findChild<QWidget *>(QStringLiteral("mobileModeBar")) != nullptr, !wide);
+    QVERIFY(s.loadCard(101));
+    QCOMPARE(s.loadCard(101)->objectName(), loadCard);
+    // The Chats button and every contact: the side panel where it shows, else the shell's
+    // chats section.
+    if (wide) {
+        s->findChild<Button *>(QStringLiteral("chatsButton"))->click();
+        QCOMPARE(s.openChats, panel ? 0 : 1);
+    }
+    // Crossing a breakpoint keeps what was typed.
+    s->boardState().setSearch(QStringLiteral("munich"));
+    s->resize(wide ? 900 : 1300, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(s->isWide(), !wide);
+    QCOMPARE(s->boardState().values().search, QStringLiteral("munich"));
+    QCOMPARE(s.board(BoardMode::loads)->shownCount(), 1);
+}
+
+void TstDiruzadaScreen::chatPanelClosesAndReopens()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1500);
+    QVERIFY(s->chatPanelShown());
+    s->findChild<Control *>(QStringLiteral("chatPanelClose"))->click();
+    QVERIFY(!s->chatPanelShown());
+    QVERIFY(!s->chatPanelOpen());
+    // Contacting a post opens it again.
+    s.loadCard(102)->contactButton()->click();
+    QTRY_VERIFY(s->chatPanelShown());
+    QCOMPARE(s.openChats, 0);
+}
+
+void TstDiruzadaScreen::narrowPillAndSearch()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(pill && pill->isVisible());
+    QCOMPARE(s->currentPage(), 0);
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    QCOMPARE(s->mode(), BoardMode::vehicles);
+    QCOMPARE(s->currentPage(), 1);
+    QTRY_VERIFY(!s->findChild<BoardPager *>()->isAnimating());
+    QVERIFY(s.board(BoardMode::vehicles)->isVisible());
+    QVERIFY(!s.board(BoardMode::loads)->isVisible());
+    // A swipe back to the first page sets the mode, and the pill follows.
+    QWheelEvent swipe(QPointF(100, 300), QPointF(100, 300), QPoint(), QPoint(120, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(s->findChild<BoardPager *>(), &swipe);
+    QCOMPARE(s->mode(), BoardMode::loads);
+    QCOMPARE(pill->mode(), BoardMode::loads);
+
+    // The search opens focused, filters, and closing it clears the text.
+    s->toggleMobileSearch();
+    QVERIFY(s->mobileSearchOpen());
+    QVERIFY(!pill->isVisible());
+    auto *field = s->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"))->field();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("munich"));
+    QCOMPARE(s.board(BoardMode::loads)->shownCount(), 1);
+    s->closeMobileSearch();
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(s.board(BoardMode::loads)->shownCount(), f.state->loads().size());
+    QVERIFY(pill->isVisible());
+
+    // The title collapses past 34 px of scrolling.
+    s->syncCompactTitle(35);
+    QVERIFY(s->compactTitle());
+    s->syncCompactTitle(34);
+    QVERIFY(!s->compactTitle());
+
+    s->findChild<Control *>(QStringLiteral("createPostButton"))->click();
+    QCOMPARE(s.createPost, 1);
+}
+
+void TstDiruzadaScreen::contactFlow_data()
+{
+    QTest::addColumn<qint64>("load");
+    QTest::addColumn<int>("status"); // of the contact request; 0 = the server's own answer
+    QTest::addColumn<QStringList>("adEvents");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("sponsored: click, contact, chat started")
+        << qint64(101) << 0 << QStringList{"click", "chat-started"} << "";
+    QTest::newRow("not sponsored: no events") << qint64(102) << 0 << QStringList{} << "";
+    QTest::newRow("refused: the error, no chat-started")
+        << qint64(101) << 422 << QStringList{"click"} << "You cannot contact this post.";
+    QTest::newRow("refused without an ad id")
+        << qint64(102) << 500 << QStringList{} << "You cannot contact this post.";
+}
+
+void TstDiruzadaScreen::contactFlow()
+{
+    QFETCH(qint64, load);
+    QFETCH(int, status);
+    QFETCH(QStringList, adEvents);
+    QFETCH(QString, snack);
+    Fixture f;
+    f.startSignedIn(1);
+    const QString contactPath = QStringLiteral("/api/chats/contact-load/%1").arg(load);
+    // Slow enough to see the busy button.
+    DevReply reply =
+        status ? jsonReply(R"({"message": "You cannot contact this post."})", status) : DevReply();
+    if (status) {
+        f.server.overrideRoute(QStringLiteral("POST"), contactPath, delayed(reply, 150));
+    }
+    Screen s(f, 1200);
+    LoadCard *card = s.loadCard(load);
+    QVERIFY(card);
+    f.server.clearLog();
+    card->contactButton()->click();
+    QVERIFY(!card->contactButton()->isEnabled());
+    // A second press while the request runs sends nothing.
+    card->contactButton()->click();
+    QTRY_VERIFY(card->contactButton()->isEnabled());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/%1").arg(load)),
+             1);
+    QStringList sent;
+    for (const DevRequest &r : f.server.requests()) {
+        // Impressions of the cards in view are the subject of their own test.
+        if (r.path.startsWith(QLatin1String("/api/ads/")) &&
+            !r.path.endsWith(QLatin1String("/impression"))) {
+            sent.append(r.path.section(QLatin1Char('/'), -1));
+            QCOMPARE(r.path.section(QLatin1Char('/'), 3, 3), QStringLiteral("501"));
+            QCOMPARE(r.body.trimmed(), QByteArray("{}"));
+        }
+    }
+    QCOMPARE(sent, adEvents);
+    if (!adEvents.isEmpty()) {
+        QVERIFY(
+            requestIndex(f.server, QStringLiteral("POST"), QStringLiteral("/api/ads/501/click")) <
+            requestIndex(f.server, QStringLiteral("POST"), contactPath));
+    }
+    QCOMPARE(s.snackText(), snack);
+    QCOMPARE(s.openChats, snack.isEmpty() ? 1 : 0);
+    QCOMPARE(f.state->activeChatId().has_value(), snack.isEmpty());
+}
+
+void TstDiruzadaScreen::ownPostsCannotBeContacted()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    for (int width : {1200, 700}) {
+        Screen s(f, width);
+        LoadCard *own = s.loadCard(104); // published by the user's company
+        QVERIFY(own);
+        QVERIFY(!own->contactButton()->isEnabled());
+        QCOMPARE(own->contactButton()->text(),
+                 width < 720 ? QStringLiteral("Yours") : QStringLiteral("Your load"));
+        QTest::mouseClick(own, Qt::LeftButton, {}, QPoint(20, 20));
+        settle(f);
+        QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/104")), 0);
+    }
+}
+
+void TstDiruzadaScreen::cardImpressionOncePerBoard()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200, 600);
+    QVERIFY(s.loadCard(101));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    // Scrolled away and back, the card's row is made again; the board records it once.
+    s.board(BoardMode::loads)->list()->scrollToTop();
+    QCoreApplication::processEvents();
+    QVERIFY(s.loadCard(101));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+}
+
+void TstDiruzadaScreen::bannerImpressionOncePerId()
+{
+    Fixture f;
+    // No cards: a sponsored card's impression would count for the same campaign.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(R"({"data": []})"));
+    f.startSignedIn(2); // Donau Freight: the first banner is another company's
+    Screen s(f, 1200);
+    auto *banner = s->findChild<SponsoredBanner *>(QStringLiteral("sponsoredBanner"));
+    QVERIFY(banner && banner->isVisible());
+    QCOMPARE(banner->findChild<PostTag *>(QStringLiteral("bannerChip"))->label(),
+             QStringLiteral("Advertisement"));
+    QVERIFY(banner->findChild<Button *>(QStringLiteral("bannerChat"))->isEnabled());
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    // The same banner after a refresh is not recorded again.
+    TestSupport::await(f.state->refreshDiruzadaBoard());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    // Another first banner is, in the same view.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": [{"id": 503, "title": "Reefer capacity"}]})"));
+    TestSupport::await(f.state->refreshDiruzadaBoard());
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/503/impression")), 1);
+    QCOMPARE(banner->findChild<TextLabel *>(QStringLiteral("bannerTitle"))->fullText(),
+             QStringLiteral("Reefer capacity"));
+    // With no banner, the placeholder.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": []})"));
+    TestSupport::await(f.state->refreshDiruzadaBoard());
+    QCoreApplication::processEvents();
+    QVERIFY(s->findChild<QWidget *>(QStringLiteral("bannerPlaceholder"))->isVisible());
+}
+
+void TstDiruzadaScreen::previewBannerSendsNothing()
+{
+    Fixture f;
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(R"({"data": []})"));
+    f.startSignedIn(1); // Alpentrans: the first banner is its own, shown as a preview
+    Screen s(f, 1200);
+    auto *banner = s->findChild<SponsoredBanner *>(QStringLiteral("sponsoredBanner"));
+    QVERIFY(banner);
+    QVERIFY(banner->banner().previewOnly);
+    QCOMPARE(banner->findChild<PostTag *>(QStringLiteral("bannerChip"))->label(),
+             QStringLiteral("Your banner preview"));
+    QCOMPARE(banner->findChild<TextLabel *>(QStringLiteral("bannerSentence"))->fullText(),
+             QStringLiteral("Other users will see this sponsored banner here."));
+    auto *chat = banner->findChild<Button *>(QStringLiteral("bannerChat"));
+    QVERIFY(!chat->isEnabled());
+    banner->findChild<Button *>(QStringLiteral("bannerOpen"))->click();
+    QTRY_COMPARE(s.launcher.opened.size(), 1);
+    QCOMPARE(s.launcher.opened.first().toString(),
+             QStringLiteral("https://alpentrans.example/groupage"));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/click")), 0);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 0);
+}
+
+void TstDiruzadaScreen::bannerLinks_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("clickSent");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("https opens after the click")
+        << "https://donau.example/offer" << true << true << "";
+    QTest::newRow("no link") << "" << false << false << "This advertisement has no link yet.";
+    QTest::newRow("not a link") << "http://exa mple.com/%zz" << false << false
+                                << "This advertisement has no link yet.";
+    QTest::newRow("file link refused")
+        << "file:///etc/passwd" << true << false << "Exception: Could not open advertisement link.";
+    QTest::newRow("script link refused") << "javascript:alert(1)" << true << false
+                                         << "Exception: Could not open advertisement link.";
+}
+
+void TstDiruzadaScreen::bannerLinks()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, clickSent);
+    QFETCH(bool, opened);
+    QFETCH(QString, snack);
+    Fixture f;
+    f.server.overrideRoute(
+        QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+        jsonReply(
+            QStringLiteral(R"({"data": [{"id": 503, "title": "Reefer", "destination_url": "%1"}]})")
+                .arg(destination)));
+    f.startSignedIn(2);
+    Screen s(f, 1200);
+    auto *banner = s->findChild<SponsoredBanner *>(QStringLiteral("sponsoredBanner"));
+    QVERIFY(banner);
+    banner->findChild<Button *>(QStringLiteral("bannerOpen"))->click();
+    QTRY_VERIFY(!banner->opening());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/503/click")), clickSent ? 1 : 0);
+    QCOMPARE(s.launcher.opened.size(), opened ? 1 : 0);
+    QCOMPARE(s.snackText(), snack);
+}
+
+void TstDiruzadaScreen::typingRefiltersAndCounts()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    BoardView *board = s.board(BoardMode::loads);
+    auto *count = board->findChild<TextLabel *>(QStringLiteral("boardCount"));
+    const qint64 total = f.state->loads().size();
+    QCOMPARE(count->fullText(), QStringLiteral("%1 of %1 shown").arg(total));
+    auto *search = board->findChild<TextField *>(QStringLiteral("boardSearch"));
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("zzz"));
+    QCOMPARE(count->fullText(), QStringLiteral("0 of %1 shown").arg(total));
+    auto *empty = board->findChild<TextLabel *>(QStringLiteral("emptyMessage"));
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->fullText(), QStringLiteral("No loads match the selected filters."));
+    // The statistics count the store, not the filtered list.
+    board->findChild<Control *>(QStringLiteral("statsToggle"))->click();
+    const QList<StatCard *> stats = board->findChildren<StatCard *>();
+    QCOMPARE(stats.size(), 4);
+    QCOMPARE(stats[0]->valueText(), QString::number(total));
+    // Unrelated notifications do not re-filter.
+    const quint64 runs = s->boardState().filterRuns();
+    TestSupport::await(f.state->refreshInbox());
+    f.state->selectChat(401);
+    QCoreApplication::processEvents();
+    QCOMPARE(s->boardState().filterRuns(), runs);
+    search->lineEdit()->clear();
+    QTest::keyClick(search->lineEdit(), Qt::Key_M);
+    QCOMPARE(s->boardState().filterRuns(), runs + 1);
+}
+
+void TstDiruzadaScreen::savingAFilter()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    BoardView *board = s.board(BoardMode::loads);
+    board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+    auto *panel = board->findChild<BoardFiltersPanel *>();
+    QVERIFY(panel->isVisible());
+    auto *save = panel->findChild<Button *>(QStringLiteral("saveFilterButton"));
+    QVERIFY(!save->isEnabled());
+    QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
+                     QStringLiteral(" Munich "));
+    QVERIFY(save->isEnabled());
+    QCOMPARE(board->shownCount(), 1);
+
+    // Cancel saves nothing.
+    save->click();
+    auto *dialog = s->window()->findChild<DialogCard *>(QStringLiteral("saveFilterDialog"));
+    QVERIFY(dialog);
+    auto *name = dialog->findChild<TextField *>(QStringLiteral("filterNameField"));
+    QCOMPARE(name->text(), QStringLiteral("Loads from Munich"));
+    OverlayEntry::of(dialog)->dismiss();
+    QTRY_VERIFY(!s->window()->findChild<DialogCard *>(QStringLiteral("saveFilterDialog")));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/saved-load-filters")), 0);
+
+    // A blank name keeps the dialog open; Save with a name sends the filters taken before.
+    save->click();
+    QTRY_VERIFY(s->window()->findChild<DialogCard *>(QStringLiteral("saveFilterDialog")));
+    dialog = s->window()->findChild<DialogCard *>(QStringLiteral("saveFilterDialog"));
+    name = dialog->findChild<TextField *>(QStringLiteral("filterNameField"));
+    name->setText(QStringLiteral("   "));
+    auto *confirm = dialog->findChild<Button *>(QStringLiteral("saveFilterConfirm"));
+    confirm->click();
+    QVERIFY(OverlayEntry::of(dialog)->isOpen());
+    name->setText(QStringLiteral(" Bavaria "));
+    dialog->findChild<Switch *>(QStringLiteral("pushAlertsSwitch"))->click();
+    confirm->click();
+    QTRY_COMPARE(s.snackText(), QStringLiteral("Saved load filter created."));
+    QCOMPARE(
+        compact(f.lastBody(QStringLiteral("POST"), QStringLiteral("/saved-load-filters"))),
+        QStringLiteral(R"({"name":"Bavaria","push_enabled":false,"filters":{"origin":"Munich"}})"));
+    QCOMPARE(f.state->savedLoadFilters().first().name, QStringLiteral("Bavaria"));
+}
+
+void TstDiruzadaScreen::applyingAndDeletingSavedFilters()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    s->setModeValue(BoardMode::vehicles);
+    QTRY_VERIFY(s.board(BoardMode::vehicles));
+    BoardState &state = s->boardState();
+    BoardFilterValues typed = state.values();
+    typed.search = QStringLiteral("kept");
+    typed.capacity = QStringLiteral("100");
+    state.setValues(typed);
+    s.board(BoardMode::vehicles)->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+    QCoreApplication::processEvents();
+    // Applying switches to loads and sets the panel; search and Min kg stay.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/saved-load-filters"),
+                           jsonReply(R"({"data": [{"id": 9, "name": "Odd", "push_enabled": true,
+                               "filters": {"origin": "Graz", "equipment": "Tanker", "urgent_only": "1",
+                                           "sort": "lowest_rate"}}]})"));
+    TestSupport::await(f.state->refreshAll());
+    QCoreApplication::processEvents();
+    auto *panel = s.board(BoardMode::loads)
+                      ? s.board(BoardMode::loads)->findChild<BoardFiltersPanel *>()
+                      : nullptr;
+    auto *vehiclesPanel = s.board(BoardMode::vehicles)->findChild<BoardFiltersPanel *>();
+    vehiclesPanel->handleSavedFilterAction(QStringLiteral("apply:9"));
+    QCOMPARE(s->mode(), BoardMode::loads);
+    QTRY_VERIFY(s.board(BoardMode::loads));
+    panel = s.board(BoardMode::loads)->findChild<BoardFiltersPanel *>();
+    QCOMPARE(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->text(),
+             QStringLiteral("Graz"));
+    QCOMPARE(state.values().equipment, QStringLiteral("Tanker"));
+    QCOMPARE(panel->findChild<DropdownField *>(QStringLiteral("filterEquipment"))->value(),
+             QString());
+    QVERIFY(state.values().urgentOnly);
+    QCOMPARE(state.values().search, QStringLiteral("kept"));
+    QCOMPARE(state.values().capacity, QStringLiteral("100"));
+    // Malformed values and unknown ids do nothing.
+    panel->handleSavedFilterAction(QStringLiteral("delete:77"));
+    panel->handleSavedFilterAction(QStringLiteral("delete9"));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("DELETE"), QStringLiteral("/saved-load-filters/9")), 0);
+    f.server.clearOverrides();
+    TestSupport::await(f.state->refreshAll());
+    // The menu lists two entries per saved filter.
+    auto *menuChip = panel->findChild<Control *>(QStringLiteral("savedFiltersMenu"));
+    QVERIFY(menuChip->isEnabled());
+    menuChip->click();
+    QTRY_VERIFY(s->window()->findChild<PopupMenu *>(QStringLiteral("savedFiltersPopup")));
+    auto *menu = s->window()->findChild<PopupMenu *>(QStringLiteral("savedFiltersPopup"));
+    QCOMPARE(menu->items().size(), 2 * f.state->savedLoadFilters().size());
+    QCOMPARE(menu->items().first().id, QStringLiteral("apply:301"));
+    menu->trigger(QStringLiteral("delete:302"));
+    QTRY_COMPARE(s.snackText(), QStringLiteral("Reefer only deleted."));
+    QCOMPARE(f.count(QStringLiteral("DELETE"), QStringLiteral("/saved-load-filters/302")), 1);
+}
+
+void TstDiruzadaScreen::postedLoadAppearsByItself()
+{
+    DevServer server;
+    server.loadSeed(QStringLiteral("demo"));
+    server.start(0);
+    RealtimeSettings settings;
+    settings.apiBaseUrl = server.baseUrl();
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = server.port();
+    settings.scheme = QStringLiteral("ws");
+    settings.readyTimeout = std::chrono::milliseconds(3000);
+    WebSocketRealtimeService realtime(settings);
+    MemorySecureStore secure;
+    MemoryKeyValueStore local;
+    FakePasskeyClient passkeys;
+    RecordingNotificationSoundService sounds;
+    QStringList log;
+    RecordingPush push(log);
+    ApiClient api(server.baseUrl(), &secure);
+    AppStatePlatform platform;
+    platform.localStore = &local;
+    platform.passkeys = &passkeys;
+    platform.sounds = &sounds;
+    platform.timings = fastTimings();
+    AppState state(&api, &push, &realtime, platform);
+    secure.values.insert(QStringLiteral("jwt"), server.issueToken(1));
+    TestSupport::await(state.bootstrap());
+    QTRY_VERIFY(realtime.connected());
+
+    RecordingUrlLauncher launcher;
+    DiruzadaScreen screen(state, 0, {}, {}, &launcher);
+    screen.resize(1200, 900);
+    screen.show();
+    QCoreApplication::processEvents();
+    BoardView *board = screen.boards().first();
+    const qint64 before = board->totalCount();
+
+    // Another company's dispatcher posts a load.
+    MemorySecureStore otherSecure;
+    ApiClient other(server.baseUrl(), &otherSecure);
+    otherSecure.values.insert(QStringLiteral("jwt"), server.issueToken(2));
+    TestSupport::await(other.loadToken());
+    Json::Object form = TestSupport::object(R"({"origin_country": "Austria", "origin_city": "Graz",
+        "destination_country": "Croatia", "destination_city": "Split",
+        "pickup_at": "2027-02-01 08:00:00", "expires_at": "2027-02-01 23:59:00",
+        "equipment_type": "Reefer", "weight": 12000, "rate": 900})");
+    const Json::Object reply = TestSupport::await(other.post(QStringLiteral("/loads"), form));
+    const qint64 posted = AppState::dataOrBody(reply).at("id").as_int64();
+
+    QTRY_COMPARE(board->totalCount(), before + 1);
+    const auto showsGraz = [&screen, posted] {
+        const QList<LoadCard *> cards = screen.findChildren<LoadCard *>();
+        return std::any_of(cards.cbegin(), cards.cend(), [posted](LoadCard *card) {
+            return card->isVisible() && card->loadId() == posted;
+        });
+    };
+    // Newest first, at the top; the cards in view stay where they were.
+    QTRY_COMPARE(board->list()->indexOfId(QStringLiteral("l%1").arg(posted)), 0);
+    board->list()->scrollToTop();
+    QTRY_VERIFY(showsGraz());
+}
+
+void TstDiruzadaScreen::screenshotsBoard_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("vehicles");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("extra"); // filters, menu, empty, stats
+    QTest::newRow("wide-loads-light") << 1500 << false << false << "en"
+                                      << "";
+    QTest::newRow("wide-loads-dark") << 1500 << false << true << "en"
+                                     << "";
+    QTest::newRow("wide-vehicles-light") << 1500 << true << false << "en"
+                                         << "";
+    QTest::newRow("middle-loads-filters") << 1200 << false << false << "en"
+                                          << "filters";
+    QTest::newRow("middle-vehicles-dark") << 1200 << true << true << "en"
+                                          << "stats";
+    QTest::newRow("middle-saved-menu") << 1200 << false << false << "en"
+                                       << "menu";
+    QTest::newRow("middle-empty-de") << 1200 << false << false << "de"
+                                     << "empty";
+    QTest::newRow("narrow-loads-light") << 700 << false << false << "en"
+                                        << "";
+    QTest::newRow("narrow-loads-dark") << 700 << false << true << "en"
+                                       << "";
+    QTest::newRow("narrow-vehicles-light") << 700 << true << false << "en"
+                                           << "";
+    QTest::newRow("narrow-vehicles-dark-de") << 700 << true << true << "de"
+                                             << "";
+    QTest::newRow("narrow-filters") << 700 << false << false << "en"
+                                    << "filters";
+}
+
+void TstDiruzadaScreen::screenshotsBoard()
+{
+    QFETCH(int, width);
+    QFETCH(bool, vehicles);
+    QFETCH(bool, dark);
+    QFETCH(QString, language);
+    QFETCH(QString, extra);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    LocalizationScope::instance().setLanguage(language);
+    Fixture f;
+    f.startSignedIn(2);
+    Screen s(f, width);
+    if (vehicles) {
+        s->setModeValue(BoardMode::vehicles);
+        QTRY_VERIFY(s.board(BoardMode::vehicles));
+        QTRY_VERIFY(!s->findChild<BoardPager *>() || !s->findChild<BoardPager *>()->isAnimating());
+    }
+    BoardView *board = s.board(vehicles ? BoardMode::vehicles : BoardMode::loads);
+    if (extra == QLatin1String("filters") || extra == QLatin1String("menu")) {
+        board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+        BoardFilterValues v = s->boardState().values();
+        v.origin = QStringLiteral("Mun");
+        v.equipment = QStringLiteral("Reefer");
+        v.urgentOnly = false;
+        v.sort = QStringLiteral("highest_rate");
+        s->boardState().setValues(v);
+        v.equipment.clear();
+        s->boardState().setValues(v);
+    }
+    if (extra == QLatin1String("stats")) {
+        board->findChild<Control *>(QStringLiteral("statsToggle"))->click();
+    }
+    if (extra == QLatin1String("empty")) {
+        s->boardState().setSearch(QStringLiteral("nothing like this"));
+    }
+    QCoreApplication::processEvents();
+    if (extra == QLatin1String("menu")) {
+        TestSupport::await(f.state->refreshAll());
+        QCoreApplication::processEvents();
+        f.server.overrideRoute(
+            QStringLiteral("GET"), QStringLiteral("/api/saved-load-filters"),
+            jsonReply(
+                R"({"data": [{"id": 1, "name": "Munich to Prishtina", "push_enabled": true, "filters": {"origin": "Munich"}},
+                                                      {"id": 2, "name": "Reefers", "push_enabled": false, "filters": {"equipment": "Reefer"}}]})"));
+        TestSupport::await(f.state->refreshAll());
+        QCoreApplication::processEvents();
+        board->findChild<Control *>(QStringLiteral("savedFiltersMenu"))->click();
+        QTRY_VERIFY(s->window()->findChild<PopupMenu *>(QStringLiteral("savedFiltersPopup")));
+    }
+    VARNEL_SCREENSHOT(
+        *s.screen,
+        QStringLiteral("diruzada-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+}
+
+VARNEL_TEST_MAIN(TstDiruzadaScreen)
+#include "tst_diruzada_screen.moc"
