@@ -20,6 +20,7 @@ void registerChatRoutes(DevServer &server);
 void registerQrRoutes(DevServer &server);
 void registerCompanyRoutes(DevServer &server);
 void registerAdRoutes(DevServer &server);
+void registerCountryRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

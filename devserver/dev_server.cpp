@@ -519,6 +519,7 @@ void DevServer::registerBuiltInRoutes()
     registerQrRoutes(*this);
     registerCompanyRoutes(*this);
     registerAdRoutes(*this);
+    registerCountryRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace json = boost::json;
 
@@ -54,6 +55,147 @@ json::object *userByPhone(DevServer &server, const QString &phone)
     return nullptr;
 }
 
+QString digitsOf(const QString &s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c.isDigit()) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// How strictly code requests are rationed. In-process servers hand out codes freely unless
+// a test sets "otp_policy" {"enforce": true, ...}; the demo server always rations them.
+struct OtpPolicy
+{
+    bool enforced = false;
+    // Wait between two codes for one number and purpose.
+    qint64 resendSeconds = kResendSeconds;
+    // Codes for one number after which a security check is asked for.
+    qint64 securityCheckAfter = 3;
+    // How long a security check can be passed.
+    qint64 securityCheckSeconds = 300;
+};
+
+OtpPolicy otpPolicy(DevServer &server)
+{
+    OtpPolicy policy;
+    policy.enforced = server.demoMode;
+    const json::value *stored = server.data().if_contains("otp_policy");
+    if (!stored || !stored->is_object()) {
+        return policy;
+    }
+    const json::object &settings = stored->get_object();
+    if (const json::value *enforce = settings.if_contains("enforce");
+        enforce && enforce->is_bool()) {
+        policy.enforced = enforce->get_bool();
+    }
+    policy.resendSeconds = integer(settings, "resend_seconds").value_or(policy.resendSeconds);
+    policy.securityCheckAfter =
+        integer(settings, "security_check_after").value_or(policy.securityCheckAfter);
+    policy.securityCheckSeconds =
+        integer(settings, "security_check_seconds").value_or(policy.securityCheckSeconds);
+    return policy;
+}
+
+// "pending" turns "expired" once the check's time is up.
+QString riskStatus(json::object &risk)
+{
+    QString status = text(risk, "status");
+    if (status.isEmpty()) {
+        status = QStringLiteral("pending");
+    }
+    const std::optional<qint64> expiresAt = integer(risk, "expires_at_ms");
+    if (status == QLatin1String("pending") && expiresAt &&
+        QDateTime::currentMSecsSinceEpoch() >= *expiresAt) {
+        status = QStringLiteral("expired");
+        risk["status"] = "expired";
+    }
+    return status;
+}
+
+void forgetCodeRequests(DevServer &server, const QString &phone)
+{
+    json::array &sent = server.collection("otp_requests");
+    const QString digits = digitsOf(phone);
+    json::array kept;
+    for (json::value &entry : sent) {
+        if (!entry.is_object() || text(entry.as_object(), "phone") != digits) {
+            kept.push_back(entry);
+        }
+    }
+    sent = std::move(kept);
+}
+
+// The refusal of a request that comes too soon after the last code, or one code too many
+// for the number (then a security check is asked for); none when the code may go out.
+std::optional<DevReply> antiSpamRefusal(DevServer &server, const OtpPolicy &policy,
+                                        const QString &phone, const QString &purpose)
+{
+    const QString digits = digitsOf(phone);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 count = 0;
+    std::optional<qint64> last;
+    for (const json::value &entry : server.collection("otp_requests")) {
+        if (!entry.is_object() || text(entry.as_object(), "phone") != digits) {
+            continue;
+        }
+        ++count;
+        if (text(entry.as_object(), "purpose") == purpose) {
+            last = std::max(last.value_or(0), integer(entry.as_object(), "at").value_or(0));
+        }
+    }
+    if (last && now - *last < policy.resendSeconds * 1000) {
+        const qint64 availableAt = *last + policy.resendSeconds * 1000;
+        json::object answer;
+        answer["message"] = "Please wait before requesting another code.";
+        answer["retry_after_seconds"] = (availableAt - now + 999) / 1000;
+        answer["resend_available_at"] =
+            str(QDateTime::fromMSecsSinceEpoch(availableAt, Qt::UTC).toString(Qt::ISODate));
+        return DevReply::json(answer, 429);
+    }
+    if (count < policy.securityCheckAfter) {
+        return std::nullopt;
+    }
+    json::object risk;
+    risk["id"] = str(randomId("rc_"));
+    risk["phone"] = str(digits);
+    risk["status"] = "pending";
+    risk["expires_at_ms"] = now + policy.securityCheckSeconds * 1000;
+    const QString id = text(risk, "id");
+    server.collection("risk_challenges").push_back(risk);
+    json::object antiSpam;
+    antiSpam["action"] = "turnstile_required";
+    antiSpam["risk_challenge_id"] = str(id);
+    antiSpam["risk_challenge_page_url"] =
+        str(server.origin() + QStringLiteral("/security-check/") + id);
+    json::object answer;
+    answer["message"] = "Too many codes were requested for this number.";
+    answer["anti_spam"] = std::move(antiSpam);
+    return DevReply::json(answer, 429);
+}
+
+DevReply htmlPage(int status, const QString &message, bool withButton = false)
+{
+    QString page = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\">"
+                                  "<title>Varnel security check</title></head>"
+                                  "<body style=\"font-family:sans-serif;margin:48px\">"
+                                  "<h1>Varnel security check</h1><p>") +
+                   message.toHtmlEscaped() + QStringLiteral("</p>");
+    if (withButton) {
+        page += QStringLiteral("<form method=\"post\"><button type=\"submit\">Continue"
+                               "</button></form>");
+    }
+    page += QStringLiteral("</body></html>");
+    DevReply reply;
+    reply.status = status;
+    reply.body = page.toUtf8();
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+}
+
 json::object signedIn(DevServer &server, qint64 userId)
 {
     json::object answer;
@@ -97,9 +239,11 @@ void registerSessionRoutes(DevServer &server)
                 return DevReply::error(422, QStringLiteral("The device id field is required."));
             }
             const QString riskId = text(body, "risk_challenge_id");
+            json::object *risk = nullptr;
             if (!riskId.isEmpty()) {
-                const json::object *risk = findByText(server, "risk_challenges", "id", riskId);
-                if (!risk || text(*risk, "status") != QLatin1String("passed")) {
+                risk = findByText(server, "risk_challenges", "id", riskId);
+                if (!risk || riskStatus(*risk) != QLatin1String("passed") ||
+                    risk->contains("used")) {
                     return DevReply::error(
                         422, QStringLiteral("The security check has not been passed."));
                 }
@@ -112,6 +256,17 @@ void registerSessionRoutes(DevServer &server)
             if (purpose != QLatin1String("registration") && !user) {
                 return DevReply::error(422, QStringLiteral("No account uses this phone number."));
             }
+            const OtpPolicy policy = otpPolicy(server);
+            if (risk) {
+                // A passed check is good for one code and starts the count again.
+                (*risk)["used"] = true;
+                forgetCodeRequests(server, phone);
+            } else if (policy.enforced) {
+                if (std::optional<DevReply> refusal =
+                        antiSpamRefusal(server, policy, phone, purpose)) {
+                    return *refusal;
+                }
+            }
             const QString code = QStringLiteral("%1").arg(
                 QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
             json::object challenge;
@@ -122,13 +277,19 @@ void registerSessionRoutes(DevServer &server)
             challenge["user_id"] = user ? json::value(user->at("id")) : json::value(nullptr);
             challenge["used"] = false;
             server.collection("otp_challenges").push_back(challenge);
+            json::object sent;
+            sent["phone"] = str(digitsOf(phone));
+            sent["purpose"] = str(purpose);
+            sent["at"] = QDateTime::currentMSecsSinceEpoch();
+            server.collection("otp_requests").push_back(std::move(sent));
 
             json::object answer;
             answer["challenge_id"] = challenge["id"];
             answer["debug_code"] = str(code);
-            answer["resend_available_at"] =
-                str(QDateTime::currentDateTimeUtc().addSecs(kResendSeconds).toString(Qt::ISODate));
-            answer["retry_after_seconds"] = kResendSeconds;
+            answer["resend_available_at"] = str(QDateTime::currentDateTimeUtc()
+                                                    .addSecs(policy.resendSeconds)
+                                                    .toString(Qt::ISODate));
+            answer["retry_after_seconds"] = policy.resendSeconds;
             return DevReply::json(answer);
         },
         false);
@@ -136,14 +297,52 @@ void registerSessionRoutes(DevServer &server)
     server.route(
         QStringLiteral("GET"), QStringLiteral("/api/auth/otp/risk-challenges/{id}"),
         [&server](DevRequest &r) {
-            const json::object *risk =
+            json::object *risk =
                 findByText(server, "risk_challenges", "id", r.params.value(QStringLiteral("id")));
             if (!risk) {
                 return DevReply::error(404, QStringLiteral("Not found."));
             }
             json::object answer;
-            answer["status"] = risk->at("status");
+            answer["status"] = str(riskStatus(*risk));
             return DevReply::json(answer);
+        },
+        false);
+
+    // The browser page of the security check: a button that passes it.
+    server.route(
+        QStringLiteral("GET"), QStringLiteral("/security-check/{id}"),
+        [&server](DevRequest &r) {
+            json::object *risk =
+                findByText(server, "risk_challenges", "id", r.params.value(QStringLiteral("id")));
+            if (!risk) {
+                return htmlPage(404, QStringLiteral("This security check does not exist."));
+            }
+            const QString status = riskStatus(*risk);
+            if (status == QLatin1String("expired")) {
+                return htmlPage(410, QStringLiteral("This security check has expired. Request a "
+                                                    "new code in Varnel."));
+            }
+            if (status == QLatin1String("passed")) {
+                return htmlPage(200, QStringLiteral("Security check passed. Return to Varnel."));
+            }
+            return htmlPage(
+                200, QStringLiteral("Confirm that you asked Varnel for a sign-in code."), true);
+        },
+        false);
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/security-check/{id}"),
+        [&server](DevRequest &r) {
+            json::object *risk =
+                findByText(server, "risk_challenges", "id", r.params.value(QStringLiteral("id")));
+            if (!risk) {
+                return htmlPage(404, QStringLiteral("This security check does not exist."));
+            }
+            if (riskStatus(*risk) == QLatin1String("expired")) {
+                return htmlPage(410, QStringLiteral("This security check has expired. Request a "
+                                                    "new code in Varnel."));
+            }
+            (*risk)["status"] = "passed";
+            return htmlPage(200, QStringLiteral("Security check passed. Return to Varnel."));
         },
         false);
 

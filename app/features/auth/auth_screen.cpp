@@ -2,10 +2,13 @@
 
 #include "core/api_client.h"
 #include "core/app_state.h"
+#include "core/clock.h"
 #include "features/auth/login_step.h"
 #include "features/auth/qr_code_box.h"
 #include "features/auth/qr_status_line.h"
 #include "features/auth/wide_brand_header.h"
+#include "l10n/localization_scope.h"
+#include "platform/url_launcher.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/checkbox.h"
@@ -70,7 +73,7 @@ AuthScreen::AuthScreen(AppState &state, bool startWithRegistration, std::functio
                        QWidget *parent)
     : ThemedWidget(parent), _state(state), _onBack(std::move(onBack)),
       _phoneSignInOnly(startWithRegistration), _registerMode(startWithRegistration),
-      _countries(DialCountries::builtIn())
+      _countries(DialCountries::builtIn()), _clock(Clock::system())
 {
     setObjectName(QStringLiteral("AuthScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -85,9 +88,9 @@ AuthScreen::AuthScreen(AppState &state, bool startWithRegistration, std::functio
     centre->addStretch(1);
     if (_showQrLogin()) {
         centre->addWidget(_qrLoginCard(), 1000);
+    } else {
+        centre->addWidget(_phoneLoginCard(), 1000);
     }
-    // The phone card (code sign-in, registration, security check, passkey) goes here, at
-    // most kPhoneCardMaxWidth wide, when _showQrLogin() is false.
     centre->addStretch(1);
     rows->addStretch(1);
     rows->addLayout(centre);
@@ -95,6 +98,8 @@ AuthScreen::AuthScreen(AppState &state, bool startWithRegistration, std::functio
     scroll->setContent(content);
 
     connect(&_state, &AppState::changed, this, &AuthScreen::_rebuild);
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &AuthScreen::_rebuild);
     _updateLayout();
     _rebuild();
 }
@@ -102,6 +107,24 @@ AuthScreen::AuthScreen(AppState &state, bool startWithRegistration, std::functio
 AuthScreen::~AuthScreen()
 {
     _stopQrPolling();
+    _otpCooldownTimer.stop();
+    _riskPollTimer.stop();
+}
+
+void AuthScreen::setClock(Clock *clock)
+{
+    _clock = clock ? clock : Clock::system();
+}
+
+void AuthScreen::setTimerClock(KitClock *clock)
+{
+    _otpCooldownTimer.setClock(clock);
+    _riskPollTimer.setClock(clock);
+}
+
+void AuthScreen::setUrlLauncher(UrlLauncher *launcher)
+{
+    _urlLauncher = launcher;
 }
 
 QWidget *AuthScreen::_qrLoginCard()
@@ -209,6 +232,9 @@ void AuthScreen::_updateLayout()
 
 void AuthScreen::_rebuild()
 {
+    if (_phoneCard) {
+        _rebuildPhoneCard();
+    }
     if (!_statusLine) {
         return;
     }
@@ -435,98 +461,4 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
     }
     _qrError = errorText(failure);
     _rebuild();
-}
-
-QCoro::Task<void> AuthScreen::_loadCountries()
-{
-    QPointer<AuthScreen> self(this);
-    const std::optional<QString> region = DialCountries::systemDeviceRegion();
-    std::optional<ApiQuery> query;
-    if (region) {
-        query = ApiQuery{{QStringLiteral("device_region"), *region}};
-    }
-    ApiClient &api = _state.api();
-    QList<DialCountry> loaded;
-    std::optional<QString> defaultIso2;
-    bool failed = false;
-    try {
-        const Json::Object reply = co_await api.get(QStringLiteral("/locations/countries"), query);
-        if (const Json::Value *data = Json::find(reply, "data")) {
-            if (!data->is_array()) {
-                throw TypeError(QStringLiteral("The country list is not a list"));
-            }
-            for (const Json::Value &item : data->get_array()) {
-                if (!item.is_object()) {
-                    throw TypeError(QStringLiteral("A country is not a map"));
-                }
-                DialCountry country = DialCountry::fromJson(item.get_object());
-                if (!country.dialCode.isEmpty()) {
-                    loaded.append(std::move(country));
-                }
-            }
-        }
-        defaultIso2 = textOf(reply, "default_country_iso2");
-    } catch (const std::exception &e) {
-        qCDebug(lcAuth) << "Country list not loaded:" << e.what();
-        failed = true;
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failed) {
-        std::optional<DialCountry> choice = _selectedCountry;
-        if (!choice && region) {
-            choice = DialCountries::forIso2(_countries, *region);
-        }
-        if (choice) {
-            _selectCountryAndApply(choice);
-        }
-        co_return;
-    }
-    if (loaded.isEmpty()) {
-        co_return;
-    }
-    std::stable_sort(loaded.begin(), loaded.end(),
-                     [](const DialCountry &a, const DialCountry &b) { return a.name < b.name; });
-    std::optional<DialCountry> choice;
-    if (_selectedCountry) {
-        choice = DialCountries::forIso2(loaded, _selectedCountry->iso2);
-    }
-    if (!choice && defaultIso2) {
-        choice = DialCountries::forIso2(loaded, *defaultIso2);
-    }
-    if (!choice && region) {
-        choice = DialCountries::forIso2(loaded, *region);
-    }
-    _countries = loaded;
-    _selectCountryAndApply(choice);
-    _syncCountryFromPhone(_registerMode ? _registerPhone : _loginPhone);
-}
-
-void AuthScreen::_selectCountryAndApply(const std::optional<DialCountry> &choice)
-{
-    _selectedCountry = choice;
-    _countryName = choice ? choice->name : QString();
-    if (const auto text = DialCountries::applyDialCode(_loginPhone, choice, choice)) {
-        _loginPhone = *text;
-    }
-    if (const auto text = DialCountries::applyDialCode(_registerPhone, choice, choice)) {
-        _registerPhone = *text;
-    }
-    _rebuild();
-}
-
-void AuthScreen::_syncCountryFromPhone(const QString &phone)
-{
-    const std::optional<DialCountry> match =
-        DialCountries::detectFromPhone(_countries, phone, _selectedCountry);
-    if (match) {
-        if (!_selectedCountry || match->iso2 != _selectedCountry->iso2) {
-            _selectedCountry = match;
-            _countryName = match->name;
-        }
-    } else if (DialCountries::phoneHasCountryCode(phone) && _selectedCountry) {
-        _selectedCountry.reset();
-        _countryName.clear();
-    }
 }

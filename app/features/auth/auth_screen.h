@@ -7,9 +7,14 @@
 //
 // The screen's second card, sign-in and registration with a phone number, is shown
 // instead when the screen is created with `startWithRegistration`; the country list that
-// the phone fields use is loaded whichever card shows.
+// the phone fields use is loaded whichever card shows. The phone card asks the store for
+// a one-time code, counts down until another may be sent, shows the server's browser
+// security check and polls it, and signs in with the code (and the authenticator code
+// when the account uses two-step verification), by passkey, or registers.
 
+#include "core/otp_states.h"
 #include "features/auth/dial_country.h"
+#include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
@@ -17,17 +22,26 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ApiException;
 class AppState;
 class Button;
 class Card;
 class Checkbox;
+class Clock;
+class CountrySearchField;
 class LoginStep;
+class OtpSecurityCheckCard;
 class QBoxLayout;
 class QTimer;
 class QrCodeBox;
 class QrStatusLine;
+class SegmentedButton;
+class TextField;
+class TextLabel;
+class UrlLauncher;
 
 class AuthScreen : public ThemedWidget
 {
@@ -38,11 +52,24 @@ public:
     static constexpr int kQrColumnMaxWidth = 880;
     static constexpr int kPhoneCardMaxWidth = 460;
     static inline const QString kDeviceName = QStringLiteral("Varnel Desktop");
+    // The country picker is a dialog on windows at least this wide, else a bottom sheet.
+    static constexpr int kPickerDialogMinWidth = 560;
+    static constexpr int kOtpCooldownTickMs = 1000;
+    static constexpr int kOtpRiskPollMs = 2000;
+    static constexpr int kCodeMaxLength = 6;
+    static inline const QString kTransportCompany = QStringLiteral("transport_company");
+    static inline const QString kFreightForwarder = QStringLiteral("freight_forwarder");
 
     // `onBack`, when given, adds a "Back to overview" button that calls it.
     explicit AuthScreen(AppState &state, bool startWithRegistration = false,
                         std::function<void()> onBack = {}, QWidget *parent = nullptr);
     ~AuthScreen() override;
+
+    // The platform layers of the phone card, set before it is used; none is owned. Left
+    // unset: the system's clocks and the desktop's browser.
+    void setClock(Clock *clock);
+    void setTimerClock(KitClock *clock);
+    void setUrlLauncher(UrlLauncher *launcher);
 
     // The view state.
     bool phoneSignInOnly() const { return _phoneSignInOnly; }
@@ -66,6 +93,18 @@ public:
     const QString &loginPhone() const { return _loginPhone; }
     const QString &registerPhone() const { return _registerPhone; }
     bool isWide() const { return _wide; }
+    bool codeSent() const { return _codeSent; }
+    bool twoFactorRequired() const { return _twoFactorRequired; }
+    bool riskCheckOpened() const { return _riskCheckOpened; }
+    const std::optional<QString> &error() const { return _error; }
+    const std::optional<QDateTime> &otpResendAt() const { return _otpResendAt; }
+    const std::optional<QString> &riskChallengeId() const { return _riskChallengeId; }
+    const std::optional<QString> &riskChallengePageUrl() const { return _riskChallengePageUrl; }
+    const QString &userType() const { return _userType; }
+    bool otpCooldownTimerActive() const { return _otpCooldownTimer.isActive(); }
+    bool otpRiskPollTimerActive() const { return _riskPollTimer.isActive(); }
+    int otpCooldownSeconds() const { return _otpCooldownSeconds(); }
+    bool otpSecurityCheckVisible() const { return _otpSecurityCheckVisible(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,9 +122,46 @@ private:
     QCoro::Task<void> _pollQrLoginSession();
     QCoro::Task<void> _redeemQrLoginSession(quint64 generation);
 
+    enum class PhoneField { login, registration };
+
+    // Countries (auth_screen_countries.cpp).
     QCoro::Task<void> _loadCountries();
     void _selectCountryAndApply(const std::optional<DialCountry> &choice);
-    void _syncCountryFromPhone(const QString &phone);
+    void _syncCountryFromPhone(PhoneField field);
+    void _handlePhoneEdited(PhoneField field, const QString &text);
+    QCoro::Task<void> _showCountryPicker(PhoneField field);
+    void _selectCountry(const DialCountry &country, PhoneField field);
+    void _applyDialCode(PhoneField field, const std::optional<DialCountry> &next,
+                        const std::optional<DialCountry> &previous);
+    void _setPhoneText(PhoneField field, const QString &text);
+    const QString &_phoneText(PhoneField field) const;
+
+    // The phone card (auth_screen_phone.cpp).
+    QWidget *_phoneLoginCard();
+    QWidget *_loginFields(QWidget *parent);
+    QWidget *_registerFields(QWidget *parent);
+    TextField *_phoneFieldWidget(PhoneField field, QWidget *parent);
+    void _rebuildPhoneCard();
+    QCoro::Task<void> _login();
+    QCoro::Task<void> _register();
+    QCoro::Task<void> _requestOtpForCurrent(std::optional<QString> riskChallengeId = std::nullopt);
+    QCoro::Task<void> _resendCode();
+    void _applyOtpRequestState(const std::optional<OtpRequestState> &state);
+    void _handleOtpRequestException(const ApiException &error, bool afterSecurityCheck);
+    void _startOtpCooldownTimer();
+    void _scheduleOtpCooldownTick();
+    int _otpCooldownSeconds() const;
+    bool _otpSecurityCheckVisible() const;
+    void _openOtpSecurityCheck();
+    void _startOtpRiskPolling(const QString &challengeId);
+    void _stopOtpRiskPolling();
+    void _scheduleOtpRiskTick(const QString &challengeId, quint64 generation);
+    QCoro::Task<void> _pollOtpRiskChallenge(QString challengeId, quint64 generation);
+    void _resetOtpStep();
+    void _useDifferentNumber();
+    void _selectSegment(bool registerMode);
+    QCoro::Task<void> _passkeyLogin();
+    QDateTime _now() const;
 
     QWidget *_qrLoginCard();
     void _updateLayout();
@@ -121,10 +197,52 @@ private:
     QString _loginPhone;
     QString _registerPhone;
 
+    // The phone card's steps.
+    bool _codeSent = false;
+    bool _twoFactorRequired = false;
+    bool _riskCheckOpened = false;
+    std::optional<QString> _error;
+    std::optional<QDateTime> _otpResendAt;
+    std::optional<QString> _riskChallengeId;
+    std::optional<QString> _riskChallengePageUrl;
+    QString _userType = kTransportCompany;
+    bool _settingPhoneText = false;
+    KitTimer _otpCooldownTimer{this};
+    KitTimer _riskPollTimer{this};
+    // Each start and stop of the polling gets the next number, so that an answer of a poll
+    // that was stopped meanwhile is dropped.
+    quint64 _riskPollGeneration = 0;
+    Clock *_clock;
+    UrlLauncher *_urlLauncher = nullptr;
+    std::unique_ptr<UrlLauncher> _ownedUrlLauncher;
+
     bool _wide = false;
     QBoxLayout *_qrCardLayout = nullptr;
     Card *_qrCard = nullptr;
     QrStatusLine *_statusLine = nullptr;
     QrCodeBox *_codeBox = nullptr;
     Checkbox *_rememberBox = nullptr;
+
+    // The phone card's widgets (none while the QR card shows).
+    Card *_phoneCard = nullptr;
+    SegmentedButton *_segments = nullptr;
+    QWidget *_loginBox = nullptr;
+    QWidget *_registerBox = nullptr;
+    CountrySearchField *_loginCountry = nullptr;
+    CountrySearchField *_registerCountry = nullptr;
+    TextField *_loginPhoneField = nullptr;
+    TextField *_registerPhoneField = nullptr;
+    TextField *_nameField = nullptr;
+    TextField *_companyField = nullptr;
+    SegmentedButton *_userTypeButton = nullptr;
+    TextField *_cityField = nullptr;
+    QWidget *_codeBlock = nullptr;
+    TextField *_codeField = nullptr;
+    Button *_differentNumberButton = nullptr;
+    Button *_resendButton = nullptr;
+    TextField *_twoFactorField = nullptr;
+    TextLabel *_errorLine = nullptr;
+    OtpSecurityCheckCard *_securityCheck = nullptr;
+    Button *_mainButton = nullptr;
+    Button *_passkeyButton = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "features/auth/dial_country.h"
 
+#include "core/errors.h"
+
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +63,35 @@ DialCountry DialCountry::fromJson(const Json::Object &json)
 QString DialCountry::dialDigits() const
 {
     return digitsOf(dialCode);
+}
+
+QString DialCountry::flagEmoji() const
+{
+    const QString code = iso2.toUpper();
+    if (!isTwoLetters(code)) {
+        return {};
+    }
+    QString flag;
+    for (const QChar letter : code) {
+        // The regional-indicator symbol of a letter: its code plus 127397.
+        const char32_t symbol = char32_t(letter.unicode()) + 127397;
+        flag += QString::fromUcs4(&symbol, 1);
+    }
+    return flag;
+}
+
+bool DialCountry::matches(const QString &query) const
+{
+    const QString wanted = query.trimmed().toLower();
+    if (wanted.isEmpty()) {
+        return true;
+    }
+    if (name.toLower().contains(wanted) || iso2.toLower().contains(wanted) ||
+        dialCode.toLower().contains(wanted)) {
+        return true;
+    }
+    const QString digits = digitsOf(wanted);
+    return !digits.isEmpty() && dialDigits().startsWith(digits);
 }
 
 namespace DialCountries {
@@ -127,6 +159,43 @@ std::optional<DialCountry> forIso2(const QList<DialCountry> &countries, const QS
         }
     }
     return std::nullopt;
+}
+
+ServerList readServerList(const Json::Object &reply)
+{
+    ServerList list;
+    if (const Json::Value *data = Json::find(reply, "data")) {
+        if (!data->is_array()) {
+            throw TypeError(QStringLiteral("The country list is not a list"));
+        }
+        for (const Json::Value &item : data->get_array()) {
+            if (!item.is_object()) {
+                throw TypeError(QStringLiteral("A country is not a map"));
+            }
+            DialCountry country = DialCountry::fromJson(item.get_object());
+            if (!country.dialCode.isEmpty()) {
+                list.countries.append(std::move(country));
+            }
+        }
+    }
+    // Plain character-code order, as the server's names come: no locale collation.
+    std::stable_sort(list.countries.begin(), list.countries.end(),
+                     [](const DialCountry &a, const DialCountry &b) { return a.name < b.name; });
+    if (const Json::Value *code = Json::find(reply, "default_country_iso2")) {
+        list.defaultIso2 = Json::textFormOf(*code);
+    }
+    return list;
+}
+
+QList<DialCountry> search(const QList<DialCountry> &countries, const QString &query)
+{
+    QList<DialCountry> found;
+    for (const DialCountry &country : countries) {
+        if (country.matches(query)) {
+            found.append(country);
+        }
+    }
+    return found;
 }
 
 std::optional<DialCountry> detectFromPhone(const QList<DialCountry> &countries, const QString &text,

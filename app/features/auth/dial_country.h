@@ -7,6 +7,7 @@
 #include "core/json.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,7 +23,16 @@ struct DialCountry
 
     // The dial code's digits ("+383" gives "383").
     QString dialDigits() const;
+    // The flag as two regional-indicator symbols; empty unless iso2 is two letters A to Z
+    // (in either case).
+    QString flagEmoji() const;
+    // Whether the picker's search text finds this country: by name, code or dial code
+    // (any case, anywhere), or by the leading digits of the dial code. An empty or blank
+    // query finds every country.
+    bool matches(const QString &query) const;
 };
+
+Q_DECLARE_METATYPE(DialCountry)
 
 namespace DialCountries {
 
@@ -41,6 +51,18 @@ std::optional<QString> systemDeviceRegion();
 // The first country whose code equals the trimmed, upper-cased code; none unless that
 // code is two letters A to Z.
 std::optional<DialCountry> forIso2(const QList<DialCountry> &countries, const QString &code);
+
+// What the server's country list gives: its countries with a dial code, sorted by name in
+// plain character order, and its default country's code.
+struct ServerList
+{
+    QList<DialCountry> countries;
+    std::optional<QString> defaultIso2;
+};
+// Throws TypeError when "data" is not a list or one of its items not a map.
+ServerList readServerList(const Json::Object &reply);
+// The countries the search text finds, in list order.
+QList<DialCountry> search(const QList<DialCountry> &countries, const QString &query);
 
 // The country whose dial code is the longest prefix of the number's digits; among equals
 // the selected one, else the first in list order.

@@ -453,6 +453,7 @@ void TestAuthScreen::failuresOfferRefresh()
             fx->server.overrideRoute("POST", apiPath(kSessions + "/s1/redeem"),
                                      DevReply::json(reply));
             fx->server.overrideRoute("GET", "/api/me", DevReply::error(500, "Server error"));
+            QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Server error");
         }
     }
     makeScreen();
