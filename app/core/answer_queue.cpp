@@ -1,5 +1,7 @@
 #include "core/answer_queue.h"
 
+#include "core/errors.h"
+
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
@@ -19,6 +21,18 @@ AnswerQueue::~AnswerQueue()
 {
     // A read still running writes into the frame of a coroutine that waits for it.
     _workers.waitForDone();
+    // The answers still waiting fail: their coroutines resume now and end, instead of
+    // waiting for good on a queue that has gone.
+    const std::exception_ptr closed = std::make_exception_ptr(TransportError(
+        QStringLiteral("ClientException: The client was closed before the answer was read")));
+    for (const std::shared_ptr<Entry> &entry : std::exchange(_pending, {})) {
+        entry->work = nullptr;
+        entry->error = closed;
+        entry->released = true;
+        if (entry->waiter) {
+            entry->waiter.resume();
+        }
+    }
 }
 
 QCoro::Task<void> AnswerQueue::complete(Work work, bool offThread)

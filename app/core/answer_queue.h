@@ -23,7 +23,8 @@ public:
     using Work = std::function<void()>;
 
     explicit AnswerQueue(QObject *parent = nullptr);
-    // Waits for the reads still running on workers.
+    // Waits for the reads still running on workers, then fails the answers still waiting
+    // with a TransportError (their coroutines resume before it returns).
     ~AnswerQueue() override;
 
     // Runs work (on a worker when offThread, else on this thread) and completes after it,

@@ -10,6 +10,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QUrlQuery>
 
@@ -192,7 +193,27 @@ ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
     _client->setTransferTimeout(_transferTimeoutMs);
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    _life.reset();
+    // Requests in flight end now, while their replies still exist: their coroutines resume,
+    // see that the client has gone and fail.
+    const QList<QNetworkReply *> inFlight = _client->findChildren<QNetworkReply *>();
+    const QList<QPointer<QNetworkReply>> replies(inFlight.begin(), inFlight.end());
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply) {
+            reply->abort();
+        }
+    }
+    // So do the answers still waiting in the queue, before the replies go.
+    delete std::exchange(_answers, nullptr);
+}
+
+TransportError ApiClient::closedError(const QUrl &url)
+{
+    return TransportError(
+        QStringLiteral("ClientException: The client was closed, uri=%1").arg(url.toString()));
+}
 
 void ApiClient::setTransferTimeout(std::chrono::milliseconds timeout)
 {
@@ -290,6 +311,7 @@ ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply,
 QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body,
                                               AnswerReader read)
 {
+    const Life life = _lifeNow();
     const QNetworkRequest request = jsonRequest(url);
     QNetworkReply *raw = nullptr;
     if (verb == "GET") {
@@ -303,6 +325,9 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
         raw, [](QNetworkReply *r) { r->deleteLater(); });
     new ArrivingAnswer(raw);
     co_await reply.get();
+    if (_gone(life)) {
+        throw closedError(url);
+    }
     Json::Object map;
     co_await completeJson(reply.get(), reply->rawHeader("Content-Type"), map, std::move(read));
     co_return map;
@@ -347,6 +372,7 @@ QByteArray ApiClient::escapeMultipartName(const QString &name)
 QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload> uploads,
                                                    ApiFields fields)
 {
+    const Life life = _lifeNow();
     QNetworkRequest request(urlFor(path));
     request.setRawHeader("Accept", "application/json");
     if (_token) {
@@ -375,6 +401,9 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     multi->setParent(reply.get());
     new ArrivingAnswer(reply.get());
     co_await reply.get();
+    if (_gone(life)) {
+        throw closedError(request.url());
+    }
     Json::Object map;
     // The streamed answer is read as UTF-8 whatever its type says.
     co_await completeJson(reply.get(), "application/json; charset=utf-8", map, {});
@@ -391,6 +420,7 @@ bool ApiClient::sameOriginAsApi(const QUrl &url) const
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
+    const Life life = _lifeNow();
     QUrl url = resolveUri(pathOrUrl);
     // The token goes only to the API's own origin, never to a third-party file host. Files
     // are often served from such a host behind a redirect, so redirects are followed here,
@@ -410,6 +440,9 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
             _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
         new ArrivingAnswer(reply.get());
         co_await reply.get();
+        if (_gone(life)) {
+            throw closedError(url);
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
@@ -468,7 +501,13 @@ QString ApiClient::pathSegment(const QString &id)
 
 QCoro::Task<void> ApiClient::loadToken()
 {
-    _token = co_await _storage->read(QString::fromLatin1(kJwtKey));
+    const Life life = _lifeNow();
+    QCoro::Task<std::optional<QString>> reading = _storage->read(QString::fromLatin1(kJwtKey));
+    std::optional<QString> token = co_await std::move(reading);
+    if (_gone(life)) {
+        co_return;
+    }
+    _token = std::move(token);
 }
 
 QCoro::Task<void> ApiClient::saveToken(QString token)
@@ -478,8 +517,10 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
     _token = token;
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
-    co_await _storage->write(QString::fromLatin1(kJwtKey), token);
-    co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+    // The store outlives the client: the sign-in is stored whole even if the client goes.
+    SecureStore *storage = _storage;
+    co_await storage->write(QString::fromLatin1(kJwtKey), token);
+    co_await storage->remove(QString::fromLatin1(kAdminJwtKey));
 }
 
 QCoro::Task<void> ApiClient::keepSessionInMemory()
@@ -500,9 +541,10 @@ QCoro::Task<void> ApiClient::removeStoredTokens()
 {
     // Both keys, even when the first removal fails: no token may outlive a sign-out.
     std::exception_ptr failure;
+    SecureStore *storage = _storage; // outlives the client
     for (const char *key : {kJwtKey, kAdminJwtKey}) {
         try {
-            co_await _storage->remove(QString::fromLatin1(key));
+            co_await storage->remove(QString::fromLatin1(key));
         } catch (...) {
             if (!failure) {
                 failure = std::current_exception();
@@ -538,10 +580,16 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
             _memoryAdminToken = _token;
         }
     } else if (_token) {
+        const Life life = _lifeNow();
+        SecureStore *storage = _storage; // outlives the client
+        const QString current = *_token;
         const std::optional<QString> admin =
-            co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+            co_await storage->read(QString::fromLatin1(kAdminJwtKey));
         if (!admin || admin->isEmpty()) {
-            co_await _storage->write(QString::fromLatin1(kAdminJwtKey), *_token);
+            co_await storage->write(QString::fromLatin1(kAdminJwtKey), current);
+        }
+        if (_gone(life)) {
+            co_return;
         }
     }
     co_await setCurrentToken(std::move(token));
@@ -549,11 +597,15 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 
 QCoro::Task<bool> ApiClient::endImpersonation()
 {
+    const Life life = _lifeNow();
     std::optional<QString> admin;
     if (_inMemoryOnly) {
         admin = _memoryAdminToken;
     } else {
         admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
+        if (_gone(life)) {
+            co_return false;
+        }
     }
     if (!admin || admin->isEmpty()) {
         co_return false;
@@ -562,6 +614,9 @@ QCoro::Task<bool> ApiClient::endImpersonation()
         _memoryAdminToken.reset();
     } else {
         co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
+        if (_gone(life)) {
+            co_return false;
+        }
     }
     co_await setCurrentToken(*admin);
     co_return true;

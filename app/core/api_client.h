@@ -177,6 +177,17 @@ private:
     QCoro::Task<void> setCurrentToken(QString token);
     QCoro::Task<void> removeStoredTokens();
 
+    // Lifetime: the client can be destroyed while one of its coroutines waits (the app
+    // closes, a test ends). Each coroutine that touches a member after a wait takes a Life
+    // before its first wait and checks _gone(life) after it: a request then fails with
+    // closedError, a token operation ends. The destructor ends the life, then aborts the
+    // requests in flight and fails the queued answers, so that their coroutines resume
+    // while the replies still exist.
+    using Life = std::weak_ptr<const bool>;
+    Life _lifeNow() const { return _life; }
+    static bool _gone(const Life &life) { return life.expired(); }
+    static TransportError closedError(const QUrl &url);
+
     QString _baseUrl;
     QNetworkAccessManager *_client;
     SecureStore *_storage;
@@ -187,6 +198,7 @@ private:
     bool _inMemoryOnly = false;
     // The administrator's token during an impersonation of a session kept in memory only.
     std::optional<QString> _memoryAdminToken;
+    std::shared_ptr<const bool> _life = std::make_shared<const bool>(true);
 };
 
 template <class Read>

@@ -4,10 +4,51 @@
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
+#include <QCoro/QCoroSignal>
 #include <QSemaphore>
 #include <QtTest>
+#include <atomic>
 
 using TestSupport::await;
+
+namespace {
+
+// A secure store that answers only once the test opens it, as a keyring answers later.
+class HeldSecureStore : public QObject, public MemorySecureStore
+{
+    Q_OBJECT
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        auto opening = qCoro(this, &HeldSecureStore::opened);
+        co_await std::move(opening);
+        QCoro::Task<std::optional<QString>> reading = MemorySecureStore::read(key);
+        co_return co_await std::move(reading);
+    }
+
+Q_SIGNALS:
+    void opened();
+};
+
+template <class T> QCoro::Task<void> withoutValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// How the work ended: "done", the name of the error type or "other: " and the error text.
+QCoro::Task<void> recordOutcome(QCoro::Task<void> work, std::shared_ptr<QString> outcome)
+{
+    try {
+        co_await std::move(work);
+        *outcome = QStringLiteral("done");
+    } catch (const TransportError &) {
+        *outcome = QStringLiteral("TransportError");
+    } catch (const std::exception &error) {
+        *outcome = QStringLiteral("other: ") + errorText(error);
+    }
+}
+
+} // namespace
 
 class TestApiClient : public QObject
 {
@@ -37,6 +78,8 @@ private Q_SLOTS:
     void pathSegmentsReachTheirRoute_data();
     void pathSegmentsReachTheirRoute();
     void errorTextForms();
+    void destroyedWhileWorkRuns_data();
+    void destroyedWhileWorkRuns();
 
 private:
     std::unique_ptr<DevServer> server;
@@ -553,6 +596,66 @@ void TestApiClient::errorTextForms()
              QStringLiteral("The answer is not a JSON object."));
     QCOMPARE(errorText(std::make_exception_ptr(std::runtime_error("boom"))),
              QStringLiteral("boom"));
+}
+
+void TestApiClient::destroyedWhileWorkRuns_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("waiting for the answer") << "get"
+                                            << "TransportError";
+    QTest::newRow("waiting for a download") << "getBytes"
+                                            << "TransportError";
+    QTest::newRow("answer read on a worker") << "worker"
+                                             << "TransportError";
+    QTest::newRow("waiting for the secure store") << "loadToken"
+                                                  << "done";
+}
+
+// The client goes while a coroutine of it waits: the coroutine still ends, touches nothing of
+// the client, and a request fails instead of answering.
+void TestApiClient::destroyedWhileWorkRuns()
+{
+    QFETCH(QString, work);
+    QFETCH(QString, outcome);
+    DevReply slow = DevReply::json(Json::Object{{"n", 1}});
+    slow.delayMs = 60000; // never within the test
+    server->overrideRoute("GET", "/api/slow", slow);
+    server->overrideRoute("GET", "/api/quick", DevReply::json(Json::Object{{"n", 2}}));
+    HeldSecureStore held;
+    auto client = std::make_unique<ApiClient>(server->baseUrl(), &held);
+    QSemaphore release;
+    std::atomic<bool> reading = false;
+    auto reader = [&](const Json::Object &answer) {
+        reading = true;
+        release.acquire();
+        return Json::detachedCopy(answer);
+    };
+
+    auto result = std::make_shared<QString>();
+    QCoro::Task<void> task;
+    if (work == QLatin1String("get")) {
+        task = recordOutcome(withoutValue(client->get("/slow")), result);
+        QTRY_COMPARE(server->requestsTo("GET", "/api/slow").size(), 1);
+    } else if (work == QLatin1String("getBytes")) {
+        task = recordOutcome(withoutValue(client->getBytes("/slow")), result);
+        QTRY_COMPARE(server->requestsTo("GET", "/api/slow").size(), 1);
+    } else if (work == QLatin1String("worker")) {
+        client->setWorkerAnswerBytes(0);
+        task =
+            recordOutcome(withoutValue(client->getDecoded("/quick", std::nullopt, reader)), result);
+        QTRY_VERIFY(reading);
+    } else {
+        held.values.insert(QStringLiteral("jwt"), QStringLiteral("tok-1"));
+        task = recordOutcome(client->loadToken(), result);
+    }
+    QVERIFY(!task.isReady());
+
+    release.release();
+    client.reset();
+    Q_EMIT held.opened();
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(*result, outcome);
 }
 
 VARNEL_TEST_MAIN(TestApiClient)

@@ -62,6 +62,7 @@ private:
     std::unique_ptr<WebSocketRealtimeService> makeService(RealtimeSettings settings);
     QCoro::Task<void> connectService(WebSocketRealtimeService &service);
     QStringList subscribeFramesOf(const QString &socketId) const;
+    bool clientFramesArrived(const QString &socketId);
     QString onlySocketId() const;
 
     std::unique_ptr<DevServer> server;
@@ -135,6 +136,19 @@ QStringList TestWebSocketRealtimeService::subscribeFramesOf(const QString &socke
         }
     }
     return frames;
+}
+
+// Waits until everything the client sent on the socket so far has reached the server: the
+// answer to a ping sent now arrives behind it. False when the answer does not come.
+bool TestWebSocketRealtimeService::clientFramesArrived(const QString &socketId)
+{
+    const auto pongs = [this] {
+        return server->realtime().framesReceived(QStringLiteral("pusher:pong")).size();
+    };
+    const qsizetype before = pongs();
+    server->realtime().sendPing(socketId);
+    QTRY_LOOP_IMPL_PUBLIC(pongs() > before, 5000);
+    return pongs() > before;
 }
 
 QString TestWebSocketRealtimeService::onlySocketId() const
@@ -211,8 +225,11 @@ void TestWebSocketRealtimeService::connectsWithTheProtocolQueryAndTakesTheSocket
     QCOMPARE(connections.first().requestUrl.query(QUrl::FullyEncoded),
              QStringLiteral("protocol=7&client=varnel&version=1.0.0&flash=false"));
     QCOMPARE(service->socketId(), std::optional<QString>(connections.first().socketId));
-    // The client sends nothing of its own accord: no pings, no subscriptions.
-    QVERIFY(connections.first().received.isEmpty());
+    // The client sends nothing of its own accord: no pings, no subscriptions. By the time
+    // the answer to the server's ping arrives, anything sent before it would have too.
+    QVERIFY(clientFramesArrived(connections.first().socketId));
+    QCOMPARE(server->realtime().connections().first().received,
+             QStringList{R"({"event":"pusher:pong"})"});
     // The greeting is the protocol's own and is not handed on.
     QVERIFY(events.isEmpty());
 
@@ -257,6 +274,7 @@ void TestWebSocketRealtimeService::subscribesPublicAndPrivateChannelsOnce()
     // Asking again sends nothing more.
     TestSupport::await(service->subscribeUser(1));
     TestSupport::await(service->subscribeDiruzadaBoard());
+    QVERIFY(clientFramesArrived(socketId));
     QCOMPARE(subscribeFramesOf(socketId).size(), 3);
     QCOMPARE(
         server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).size(), 2);
@@ -319,6 +337,7 @@ void TestWebSocketRealtimeService::authorisationOutcomes()
         QCOMPARE(service->subscribedChannels(), QStringList{channel});
     } else {
         // A refused subscribe fails only itself: nothing is sent and the socket stays.
+        QVERIFY(clientFramesArrived(socketId));
         QVERIFY(subscribeFramesOf(socketId).isEmpty());
         QVERIFY(service->subscribedChannels().isEmpty());
         QVERIFY(service->connected());
@@ -444,7 +463,10 @@ void TestWebSocketRealtimeService::channelsAskedForBeforeConnectAreSentOnOpen()
 
     TestSupport::await(connectService(*service));
     const QString socketId = onlySocketId();
-    // The replay is part of the open: it is done when connect completes.
+    // The replay is part of the open: it has been sent when connect completes.
+    QCOMPARE(service->subscribedChannels(),
+             (QStringList{"private-chat.5", "public-exchange-board"}));
+    QVERIFY(clientFramesArrived(socketId));
     const QStringList frames = subscribeFramesOf(socketId);
     QCOMPARE(frames.size(), 2);
     QVERIFY(frames.at(0).contains(QLatin1String("private-chat.5")));
@@ -493,6 +515,7 @@ void TestWebSocketRealtimeService::replaysAfterADroppedSocketAndDropsARefusedCha
 
     const QString second = onlySocketId();
     QVERIFY(!second.isEmpty() && second != first);
+    QVERIFY(clientFramesArrived(second));
     const QStringList frames = subscribeFramesOf(second);
     QCOMPARE(frames.size(), 2);
     QVERIFY(frames.at(0).contains(QLatin1String("public-exchange-board")));
@@ -510,13 +533,15 @@ void TestWebSocketRealtimeService::readyTimeOutClosesTheSocketAndRetries()
     settings.reconnectUnit = std::chrono::milliseconds(100);
     auto service = makeService(settings);
     QSignalSpy scheduled(service.get(), &WebSocketRealtimeService::reconnectScheduled);
+    // The next attempt comes one unit later; this time the server greets. It is told so when
+    // the attempt is scheduled, before it can start.
+    QObject::connect(service.get(), &WebSocketRealtimeService::reconnectScheduled, server.get(),
+                     [this] { server->realtime().greet = true; });
 
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(TestSupport::failureOf(connectService(*service)),
              QStringLiteral("Exception: Realtime connection timed out before it was ready"));
-    // The next attempt comes one unit later; this time the server greets.
-    server->realtime().greet = true;
     QVERIFY(clock.elapsed() >= 140);
     QVERIFY(!service->connected());
     QVERIFY(!service->connecting());
@@ -562,6 +587,7 @@ void TestWebSocketRealtimeService::overlappingOpensShareOneSocket()
     QVERIFY(service->connected());
     TestSupport::await(std::move(first));
     QCOMPARE(server->realtime().connections().size(), 1);
+    QVERIFY(clientFramesArrived(onlySocketId()));
     QCOMPARE(subscribeFramesOf(onlySocketId()).size(), 1);
 }
 
@@ -600,8 +626,8 @@ void TestWebSocketRealtimeService::aFailedOpenLeavesTheNextOpensSocketAlone()
              QStringLiteral("Exception: Realtime connection closed before it was ready"));
     TestSupport::await(std::move(second));
     QVERIFY(service->connected());
-    QCOMPARE(server->realtime().openSocketIds().size(), 1);
-    QCOMPARE(server->realtime().openSocketIds().first(), *service->socketId());
+    // The first socket, aborted in its handshake, closes on the server too; the second stays.
+    QTRY_COMPARE(server->realtime().openSocketIds(), QStringList{*service->socketId()});
 }
 
 void TestWebSocketRealtimeService::afterDisconnectNothingIsRememberedOrScheduled()
@@ -614,16 +640,19 @@ void TestWebSocketRealtimeService::afterDisconnectNothingIsRememberedOrScheduled
     TestSupport::await(service->disconnect());
     QVERIFY(!service->connected());
     QTRY_VERIFY(server->realtime().openSocketIds().isEmpty());
-    QTest::qWait(100);
+    // The closed socket is gone: nothing is left that could schedule a reconnection.
+    QTRY_VERIFY(service->findChildren<QWebSocket *>().isEmpty());
+    QVERIFY(!service->reconnectPending());
     QVERIFY(scheduled.isEmpty());
     QCOMPARE(server->realtime().connections().size(), 1);
     QVERIFY(service->desiredChannels().isEmpty());
 
     TestSupport::await(connectService(*service));
     const QString socketId = onlySocketId();
+    QVERIFY(clientFramesArrived(socketId));
     QVERIFY(subscribeFramesOf(socketId).isEmpty());
     TestSupport::await(service->subscribeChat(5));
-    QCOMPARE(subscribeFramesOf(socketId).size(), 1);
+    QTRY_COMPARE(subscribeFramesOf(socketId).size(), 1);
     QCOMPARE(reconnects, 0);
 }
 

@@ -311,8 +311,12 @@ void TestBoardRoutes::statusChanges()
     if (status == 0) {
         QTRY_COMPARE(events.events(QStringLiteral("public-exchange-board")).size(), 1);
     } else {
-        QTest::qWait(50);
-        QVERIFY(events.events(QStringLiteral("public-exchange-board")).isEmpty());
+        // A marker published after the refusal arrives behind anything the refusal published.
+        server->publish(QStringLiteral("public-exchange-board"), QStringLiteral("marker"),
+                        json::object{});
+        QTRY_COMPARE(events.events(QStringLiteral("public-exchange-board")).size(), 1);
+        QCOMPARE(events.events(QStringLiteral("public-exchange-board")).first().first,
+                 QStringLiteral("marker"));
     }
 }
 

@@ -272,8 +272,10 @@ void TestChatRoutes::sendingReachesTheOthers()
     QCOMPARE(json::serialize(event.data.at("message")), json::serialize(message));
     QTRY_COMPARE(miriam.named("user.inbox.updated").size(), 1);
     QCOMPARE(miriam.named("user.inbox.updated").first().channel, QStringLiteral("private-user.2"));
-    // The sender's own list is not announced to the sender.
-    QTest::qWait(50);
+    // The sender's own list is not announced to the sender: a marker published on his channel
+    // after the send arrives behind anything the send published there.
+    server->publish(QStringLiteral("private-user.1"), QStringLiteral("marker"), json::object{});
+    QTRY_COMPARE(arben.named("marker").size(), 1);
     QVERIFY(arben.named("user.inbox.updated").isEmpty());
 
     // Miriam has one more unread; Arben's count is his own.

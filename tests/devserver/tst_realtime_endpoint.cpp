@@ -255,8 +255,12 @@ void TestRealtimeEndpoint::pingsArePongedAndEventsReachOnlySubscribers()
     QCOMPARE(
         json::serialize(listener.frames.at(3)),
         R"({"event":"diruzada.board.updated","channel":"public-exchange-board","data":"{\"load_id\":9}"})");
-    QTest::qWait(50);
-    QCOMPARE(other.frames.size(), 1);
+    // The other client is not subscribed to the board: the answer to a subscription it asks
+    // for after the publish is the next frame it gets.
+    other.send(json::object{{"event", "pusher:subscribe"},
+                            {"data", json::object{{"channel", "public-other"}}}});
+    QTRY_COMPARE(other.frames.size(), 2);
+    QCOMPARE(other.event(1), QStringLiteral("pusher_internal:subscription_succeeded"));
 
     // The server's own ping.
     server->realtime().sendPing(socketId);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -49,6 +50,15 @@ void await(QCoro::Task<void> &&task, int timeoutMs)
     if (!done) {
         throw std::runtime_error("task did not finish in time");
     }
+}
+
+bool drainPostedEvents(int timeoutMs)
+{
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    QTRY_LOOP_IMPL_PUBLIC(*reached, timeoutMs);
+    return *reached;
 }
 
 QString failureOf(QCoro::Task<void> &&task, int timeoutMs)

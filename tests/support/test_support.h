@@ -67,6 +67,11 @@ void await(QCoro::Task<void> &&task, int timeoutMs = 15000);
 // succeeds), for failure tables.
 QString failureOf(QCoro::Task<void> &&task, int timeoutMs = 15000);
 
+// Runs the event loop until everything posted before the call has been delivered (a call
+// queued now runs after it); false if that takes longer than the timeout. For checks that
+// something posted did not happen: QVERIFY(TestSupport::drainPostedEvents()).
+bool drainPostedEvents(int timeoutMs = 5000);
+
 // Where screenshots go (build/screenshots), created on demand.
 QString screenshotDir();
 
