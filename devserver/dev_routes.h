@@ -19,6 +19,7 @@ void registerBoardRoutes(DevServer &server);
 void registerChatRoutes(DevServer &server);
 void registerQrRoutes(DevServer &server);
 void registerCompanyRoutes(DevServer &server);
+void registerTeamRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

@@ -518,6 +518,7 @@ void DevServer::registerBuiltInRoutes()
     registerChatRoutes(*this);
     registerQrRoutes(*this);
     registerCompanyRoutes(*this);
+    registerTeamRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,
