@@ -88,7 +88,9 @@ void SettingsRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = Paint::roundedRect(QRectF(rect()), 8);
     if (_rowSelected) {
-        p.fillPath(path, withOpacity(QColor(Settings::kAccent), 0.10));
+        // The accent is too dark to read on the dark page; there the primary tone stands in.
+        p.fillPath(path, theme().isDark() ? withOpacity(colors().primary, 0.14)
+                                          : withOpacity(QColor(Settings::kAccent), 0.10));
     }
     if (isEnabled()) {
         p.fillPath(path, withOpacity(colors().onSurface, stateOpacity()));
@@ -98,8 +100,8 @@ void SettingsRow::paintEvent(QPaintEvent *)
 // --- StatusChip ---
 
 StatusChip::StatusChip(const QString &icon, const QString &label, std::optional<QColor> color,
-                       QWidget *parent)
-    : ThemedWidget(parent), _color(color)
+                       std::optional<QColor> darkColor, QWidget *parent)
+    : ThemedWidget(parent), _color(color), _darkColor(darkColor)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 12, 5);
@@ -124,6 +126,9 @@ QString StatusChip::label() const
 
 QColor StatusChip::_shown() const
 {
+    if (theme().isDark() && _darkColor) {
+        return *_darkColor;
+    }
     return _color.value_or(colors().primary);
 }
 

@@ -77,8 +77,9 @@ class StatusChip : public ThemedWidget
 {
     Q_OBJECT
 public:
+    // No colour: the theme's primary. The dark colour, when given, is used on dark themes.
     StatusChip(const QString &icon, const QString &label, std::optional<QColor> color,
-               QWidget *parent = nullptr);
+               std::optional<QColor> darkColor = std::nullopt, QWidget *parent = nullptr);
     void setLabel(const QString &label);
     QString label() const;
 
@@ -89,6 +90,7 @@ protected:
 private:
     QColor _shown() const;
     std::optional<QColor> _color;
+    std::optional<QColor> _darkColor;
     TextLabel *_label;
     class Icon *_icon;
 };

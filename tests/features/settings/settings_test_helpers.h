@@ -61,6 +61,14 @@ inline void click(QWidget *widget)
     QCoreApplication::processEvents();
 }
 
+// Waits until a shown widget of that name is there (rows appear on a later turn of the event
+// loop), then clicks it.
+inline void clickOn(QWidget *root, const QString &name)
+{
+    QTRY_LOOP_IMPL_PUBLIC(shown(root, name), 5000);
+    click(find(root, name));
+}
+
 inline std::unique_ptr<SettingsScreen> makeScreen(AppState &state, int width, int height = 900,
                                                   std::function<void()> onOpenProfile = {},
                                                   std::function<void()> onOpenAdmin = {})
@@ -71,7 +79,8 @@ inline std::unique_ptr<SettingsScreen> makeScreen(AppState &state, int width, in
     screen->resize(width, height);
     screen->show();
     screen->activateWindow();
-    QTest::qWaitForWindowActive(screen.get(), 2000);
+    // Focus checks need an active window; the offscreen platform activates it at once.
+    (void)QTest::qWaitForWindowActive(screen.get(), 2000);
     QCoreApplication::processEvents();
     return screen;
 }

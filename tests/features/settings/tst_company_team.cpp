@@ -74,6 +74,8 @@ private:
     // The settings screen with the team page open in its detail area (or pushed).
     CompanyTeamSettings *openTeam(int width = 1500);
     PopupMenu *openMenu(qint64 userId);
+    // Opens the member's menu and chooses the entry; false when either is missing.
+    bool chooseInMenu(qint64 userId, const QString &id);
     OverlayEntry *topEntry() const;
     void pressDialogButton(const QString &label);
     QString snackText() const;
@@ -104,11 +106,13 @@ void TestCompanyTeam::cleanup()
 CompanyTeamSettings *TestCompanyTeam::openTeam(int width)
 {
     screen = makeScreen(*fx->state, width);
-    click(find(screen.get(), "settings-tile-business-tools"));
-    click(find(screen.get(), "settings-link-team"));
+    clickOn(screen.get(), "settings-tile-business-tools");
+    clickOn(screen.get(), "settings-link-team");
     auto *team = find<CompanyTeamSettings>(screen.get(), "company-team-settings");
     if (team) {
         QTRY_LOOP_IMPL_PUBLIC(!team->isLoading(), 5000);
+        // The rows of the page appear on the next turn of the event loop.
+        pump();
     }
     return team;
 }
@@ -120,9 +124,15 @@ OverlayEntry *TestCompanyTeam::topEntry() const
 
 PopupMenu *TestCompanyTeam::openMenu(qint64 userId)
 {
-    click(find(screen.get(), QStringLiteral("team-member-menu-%1").arg(userId)));
+    clickOn(screen.get(), QStringLiteral("team-member-menu-%1").arg(userId));
     QTRY_LOOP_IMPL_PUBLIC(topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()), 5000);
     return topEntry() ? qobject_cast<PopupMenu *>(topEntry()->content()) : nullptr;
+}
+
+bool TestCompanyTeam::chooseInMenu(qint64 userId, const QString &id)
+{
+    PopupMenu *menu = openMenu(userId);
+    return menu && menu->trigger(id);
 }
 
 void TestCompanyTeam::pressDialogButton(const QString &label)
@@ -166,7 +176,7 @@ void TestCompanyTeam::loadsAndMerges()
     QVERIFY(owner->subtitle().startsWith(QStringLiteral("Owner · +383 44 123 456 · last active ")));
     auto *viewer = find<ListTile>(team, "team-member-8");
     QCOMPARE(viewer->subtitle(), QStringLiteral("Viewer · +383 45 310 220"));
-    QVERIFY(shown(team, "team-invite"));
+    QTRY_VERIFY(shown(team, "team-invite"));
 }
 
 void TestCompanyTeam::memberCountWithoutLimit()
@@ -175,9 +185,9 @@ void TestCompanyTeam::memberCountWithoutLimit()
     fx->server.collection("company_invitations").clear();
     CompanyTeamSettings *team = openTeam();
     QCOMPARE(find<StatusChip>(team, "team-members-chip")->label(), QStringLiteral("4 members"));
-    QVERIFY(shown(team, "team-no-invitations"));
+    QTRY_VERIFY(shown(team, "team-no-invitations"));
     // The app bar's refresh reads both again.
-    click(find(team, "team-refresh"));
+    clickOn(team, "team-refresh");
     QTRY_COMPARE(fx->count("GET", "/company/members"), 2);
     QTRY_VERIFY(!team->isLoading());
     QCOMPARE(fx->count("GET", "/company/invitations/pending"), 2);
@@ -216,16 +226,16 @@ void TestCompanyTeam::teamFailure()
     CompanyTeamSettings *page = openTeam();
     QVERIFY(page->error());
     QCOMPARE(find<TextLabel>(page, "team-error")->fullText(), error);
-    QVERIFY(shown(page, "team-retry"));
+    QTRY_VERIFY(shown(page, "team-retry"));
     QCOMPARE(shownInvitations(page), invitations);
     // The invitations were asked for once more after the failure.
     QCOMPARE(fx->count("GET", "/company/invitations/pending"), 2);
 
     fx->server.clearOverrides();
-    click(find(page, "team-retry"));
+    clickOn(page, "team-retry");
     QTRY_VERIFY(!page->isLoading() && !page->error());
     QCOMPARE(page->members().size(), 4);
-    QVERIFY(shown(page, "team-member-4"));
+    QTRY_VERIFY(shown(page, "team-member-4"));
 }
 
 void TestCompanyTeam::memberMenu_data()
@@ -276,7 +286,7 @@ void TestCompanyTeam::withoutManagePermission()
     QVERIFY(!team->canManage());
     QVERIFY(find(team, "team-invite") == nullptr);
     QVERIFY(team->findChildren<IconButton *>(QRegularExpression("^team-member-menu-")).isEmpty());
-    QVERIFY(shown(team, "team-member-1"));
+    QTRY_VERIFY(shown(team, "team-member-1"));
     QCOMPARE(find<StatusChip>(team, "team-role-chip")->label(), QStringLiteral("Dispatcher"));
 }
 
@@ -300,9 +310,9 @@ void TestCompanyTeam::changeRole()
                                  DevReply::error(status, "Roles are locked."), 1);
     }
     CompanyTeamSettings *team = openTeam();
-    QVERIFY(openMenu(4)->trigger("role"));
+    QVERIFY(chooseInMenu(4, "role"));
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-role-dialog");
-    click(find(topEntry()->content(), "team-role-" + choice));
+    clickOn(topEntry()->content(), "team-role-" + choice);
     if (outcome == "nothing") {
         settle(*fx);
         QCOMPARE(fx->count("PUT", "/company/members/4/role"), 0);
@@ -332,7 +342,7 @@ void TestCompanyTeam::invite()
         "POST", "/api/company/invitations",
         delayed(jsonReply(R"({"data":{"id":600,"phone":"+383 44 000 111"}})", 201), 150), 1);
     CompanyTeamSettings *team = openTeam();
-    click(find(team, "team-invite"));
+    clickOn(team, "team-invite");
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
     QWidget *dialog = topEntry()->content();
     QCOMPARE(find<DropdownField>(dialog, "team-invite-role")->value(),
@@ -341,7 +351,7 @@ void TestCompanyTeam::invite()
     QTest::keyClicks(find<TextField>(dialog, "team-invite-phone")->lineEdit(), " +383 44 000 111 ");
     QVERIFY(!topEntry()->isDismissible());
     QTest::keyClicks(find<TextField>(dialog, "team-invite-name")->lineEdit(), "  Ilir Hoti ");
-    click(find(dialog, "team-invite-send"));
+    clickOn(dialog, "team-invite-send");
     QTRY_COMPARE(fx->count("POST", "/company/invitations"), 1);
     // The invite button rests while the invitation is on its way.
     QVERIFY(find<Button>(team, "team-invite")->isBusy());
@@ -358,11 +368,11 @@ void TestCompanyTeam::inviteRefused()
 {
     // The demo company is at its limit: four members and one invitation of five.
     CompanyTeamSettings *team = openTeam();
-    click(find(team, "team-invite"));
+    clickOn(team, "team-invite");
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
     QTest::keyClicks(find<TextField>(topEntry()->content(), "team-invite-phone")->lineEdit(),
                      "+383 44 000 222");
-    click(find(topEntry()->content(), "team-invite-send"));
+    clickOn(topEntry()->content(), "team-invite-send");
     QTRY_COMPARE(snackText(),
                  QStringLiteral("Your plan allows 5 team members. Upgrade to invite more."));
     settle(*fx);
@@ -370,7 +380,7 @@ void TestCompanyTeam::inviteRefused()
     QVERIFY(!find<Button>(team, "team-invite")->isBusy());
 
     // Cancel sends nothing.
-    click(find(team, "team-invite"));
+    clickOn(team, "team-invite");
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
     pressDialogButton("Cancel");
     settle(*fx);
@@ -380,7 +390,7 @@ void TestCompanyTeam::inviteRefused()
 void TestCompanyTeam::transferOwnership()
 {
     CompanyTeamSettings *team = openTeam();
-    QVERIFY(openMenu(4)->trigger("owner"));
+    QVERIFY(chooseInMenu(4, "owner"));
     QTRY_VERIFY(topEntry() && qobject_cast<DialogCard *>(topEntry()->content()));
     bool sawText = false;
     for (TextLabel *label : topEntry()->content()->findChildren<TextLabel *>()) {
@@ -418,7 +428,7 @@ void TestCompanyTeam::transferRefused()
     fx->server.overrideRoute("POST", "/api/company/transfer-ownership",
                              DevReply::error(403, "Only the company owner can transfer it."), 1);
     openTeam();
-    QVERIFY(openMenu(4)->trigger("owner"));
+    QVERIFY(chooseInMenu(4, "owner"));
     pressDialogButton("Transfer");
     QTRY_COMPARE(snackText(), QStringLiteral("Only the company owner can transfer it."));
     settle(*fx);
@@ -444,7 +454,7 @@ void TestCompanyTeam::removeMember()
                                  DevReply::error(status, "Try again later."), 1);
     }
     CompanyTeamSettings *team = openTeam();
-    QVERIFY(openMenu(7)->trigger("remove"));
+    QVERIFY(chooseInMenu(7, "remove"));
     pressDialogButton(answer);
     if (answer == "Cancel") {
         settle(*fx);
@@ -477,7 +487,7 @@ void TestCompanyTeam::screenshots()
                 VARNEL_SCREENSHOT(*screen, QStringLiteral("settings_team_menu_light.png"));
                 topEntry()->close();
                 pump();
-                click(find(screen.get(), "team-invite"));
+                clickOn(screen.get(), "team-invite");
                 QTRY_VERIFY(topEntry() &&
                             topEntry()->content()->objectName() == "team-invite-dialog");
                 pump();

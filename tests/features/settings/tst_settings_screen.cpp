@@ -134,19 +134,19 @@ void TestSettingsScreen::wideListAndDetail()
     screen = makeScreen(*fx->state, 1500);
     QVERIFY(screen->isWideLayout());
     QCOMPARE(find(screen.get(), "settings-list")->width(), 392);
-    QVERIFY(shown(screen.get(), "settings-empty-state"));
+    QTRY_VERIFY(shown(screen.get(), "settings-empty-state"));
     QCOMPARE(visibleSectionTiles(screen.get()), kSectionKeys);
-    QVERIFY(shown(screen.get(), "settings-notification-prompt"));
-    QVERIFY(shown(screen.get(), "settings-logout-tile"));
+    QTRY_VERIFY(shown(screen.get(), "settings-notification-prompt"));
+    QTRY_VERIFY(shown(screen.get(), "settings-logout-tile"));
 
-    click(find(screen.get(), "settings-tile-privacy"));
+    clickOn(screen.get(), "settings-tile-privacy");
     QCOMPARE(screen->selectedSection(), Settings::Section::privacy);
-    QVERIFY(shown(screen.get(), "settings-detail-privacy"));
+    QTRY_VERIFY(shown(screen.get(), "settings-detail-privacy"));
     QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-privacy")->rowSelected());
     QVERIFY(!find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
 
     // The prompt's button opens the notification switches.
-    click(find(screen.get(), "settings-choose-now"));
+    clickOn(screen.get(), "settings-choose-now");
     QTRY_VERIFY(shown(screen.get(), "settings-detail-notifications"));
     QCOMPARE(screen->pages()->count(), 1);
     QCOMPARE(fx->server.requests().size(), 0);
@@ -189,7 +189,7 @@ void TestSettingsScreen::adminEntry()
     screen = makeScreen(*fx->state, 1500, 900, {}, [&opened] { ++opened; });
     QCOMPARE(shown(screen.get(), "settings-admin-tile"), offered);
     if (offered) {
-        click(find(screen.get(), "settings-admin-tile"));
+        clickOn(screen.get(), "settings-admin-tile");
         QCOMPARE(opened, 1);
     }
 }
@@ -221,24 +221,24 @@ void TestSettingsScreen::wideSearchFiltersTilesOnly()
 void TestSettingsScreen::wideSubpageKeepsSelection()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-general"));
-    click(find(screen.get(), "settings-activity-tile"));
+    clickOn(screen.get(), "settings-tile-general");
+    clickOn(screen.get(), "settings-activity-tile");
     QCOMPARE(screen->openSubpage(), Settings::Subpage::activity);
-    QVERIFY(shown(screen.get(), "activity-log-screen"));
+    QTRY_VERIFY(shown(screen.get(), "activity-log-screen"));
     QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
     QVERIFY(!shown(screen.get(), "subpage-back"));
-    click(find(screen.get(), "settings-tile-chats"));
+    clickOn(screen.get(), "settings-tile-chats");
     QVERIFY(!screen->openSubpage());
     QTRY_VERIFY(find(screen.get(), "activity-log-screen") == nullptr);
-    QVERIFY(shown(screen.get(), "settings-detail-chats"));
+    QTRY_VERIFY(shown(screen.get(), "settings-detail-chats"));
 
     // A sub-page with a back button goes back to the selected section.
-    click(find(screen.get(), "settings-tile-business-tools"));
-    click(find(screen.get(), "settings-link-documents"));
-    QVERIFY(shown(screen.get(), "settings-placeholder-verification-documents"));
-    click(find(screen.get(), "subpage-back"));
+    clickOn(screen.get(), "settings-tile-business-tools");
+    clickOn(screen.get(), "settings-link-documents");
+    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-verification-documents"));
+    clickOn(screen.get(), "subpage-back");
     QVERIFY(!screen->openSubpage());
-    QVERIFY(shown(screen.get(), "settings-detail-business-tools"));
+    QTRY_VERIFY(shown(screen.get(), "settings-detail-business-tools"));
 }
 
 void TestSettingsScreen::profileSummary()
@@ -254,10 +254,10 @@ void TestSettingsScreen::profileSummary()
 
     screen->resize(700, 900);
     pump();
-    click(find(screen.get(), "settings-profile-summary"));
+    clickOn(screen.get(), "settings-profile-summary");
     QCOMPARE(profiles, 1);
     QCOMPARE(screen->pages()->count(), 2);
-    QVERIFY(shown(screen.get(), "settings-placeholder-profile"));
+    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-profile"));
 
     // Signed out, the summary stands for no company.
     summary = find<ProfileSummary>(screen.get(), "settings-profile-summary");
@@ -270,7 +270,7 @@ void TestSettingsScreen::narrowPagesFollowTheWidth()
 {
     screen = makeScreen(*fx->state, 700);
     QVERIFY(!screen->isWideLayout());
-    click(find(screen.get(), "settings-tile-business-tools"));
+    clickOn(screen.get(), "settings-tile-business-tools");
     QCOMPARE(screen->pages()->count(), 2);
     QVERIFY(!screen->selectedSection());
     auto *page = qobject_cast<MobileDetail *>(screen->pages()->currentPage());
@@ -279,7 +279,7 @@ void TestSettingsScreen::narrowPagesFollowTheWidth()
     auto *detail = find<SettingsDetail>(page, "settings-detail-business-tools");
     QVERIFY(detail->isCompact());
 
-    click(find(page, "settings-link-team"));
+    clickOn(page, "settings-link-team");
     QCOMPARE(screen->pages()->count(), 3);
     auto *team = find<CompanyTeamSettings>(screen->pages()->currentPage(), "company-team-settings");
     QVERIFY(team);
@@ -338,7 +338,7 @@ void TestSettingsScreen::narrowHeaderCollapses()
 void TestSettingsScreen::logOut()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-logout-tile"));
+    clickOn(screen.get(), "settings-logout-tile");
     QTRY_VERIFY(!fx->state->user());
     QCOMPARE(fx->count("POST", "/auth/logout"), 1);
 }
@@ -348,7 +348,7 @@ void TestSettingsScreen::logOut()
 void TestSettingsScreen::generalSavesThroughTheStore()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-general"));
+    clickOn(screen.get(), "settings-tile-general");
     auto *theme = find<SegmentedButton>(screen.get(), "settings-theme-mode");
     QCOMPARE(theme->value(), fx->state->preferences().themeMode);
     QVERIFY(theme->value() != QStringLiteral("dark"));
@@ -373,7 +373,7 @@ void TestSettingsScreen::generalSavesThroughTheStore()
 void TestSettingsScreen::desktopGetsStartupPreferences()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-general"));
+    clickOn(screen.get(), "settings-tile-general");
     fx->desktop.applied.clear();
     auto *login = find<Switch>(screen.get(), "settings-start-at-login");
     QVERIFY(login->isChecked());
@@ -382,7 +382,7 @@ void TestSettingsScreen::desktopGetsStartupPreferences()
     QCOMPARE(fx->desktop.applied.last().startAtLogin, false);
     QCOMPARE(fx->desktop.applied.last().minimizeToSystemTray, true);
     // A click anywhere on the row turns the switch too.
-    click(find(screen.get(), "settings-minimize-to-tray-row"));
+    clickOn(screen.get(), "settings-minimize-to-tray-row");
     QTRY_VERIFY(!fx->desktop.applied.last().minimizeToSystemTray);
     QTRY_COMPARE(fx->count("PUT", "/preferences"), 2);
     QCOMPARE(fx->lastBody("PUT", "/preferences").at("minimize_to_system_tray").as_bool(), false);
@@ -392,7 +392,7 @@ void TestSettingsScreen::desktopGetsStartupPreferences()
 void TestSettingsScreen::refusedSaveSnapsBack()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-chats"));
+    clickOn(screen.get(), "settings-tile-chats");
     fx->server.overrideRoute("PUT", "/api/preferences",
                              delayed(DevReply::error(422, "Not now."), 150), 1);
     auto *enter = find<Switch>(screen.get(), "settings-enter-is-send");
@@ -407,7 +407,7 @@ void TestSettingsScreen::refusedSaveSnapsBack()
 void TestSettingsScreen::twoQuickThemeChangesLatestWins()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-general"));
+    clickOn(screen.get(), "settings-tile-general");
     // The first save fails, late; the second is made meanwhile and goes through.
     fx->server.overrideRoute("PUT", "/api/preferences", delayed(DevReply::error(500, "Busy."), 200),
                              1);
@@ -428,7 +428,7 @@ void TestSettingsScreen::twoQuickThemeChangesLatestWins()
 void TestSettingsScreen::privacyVisibilityAndUnblock()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-privacy"));
+    clickOn(screen.get(), "settings-tile-privacy");
     choose(find<DropdownField>(screen.get(), "settings-visibility-lastSeen"), "nobody");
     QCOMPARE(fx->state->preferences().lastSeenVisibility, QStringLiteral("nobody"));
     QCOMPARE(fx->state->preferences().aboutVisibility, QStringLiteral("everyone"));
@@ -437,14 +437,14 @@ void TestSettingsScreen::privacyVisibilityAndUnblock()
         Json::toQString(fx->lastBody("PUT", "/preferences").at("last_seen_visibility").as_string()),
         QStringLiteral("nobody"));
 
-    QVERIFY(shown(screen.get(), "settings-blocked-6"));
+    QTRY_VERIFY(shown(screen.get(), "settings-blocked-6"));
     // A refused unblock leaves the row.
     fx->server.overrideRoute("DELETE", "/api/users/6/block", DevReply::error(500, "No."), 1);
-    click(find(screen.get(), "settings-unblock-6"));
+    clickOn(screen.get(), "settings-unblock-6");
     QTRY_COMPARE(fx->count("DELETE", "/users/6/block"), 1);
     settle(*fx);
-    QVERIFY(shown(screen.get(), "settings-blocked-6"));
-    click(find(screen.get(), "settings-unblock-6"));
+    QTRY_VERIFY(shown(screen.get(), "settings-blocked-6"));
+    clickOn(screen.get(), "settings-unblock-6");
     QTRY_COMPARE(fx->count("DELETE", "/users/6/block"), 2);
     QTRY_VERIFY(shown(screen.get(), "settings-no-blocked-users"));
     QVERIFY(find(screen.get(), "settings-blocked-6") == nullptr ||
@@ -457,7 +457,7 @@ void TestSettingsScreen::privacyWithoutBlockedUsers()
     fx->server.collection("blocked_users").clear();
     TestSupport::await(fx->state->refreshAll());
     screen = makeScreen(*fx->state, 700);
-    click(find(screen.get(), "settings-tile-privacy"));
+    clickOn(screen.get(), "settings-tile-privacy");
     auto *empty = find<TextLabel>(screen.get(), "settings-no-blocked-users");
     QVERIFY(empty);
     QCOMPARE(empty->fullText(), QStringLiteral("Keine blockierten Benutzer."));
@@ -466,7 +466,7 @@ void TestSettingsScreen::privacyWithoutBlockedUsers()
 void TestSettingsScreen::chatSwitchesAndWallpaper()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-chats"));
+    clickOn(screen.get(), "settings-tile-chats");
     auto *picker = find<ChatWallpaperSettings>(screen.get(), "settings-wallpaper");
     QVERIFY(!picker->isExpanded());
     QVERIFY(!shown(screen.get(), "settings-wallpaper-preview"));
@@ -476,7 +476,7 @@ void TestSettingsScreen::chatSwitchesAndWallpaper()
     QVERIFY(picker->isExpanded());
     QCOMPARE(picker->swatches().size(), 24);
 
-    click(find(screen.get(), "settings-wallpaper-swatch-ocean"));
+    clickOn(screen.get(), "settings-wallpaper-swatch-ocean");
     QCOMPARE(fx->state->preferences().chatWallpaperKey, QStringLiteral("ocean"));
     QVERIFY(find<WallpaperSwatch>(screen.get(), "settings-wallpaper-swatch-ocean")->isSelected());
     QVERIFY(
@@ -500,7 +500,7 @@ void TestSettingsScreen::chatSwitchesAndWallpaper()
     QVERIFY(fx->state->preferences().chatWallpaperDoodles);
     QVERIFY(fx->state->preferences().chatWallpaperEnabled);
 
-    click(find(screen.get(), "settings-read-receipts"));
+    clickOn(screen.get(), "settings-read-receipts");
     QVERIFY(!fx->state->preferences().readReceiptsEnabled);
     QTRY_COMPARE(fx->count("PUT", "/preferences"), 4);
     QCOMPARE(fx->lastBody("PUT", "/preferences").at("read_receipts_enabled").as_bool(), false);
@@ -518,7 +518,7 @@ void TestSettingsScreen::unknownWallpaperKey()
     p.chatWallpaperKey = "purple";
     TestSupport::await(fx->state->updatePreferences(p));
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-chats"));
+    clickOn(screen.get(), "settings-tile-chats");
     auto *picker = find<ChatWallpaperSettings>(screen.get(), "settings-wallpaper");
     QCOMPARE(picker->headerRow()->subtitle(),
              QStringLiteral("Default color, optional Varnel doodles"));
@@ -531,7 +531,7 @@ void TestSettingsScreen::unknownWallpaperKey()
 void TestSettingsScreen::notificationSwitches()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-notifications"));
+    clickOn(screen.get(), "settings-tile-notifications");
     const QStringList keys = NotificationSettings::flagKeys();
     QCOMPARE(keys.size(), 14);
     for (const QString &key : keys) {
@@ -539,7 +539,7 @@ void TestSettingsScreen::notificationSwitches()
         QVERIFY2(toggle, qPrintable(key));
         QCOMPARE(toggle->isChecked(), key != QStringLiteral("emailEnabled"));
     }
-    click(find(screen.get(), "settings-notification-emailEnabled"));
+    clickOn(screen.get(), "settings-notification-emailEnabled");
     QVERIFY(fx->state->notificationPreferences().emailEnabled);
     QTRY_COMPARE(fx->count("PUT", "/notification-preferences"), 1);
     const auto body = fx->lastBody("PUT", "/notification-preferences");
@@ -551,7 +551,7 @@ void TestSettingsScreen::notificationSwitches()
 void TestSettingsScreen::notificationRefusedAndLatestWins()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-notifications"));
+    clickOn(screen.get(), "settings-tile-notifications");
     auto *sound = find<Switch>(screen.get(), "settings-notification-soundEnabled");
     fx->server.overrideRoute("PUT", "/api/notification-preferences",
                              DevReply::error(422, "Refused."), 1);
@@ -577,7 +577,7 @@ void TestSettingsScreen::notificationRefusedAndLatestWins()
 void TestSettingsScreen::savedFilters()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-business-tools"));
+    clickOn(screen.get(), "settings-tile-business-tools");
     auto *team = find<SettingsRow>(screen.get(), "settings-link-team");
     QCOMPARE(team->subtitle(), QStringLiteral("Owner · invite operators and manage roles"));
     auto *filter = find<SettingsRow>(screen.get(), "settings-filter-301");
@@ -593,7 +593,7 @@ void TestSettingsScreen::savedFilters()
                           R"("filters":{"equipment_type":"Reefer"}}})"),
                 150),
         1);
-    click(find(screen.get(), "settings-filter-push-302"));
+    clickOn(screen.get(), "settings-filter-push-302");
     QVERIFY(!find<Switch>(screen.get(), "settings-filter-push-302")->isChecked());
     QTRY_VERIFY(find<Switch>(screen.get(), "settings-filter-push-302") &&
                 find<Switch>(screen.get(), "settings-filter-push-302")->isChecked());
@@ -601,9 +601,9 @@ void TestSettingsScreen::savedFilters()
     QCOMPARE(Fixture::keys(body), (QStringList{"name", "push_enabled", "filters"}));
     QCOMPARE(body.at("push_enabled").as_bool(), true);
 
-    click(find(screen.get(), "settings-filter-delete-301"));
+    clickOn(screen.get(), "settings-filter-delete-301");
     QTRY_VERIFY(find(screen.get(), "settings-filter-301") == nullptr);
-    click(find(screen.get(), "settings-filter-delete-302"));
+    clickOn(screen.get(), "settings-filter-delete-302");
     QTRY_VERIFY(shown(screen.get(), "settings-no-filters"));
     QCOMPARE(fx->count("DELETE", "/saved-load-filters/301"), 1);
     QCOMPARE(fx->count("DELETE", "/saved-load-filters/302"), 1);
@@ -612,15 +612,15 @@ void TestSettingsScreen::savedFilters()
 void TestSettingsScreen::savedFilterFailuresChangeNothing()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-business-tools"));
+    clickOn(screen.get(), "settings-tile-business-tools");
     fx->server.overrideRoute("PUT", "/api/saved-load-filters/301", DevReply::error(500, "No."), 1);
     fx->server.overrideRoute("DELETE", "/api/saved-load-filters/301", DevReply::error(500, "No."),
                              1);
-    click(find(screen.get(), "settings-filter-push-301"));
-    click(find(screen.get(), "settings-filter-delete-301"));
+    clickOn(screen.get(), "settings-filter-push-301");
+    clickOn(screen.get(), "settings-filter-delete-301");
     QTRY_COMPARE(fx->count("DELETE", "/saved-load-filters/301"), 1);
     settle(*fx);
-    QVERIFY(shown(screen.get(), "settings-filter-301"));
+    QTRY_VERIFY(shown(screen.get(), "settings-filter-301"));
     QVERIFY(find<Switch>(screen.get(), "settings-filter-push-301")->isChecked());
     QCOMPARE(fx->state->savedLoadFilters().size(), 2);
 }
@@ -628,25 +628,25 @@ void TestSettingsScreen::savedFilterFailuresChangeNothing()
 void TestSettingsScreen::helpRowsAndLinks()
 {
     screen = makeScreen(*fx->state, 1500);
-    click(find(screen.get(), "settings-tile-help"));
+    clickOn(screen.get(), "settings-tile-help");
     auto *version = find<QWidget>(screen.get(), "settings-app-version");
     QVERIFY(version);
     QCOMPARE(version->findChild<SettingsRow *>()->subtitle(), QStringLiteral("Varnel 1.0.0"));
     QCOMPARE(
         find<QWidget>(screen.get(), "settings-website")->findChild<SettingsRow *>()->subtitle(),
         HelpSettings::websiteAddress());
-    click(find(screen.get(), "settings-link-support"));
+    clickOn(screen.get(), "settings-link-support");
     QCOMPARE(screen->openSubpage(), Settings::Subpage::support);
-    QVERIFY(shown(screen.get(), "settings-placeholder-support"));
-    click(find(screen.get(), "settings-tile-help"));
-    click(find(screen.get(), "settings-link-feedback"));
-    QVERIFY(shown(screen.get(), "settings-placeholder-feedback"));
+    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-support"));
+    clickOn(screen.get(), "settings-tile-help");
+    clickOn(screen.get(), "settings-link-feedback");
+    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-feedback"));
 }
 
 void TestSettingsScreen::activityLog()
 {
     screen = makeScreen(*fx->state, 700);
-    click(find(screen.get(), "settings-activity-tile"));
+    clickOn(screen.get(), "settings-activity-tile");
     auto *log = find<ActivityLogScreen>(screen->pages()->currentPage(), "activity-log-screen");
     QVERIFY(log);
     QTRY_COMPARE(fx->count("GET", "/activity"), 1);
@@ -660,7 +660,7 @@ void TestSettingsScreen::activityLog()
     click(qobject_cast<MobileDetail *>(screen->pages()->currentPage())->backButton());
     QTRY_COMPARE(screen->pages()->count(), 1);
     fx->server.overrideRoute("GET", "/api/activity", DevReply::error(500, "Down."), 1);
-    click(find(screen.get(), "settings-activity-tile"));
+    clickOn(screen.get(), "settings-activity-tile");
     QTRY_COMPARE(fx->count("GET", "/activity"), 2);
     settle(*fx);
     log = find<ActivityLogScreen>(screen->pages()->currentPage(), "activity-log-screen");
@@ -687,7 +687,7 @@ void TestSettingsScreen::screenshots()
             VARNEL_SCREENSHOT(*screen,
                               QStringLiteral("settings_list_%1_%2.png").arg(size, look.name));
             for (const QString &key : kSectionKeys) {
-                click(find(screen.get(), "settings-tile-" + key));
+                clickOn(screen.get(), "settings-tile-" + key);
                 if (key == "chats") {
                     auto *picker = find<ChatWallpaperSettings>(screen.get(), "settings-wallpaper");
                     click(picker->headerRow());
@@ -713,7 +713,7 @@ void TestSettingsScreen::screenshotsSubpages()
     for (const int width : {1500, 700}) {
         const QString size = width > 1000 ? "wide" : "narrow";
         screen = makeScreen(*fx->state, width);
-        click(find(screen.get(), "settings-activity-tile"));
+        clickOn(screen.get(), "settings-activity-tile");
         QTRY_COMPARE(fx->count("GET", "/activity"), width > 1000 ? 1 : 2);
         QTRY_VERIFY(fx->state->activity().isEmpty());
         QCoreApplication::processEvents();
