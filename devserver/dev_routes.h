@@ -21,6 +21,7 @@ void registerQrRoutes(DevServer &server);
 void registerCompanyRoutes(DevServer &server);
 void registerAdRoutes(DevServer &server);
 void registerCountryRoutes(DevServer &server);
+void registerTeamRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

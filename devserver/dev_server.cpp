@@ -520,6 +520,7 @@ void DevServer::registerBuiltInRoutes()
     registerCompanyRoutes(*this);
     registerAdRoutes(*this);
     registerCountryRoutes(*this);
+    registerTeamRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -1,6 +1,7 @@
 #include "root/shell_screens.h"
 
 #include "features/board/diruzada_screen.h"
+#include "features/settings/settings_screen.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
 // not built yet shows its placeholder; the screen replaces that line, taking the context's
@@ -30,7 +31,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::admin:
         return makeSectionPlaceholder(section);
     case ShellSection::settings:
-        return makeSectionPlaceholder(section);
+        return new SettingsScreen(context.state, context.onOpenProfile, context.onOpenAdmin);
     }
     return makeSectionPlaceholder(section);
 }

@@ -1,0 +1,599 @@
+#include "features/settings/company_team_settings.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/settings/preference_sections.h"
+#include "features/settings/settings_rules.h"
+#include "l10n/app_localizations.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/avatar.h"
+#include "ui/button.h"
+#include "ui/circular_progress.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/scroll_area.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+const QString kPendingPath = QStringLiteral("/company/invitations/pending");
+const QString kTeamPath = QStringLiteral("/company/members");
+
+QString memberPath(qint64 userId)
+{
+    return kTeamPath + QLatin1Char('/') + QString::number(userId);
+}
+
+QString memberName(const CompanyMember &member)
+{
+    return member.user ? member.user->name : QString();
+}
+
+// "This member" stands in for a member without a user record.
+QString dialogName(const CompanyMember &member)
+{
+    return member.user ? member.user->name : QStringLiteral("This member");
+}
+
+} // namespace
+
+// --- The invitation dialog ---
+
+DialogCard *makeInviteMemberDialog()
+{
+    auto *card = new DialogCard(QStringLiteral("Invite operator"));
+    card->setObjectName(QStringLiteral("team-invite-dialog"));
+    auto *body = new QWidget;
+    body->setMinimumWidth(372);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(10);
+    auto *phone = new TextField(QStringLiteral("Phone number"));
+    phone->setObjectName(QStringLiteral("team-invite-phone"));
+    phone->setPrefixIcon(QStringLiteral("phone"));
+    phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    auto *name = new TextField(QStringLiteral("Name"));
+    name->setObjectName(QStringLiteral("team-invite-name"));
+    name->setPrefixIcon(QStringLiteral("person"));
+    auto *role = new DropdownField(QStringLiteral("Role"));
+    role->setObjectName(QStringLiteral("team-invite-role"));
+    role->setPrefixIcon(QStringLiteral("manage_accounts"));
+    QList<DropdownField::Option> roles;
+    for (const Settings::RoleOption &option : Settings::teamRoles()) {
+        roles.append({option.value, option.label, {}});
+    }
+    role->setOptions(roles);
+    role->setValue(QStringLiteral("dispatcher"));
+    column->addWidget(phone);
+    column->addWidget(name);
+    column->addWidget(role);
+    card->setBody(body);
+
+    // Once a field was changed, a tap outside no longer throws the form away.
+    const auto keep = [card] {
+        if (OverlayEntry *entry = OverlayEntry::of(card)) {
+            entry->setDismissible(false);
+        }
+    };
+    QObject::connect(phone, &TextField::textChanged, card, keep);
+    QObject::connect(name, &TextField::textChanged, card, keep);
+    QObject::connect(role, &DropdownField::valueChanged, card, keep);
+
+    card->addCancelAction(QStringLiteral("Cancel"));
+    Button *invite = card->addButton(QStringLiteral("Invite"), Button::Kind::filled);
+    invite->setObjectName(QStringLiteral("team-invite-send"));
+    QObject::connect(invite, &Button::clicked, card, [card, phone, name, role] {
+        QVariantMap answer;
+        answer.insert(QStringLiteral("phone"), phone->text().trimmed());
+        answer.insert(QStringLiteral("name"), name->text().trimmed());
+        answer.insert(QStringLiteral("role"), role->value());
+        card->close(answer);
+    });
+    return card;
+}
+
+std::optional<InviteMemberResult> inviteResultOf(const QVariant &answer)
+{
+    if (answer.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    const QVariantMap map = answer.toMap();
+    return InviteMemberResult{map.value(QStringLiteral("phone")).toString(),
+                              map.value(QStringLiteral("name")).toString(),
+                              map.value(QStringLiteral("role")).toString()};
+}
+
+// --- The page ---
+
+CompanyTeamSettings::CompanyTeamSettings(AppState &state, std::function<void()> onBack,
+                                         bool compact, QWidget *parent)
+    : QWidget(parent), _state(state), _onBack(std::move(onBack)), _compact(compact)
+{
+    setObjectName(QStringLiteral("company-team-settings"));
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _bar = new SubpageAppBar(QStringLiteral("Company team"), [this] {
+        if (_onBack) {
+            _onBack();
+        }
+    });
+    _bar->backButton()->setObjectName(QStringLiteral("team-back"));
+    _refresh = new IconButton(QStringLiteral("refresh"));
+    _refresh->setObjectName(QStringLiteral("team-refresh"));
+    _refresh->setToolTip(AppLocalizations::current().refresh());
+    connect(_refresh, &IconButton::clicked, this,
+            [this] { Settings::runDetached(load(), QStringLiteral("Team reload")); });
+    _bar->addAction(_refresh);
+    _layout->addWidget(_bar);
+    _bar->setVisible(!compact);
+    Settings::runDetached(load(), QStringLiteral("Team load"));
+}
+
+bool CompanyTeamSettings::canManage() const
+{
+    return _state.user() && _state.user()->canCompany(QStringLiteral("company.members.manage"));
+}
+
+bool CompanyTeamSettings::isOwner() const
+{
+    return _currentUserRole == QStringLiteral("owner");
+}
+
+void CompanyTeamSettings::setCompact(bool compact)
+{
+    if (_compact == compact) {
+        return;
+    }
+    _compact = compact;
+    _bar->setVisible(!compact);
+    _render();
+}
+
+QCoro::Task<void> CompanyTeamSettings::load()
+{
+    QPointer<CompanyTeamSettings> self(this);
+    const quint64 ticket = ++_loads;
+    _loading = true;
+    _error.reset();
+    _render();
+
+    ApiClient &api = _state.api();
+    std::exception_ptr failure;
+    QList<CompanyInvitation> first;
+    QList<CompanyInvitation> second;
+    QList<CompanyMember> members;
+    std::optional<qint64> limit;
+    std::optional<QString> role;
+    try {
+        QCoro::Task<Json::Object> pendingRequest = api.get(kPendingPath);
+        const Json::Object pending = co_await std::move(pendingRequest);
+        if (!self) {
+            co_return;
+        }
+        first = Json::recordList<CompanyInvitation>(pending, "data");
+        QCoro::Task<Json::Object> teamRequest = api.get(kTeamPath);
+        const Json::Object team = co_await std::move(teamRequest);
+        if (!self) {
+            co_return;
+        }
+        const Json::Value *data = Json::find(team, "data");
+        if (data && !data->is_object()) {
+            throw TypeError(QStringLiteral("The company team is not an object."));
+        }
+        const Json::Object &body = data ? data->get_object() : Json::emptyObject();
+        second = Json::recordList<CompanyInvitation>(body, "pending_invitations");
+        members = Json::recordList<CompanyMember>(body, "members");
+        limit = Settings::memberLimitOf(Json::find(body, "usage"));
+        role = Json::textForm(body, "current_user_role");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || ticket != _loads) {
+        co_return;
+    }
+    if (!failure) {
+        _members = members;
+        _invitations = Settings::mergeInvitations(first, second);
+        _memberLimit = limit;
+        _currentUserRole = role;
+        _loading = false;
+        _render();
+        co_return;
+    }
+
+    // The invitations are read once more so that they show even when the team cannot be
+    // read; the team's error stays on the page with its Retry.
+    QList<CompanyInvitation> retried;
+    try {
+        QCoro::Task<Json::Object> again = api.get(kPendingPath);
+        const Json::Object pending = co_await std::move(again);
+        if (self) {
+            retried = Json::recordList<CompanyInvitation>(pending, "data");
+        }
+    } catch (...) {
+        retried.clear();
+    }
+    if (!self || ticket != _loads) {
+        co_return;
+    }
+    _members.clear();
+    _memberLimit.reset();
+    _currentUserRole.reset();
+    _invitations = retried;
+    _error = errorText(failure);
+    _loading = false;
+    _render();
+}
+
+void CompanyTeamSettings::_render()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    _menuButtons.clear();
+    _inviteButton = nullptr;
+    _refresh->setEnabled(!_loading);
+
+    const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
+    if (_loading) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        column->setContentsMargins(18, top, 18, 18);
+        auto *progress = new CircularProgress(40, 4);
+        progress->setObjectName(QStringLiteral("team-loading"));
+        column->addStretch(1);
+        column->addWidget(progress, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_error) {
+        _body = new ScrollArea;
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(18, top, 18, 18);
+        column->setSpacing(12);
+        column->addStretch(1);
+        auto *text = new TextLabel(*_error, TextRole::bodyLarge, ColorRole::error);
+        text->setObjectName(QStringLiteral("team-error"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::outlined);
+        retry->setObjectName(QStringLiteral("team-retry"));
+        retry->setIcon(QStringLiteral("refresh"));
+        connect(retry, &Button::clicked, this,
+                [this] { Settings::runDetached(load(), QStringLiteral("Team retry")); });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        if (!_invitations.isEmpty()) {
+            column->addSpacing(12);
+            column->addWidget(makeSettingsHeading(QStringLiteral("Pending invitations")));
+            for (const CompanyInvitation &invitation : std::as_const(_invitations)) {
+                column->addWidget(_invitationTile(invitation));
+            }
+        }
+        column->addStretch(1);
+        static_cast<ScrollArea *>(_body)->setContent(content);
+    } else {
+        _body = _buildList();
+    }
+    _body->setParent(this);
+    _layout->addWidget(_body, 1);
+    _setBusy(_busy);
+}
+
+QWidget *CompanyTeamSettings::_buildList()
+{
+    auto *scroll = new ScrollArea;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
+    column->setContentsMargins(18, top, 18, 18);
+    column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new Icon(QStringLiteral("group"), 30, ColorRole::primary));
+    auto *title = new TextLabel(QStringLiteral("Company team"), TextRole::headlineSmall);
+    title->setWeight(QFont::Bold);
+    header->addWidget(title, 1);
+    if (canManage()) {
+        _inviteButton = new Button(QStringLiteral("Invite"), Button::Kind::filled);
+        _inviteButton->setObjectName(QStringLiteral("team-invite"));
+        _inviteButton->setIcon(QStringLiteral("person_add"));
+        connect(_inviteButton, &Button::clicked, this,
+                [this] { Settings::runDetached(_invite(), QStringLiteral("Invite")); });
+        header->addWidget(_inviteButton);
+    }
+    column->addLayout(header);
+
+    auto *chips = new QWidget;
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(12, 12, 12, 12);
+    chipRow->setSpacing(10);
+    auto *count = new StatusChip(QStringLiteral("group"),
+                                 Settings::memberCountText(_members.size(), _memberLimit),
+                                 QColor(Settings::kAccent), QColor(0xFF7FD6BA));
+    count->setObjectName(QStringLiteral("team-members-chip"));
+    QString role = _state.user() ? _state.user()->companyRoleLabel.value_or(QString()) : QString();
+    if (role.isEmpty()) {
+        role = QStringLiteral("Company member");
+    }
+    auto *roleChip = new StatusChip(QStringLiteral("workspace_premium"), role, std::nullopt);
+    roleChip->setObjectName(QStringLiteral("team-role-chip"));
+    chipRow->addWidget(count);
+    chipRow->addWidget(roleChip);
+    chipRow->addStretch(1);
+    column->addWidget(new SoftPanel(chips));
+
+    column->addWidget(makeSettingsHeading(QStringLiteral("Active operators")));
+    for (const CompanyMember &member : std::as_const(_members)) {
+        column->addWidget(_memberTile(member));
+    }
+    column->addWidget(makeSettingsHeading(QStringLiteral("Pending invitations")));
+    if (_invitations.isEmpty()) {
+        auto *holder = new QWidget;
+        auto *line = new QVBoxLayout(holder);
+        line->setContentsMargins(14, 16, 14, 16);
+        auto *empty = new TextLabel(QStringLiteral("No pending invitations."), TextRole::bodyMedium,
+                                    ColorRole::mutedText);
+        empty->setObjectName(QStringLiteral("team-no-invitations"));
+        line->addWidget(empty);
+        column->addWidget(new SoftPanel(holder));
+    } else {
+        for (const CompanyInvitation &invitation : std::as_const(_invitations)) {
+            column->addWidget(_invitationTile(invitation));
+        }
+    }
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QWidget *CompanyTeamSettings::_memberTile(const CompanyMember &member)
+{
+    auto *row = new ListTile(Settings::memberTitle(member), Settings::memberSubtitle(member));
+    row->setObjectName(QStringLiteral("team-member-%1").arg(member.userId));
+    row->setClickable(false);
+    row->setSubtitleWrap(true);
+    row->titleLabel()->setWeight(QFont::Bold);
+    auto *avatar = new Avatar(20);
+    avatar->setInitials(member.user ? Settings::teamInitials(memberName(member))
+                                    : QStringLiteral("?"));
+    row->setLeading(avatar);
+    if (canManage()) {
+        auto *menu = new IconButton(QStringLiteral("more_vert"));
+        menu->setObjectName(QStringLiteral("team-member-menu-%1").arg(member.userId));
+        menu->setToolTip(QStringLiteral("Member actions"));
+        connect(menu, &IconButton::clicked, this, [this, member, menu] {
+            Settings::runDetached(_openMemberMenu(member, menu), QStringLiteral("Member menu"));
+        });
+        row->setTrailing(menu);
+        _menuButtons.append(menu);
+    }
+    return new SoftPanel(row);
+}
+
+QWidget *CompanyTeamSettings::_invitationTile(const CompanyInvitation &invitation)
+{
+    auto *row = new ListTile(Settings::invitationTitle(invitation),
+                             Settings::invitationSubtitle(invitation));
+    row->setObjectName(QStringLiteral("team-invitation-%1").arg(invitation.id));
+    row->setClickable(false);
+    row->setSubtitleWrap(true);
+    row->titleLabel()->setWeight(QFont::Bold);
+    row->setLeadingIcon(QStringLiteral("mark_email_unread"));
+    return new SoftPanel(row);
+}
+
+QCoro::Task<void> CompanyTeamSettings::_openMemberMenu(CompanyMember member, IconButton *anchor)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    const Settings::MemberMenuState state = Settings::memberMenuState(
+        member, _state.user() ? std::optional<qint64>(_state.user()->id) : std::nullopt, isOwner());
+    auto *menu = new PopupMenu;
+    menu->setObjectName(QStringLiteral("team-member-actions"));
+    menu->addItem(QStringLiteral("role"), QStringLiteral("Change role"),
+                  QStringLiteral("manage_accounts"), state.changeRole);
+    menu->addItem(QStringLiteral("owner"), QStringLiteral("Transfer ownership"),
+                  QStringLiteral("verified_user"), state.transferOwnership);
+    menu->addItem(QStringLiteral("remove"), QStringLiteral("Remove member"),
+                  QStringLiteral("person_remove"), state.removeMember);
+    QCoro::Task<QString> choosing = menu->exec(anchor);
+    const QString chosen = co_await std::move(choosing);
+    if (!self || _busy) {
+        co_return;
+    }
+    if (chosen == QStringLiteral("role")) {
+        QCoro::Task<void> next = _changeRole(member);
+        co_await std::move(next);
+    } else if (chosen == QStringLiteral("owner")) {
+        QCoro::Task<void> next = _transferOwnership(member);
+        co_await std::move(next);
+    } else if (chosen == QStringLiteral("remove")) {
+        QCoro::Task<void> next = _remove(member);
+        co_await std::move(next);
+    }
+}
+
+QCoro::Task<bool> CompanyTeamSettings::_send(QCoro::Task<Json::Object> request)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    _setBusy(true);
+    std::optional<QString> failure;
+    try {
+        co_await std::move(request);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return false;
+    }
+    _setBusy(false);
+    if (failure) {
+        _showSnack(*failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> CompanyTeamSettings::_changeRole(CompanyMember member)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    auto *card = new DialogCard(QStringLiteral("Choose role"));
+    card->setObjectName(QStringLiteral("team-role-dialog"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const Settings::RoleOption &option : Settings::teamRoles()) {
+        auto *tile = new ListTile(option.label);
+        tile->setObjectName(QStringLiteral("team-role-") + option.value);
+        const QString value = option.value;
+        connect(tile, &ListTile::clicked, card, [card, value] { card->close(value); });
+        column->addWidget(tile);
+    }
+    card->setBody(body);
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self) {
+        co_return;
+    }
+    const QString role = answer.toString();
+    if (role.isEmpty() || role == member.role) {
+        co_return;
+    }
+    Json::Object payload;
+    payload["role"] = Json::fromQString(role);
+    QCoro::Task<Json::Object> request =
+        _state.api().put(memberPath(member.userId) + QStringLiteral("/role"), std::move(payload));
+    QCoro::Task<bool> sending = _send(std::move(request));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> CompanyTeamSettings::_invite()
+{
+    QPointer<CompanyTeamSettings> self(this);
+    if (_busy) {
+        co_return;
+    }
+    DialogCard *card = makeInviteMemberDialog();
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self) {
+        co_return;
+    }
+    const std::optional<InviteMemberResult> result = inviteResultOf(answer);
+    if (!result) {
+        co_return;
+    }
+    Json::Object payload;
+    payload["phone"] = Json::fromQString(result->phone);
+    payload["name"] = Json::fromQString(result->name);
+    payload["role"] = Json::fromQString(result->role);
+    QCoro::Task<Json::Object> request =
+        _state.api().post(QStringLiteral("/company/invitations"), std::move(payload));
+    QCoro::Task<bool> sending = _send(std::move(request));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    // The server took the invitation: a failing reload shows on the page on its own.
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+    if (self) {
+        _showSnack(QStringLiteral("Invitation sent."));
+    }
+}
+
+QCoro::Task<void> CompanyTeamSettings::_transferOwnership(CompanyMember member)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    QCoro::Task<bool> asking = DialogCard::confirm(
+        this, QStringLiteral("Transfer ownership?"),
+        dialogName(member) +
+            QStringLiteral(" will become the only company owner. Your role becomes company admin."),
+        QStringLiteral("Transfer"), QStringLiteral("Cancel"));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    Json::Object payload;
+    payload["user_id"] = member.userId;
+    payload["confirmation"] = "TRANSFER";
+    QCoro::Task<Json::Object> request =
+        _state.api().post(QStringLiteral("/company/transfer-ownership"), std::move(payload));
+    QCoro::Task<bool> sending = _send(std::move(request));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    // The transfer is done once the server took it; a failing store refresh only is logged.
+    try {
+        QCoro::Task<void> refresh = _state.refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        qCDebug(lcSettings).noquote()
+            << QStringLiteral("Refresh after the transfer: ") + errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> CompanyTeamSettings::_remove(CompanyMember member)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    QCoro::Task<bool> asking = DialogCard::confirm(
+        this, QStringLiteral("Remove member?"),
+        dialogName(member) + QStringLiteral(" will lose access to this company."),
+        QStringLiteral("Remove"), QStringLiteral("Cancel"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    QCoro::Task<Json::Object> request = _state.api().del(memberPath(member.userId));
+    QCoro::Task<bool> sending = _send(std::move(request));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+}
+
+void CompanyTeamSettings::_setBusy(bool busy)
+{
+    _busy = busy;
+    if (_inviteButton) {
+        _inviteButton->setBusy(busy);
+    }
+    for (IconButton *menu : std::as_const(_menuButtons)) {
+        menu->setEnabled(!busy);
+    }
+}
+
+void CompanyTeamSettings::_showSnack(const QString &text)
+{
+    OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
+}

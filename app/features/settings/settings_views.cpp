@@ -1,0 +1,453 @@
+#include "features/settings/settings_views.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/collapsing_mobile_header.h"
+#include "shared/company_avatar.h"
+#include "ui/button.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/paint.h"
+#include "ui/scroll_area.h"
+#include "ui/switch.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+
+// --- SoftPanel ---
+
+SoftPanel::SoftPanel(QWidget *child, QWidget *parent) : ThemedWidget(parent)
+{
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(1, 1, 1, 1);
+    _column->setSpacing(0);
+    if (child) {
+        setChild(child);
+    }
+}
+
+void SoftPanel::setChild(QWidget *child)
+{
+    _column->addWidget(child);
+}
+
+void SoftPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &c = colors();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(theme().data().divider, 1));
+    p.setBrush(c.surface);
+    p.drawRoundedRect(box, 12, 12);
+}
+
+// --- SettingsRow ---
+
+SettingsRow::SettingsRow(const QString &icon, const QString &title, const QString &subtitle,
+                         QWidget *parent)
+    : ListTile(title, subtitle, parent)
+{
+    if (!icon.isEmpty()) {
+        setLeadingIcon(icon);
+    }
+    titleLabel()->setWeight(QFont::Bold);
+    setContentPadding(14, 12);
+}
+
+void SettingsRow::setRowSelected(bool selected)
+{
+    if (_rowSelected == selected) {
+        return;
+    }
+    _rowSelected = selected;
+    update();
+}
+
+void SettingsRow::setChevron()
+{
+    auto *chevron = new Icon(QStringLiteral("chevron_right"), 22, ColorRole::onSurfaceVariant);
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTrailing(chevron);
+}
+
+Switch *SettingsRow::addSwitch(bool checked)
+{
+    _switch = new Switch;
+    _switch->setChecked(checked);
+    setTrailing(_switch);
+    connect(this, &Control::clicked, _switch, [this] { _switch->click(); });
+    return _switch;
+}
+
+void SettingsRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = Paint::roundedRect(QRectF(rect()), 8);
+    if (_rowSelected) {
+        // The accent is too dark to read on the dark page; there the primary tone stands in.
+        p.fillPath(path, theme().isDark() ? withOpacity(colors().primary, 0.14)
+                                          : withOpacity(QColor(Settings::kAccent), 0.10));
+    }
+    if (isEnabled()) {
+        p.fillPath(path, withOpacity(colors().onSurface, stateOpacity()));
+    }
+}
+
+// --- StatusChip ---
+
+StatusChip::StatusChip(const QString &icon, const QString &label, std::optional<QColor> color,
+                       std::optional<QColor> darkColor, QWidget *parent)
+    : ThemedWidget(parent), _color(color), _darkColor(darkColor)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 5, 12, 5);
+    row->setSpacing(6);
+    _icon = new Icon(icon, 16);
+    _label = new TextLabel(label, TextRole::labelLarge);
+    row->addWidget(_icon);
+    row->addWidget(_label);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    themeChanged();
+}
+
+void StatusChip::setLabel(const QString &label)
+{
+    _label->setText(label);
+}
+
+QString StatusChip::label() const
+{
+    return _label->fullText();
+}
+
+QColor StatusChip::_shown() const
+{
+    if (theme().isDark() && _darkColor) {
+        return *_darkColor;
+    }
+    return _color.value_or(colors().primary);
+}
+
+void StatusChip::themeChanged()
+{
+    _icon->setColor(_shown());
+    _label->setColor(_shown());
+    update();
+}
+
+void StatusChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(_shown(), 0.35), 1));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(box, 8, 8);
+}
+
+// --- Info rows and headings ---
+
+QWidget *makeInfoRow(const QString &icon, const QString &title, const QString &value)
+{
+    auto *row = new SettingsRow(icon, title, value);
+    row->setClickable(false);
+    row->setSubtitleWrap(true);
+    return new SoftPanel(row);
+}
+
+TextLabel *makeSettingsHeading(const QString &text)
+{
+    auto *heading = new TextLabel(text, TextRole::titleSmall, ColorRole::onSurfaceVariant);
+    heading->setWeight(QFont::Bold);
+    heading->setWordWrap(true);
+    heading->setContentsMargins(4, 10, 4, 4);
+    return heading;
+}
+
+// --- SettingsDetail ---
+
+SettingsDetail::SettingsDetail(const QString &title, const QString &icon, bool compact,
+                               QWidget *parent)
+    : QWidget(parent), _compact(compact)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _scroll = new ScrollArea;
+    outer->addWidget(_scroll);
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
+    _column->setSpacing(0);
+
+    _header = new QWidget;
+    auto *headerRow = new QHBoxLayout(_header);
+    headerRow->setContentsMargins(0, 0, 0, 18);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new Icon(icon, 30, ColorRole::primary));
+    _title = new TextLabel(title, TextRole::headlineSmall);
+    _title->setWeight(QFont::Bold);
+    headerRow->addWidget(_title, 1);
+    _column->addWidget(_header);
+
+    _rows = new QVBoxLayout;
+    _rows->setSpacing(10);
+    _column->addLayout(_rows);
+    _column->addStretch(1);
+    _scroll->setContent(content);
+    setCompact(compact);
+}
+
+void SettingsDetail::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+void SettingsDetail::addRow(QWidget *row)
+{
+    _rows->addWidget(row);
+}
+
+void SettingsDetail::addSpacing(int px)
+{
+    _rows->addSpacing(px);
+}
+
+void SettingsDetail::clearRows()
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void SettingsDetail::setCompact(bool compact)
+{
+    _compact = compact;
+    _header->setVisible(!compact);
+    _applyPadding();
+}
+
+void SettingsDetail::_applyPadding()
+{
+    if (_compact) {
+        _column->setContentsMargins(22, CollapsingMobileHeader::compactContentTopPaddingFor(this),
+                                    22, 104);
+    } else {
+        _column->setContentsMargins(28, 24, 28, 28);
+    }
+}
+
+// --- MobileDetail ---
+
+MobileDetail::MobileDetail(const QString &title, std::function<void()> onBack, QWidget *content,
+                           QWidget *parent)
+    : Surface(ColorRole::scaffoldBackground, parent), _content(content)
+{
+    setObjectName(QStringLiteral("settings-mobile-page"));
+    content->setParent(this);
+    _header = new CollapsingMobileHeader(title, this);
+    _header->setCollapsed(true);
+    _back = new IconButton(QStringLiteral("chevron_left"));
+    _back->setObjectName(QStringLiteral("settings-mobile-back"));
+    _back->setToolTip(AppLocalizations::current().back());
+    connect(_back, &IconButton::clicked, this, [onBack] {
+        if (onBack) {
+            onBack();
+        }
+    });
+    _header->setLeading({_back});
+    _header->raise();
+}
+
+void MobileDetail::resizeEvent(QResizeEvent *event)
+{
+    Surface::resizeEvent(event);
+    if (_content) {
+        _content->setGeometry(rect());
+        if (auto *adaptive = dynamic_cast<SettingsAdaptive *>(_content.data())) {
+            const QWidget *w = window();
+            adaptive->setCompact(!Settings::isWide(w ? w->width() : width()));
+        }
+    }
+    _header->setGeometry(0, 0, width(), _header->sizeHint().height());
+    _header->raise();
+}
+
+// --- Empty state ---
+
+QWidget *makeSettingsEmptyState()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("settings-empty-state"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto *icon = new Icon(QStringLiteral("settings"), 56, ColorRole::mutedText);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *text = new TextLabel(AppLocalizations::current().settings(), TextRole::titleMedium,
+                               ColorRole::mutedText);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+// --- ProfileSummary ---
+
+ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent)
+{
+    setObjectName(QStringLiteral("settings-profile-summary"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 8, 4, 8);
+    row->setSpacing(14);
+    _avatar = new CompanyAvatar(std::nullopt, 34);
+    _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(_avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    _name = new TextLabel({}, TextRole::titleMedium);
+    _name->setWeight(QFont::Bold);
+    _name->setElided(true);
+    _name->setProperty("varnelElidesOnPurpose", true);
+    _detail = new TextLabel({}, TextRole::bodyMedium, ColorRole::mutedText);
+    _detail->setElided(true);
+    _detail->setProperty("varnelElidesOnPurpose", true);
+    for (TextLabel *label : {_name, _detail}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ProfileSummary::setUser(const std::optional<UserProfile> &user)
+{
+    _avatar->setCompany(user ? std::optional<Company>(user->company) : std::nullopt);
+    _name->setText(user ? user->company.companyName : QStringLiteral("Company"));
+    QString detail;
+    if (user) {
+        if (user->phone && !user->phone->isEmpty()) {
+            detail = *user->phone;
+        } else if (!user->email.isEmpty()) {
+            detail = user->email;
+        }
+    }
+    _detail->setText(detail);
+}
+
+QString ProfileSummary::nameText() const
+{
+    return _name->fullText();
+}
+
+QString ProfileSummary::detailText() const
+{
+    return _detail->fullText();
+}
+
+// --- NotificationPrompt ---
+
+NotificationPrompt::NotificationPrompt(QWidget *parent) : ThemedWidget(parent)
+{
+    setObjectName(QStringLiteral("settings-notification-prompt"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 8, 10);
+    row->setSpacing(12);
+    row->addWidget(new Icon(QStringLiteral("notifications_active"), 24, ColorRole::primary));
+    _text = new TextLabel({}, TextRole::bodyMedium);
+    _text->setWeight(QFont::Bold);
+    _text->setWordWrap(true);
+    row->addWidget(_text, 1);
+    _choose = new Button({}, Button::Kind::text);
+    _choose->setObjectName(QStringLiteral("settings-choose-now"));
+    connect(_choose, &Button::clicked, this, &NotificationPrompt::chooseRequested);
+    row->addWidget(_choose);
+    retranslate();
+}
+
+void NotificationPrompt::retranslate()
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    _text->setText(t.chooseFreightMessageNotifications());
+    _choose->setText(t.chooseNow());
+}
+
+void NotificationPrompt::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colors().outlineVariant, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+// --- SubpageAppBar ---
+
+SubpageAppBar::SubpageAppBar(const QString &title, std::function<void()> onBack, QWidget *parent)
+    : ThemedWidget(parent)
+{
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 6, 12, 6);
+    _row->setSpacing(8);
+    _back = new IconButton(QStringLiteral("arrow_back"));
+    _back->setObjectName(QStringLiteral("subpage-back"));
+    _back->setToolTip(AppLocalizations::current().back());
+    connect(_back, &IconButton::clicked, this, [onBack] {
+        if (onBack) {
+            onBack();
+        }
+    });
+    _row->addWidget(_back);
+    auto *label = new TextLabel(title, TextRole::titleLarge);
+    label->setWeight(QFont::Bold);
+    _row->addWidget(label, 1);
+    setFixedHeight(60);
+}
+
+void SubpageAppBar::addAction(QWidget *action)
+{
+    _row->addWidget(action);
+}
+
+void SubpageAppBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theme().data().appBarBackground);
+    p.fillRect(QRect(0, height() - 1, width(), 1), theme().data().divider);
+}
+
+// --- SettingsPlaceholder ---
+
+SettingsPlaceholder::SettingsPlaceholder(const QString &key, const QString &title, bool compact,
+                                         std::function<void()> onBack, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings-placeholder-") + key);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _bar = new SubpageAppBar(title, std::move(onBack));
+    _layout->addWidget(_bar);
+    _layout->addStretch(1);
+    auto *icon = new Icon(QStringLiteral("construction"), 48, ColorRole::mutedText);
+    _layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *name = new TextLabel(title, TextRole::titleLarge, ColorRole::onSurface);
+    name->setObjectName(QStringLiteral("settings-placeholder-title"));
+    name->setAlignment(Qt::AlignCenter);
+    _layout->addWidget(name, 0, Qt::AlignHCenter);
+    auto *note = new TextLabel(QStringLiteral("This page is not part of this build yet."),
+                               TextRole::bodyMedium, ColorRole::mutedText);
+    note->setAlignment(Qt::AlignCenter);
+    _layout->addWidget(note, 0, Qt::AlignHCenter);
+    _layout->addStretch(2);
+    setCompact(compact);
+}
+
+void SettingsPlaceholder::setCompact(bool compact)
+{
+    _bar->setVisible(!compact);
+}
