@@ -46,6 +46,9 @@ int main(int argc, char **argv)
     if (parser.isSet(seedOption)) {
         try {
             server.loadSeed(parser.value(seedOption));
+            if (parser.value(seedOption) == QLatin1String("demo")) {
+                server.mergeSeed(QStringLiteral("demo_chats"));
+            }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());
             return 2;

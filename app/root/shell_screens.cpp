@@ -1,5 +1,7 @@
 #include "root/shell_screens.h"
 
+#include "features/chat/chat_screen.h"
+
 // The one place where the shell's sections meet their screens. A section whose screen is
 // not built yet shows its placeholder; the screen replaces that line, taking the context's
 // callbacks as the comment of ShellSectionContext lists them.
@@ -12,7 +14,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::diruzada:
         return makeSectionPlaceholder(section);
     case ShellSection::chats:
-        return makeSectionPlaceholder(section);
+        return new ChatScreen(context.state);
     case ShellSection::myPosts:
         return makeSectionPlaceholder(section);
     case ShellSection::notifications:
