@@ -11,6 +11,7 @@
 #include "features/chat/chat_search_field.h"
 #include "features/chat/conversation_list.h"
 #include "ui/chip.h"
+#include "ui/kit_clock.h"
 #include "ui/text_field.h"
 
 #include <QApplication>
@@ -148,20 +149,28 @@ int main(int argc, char **argv)
     QElapsedTimer answer;
     QObject::connect(f.state.get(), &AppState::changed, [&answer] { answer.start(); });
 
+    // The search pause only passes when the benchmark says so: the keystrokes below must
+    // not start searches of their own. (Declared first: it outlives the screen.)
+    ManualKitClock pause;
     QWidget window;
     window.resize(1500, 900);
     auto *screen = new ChatScreen(*f.state, {}, false, nullptr, &window);
+    screen->setKitClock(&pause);
     screen->resize(window.size());
     window.show();
     QCoreApplication::processEvents();
     ConversationList *list = screen->wideList();
     check(screen->filteredChats().size() == kChats, "all chats listed");
+    // What a change repaints: the list column (header, search field, chips, list); the
+    // conversation beside it does not change.
+    QWidget *column = screen->findChild<QWidget *>(QStringLiteral("chat-list-column"));
+    check(column, "list column");
 
     std::vector<double> answers;
     bool measuring = false;
     QObject::connect(f.state.get(), &AppState::changed, [&] {
         if (measuring) {
-            window.repaint();
+            column->repaint();
             answers.push_back(answer.nsecsElapsed() / 1e6);
         }
     });
@@ -195,10 +204,24 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             chip->click();
-            window.repaint();
+            column->repaint();
             times.push_back(t.nsecsElapsed() / 1e6);
         }
         check(screen->chatFilter() == keys.at((kRounds - 1) % keys.size()), "chip chosen");
+        // The two halves of a switch, on their own.
+        std::vector<double> update, paint;
+        for (int i = 0; i < kRounds; ++i) {
+            Chip *chip = screen->wideChips()->chip(keys.at(i % keys.size()));
+            QElapsedTimer t;
+            t.start();
+            chip->click();
+            update.push_back(t.nsecsElapsed() / 1e6);
+            t.start();
+            column->repaint();
+            paint.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%-46s median %7.3f ms, repaint %7.3f ms\n",
+                    "  of which filter + reload + bind:", median(update), median(paint));
         budget("chip switch (filter + reload + repaint):", median(times), 4);
     }
 
@@ -210,7 +233,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             QTest::keyClick(input, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
-            window.repaint();
+            column->repaint();
             keys.push_back(t.nsecsElapsed() / 1e6);
         }
         budget("search keystroke (field + repaint):", median(keys), 4);
@@ -243,7 +266,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             rows->scrollBy(i < 300 ? 48 : -48);
-            window.repaint();
+            rows->repaint();
             times.push_back(t.nsecsElapsed() / 1e6);
             most = std::max(most, rows->liveRowWidgetCount());
         }

@@ -93,9 +93,41 @@ void ConversationTile::resizeEvent(QResizeEvent *event)
 
 void ConversationTile::paintEvent(QPaintEvent *)
 {
+    // The row as last drawn is kept while nothing it shows changed, so that scrolling and
+    // repaints of the list blit it instead of laying its texts out again.
+    const ColorScheme &c = colors();
+    const qreal dpr = devicePixelRatioF();
+    CacheKey key{_content,
+                 _selected,
+                 size(),
+                 theme().isDark(),
+                 Theme::instance().textScale(),
+                 dpr,
+                 c.surface.rgba(),
+                 c.onSurface.rgba(),
+                 c.error.rgba()};
+    if (_cache.isNull() || !(key == _cacheKey)) {
+        _cache = QPixmap(size() * dpr);
+        _cache.setDevicePixelRatio(dpr);
+        _cache.fill(Qt::transparent);
+        QPainter painter(&_cache);
+        _render(painter);
+        _cacheKey = std::move(key);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, _cache);
+    if (stateOpacity() > 0) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+        p.fillPath(shape, withOpacity(c.onSurface, stateOpacity() * 0.6));
+    }
+}
+
+void ConversationTile::_render(QPainter &p)
+{
     const bool dark = theme().isDark();
     const ColorScheme &c = colors();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
     // Background.
@@ -104,9 +136,6 @@ void ConversationTile::paintEvent(QPaintEvent *)
     const QColor background =
         _selected ? QColor::fromRgba(dark ? 0xFF2B3230 : 0xFFE8F2ED) : c.surface;
     p.fillPath(shape, background);
-    if (stateOpacity() > 0) {
-        p.fillPath(shape, withOpacity(c.onSurface, stateOpacity() * 0.6));
-    }
 
     // Avatar with the initials.
     const int d = 2 * kAvatarRadius;

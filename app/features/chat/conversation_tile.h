@@ -9,7 +9,10 @@
 #include "features/chat/chat_list_rules.h"
 #include "ui/control.h"
 
+#include <QPixmap>
 #include <functional>
+
+class QPainter;
 
 class ConversationTile : public Control
 {
@@ -40,6 +43,24 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct CacheKey
+    {
+        ChatList::TileContent content;
+        bool selected = false;
+        QSize size;
+        bool dark = false;
+        double textScale = 1;
+        qreal dpr = 1;
+        QRgb surface = 0;
+        QRgb onSurface = 0;
+        QRgb error = 0;
+
+        bool operator==(const CacheKey &) const = default;
+    };
+    void _render(QPainter &painter);
+
+    QPixmap _cache;
+    CacheKey _cacheKey;
     qint64 _chatId = 0;
     ChatList::TileContent _content;
     bool _selected = false;
