@@ -107,7 +107,11 @@ void ConversationTile::paintEvent(QPaintEvent *)
                  c.onSurface.rgba(),
                  c.error.rgba()};
     if (_cache.isNull() || !(key == _cacheKey)) {
-        _cache = QPixmap(size() * dpr);
+        // The same buffer is drawn over while the size stays: a fresh one per change costs
+        // an allocation and its page faults.
+        if (_cache.size() != size() * dpr) {
+            _cache = QPixmap(size() * dpr);
+        }
         _cache.setDevicePixelRatio(dpr);
         _cache.fill(Qt::transparent);
         QPainter painter(&_cache);
