@@ -1,9 +1,11 @@
 #include "features/chat/chat_list_rules.h"
 
+#include "core/list_reading.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ChatList {
 
@@ -59,17 +61,18 @@ const QList<ChatRoom> &FilteredChats::update(const QList<ChatRoom> &chats, quint
     _revision = revision;
     _key = key;
     ++_runs;
-    if (key == QLatin1String("all") || key == QLatin1String("archived")) {
-        _chats = chats; // shared, not copied
-        return _chats;
-    }
     QList<ChatRoom> kept;
-    for (const ChatRoom &room : chats) {
-        if (matchesFilter(room, key)) {
-            kept.append(room);
+    if (key == QLatin1String("all") || key == QLatin1String("archived")) {
+        kept = chats; // shared, not copied
+    } else {
+        for (const ChatRoom &room : chats) {
+            if (matchesFilter(room, key)) {
+                kept.append(room);
+            }
         }
     }
-    _chats = std::move(kept);
+    // The list shown before may hold the last references to a thousand chats.
+    releaseInBackground(std::exchange(_chats, std::move(kept)));
     return _chats;
 }
 

@@ -1,6 +1,7 @@
 #include "features/chat/conversation_list.h"
 
 #include "core/app_state.h"
+#include "core/list_reading.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_list_rules.h"
@@ -67,7 +68,9 @@ void ConversationList::setFilterKey(const QString &key)
 
 void ConversationList::setChats(const QList<ChatRoom> &chats)
 {
-    _chats = chats;
+    // The chats shown before may hold the last references to a thousand of them: freed on
+    // a worker thread, not in the middle of a frame.
+    releaseInBackground(std::exchange(_chats, chats));
     _list->reload();
     _updateEmpty();
 }
