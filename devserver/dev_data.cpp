@@ -282,7 +282,40 @@ bool chatMatches(const json::object &chat, const QString &search)
     if (search.isEmpty()) {
         return true;
     }
-    return QString::fromStdString(json::serialize(chat)).contains(search, Qt::CaseInsensitive);
+    // What a person would search a chat for: who is in it, what it is about and what was
+    // written; not the record's keys, ids or times.
+    const auto has = [&search](const json::value *v, std::string_view key) {
+        return v && v->is_object() &&
+               text(v->get_object(), key).contains(search, Qt::CaseInsensitive);
+    };
+    if (const json::value *people = chat.if_contains("participants");
+        people && people->is_array()) {
+        for (const json::value &person : people->get_array()) {
+            const json::value *company =
+                person.is_object() ? person.get_object().if_contains("company") : nullptr;
+            if (has(&person, "name") || has(company, "company_name")) {
+                return true;
+            }
+        }
+    }
+    if (has(chat.if_contains("latest_reference"), "summary")) {
+        return true;
+    }
+    const json::value *load = chat.if_contains("load");
+    const json::value *vehicle = chat.if_contains("vehicle");
+    if (has(load, "origin_city") || has(load, "destination_city") || has(vehicle, "truck_type") ||
+        has(vehicle, "current_city") || has(vehicle, "destination_preference")) {
+        return true;
+    }
+    if (const json::value *messages = chat.if_contains("messages");
+        messages && messages->is_array()) {
+        for (const json::value &message : messages->get_array()) {
+            if (has(&message, "body") || has(&message, "attachment_name")) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 DevReply invalid(const QString &key, const QString &message)

@@ -275,6 +275,24 @@ void DevServer::loadSeed(const QString &nameOrPath)
     }
 }
 
+void DevServer::mergeSeed(const QString &nameOrPath)
+{
+    boost::json::object base = std::move(_data);
+    loadSeed(nameOrPath);
+    boost::json::object extra = std::move(_data);
+    _data = std::move(base);
+    for (auto &entry : extra) {
+        if (entry.value().is_array()) {
+            boost::json::array &list = collection(entry.key());
+            for (boost::json::value &item : entry.value().get_array()) {
+                list.push_back(std::move(item));
+            }
+        } else {
+            _data[entry.key()] = std::move(entry.value());
+        }
+    }
+}
+
 boost::json::array &DevServer::collection(std::string_view key)
 {
     boost::json::value &slot = _data[key];

@@ -83,6 +83,10 @@ public:
 
     // Loads devserver/seed/<name>.json (or a path) into the data; throws on a bad file.
     void loadSeed(const QString &nameOrPath);
+    // Adds a seed file's records to what is loaded: its lists are appended to the lists of
+    // the same name (the demo's lively chats, devserver/seed/demo_chats.json, come on top
+    // of the small demo data the tests rely on).
+    void mergeSeed(const QString &nameOrPath);
     boost::json::object &data() { return _data; }
     // The array under the data's key, created when missing.
     boost::json::array &collection(std::string_view key);

@@ -50,6 +50,9 @@ int main(int argc, char **argv)
         const bool large = seed == QLatin1String("large");
         try {
             server.loadSeed(large ? QStringLiteral("demo") : seed);
+            if (seed == QLatin1String("demo")) {
+                server.mergeSeed(QStringLiteral("demo_chats"));
+            }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());
             return 2;

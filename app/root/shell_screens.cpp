@@ -2,6 +2,7 @@
 
 #include "features/board/diruzada_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/chat/chat_screen.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
 // not built yet shows its placeholder; the screen replaces that line, taking the context's
@@ -15,7 +16,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
         return new DiruzadaScreen(context.state, context.shellRequest, context.onOpenChats,
                                   context.onCreatePost);
     case ShellSection::chats:
-        return makeSectionPlaceholder(section);
+        return new ChatScreen(context.state);
     case ShellSection::myPosts:
         return makeSectionPlaceholder(section);
     case ShellSection::notifications:

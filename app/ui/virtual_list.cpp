@@ -513,7 +513,6 @@ void VirtualList::_layout()
         return;
     }
     _inLayout = true;
-    const qint64 before = _offset;
     const int width = _rowWidth();
     if (width != _width) {
         _width = width;
@@ -533,7 +532,10 @@ void VirtualList::_layout()
     }
     _updateScrollBar();
     _inLayout = false;
-    if (_offset != before) {
+    // Every move is reported, whoever made it: the layout (anchoring), the wheel, the keys,
+    // the scroll bar or a call.
+    if (_offset != _reportedOffset) {
+        _reportedOffset = _offset;
         emit scrolled(_offset);
     }
     _reportEnds();

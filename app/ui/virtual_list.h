@@ -239,6 +239,7 @@ private:
     int _padRight = 0;
     int _width = -1;
     qint64 _offset = 0;
+    qint64 _reportedOffset = 0;
     bool _stickToBottom = false;
     bool _pinnedBottom = false;
     int _threshold = 400;

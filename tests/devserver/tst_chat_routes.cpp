@@ -105,6 +105,8 @@ private Q_SLOTS:
     void draftsArePerParticipant();
     void contactFindsOrStartsTheChat();
     void blocking();
+    void searchMatchesWhatPeopleRead_data();
+    void searchMatchesWhatPeopleRead();
 
 private:
     Answer call(const QByteArray &verb, const QString &path, qint64 userId,
@@ -509,6 +511,28 @@ void TestChatRoutes::blocking()
     QCOMPARE(call("POST", "/chats/contact-load/102", kArben, "{}").status, 403);
     QCOMPARE(call("POST", "/users/1/block", kArben, "{}").status, 422);
     QCOMPARE(call("POST", "/users/4711/block", kArben, "{}").status, 404);
+}
+
+void TestChatRoutes::searchMatchesWhatPeopleRead_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QList<qint64>>("listed");
+    QTest::newRow("company, any case") << "search=donau%20FREIGHT" << QList<qint64>{401};
+    QTest::newRow("person") << "search=Vogel" << QList<qint64>{401};
+    QTest::newRow("reference") << "search=curtainsider%2024" << QList<qint64>{401};
+    QTest::newRow("message text") << "search=loading%20address" << QList<qint64>{401};
+    QTest::newRow("attachment name") << "search=order-VL-0101" << QList<qint64>{401};
+    QTest::newRow("trimmed by the server") << "search=%20%20Vogel%20" << QList<qint64>{401};
+    QTest::newRow("archived view") << "archived=1&search=covered" << QList<qint64>{403};
+    QTest::newRow("not the record's keys") << "search=unread_count" << QList<qint64>{};
+    QTest::newRow("not the ids") << "search=401" << QList<qint64>{};
+}
+
+void TestChatRoutes::searchMatchesWhatPeopleRead()
+{
+    QFETCH(QString, query);
+    QFETCH(QList<qint64>, listed);
+    QCOMPARE(listedChats(kArben, "?" + query), listed);
 }
 
 VARNEL_TEST_MAIN(TestChatRoutes)

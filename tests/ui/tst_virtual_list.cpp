@@ -2,6 +2,7 @@
 #include "ui/virtual_list.h"
 
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 namespace {
 
@@ -77,6 +78,7 @@ private slots:
     void stickToBottomFollowsNewRows();
     void reportsNearingEachEndOnce();
     void emptyAndShortLists();
+    void reportsEveryScroll();
 
 private:
     static int countRowWidgets(const VirtualList &list)
@@ -370,6 +372,30 @@ void TstVirtualList::emptyAndShortLists()
     list.reload();
     QCOMPARE(list.liveRowWidgetCount() <= 3, true);
     QVERIFY(!list.rowWidget(0));
+}
+
+void TstVirtualList::reportsEveryScroll()
+{
+    Rows rows;
+    rows.fill(200);
+    VirtualList list;
+    list.resize(400, 500);
+    list.setAdapter(&rows);
+    list.show();
+    QSignalSpy scrolled(&list, &VirtualList::scrolled);
+    // A call, a step, the wheel and the scroll bar each report the new offset once.
+    list.setScrollOffset(120);
+    list.scrollBy(30);
+    QWheelEvent wheel(QPointF(10, 10), list.mapToGlobal(QPointF(10, 10)), QPoint(0, -40), QPoint(),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&list, &wheel);
+    QCOMPARE(scrolled.size(), 3);
+    QCOMPARE(scrolled.at(0).first().toLongLong(), 120);
+    QCOMPARE(scrolled.at(1).first().toLongLong(), 150);
+    QCOMPARE(scrolled.at(2).first().toLongLong(), 190);
+    // No move, no report.
+    list.setScrollOffset(190);
+    QCOMPARE(scrolled.size(), 3);
 }
 
 VARNEL_TEST_MAIN(TstVirtualList)

@@ -1,0 +1,472 @@
+#include "features/chat/chat_screen.h"
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "features/chat/chat_filter_chips.h"
+#include "features/chat/chat_helpers.h"
+#include "features/chat/chat_search_field.h"
+#include "features/chat/chat_tasks.h"
+#include "features/chat/conversation_list.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/collapsible_page_search.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/divider.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/surface.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace {
+
+std::optional<qint64> userIdOf(const AppState &state)
+{
+    return state.user() ? std::optional<qint64>(state.user()->id) : std::nullopt;
+}
+
+// A chat action that only confirms its success: the snack bar shows when the request
+// succeeded and the screen is still there; a failure is logged, not shown.
+QCoro::Task<void> confirmOnSuccess(QPointer<QWidget> place, QCoro::Task<void> action,
+                                   QString success, QString label)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception &error) {
+        qCDebug(lcChat).noquote() << label << "failed:" << errorText(error);
+        co_return;
+    }
+    if (place) {
+        OverlayHost::of(place)->showSnackBar(success);
+    }
+}
+
+} // namespace
+
+ChatScreen::ChatScreen(AppState &state, std::function<void()> onClose, bool embedded,
+                       const Clock *clock, QWidget *parent)
+    : ThemedWidget(parent), _state(state), _onClose(std::move(onClose)), _embedded(embedded),
+      _clock(clock ? *clock : *Clock::system())
+{
+    setObjectName(QStringLiteral("chat-screen"));
+    // The archived view is the store's and survives the screen; the chip shows it.
+    _chatFilter = state.showArchivedChats() ? QStringLiteral("archived") : QStringLiteral("all");
+    _wideShown.showArchived = _narrowShown.showArchived = state.showArchivedChats();
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+    _buildWide();
+    _buildNarrow();
+    const ConversationList::HandlerFactory handlers =
+        [this](const ChatRoom &room, const UserProfile &) { return _chatHandlers(room); };
+    _wideList->setHandlerFactory(handlers);
+    _narrowList->setHandlerFactory(handlers);
+    connect(&state, &AppState::changed, this, &ChatScreen::_onStoreChanged);
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &ChatScreen::_retranslate);
+    _retranslate();
+    _applyLayout();
+}
+
+ChatScreen::~ChatScreen() = default;
+
+void ChatScreen::setKitClock(KitClock *clock)
+{
+    _mobileChatSearchDebounce.setClock(clock);
+    _search->setClock(clock);
+}
+
+void ChatScreen::_buildWide()
+{
+    _wide = new QWidget;
+    _wide->setObjectName(QStringLiteral("chat-wide"));
+    auto *row = new QHBoxLayout(_wide);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *column = new Surface(ColorRole::surface);
+    column->setObjectName(QStringLiteral("chat-list-column"));
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 14, 8, 8);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    _title = new TextLabel(QString(), TextRole::titleLarge);
+    _title->setWeight(QFont::ExtraBold);
+    _title->setObjectName(QStringLiteral("chat-list-title"));
+    _subtitle = new TextLabel(QString(), TextRole::bodySmall, ColorRole::mutedText);
+    _subtitle->setObjectName(QStringLiteral("chat-list-subtitle"));
+    _subtitle->setElided(true);
+    titles->addWidget(_title);
+    titles->addWidget(_subtitle);
+    header->addLayout(titles, 1);
+    if (_onClose) {
+        _close = new IconButton(QStringLiteral("close"));
+        _close->setObjectName(QStringLiteral("chat-panel-close"));
+        connect(_close, &IconButton::clicked, this, [this] {
+            const std::function<void()> close = _onClose;
+            close();
+        });
+        header->addWidget(_close, 0, Qt::AlignTop);
+    } else {
+        _newChat = new IconButton(QStringLiteral("add_box"));
+        _newChat->setObjectName(QStringLiteral("chat-new"));
+        connect(_newChat, &IconButton::clicked, this, &ChatScreen::_showStartFromPostMessage);
+        header->addWidget(_newChat, 0, Qt::AlignTop);
+    }
+    columnLayout->addLayout(header);
+
+    _search = new ChatSearchField(_state);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 0, 12, 6);
+    searchRow->addWidget(_search);
+    columnLayout->addLayout(searchRow);
+
+    _wideChips = new ChatFilterChips;
+    _wideChips->setSelectedKey(_chatFilter);
+    connect(_wideChips, &ChatFilterChips::selected, this, &ChatScreen::selectChatFilter);
+    columnLayout->addWidget(_wideChips);
+    columnLayout->addWidget(new Divider(Qt::Horizontal));
+
+    _wideList = new ConversationList(_state, ConversationList::Layout::wide, _clock);
+    columnLayout->addWidget(_wideList, 1);
+    row->addWidget(column);
+
+    auto *line = new Divider(Qt::Vertical);
+    line->setObjectName(QStringLiteral("chat-column-divider"));
+    line->setOpacity(0.75);
+    row->addWidget(line);
+
+    // The open conversation comes here; until it does, the column names it.
+    auto *conversation = new Surface;
+    conversation->setColors(QColor::fromRgba(0xFFF6F8F7), QColor::fromRgba(0xFF101514));
+    _conversation = conversation;
+    _conversation->setObjectName(QStringLiteral("chat-conversation-placeholder"));
+    auto *inner = new QVBoxLayout(_conversation);
+    inner->setContentsMargins(24, 24, 24, 24);
+    inner->addStretch(1);
+    auto *back = new IconButton(QStringLiteral("arrow_back"));
+    back->setObjectName(QStringLiteral("chat-back"));
+    connect(back, &IconButton::clicked, this, [this] { _state.clearActiveChat(); });
+    back->setVisible(_embedded);
+    inner->addWidget(back, 0, Qt::AlignHCenter);
+    _conversationTitle = new TextLabel(QString(), TextRole::titleMedium);
+    _conversationTitle->setObjectName(QStringLiteral("chat-conversation-title"));
+    _conversationTitle->setAlignment(Qt::AlignCenter);
+    _conversationTitle->setElided(true);
+    _conversationNote = new TextLabel(QStringLiteral("The open conversation"), TextRole::bodyMedium,
+                                      ColorRole::outline);
+    _conversationNote->setAlignment(Qt::AlignCenter);
+    inner->addWidget(_conversationTitle);
+    inner->addWidget(_conversationNote);
+    inner->addStretch(1);
+    row->addWidget(_conversation, 1);
+
+    _listColumn = column;
+    _columnDivider = line;
+    _stack->addWidget(_wide);
+}
+
+void ChatScreen::_buildNarrow()
+{
+    _narrow = new QWidget;
+    _narrow->setObjectName(QStringLiteral("chat-narrow"));
+    _narrow->installEventFilter(this);
+    _narrowList = new ConversationList(_state, ConversationList::Layout::narrow, _clock, _narrow);
+    _narrowList->setFilterKey(_chatFilter);
+    _narrowList->setOnOpen([this](const ChatRoom &room) { _openMobileChat(room); });
+    connect(_narrowList, &ConversationList::filterSelected, this, &ChatScreen::selectChatFilter);
+    connect(_narrowList->list(), &VirtualList::scrolled, this, &ChatScreen::_syncCompactChatTitle);
+
+    _header = new CollapsingMobileHeader(QString(), _narrow);
+    _header->setObjectName(QStringLiteral("chat-mobile-header"));
+    _mobileSearch = new ExpandingSearchAction;
+    _mobileSearch->setObjectName(QStringLiteral("chat-mobile-search"));
+    connect(_mobileSearch, &ExpandingSearchAction::expandRequested, this,
+            &ChatScreen::_toggleMobileChatSearch);
+    connect(_mobileSearch, &ExpandingSearchAction::closeRequested, this,
+            &ChatScreen::_closeMobileChatSearch);
+    connect(_mobileSearch, &ExpandingSearchAction::textEdited, this,
+            &ChatScreen::_onMobileChatSearchChanged);
+    _mobileNewChat = new IconButton(QStringLiteral("add"), IconButton::Kind::tonal);
+    _mobileNewChat->setObjectName(QStringLiteral("chat-mobile-new"));
+    connect(_mobileNewChat, &IconButton::clicked, this, &ChatScreen::_showStartFromPostMessage);
+    _header->setLeading({_mobileSearch});
+    _header->setActions({_mobileNewChat});
+    _header->setLeadingWidth(56);
+    _stack->addWidget(_narrow);
+}
+
+ChatActionHandlers ChatScreen::_chatHandlers(const ChatRoom &room)
+{
+    const qint64 id = room.id;
+    const bool pinned = room.isPinned;
+    const bool muted = room.isMuted;
+    QPointer<QWidget> place(this);
+    AppState *state = &_state;
+    ChatActionHandlers h;
+    h.onMarkUnread = [place, state, id] {
+        confirmOnSuccess(place, state->markUnread(id),
+                         AppLocalizations::current().chatMarkedUnread(),
+                         QStringLiteral("Mark chat unread"));
+    };
+    h.onTogglePin = [place, state, id, pinned] {
+        const AppLocalizations &l10n = AppLocalizations::current();
+        confirmOnSuccess(place, state->pinChat(id, !pinned),
+                         pinned ? l10n.chatUnpinned() : l10n.chatPinned(),
+                         QStringLiteral("Pin chat"));
+    };
+    h.onToggleMute = [place, state, id, muted] {
+        const AppLocalizations &l10n = AppLocalizations::current();
+        confirmOnSuccess(place, state->muteChat(id, !muted),
+                         muted ? l10n.notificationsUnmuted() : l10n.notificationsMutedForChat(),
+                         QStringLiteral("Mute chat"));
+    };
+    return h;
+}
+
+void ChatScreen::_retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    _title->setText(l10n.chats());
+    if (_newChat) {
+        _newChat->setToolTip(l10n.newChat());
+    }
+    _mobileNewChat->setToolTip(l10n.newChat());
+    _header->setTitle(l10n.chats());
+    _mobileSearch->setHintText(l10n.searchChats());
+    _mobileSearch->setCloseTooltip(l10n.clearSearch());
+    if (auto *back = _conversation->findChild<IconButton *>(QStringLiteral("chat-back"))) {
+        back->setToolTip(l10n.backToChats());
+    }
+    _sync(false);
+    if (ConversationList *list = _shownList()) {
+        list->refreshRows();
+    }
+}
+
+void ChatScreen::_showStartFromPostMessage()
+{
+    OverlayHost::of(this)->showSnackBar(
+        AppLocalizations::current().startFromLoadOrVehicleContact());
+}
+
+ConversationList *ChatScreen::_shownList() const
+{
+    return _layout == Layout::narrow ? _narrowList : _wideList;
+}
+
+void ChatScreen::_applyLayout()
+{
+    Layout next = Layout::narrow;
+    if (_embedded) {
+        next = Layout::sidePanel;
+    } else if (!_onClose && window()->width() >= kWideMinWidth) {
+        next = Layout::twoPane;
+    }
+    const bool changed = next != _layout || !_stack->currentWidget();
+    _layout = next;
+    _stack->setCurrentWidget(_layout == Layout::narrow ? _narrow : _wide);
+    if (changed) {
+        _sync(false);
+    }
+    if (_layout == Layout::narrow) {
+        _layoutNarrow();
+    }
+    update();
+}
+
+void ChatScreen::_layoutNarrow()
+{
+    _narrowList->setGeometry(_narrow->rect());
+    const int w = _narrow->width();
+    _mobileSearch->setExpandedWidth(w - 16);
+    _header->setLeadingWidth(_mobileChatSearchOpen ? std::optional<double>(w - 16)
+                                                   : std::optional<double>(56));
+    _header->setGeometry(0, 0, w, _header->sizeHint().height());
+    _header->raise();
+}
+
+void ChatScreen::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _applyLayout();
+}
+
+bool ChatScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _narrow && event->type() == QEvent::Resize) {
+        _layoutNarrow();
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}
+
+void ChatScreen::paintEvent(QPaintEvent *)
+{
+    if (_layout != Layout::narrow) {
+        return;
+    }
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(theme().isDark() ? 0xFF111715 : 0xFFF7F9F8));
+}
+
+void ChatScreen::_onStoreChanged()
+{
+    // The archived view is the store's: a chip that says otherwise follows it (a contact
+    // from the board leaves the archived view so that the new chat shows).
+    Shown &shown = _layout == Layout::narrow ? _narrowShown : _wideShown;
+    const bool archived = _state.showArchivedChats();
+    if (archived != shown.showArchived) {
+        if (!archived && _chatFilter == QLatin1String("archived")) {
+            _chatFilter = QStringLiteral("all");
+        } else if (archived) {
+            _chatFilter = QStringLiteral("archived");
+        }
+        _wideShown.showArchived = _narrowShown.showArchived = archived;
+    }
+    _sync(false);
+}
+
+void ChatScreen::_sync(bool force)
+{
+    _wideChips->setSelectedKey(_chatFilter);
+    _narrowList->setFilterKey(_chatFilter);
+    const QList<ChatRoom> &chats =
+        _filtered.update(_state.chats(), _state.chatsRevision(), _chatFilter);
+    ConversationList *list = _shownList();
+    Shown &shown = _layout == Layout::narrow ? _narrowShown : _wideShown;
+    const std::optional<qint64> userId = userIdOf(_state);
+    if (force || shown.chatsRevision != _state.chatsRevision() || shown.filter != _chatFilter ||
+        shown.userId != userId) {
+        shown.chatsRevision = _state.chatsRevision();
+        shown.filter = _chatFilter;
+        shown.userId = userId;
+        shown.activeChatId = _state.activeChatId();
+        shown.chatSearch = _state.chatSearch();
+        shown.typing = _state.typingUsers();
+        list->setChats(chats);
+        ++_reloads;
+    } else if (shown.activeChatId != _state.activeChatId() ||
+               shown.chatSearch != _state.chatSearch() || shown.typing != _state.typingUsers()) {
+        shown.activeChatId = _state.activeChatId();
+        shown.chatSearch = _state.chatSearch();
+        shown.typing = _state.typingUsers();
+        list->refreshRows();
+    }
+    _search->sync();
+    _subtitle->setText(headerSubtitle());
+
+    // The conversation column (a placeholder until the conversation itself is built).
+    const std::optional<ChatRoom> active = _state.activeChat();
+    if (active) {
+        const UserProfile &other = ChatHelpers::_other(*active, _state);
+        _conversationTitle->setText(ChatHelpers::_chatDisplayTitle(&other));
+    } else {
+        _conversationTitle->setText(QString());
+    }
+    _conversationTitle->setVisible(bool(active));
+    if (_layout == Layout::sidePanel) {
+        // The panel shows the list, or the open conversation in its place.
+        _listColumn->setMinimumWidth(0);
+        _listColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        _listColumn->setVisible(!active);
+        _columnDivider->hide();
+        _conversation->setVisible(bool(active));
+    } else {
+        _listColumn->setFixedWidth(kListColumnWidth);
+        _listColumn->setVisible(true);
+        _columnDivider->show();
+        _conversation->setVisible(true);
+    }
+}
+
+QString ChatScreen::headerSubtitle() const
+{
+    const qsizetype n = _filtered.chats().size();
+    return QString::number(n) + (_state.chatSearch().isEmpty()
+                                     ? QStringLiteral(" private conversations")
+                                     : QStringLiteral(" matching conversations"));
+}
+
+void ChatScreen::selectChatFilter(const QString &key)
+{
+    _chatFilter = key;
+    _sync(false);
+    // Changing the archived view clears the open conversation and reloads the list; the
+    // same view again loads nothing.
+    const bool archived = key == QLatin1String("archived");
+    ChatTasks::runUnwatched(_state.setArchivedChatsVisible(archived),
+                            QStringLiteral("Switch the archived view"));
+}
+
+void ChatScreen::_openMobileChat(const ChatRoom &room)
+{
+    // The conversation page of narrow windows comes with the conversation itself; until
+    // then the tap opens the chat in the store (selected and marked read).
+    _state.selectChat(room.id);
+}
+
+void ChatScreen::_toggleMobileChatSearch()
+{
+    if (_mobileChatSearchOpen) {
+        _closeMobileChatSearch();
+        return;
+    }
+    _mobileSearch->setText(_state.chatSearch());
+    _mobileChatSearchOpen = true;
+    _mobileSearch->setExpanded(true);
+    _header->setSearchActive(true);
+    _header->setActions({});
+    _layoutNarrow();
+    QPointer<ChatScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && self->_mobileChatSearchOpen) {
+            self->_mobileSearch->field()->setFocus();
+        }
+    });
+}
+
+void ChatScreen::_closeMobileChatSearch()
+{
+    const bool hadText = !_mobileSearch->text().isEmpty();
+    _mobileChatSearchOpen = false;
+    _mobileSearch->field()->clearFocus();
+    _mobileChatSearchDebounce.stop();
+    _mobileSearch->setText(QString());
+    _mobileSearch->setExpanded(false);
+    _header->setSearchActive(false);
+    _header->setActions({_mobileNewChat});
+    _layoutNarrow();
+    if (hadText || !_state.chatSearch().isEmpty()) {
+        ChatTasks::runUnwatched(_state.refreshChats(QString()), QStringLiteral("Chat search"));
+    }
+}
+
+void ChatScreen::_onMobileChatSearchChanged(const QString &text)
+{
+    _mobileChatSearchDebounce.start(kSearchDebounceMs, [this, text] {
+        ChatTasks::runUnwatched(_state.refreshChats(text), QStringLiteral("Chat search"));
+    });
+}
+
+void ChatScreen::_syncCompactChatTitle(qint64 offset)
+{
+    if (_layout != Layout::narrow) {
+        return;
+    }
+    const bool compact = offset > kCompactTitleOffset;
+    if (compact != _compactTitle) {
+        _compactTitle = compact;
+        _header->setCollapsed(compact);
+    }
+}

@@ -1,0 +1,573 @@
+// The chat section's screen against the in-process stand-in with the demo data and its
+// chats, signed in as Arben Krasniqi: the wide and narrow lists and their tiles, the chips
+// and the archived view, the debounced search (one request per pause), the empty texts, the
+// actions menu, a notification that leaves the chats alone, and the screenshots.
+
+#include "core/app_state_fixture.h"
+#include "core/clock.h"
+#include "features/chat/chat_actions_menu.h"
+#include "features/chat/chat_filter_chips.h"
+#include "features/chat/chat_screen.h"
+#include "features/chat/chat_search_field.h"
+#include "features/chat/conversation_list.h"
+#include "features/chat/conversation_tile.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "shared/collapsible_page_search.h"
+#include "ui/animation_clock.h"
+#include "ui/chip.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QLineEdit>
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr qint64 kArben = 1;
+
+QStringList shownIds(const ChatScreen &screen)
+{
+    QStringList out;
+    for (const ChatRoom &room : screen.filteredChats()) {
+        out << QString::number(room.id);
+    }
+    return out;
+}
+
+QList<DevRequest> chatListLoads(const Fixture &f)
+{
+    return f.server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/chats"));
+}
+
+// The demo data with its lively chats, signed in.
+void startDemo(Fixture &f, qint64 userId = kArben)
+{
+    f.server.mergeSeed(QStringLiteral("demo_chats"));
+    f.startSignedIn(userId);
+}
+
+// The demo day: the clock stands on 15 December 2026, 09:00 in Berlin.
+ManualClock demoClock()
+{
+    return ManualClock(QDateTime(QDate(2026, 12, 15), QTime(8, 0), QTimeZone::utc()),
+                       QTimeZone("Europe/Berlin"));
+}
+
+struct Screen
+{
+    Fixture &f;
+    ManualClock clock = demoClock();
+    ManualKitClock kitClock;
+    QWidget window;
+    ChatScreen *screen;
+
+    Screen(Fixture &fixture, QSize size = {1500, 900}) : f(fixture)
+    {
+        window.resize(size);
+        screen = new ChatScreen(*f.state, {}, false, &clock, &window);
+        screen->setKitClock(&kitClock);
+        screen->resize(size);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+    }
+
+    ConversationList *list() const
+    {
+        return screen->currentLayout() == ChatScreen::Layout::narrow ? screen->narrowList()
+                                                                     : screen->wideList();
+    }
+    ConversationTile *tile(qint64 chatId) const { return list()->tileFor(chatId); }
+};
+
+} // namespace
+
+class TstChatScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Theme::instance().setBrightness(Brightness::light, false);
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+
+    void wideListShowsTheInbox()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QCOMPARE(s.screen->currentLayout(), ChatScreen::Layout::twoPane);
+        QCOMPARE(s.screen->chatFilter(), QStringLiteral("all"));
+        // Eleven chats in the inbox, the pinned ones first; the archived one is not listed.
+        QCOMPARE(s.screen->filteredChats().size(), 11);
+        QVERIFY(!shownIds(*s.screen).contains(QStringLiteral("403")));
+        QCOMPARE(shownIds(*s.screen).mid(0, 2), QStringList({"407", "401"}));
+        QCOMPARE(s.screen->headerSubtitle(), QStringLiteral("11 private conversations"));
+        auto *subtitle = s.screen->findChild<TextLabel *>(QStringLiteral("chat-list-subtitle"));
+        QCOMPARE(subtitle->fullText(), QStringLiteral("11 private conversations"));
+
+        ConversationTile *unread = s.tile(404);
+        QVERIFY(unread);
+        QCOMPARE(unread->content().title, QStringLiteral("Balkan Cargo d.o.o. - Dragan Petrović"));
+        QCOMPARE(unread->content().initials, QStringLiteral("DP"));
+        QCOMPARE(unread->content().context,
+                 QStringLiteral("Prizren → Vienna, 6 Jan, tautliner 22 t"));
+        QCOMPARE(unread->content().badge, QStringLiteral("3"));
+        QCOMPARE(unread->content().time, QStringLiteral("08:44"));
+        QCOMPARE(unread->content().previewText, QStringLiteral("We could do 1,450 EUR all in."));
+        QVERIFY(s.tile(401)->content().pinned);
+        QCOMPARE(s.tile(401)->content().time, QStringLiteral("12/14"));
+        // A draft shows with its prefix; a muted chat shows its mark.
+        ConversationTile *drafted = s.tile(405);
+        QVERIFY(drafted);
+        QVERIFY(drafted->content().muted);
+        QCOMPARE(drafted->content().previewPrefix, QStringLiteral("Draft: "));
+        QCOMPARE(drafted->content().previewText,
+                 QStringLiteral("Could you also do Verona → Munich on Friday?"));
+        // Live widgets stay with the rows in view.
+        QVERIFY(s.list()->list()->liveRowWidgetCount() <= 13);
+    }
+
+    void tapSelectsAndMarksRead()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        ConversationTile *tile = s.tile(404);
+        QVERIFY(tile && !tile->isSelected());
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, tile->height() / 2));
+        QCOMPARE(f.state->activeChatId(), std::optional<qint64>(404));
+        QTRY_COMPARE(f.count("POST", "/chats/404/read"), 1);
+        QTRY_VERIFY(s.tile(404)->isSelected());
+        QTRY_COMPARE(s.tile(404)->content().badge, QString());
+        auto *title = s.screen->findChild<TextLabel *>(QStringLiteral("chat-conversation-title"));
+        QTRY_COMPARE(title->fullText(), QStringLiteral("Balkan Cargo d.o.o. - Dragan Petrović"));
+    }
+
+    void chipsFilterOnTheDevice()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        f.clearLogs();
+        QTest::mouseClick(s.screen->wideChips()->chip(QStringLiteral("unread")), Qt::LeftButton);
+        QCOMPARE(s.screen->chatFilter(), QStringLiteral("unread"));
+        QCOMPARE(shownIds(*s.screen), QStringList({"401", "408", "404", "410"}));
+        QCOMPARE(s.screen->headerSubtitle(), QStringLiteral("4 private conversations"));
+        QVERIFY(s.screen->wideChips()->chip(QStringLiteral("unread"))->isSelected());
+        QVERIFY(!s.screen->wideChips()->chip(QStringLiteral("all"))->isSelected());
+        QTest::mouseClick(s.screen->wideChips()->chip(QStringLiteral("favorite")), Qt::LeftButton);
+        QCOMPARE(shownIds(*s.screen), QStringList({"407", "401"}));
+        QTest::mouseClick(s.screen->wideChips()->chip(QStringLiteral("ads")), Qt::LeftButton);
+        QCOMPARE(shownIds(*s.screen), QStringList({"410", "406"}));
+        settle(f);
+        QCOMPARE(chatListLoads(f).size(), 0);
+    }
+
+    void archivedView()
+    {
+        Fixture f;
+        startDemo(f);
+        {
+            Screen s(f);
+            f.state->selectChat(401);
+            f.clearLogs();
+            QTest::mouseClick(s.screen->wideChips()->chip(QStringLiteral("archived")),
+                              Qt::LeftButton);
+            QVERIFY(!f.state->activeChatId());
+            QTRY_COMPARE(shownIds(*s.screen), QStringList({"403"}));
+            QCOMPARE(chatListLoads(f).size(), 1);
+            QCOMPARE(chatListLoads(f).first().queryValue(QStringLiteral("archived")),
+                     QStringLiteral("1"));
+            // The same chip again loads nothing.
+            QTest::mouseClick(s.screen->wideChips()->chip(QStringLiteral("archived")),
+                              Qt::LeftButton);
+            QVERIFY(s.screen->wideChips()->chip(QStringLiteral("archived"))->isSelected());
+            settle(f);
+            QCOMPARE(chatListLoads(f).size(), 1);
+            QCOMPARE(s.tile(403)->actionsMenu()->isArchived(), true);
+        }
+        // The archived view survives the screen: a new one starts on that chip.
+        Screen again(f);
+        QCOMPARE(again.screen->chatFilter(), QStringLiteral("archived"));
+        QVERIFY(again.screen->wideChips()->chip(QStringLiteral("archived"))->isSelected());
+        QCOMPARE(shownIds(*again.screen), QStringList({"403"}));
+        f.state->selectChat(403);
+        f.clearLogs();
+        QTest::mouseClick(again.screen->wideChips()->chip(QStringLiteral("all")), Qt::LeftButton);
+        QVERIFY(!f.state->activeChatId());
+        QTRY_COMPARE(again.screen->filteredChats().size(), 11);
+        QCOMPARE(chatListLoads(f).size(), 1);
+        QCOMPARE(chatListLoads(f).first().queryValue(QStringLiteral("archived")), QString());
+    }
+
+    void contactLeavesTheArchivedView()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        s.screen->selectChatFilter(QStringLiteral("archived"));
+        QTRY_COMPARE(shownIds(*s.screen), QStringList({"403"}));
+        // Contacting a post from the board opens its chat in the normal list.
+        FreightLoad load;
+        load.id = 102;
+        TestSupport::await(f.state->contactLoad(load));
+        QCOMPARE(s.screen->chatFilter(), QStringLiteral("all"));
+        QVERIFY(s.screen->wideChips()->chip(QStringLiteral("all"))->isSelected());
+        QVERIFY(!f.state->showArchivedChats());
+        QVERIFY(f.state->activeChatId());
+        const qint64 opened = *f.state->activeChatId();
+        QTRY_VERIFY(shownIds(*s.screen).contains(QString::number(opened)));
+    }
+
+    void searchSendsOneRequestPerPause()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        f.clearLogs();
+        QLineEdit *input = s.screen->searchField()->field()->lineEdit();
+        QVERIFY(input);
+        QVERIFY(s.screen->searchField()->clearButton()->isHidden());
+        QTest::keyClicks(input, QStringLiteral("Bal"));
+        s.kitClock.advance(249);
+        settle(f);
+        QCOMPARE(chatListLoads(f).size(), 0);
+        // Not while the first letters are typed.
+        QVERIFY(s.screen->searchField()->clearButton()->isHidden());
+        QTest::keyClicks(input, QStringLiteral("kan Cargo"));
+        s.kitClock.advance(249);
+        QCOMPARE(chatListLoads(f).size(), 0);
+        s.kitClock.advance(1);
+        QTRY_COMPARE(chatListLoads(f).size(), 1);
+        QCOMPARE(chatListLoads(f).first().queryValue(QStringLiteral("search")),
+                 QStringLiteral("Balkan Cargo"));
+        QTRY_COMPARE(shownIds(*s.screen), QStringList({"404"}));
+        QCOMPARE(f.state->chatSearch(), QStringLiteral("Balkan Cargo"));
+        QVERIFY(!s.screen->searchField()->clearButton()->isHidden());
+        QCOMPARE(s.screen->headerSubtitle(), QStringLiteral("1 matching conversations"));
+
+        // Nothing matches: the no-match text.
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        s.kitClock.advance(250);
+        QTRY_COMPARE(chatListLoads(f).size(), 2);
+        QTRY_VERIFY(s.screen->filteredChats().isEmpty());
+        QTRY_VERIFY(s.list()->emptyLabel()->isVisible());
+        QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("No matching chats"));
+
+        // The clear button empties the field and loads the list at once.
+        QTest::mouseClick(s.screen->searchField()->clearButton(), Qt::LeftButton);
+        QCOMPARE(s.screen->searchField()->field()->text(), QString());
+        QTRY_COMPARE(chatListLoads(f).size(), 3);
+        QCOMPARE(chatListLoads(f).last().queryValue(QStringLiteral("search")), QString());
+        QTRY_COMPARE(s.screen->filteredChats().size(), 11);
+        QTRY_VERIFY(s.screen->searchField()->clearButton()->isHidden());
+        QVERIFY(!s.list()->emptyLabel()->isVisible());
+    }
+
+    void searchFieldStartsFromTheStore()
+    {
+        Fixture f;
+        startDemo(f);
+        TestSupport::await(f.state->refreshChats(QStringLiteral("  Adria ")));
+        Screen s(f);
+        QCOMPARE(s.screen->searchField()->field()->text(), QStringLiteral("Adria"));
+        QVERIFY(!s.screen->searchField()->clearButton()->isHidden());
+        // The chip filter alone emptying the list still reads "No matching chats".
+        s.screen->selectChatFilter(QStringLiteral("unread"));
+        QVERIFY(s.screen->filteredChats().isEmpty());
+        QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("No matching chats"));
+    }
+
+    void noChatsYet()
+    {
+        Fixture f;
+        startDemo(f, 4);
+        Screen s(f);
+        QVERIFY(s.screen->filteredChats().isEmpty());
+        QVERIFY(s.list()->emptyLabel()->isVisible());
+        QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("No chats yet"));
+        LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+        QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("Noch keine Chats"));
+    }
+
+    void tileMenu()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        ChatActionsMenu *button = s.tile(401)->actionsMenu();
+        QCOMPARE(button->toolTip(), QStringLiteral("Chat actions"));
+        QList<PopupMenu *> opened;
+        connect(button, &ChatActionsMenu::menuOpened, this,
+                [&opened](PopupMenu *menu) { opened.append(menu); });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+        PopupMenu *menu = opened.first();
+        QVERIFY(menu);
+        QStringList labels;
+        for (const PopupMenu::Item &item : menu->items()) {
+            labels << (item.divider ? QStringLiteral("-") : item.label);
+        }
+        QCOMPARE(labels,
+                 QStringList({"Archive chat", "Unpin chat", "Mute notifications", "Mark as unread",
+                              "Report user", "-", "Block", "Clear chat", "Delete chat?"}));
+        QVERIFY(menu->width() >= ChatActionsMenu::kMinMenuWidth);
+        f.clearLogs();
+        // Archive: straight to the server, and the chat leaves the list.
+        QVERIFY(menu->trigger(QStringLiteral("close")));
+        QTRY_COMPARE(f.count("POST", "/chats/401/archive"), 1);
+        QTRY_VERIFY(!shownIds(*s.screen).contains(QStringLiteral("401")));
+        // The muted chat's menu offers to unmute.
+        QCOMPARE(ChatList::actionsMenuItems(s.tile(405)->actionsMenu()->isPinned(),
+                                            s.tile(405)->actionsMenu()->isMuted(), false, true,
+                                            true, AppLocalizations::current())
+                     .at(2)
+                     .label,
+                 QStringLiteral("Unmute notifications"));
+    }
+
+    void menuActionsConfirmTheirSuccess_data()
+    {
+        QTest::addColumn<qint64>("chat");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("pin") << qint64(404) << "pin"
+                             << "POST"
+                             << "/chats/404/pin"
+                             << "Chat pinned.";
+        QTest::newRow("unpin") << qint64(401) << "pin"
+                               << "DELETE"
+                               << "/chats/401/pin"
+                               << "Chat unpinned.";
+        QTest::newRow("mute") << qint64(404) << "mute"
+                              << "POST"
+                              << "/chats/404/mute"
+                              << "Notifications muted for this chat.";
+        QTest::newRow("unmute") << qint64(405) << "mute"
+                                << "DELETE"
+                                << "/chats/405/mute"
+                                << "Notifications unmuted.";
+        QTest::newRow("mark unread") << qint64(409) << "unread"
+                                     << "POST"
+                                     << "/chats/409/unread"
+                                     << "Chat marked unread.";
+    }
+    void menuActionsConfirmTheirSuccess()
+    {
+        QFETCH(qint64, chat);
+        QFETCH(QString, value);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, snack);
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QVERIFY(s.tile(chat));
+        f.clearLogs();
+        PopupMenu *menu = s.tile(chat)->actionsMenu()->openMenu();
+        QVERIFY(menu->trigger(value));
+        QTRY_COMPARE(f.count(method, path), 1);
+        OverlayHost *host = OverlayHost::of(&s.window);
+        QTRY_VERIFY(host->currentSnackBar());
+        QCOMPARE(host->currentSnackBar()->text(), snack);
+    }
+
+    void moveToInbox()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        s.screen->selectChatFilter(QStringLiteral("archived"));
+        QTRY_VERIFY(s.tile(403));
+        ChatActionsMenu *button = s.tile(403)->actionsMenu();
+        PopupMenu *menu = button->openMenu();
+        QCOMPARE(menu->items().first().label, QStringLiteral("Move to inbox"));
+        f.clearLogs();
+        QVERIFY(menu->trigger(QStringLiteral("unarchive")));
+        QTRY_COMPARE(f.count("DELETE", "/chats/403/archive"), 1);
+        QTRY_VERIFY(s.screen->filteredChats().isEmpty());
+    }
+
+    void unrelatedNotificationsRebuildNothing()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        const int reloads = s.screen->listReloads();
+        const int runs = s.screen->filterRuns();
+        const quint64 binds = s.list()->bindCount();
+        // The inbox changes; the chats do not.
+        TestSupport::await(f.state->refreshInbox());
+        QCoreApplication::processEvents();
+        QCOMPARE(s.screen->listReloads(), reloads);
+        QCOMPARE(s.screen->filterRuns(), runs);
+        QCOMPARE(s.list()->bindCount(), binds);
+
+        // Somebody types: the tiles in view are bound again, the list is not rebuilt.
+        Json::Object typing;
+        typing["chat_room_id"] = 404;
+        typing["user_id"] = 31;
+        typing["typing"] = true;
+        typing["name"] = "Dragan";
+        f.realtime.deliver(QStringLiteral("client-typing"), typing);
+        QTRY_COMPARE(s.tile(404)->content().previewText, QStringLiteral("Dragan is typing..."));
+        QCOMPARE(s.screen->listReloads(), reloads);
+        QVERIFY(s.list()->bindCount() > binds);
+    }
+
+    void narrowList()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f, {700, 900});
+        QCOMPARE(s.screen->currentLayout(), ChatScreen::Layout::narrow);
+        ConversationList *list = s.screen->narrowList();
+        QTRY_VERIFY(list->chips());
+        QCOMPARE(list->list()->rowId(0), QStringLiteral("chips"));
+        QCOMPARE(list->list()->rowId(1), QStringLiteral("divider"));
+        QCOMPARE(list->list()->rowCount(), 2 + 11);
+        QVERIFY(s.tile(407));
+        // The chips in the list filter too.
+        QTest::mouseClick(list->chips()->chip(QStringLiteral("favorite")), Qt::LeftButton);
+        QCOMPARE(shownIds(*s.screen), QStringList({"407", "401"}));
+        QCOMPARE(list->list()->rowCount(), 2 + 2);
+        // A tap opens the chat.
+        QTest::mouseClick(s.tile(401), Qt::LeftButton, {}, QPoint(60, 30));
+        QCOMPARE(f.state->activeChatId(), std::optional<qint64>(401));
+        // Scrolling collapses the header.
+        s.screen->selectChatFilter(QStringLiteral("all"));
+        list->list()->setScrollOffset(35);
+        QVERIFY(s.screen->compactTitle());
+        list->list()->setScrollOffset(34);
+        QVERIFY(!s.screen->compactTitle());
+
+        // The narrow search: one request per pause; closing reloads without a search.
+        f.clearLogs();
+        QMetaObject::invokeMethod(s.screen->mobileSearch(), "expandRequested");
+        QTRY_VERIFY(s.screen->mobileChatSearchOpen());
+        QTest::keyClicks(s.screen->mobileSearch()->field(), QStringLiteral("Adria"));
+        s.kitClock.advance(250);
+        QTRY_COMPARE(chatListLoads(f).size(), 1);
+        QCOMPARE(chatListLoads(f).first().queryValue(QStringLiteral("search")),
+                 QStringLiteral("Adria"));
+        QTest::keyClicks(s.screen->mobileSearch()->field(), QStringLiteral(" Route"));
+        QMetaObject::invokeMethod(s.screen->mobileSearch(), "closeRequested");
+        s.kitClock.advance(500);
+        QTRY_COMPARE(chatListLoads(f).size(), 2);
+        QCOMPARE(chatListLoads(f).last().queryValue(QStringLiteral("search")), QString());
+        settle(f);
+        QCOMPARE(chatListLoads(f).size(), 2);
+    }
+
+    void chipStripScrollButtons()
+    {
+        ChatFilterChips chips;
+        ManualAnimationClock clock;
+        chips.setAnimationClock(&clock);
+        chips.resize(200, chips.sizeHint().height());
+        chips.show();
+        QTest::qWaitForWindowExposed(&chips);
+        QTRY_VERIFY(chips.maximumScrollOffset() > 140);
+        // Whatever the platform's pointer did while showing: the pointer is away.
+        QEvent away(QEvent::Leave);
+        QCoreApplication::sendEvent(&chips, &away);
+        QVERIFY(!chips.backButton()->isVisible() && !chips.forwardButton()->isVisible());
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(&chips, &enter);
+        QVERIFY(!chips.canScrollBack() && chips.canScrollForward());
+        QVERIFY(!chips.backButton()->isVisible() && chips.forwardButton()->isVisible());
+        QTest::mouseClick(chips.forwardButton(), Qt::LeftButton);
+        clock.advance(110);
+        QVERIFY(chips.scrollOffset() > 0 && chips.scrollOffset() < 140);
+        clock.advance(110);
+        QCOMPARE(chips.scrollOffset(), 140);
+        QVERIFY(chips.backButton()->isVisible());
+        // The step stops at the end of the range.
+        chips.scrollBy(10000);
+        clock.advance(220);
+        QCOMPARE(chips.scrollOffset(), chips.maximumScrollOffset());
+        QVERIFY(!chips.forwardButton()->isVisible());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&chips, &leave);
+        QVERIFY(!chips.backButton()->isVisible() && !chips.forwardButton()->isVisible());
+        // A tap on the selected chip is reported again.
+        QSignalSpy selected(&chips, &ChatFilterChips::selected);
+        chips.scrollBy(-10000);
+        clock.advance(220);
+        QTest::mouseClick(chips.chip(QStringLiteral("all")), Qt::LeftButton);
+        QTest::mouseClick(chips.chip(QStringLiteral("all")), Qt::LeftButton);
+        QCOMPARE(selected.size(), 2);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide-light") << 1500 << false << "en";
+        QTest::newRow("wide-dark") << 1500 << true << "en";
+        QTest::newRow("narrow-light") << 700 << false << "en";
+        QTest::newRow("narrow-dark") << 700 << true << "en";
+        QTest::newRow("wide-light-sq") << 1500 << false << "sq";
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        Fixture f;
+        f.timings.typingExpiry = std::chrono::minutes(10);
+        f.makeState();
+        startDemo(f);
+        Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+        LocalizationScope::instance().setLanguage(language);
+        Screen s(f, {width, 900});
+        Json::Object typing;
+        typing["chat_room_id"] = 407;
+        typing["user_id"] = 6;
+        typing["typing"] = true;
+        typing["name"] = "Katrin";
+        f.realtime.deliver(QStringLiteral("client-typing"), typing);
+        if (width > 900) {
+            f.state->selectChat(404);
+        }
+        QTRY_VERIFY(s.tile(407) &&
+                    s.tile(407)->content().previewKind == ChatList::TileContent::Preview::typing);
+        const QString name =
+            QStringLiteral("chat_list_%1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        VARNEL_SCREENSHOT(s.window, name + QStringLiteral(".png"));
+        if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("wide-light")) {
+            s.tile(405)->actionsMenu()->openMenu();
+            VARNEL_SCREENSHOT(s.window, QStringLiteral("chat_list_menu.png"));
+        }
+    }
+
+    void screenshotsEmpty()
+    {
+        for (const bool search : {false, true}) {
+            Fixture f;
+            startDemo(f, search ? kArben : 4);
+            if (search) {
+                TestSupport::await(f.state->refreshChats(QStringLiteral("nothing like this")));
+            }
+            Screen s(f, {1500, 900});
+            VARNEL_SCREENSHOT(s.window, search ? QStringLiteral("chat_list_no_match.png")
+                                               : QStringLiteral("chat_list_empty.png"));
+            Screen narrow(f, {700, 900});
+            VARNEL_SCREENSHOT(narrow.window, search
+                                                 ? QStringLiteral("chat_list_no_match_narrow.png")
+                                                 : QStringLiteral("chat_list_empty_narrow.png"));
+        }
+    }
+};
+
+VARNEL_TEST_MAIN(TstChatScreen)
+#include "tst_chat_screen.moc"
