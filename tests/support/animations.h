@@ -41,7 +41,11 @@ public:
     // (Qt starts them from a posted event).
     void advanceBy(qint64 ms)
     {
-        QCoreApplication::sendPostedEvents();
+        // Qt starts an animation in two posted steps, and events posted while posted events
+        // are delivered wait for the next delivery.
+        for (int step = 0; step < 3; ++step) {
+            QCoreApplication::sendPostedEvents();
+        }
         _now += ms;
         advanceAnimation();
     }
