@@ -1,6 +1,6 @@
 #include "core/answer_queue.h"
 
-#include "core/errors.h"
+#include "core/api_client.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -23,7 +23,7 @@ AnswerQueue::~AnswerQueue()
     _workers.waitForDone();
     // The answers still waiting fail: their coroutines resume now and end, instead of
     // waiting for good on a queue that has gone.
-    const std::exception_ptr closed = std::make_exception_ptr(TransportError(
+    const std::exception_ptr closed = std::make_exception_ptr(ClientClosedError(
         QStringLiteral("ClientException: The client was closed before the answer was read")));
     for (const std::shared_ptr<Entry> &entry : std::exchange(_pending, {})) {
         entry->work = nullptr;

@@ -24,7 +24,7 @@ public:
 
     explicit AnswerQueue(QObject *parent = nullptr);
     // Waits for the reads still running on workers, then fails the answers still waiting
-    // with a TransportError (their coroutines resume before it returns).
+    // with a ClientClosedError (their coroutines resume before it returns).
     ~AnswerQueue() override;
 
     // Runs work (on a worker when offThread, else on this thread) and completes after it,

@@ -209,9 +209,9 @@ ApiClient::~ApiClient()
     delete std::exchange(_answers, nullptr);
 }
 
-TransportError ApiClient::closedError(const QUrl &url)
+ClientClosedError ApiClient::closedError(const QUrl &url)
 {
-    return TransportError(
+    return ClientClosedError(
         QStringLiteral("ClientException: The client was closed, uri=%1").arg(url.toString()));
 }
 

@@ -65,6 +65,14 @@ private:
     std::exception_ptr _error;
 };
 
+// A request abandoned because its client was destroyed while it ran (the app closes): a
+// transport error to whoever awaits it, and nothing to report where nobody does.
+class ClientClosedError : public TransportError
+{
+public:
+    using TransportError::TransportError;
+};
+
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -186,7 +194,7 @@ private:
     using Life = std::weak_ptr<const bool>;
     Life _lifeNow() const { return _life; }
     static bool _gone(const Life &life) { return life.expired(); }
-    static TransportError closedError(const QUrl &url);
+    static ClientClosedError closedError(const QUrl &url);
 
     QString _baseUrl;
     QNetworkAccessManager *_client;

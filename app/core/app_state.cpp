@@ -21,6 +21,8 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, QString label)
 {
     try {
         co_await std::move(task);
+    } catch (const ClientClosedError &) {
+        // The app closes: the work was abandoned, it did not fail.
     } catch (...) {
         qCWarning(lcStore).noquote()
             << label + QStringLiteral(": ") + errorText(std::current_exception());

@@ -148,7 +148,7 @@ protected:
         _dragging = true;
         _lastY = event->globalPosition().y();
         _velocity = 0;
-        _clock.start();
+        _lastMs = sheet->clock()->elapsed();
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
@@ -158,7 +158,9 @@ protected:
         }
         const double y = event->globalPosition().y();
         const double dy = y - _lastY;
-        const qint64 ms = std::max<qint64>(1, _clock.restart());
+        const qint64 now = sheet->clock()->elapsed();
+        const qint64 ms = std::max<qint64>(1, now - _lastMs);
+        _lastMs = now;
         _velocity = dy / ms * 1000.0;
         _lastY = y;
         sheet->_dragBy(dy);
@@ -171,7 +173,7 @@ protected:
         }
         _dragging = false;
         // A pause before letting go is no fling.
-        const double velocity = _clock.elapsed() > 100 ? 0 : _velocity;
+        const double velocity = sheet->clock()->elapsed() - _lastMs > 100 ? 0 : _velocity;
         sheet->_endDrag(velocity);
     }
 
@@ -179,7 +181,7 @@ private:
     bool _dragging = false;
     double _lastY = 0;
     double _velocity = 0;
-    QElapsedTimer _clock;
+    qint64 _lastMs = 0; // on the sheet's clock, at the last press or move
 };
 
 // --- Sheet ---

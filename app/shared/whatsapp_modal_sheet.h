@@ -12,10 +12,10 @@
 // it with a value through WhatsappModalSheet::of(widget)->close(value).
 
 #include "ui/control.h"
+#include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -91,6 +91,10 @@ public:
 
     void attach(OverlayEntry *entry);
 
+    // The time the drag reads to tell a fling from a pull (tests set a ManualKitClock).
+    void setClock(KitClock *clock) { _clock = clock; }
+    KitClock *clock() const { return _clock; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -114,6 +118,7 @@ private:
     bool _closing = false;
     bool _pressOutside = false;
     QVariant _value;
+    KitClock *_clock = KitClock::system();
 };
 
 // Shows the sheet over the context's window and completes with the value it is closed

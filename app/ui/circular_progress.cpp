@@ -10,7 +10,7 @@ CircularProgress::CircularProgress(int size, double strokeWidth, QWidget *parent
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _timer.setInterval(16);
     connect(&_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    _clock.start();
+    _startMs = _clock->elapsed();
 }
 
 void CircularProgress::setDiameter(int size)
@@ -30,6 +30,13 @@ void CircularProgress::setValue(double value)
 {
     _value = std::clamp(value, 0.0, 1.0);
     _timer.stop();
+    update();
+}
+
+void CircularProgress::setClock(KitClock *clock)
+{
+    _clock = clock;
+    _startMs = clock->elapsed();
     update();
 }
 
@@ -103,8 +110,9 @@ void CircularProgress::paintEvent(QPaintEvent *)
         return;
     }
     // One cycle: the arc grows from 10° to 270° and shrinks again while the whole turns.
-    const double t = double(_clock.elapsed() % 1333) / 1333.0;
-    const double turn = std::fmod(_clock.elapsed() / 1333.0 * 216.0, 360.0);
+    const qint64 elapsed = _clock->elapsed() - _startMs;
+    const double t = double(elapsed % 1333) / 1333.0;
+    const double turn = std::fmod(elapsed / 1333.0 * 216.0, 360.0);
     const double grow = t < 0.5 ? t * 2 : (1 - t) * 2;
     const double eased = grow * grow * (3 - 2 * grow);
     const double sweep = 10 + 260 * eased;

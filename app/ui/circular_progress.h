@@ -3,9 +3,9 @@
 // Circular progress indicator: indeterminate (spinning arc) by default, determinate after
 // setValue(0 … 1). Animates only while visible.
 
+#include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <optional>
 
@@ -25,6 +25,9 @@ public:
     void setColor(const QColor &color);
     // Draw the track of a determinate indicator.
     void setTrackVisible(bool visible);
+    // The time the spinning arc is drawn at, counted from this call (tests use a
+    // ManualKitClock to draw a chosen moment).
+    void setClock(KitClock *clock);
 
     QSize sizeHint() const override;
 
@@ -41,5 +44,6 @@ private:
     std::optional<QColor> _color;
     bool _track = false;
     QTimer _timer;
-    QElapsedTimer _clock;
+    KitClock *_clock = KitClock::system();
+    qint64 _startMs = 0;
 };

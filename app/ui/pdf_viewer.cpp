@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 
 PdfViewer::PdfViewer(QWidget *parent) : ThemedWidget(parent)
@@ -61,6 +62,11 @@ PdfViewer::PdfViewer(QWidget *parent) : ThemedWidget(parent)
     _view->setDocumentMargins(QMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg));
     _view->setDocument(_document);
     layout->addWidget(_view, 1);
+    // The view renders its pages on a thread of its own; its renderer says when one is done.
+    if (auto *renderer = _view->findChild<QPdfPageRenderer *>()) {
+        connect(renderer, &QPdfPageRenderer::pageRendered, this,
+                [this](int page) { emit pageRendered(page); });
+    }
 
     _errorLabel = new TextLabel(QStringLiteral("This document could not be opened."),
                                 TextRole::bodyLarge, ColorRole::mutedText);

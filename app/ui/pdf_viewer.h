@@ -58,6 +58,9 @@ signals:
     // The document was read (ok) or could not be (false).
     void loaded(bool ok);
     void currentPageChanged(int page);
+    // The picture of a page (from 0) arrived from the rendering thread: the next paint shows
+    // it.
+    void pageRendered(int page);
 
 protected:
     void themeChanged() override;

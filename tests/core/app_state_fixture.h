@@ -305,10 +305,4 @@ inline QString outcomeOf(QCoro::Task<void> &&task)
     return QStringLiteral("done");
 }
 
-// Runs the event loop for a while (to let delayed replies arrive or not).
-inline void spin(int ms)
-{
-    QTest::qWait(ms);
-}
-
 } // namespace StoreTest

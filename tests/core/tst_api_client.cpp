@@ -41,6 +41,8 @@ QCoro::Task<void> recordOutcome(QCoro::Task<void> work, std::shared_ptr<QString>
     try {
         co_await std::move(work);
         *outcome = QStringLiteral("done");
+    } catch (const ClientClosedError &) {
+        *outcome = QStringLiteral("ClientClosedError");
     } catch (const TransportError &) {
         *outcome = QStringLiteral("TransportError");
     } catch (const std::exception &error) {
@@ -603,11 +605,11 @@ void TestApiClient::destroyedWhileWorkRuns_data()
     QTest::addColumn<QString>("work");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("waiting for the answer") << "get"
-                                            << "TransportError";
+                                            << "ClientClosedError";
     QTest::newRow("waiting for a download") << "getBytes"
-                                            << "TransportError";
+                                            << "ClientClosedError";
     QTest::newRow("answer read on a worker") << "worker"
-                                             << "TransportError";
+                                             << "ClientClosedError";
     QTest::newRow("waiting for the secure store") << "loadToken"
                                                   << "done";
 }

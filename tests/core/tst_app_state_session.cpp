@@ -162,6 +162,8 @@ void TestAppStateSession::bootstrapFailure()
     reply.drop = drop;
     f->server.overrideRoute(QStringLiteral("GET"), path, reply);
 
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Start-up failed, signing out: ")));
     await(f->state->bootstrap());
 
     QVERIFY(f->state->bootstrapped());
@@ -475,6 +477,8 @@ void TestAppStateSession::logoutNeverFails()
     QSignalSpy changed(f->state.get(), &AppState::changed);
     f->desktop.badges.clear();
 
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Unable to delete the stored tokens: The secure store is not available.");
     QCOMPARE(failureOf(f->state->logout()), QString());
     QVERIFY(!f->state->user());
     QVERIFY(!f->state->api().token());
@@ -493,8 +497,7 @@ void TestAppStateSession::workStartedDuringLogoutWritesNothing()
     f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
                             delayed(jsonReply(R"({"data": [{"id": 777}]})"), 500));
     QCoro::Task<void> signingOut = f->state->logout();
-    spin(50);
-    QCOMPARE(f->count("POST", "/auth/logout"), 1);
+    QTRY_COMPARE(f->count("POST", "/auth/logout"), 1);
     QCoro::Task<void> refresh = f->state->refreshDiruzadaBoard();
 
     await(std::move(signingOut));

@@ -11,6 +11,8 @@
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/circular_progress.h"
+#include "ui/kit_clock.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -124,10 +126,14 @@ void TestVarnelApp::homeChoice()
 void TestVarnelApp::screenshotsLaunchScreen()
 {
     Theme::instance().setBrightness(Brightness::light, false);
+    ManualKitClock clock;
     LaunchScreen launch;
+    auto *spinner = launch.findChild<CircularProgress *>();
+    QVERIFY(spinner);
+    spinner->setClock(&clock);
     launch.resize(480, 320);
     launch.show();
-    QTest::qWait(300); // let the spinner turn
+    clock.advance(300); // the spinner has turned a little
     VARNEL_SCREENSHOT(launch, "root_launch_screen.png");
 }
 
@@ -152,6 +158,7 @@ void TestVarnelApp::rejectedSessionEndsOnSignIn()
     DevReply slow = DevReply::error(401, "Unauthenticated.");
     slow.delayMs = 200;
     server->overrideRoute("GET", "/api/me", slow);
+    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Unauthenticated.");
     auto app = makeApp(QStringLiteral("expired-token"));
     QCOMPARE(app->home(), VarnelApp::Home::launch);
     QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);

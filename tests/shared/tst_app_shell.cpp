@@ -734,7 +734,11 @@ void TestAppShell::screenshots()
         clock.advance(1000);
         if (!dark) {
             s->_showCreateSheet();
-            QTest::qWait(300);
+            // The sheet's layout has placed both choices.
+            QWidget *sheet = OverlayHost::of(s.get())->topEntry()->content();
+            QWidget *vehicle = child<ListTile>(sheet, "create-post-vehicle");
+            QTRY_VERIFY(vehicle->isVisible() && vehicle->height() > 0 &&
+                        sheet->rect().contains(vehicle->geometry()));
             QVERIFY(s->window()->grab().save(dir + "/shell_create_sheet_light.png"));
             OverlayHost::of(s.get())->topEntry()->close();
             impersonate(1);

@@ -1,5 +1,6 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
@@ -143,11 +144,12 @@ private slots:
         header->setGeometry(0, 0, 390, 110);
         page.show();
         QCOMPARE(header->largeTitleOpacity(), 1.0);
+        ManualAnimationDriver driver;
         header->setCollapsed(true);
-        QTest::qWait(60);
+        driver.advanceBy(60);
         QVERIFY(header->largeTitleOpacity() > 0 && header->largeTitleOpacity() < 1);
         QVERIFY(header->compactTitleOpacity() > 0 && header->compactTitleOpacity() < 1);
-        QTest::qWait(200);
+        driver.advanceBy(CollapsingMobileHeader::kFadeMs - 60);
         QCOMPARE(header->largeTitleOpacity(), 0.0);
         QCOMPARE(header->compactTitleOpacity(), 1.0);
     }
@@ -265,6 +267,7 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
+            ManualAnimationDriver driver;
             QWidget frame;
             frame.resize(390 * 3 + 20, 170);
             struct State
@@ -301,7 +304,8 @@ private slots:
                 headers << header;
             }
             frame.show();
-            QTest::qWait(400);
+            // The fades and the search field's growth run to their end.
+            driver.advanceBy(1000);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(frame, "collapsing_mobile_header_" + suffix + ".png");
         }

@@ -171,10 +171,16 @@ private slots:
     // Switching the company while the old picture loads never shows the old picture.
     void staleAnswerIsDropped()
     {
-        CompanyAvatar avatar(company("Old", _server.origin() + "/pictures/slow.png"), 22);
+        const QString slow = _server.origin() + "/pictures/slow.png";
+        _server.clearLog();
+        CompanyAvatar avatar(company("Old", slow), 22);
         avatar.setCompany(company("New Name"));
         QCOMPARE(avatar.shownInitials(), QStringLiteral("NN"));
-        QTest::qWait(500);
+        // A second avatar of the old company shares the fetch: once it shows the picture,
+        // the answer has reached everyone who asked for it.
+        CompanyAvatar witness(company("Old", slow), 22);
+        QTRY_VERIFY(witness.showsPicture());
+        QCOMPARE(_server.requestsTo("GET", "/pictures/slow.png").size(), 1);
         QVERIFY(!avatar.showsPicture());
         QCOMPARE(avatar.shownInitials(), QStringLiteral("NN"));
     }

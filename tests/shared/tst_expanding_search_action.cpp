@@ -1,5 +1,6 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
@@ -50,12 +51,16 @@ private slots:
         QCOMPARE(search->size(), QSize(48, 48));
         QVERIFY(!search->field()->isVisible());
 
-        search->setExpanded(true);
-        QVERIFY(search->field()->isVisible());
-        QTRY_VERIFY(search->field()->hasFocus());
-        QTest::qWait(100);
-        QVERIFY(search->width() > 48 && search->width() < 358); // still growing
-        QTRY_COMPARE(search->size(), QSize(358, 48));
+        {
+            ManualAnimationDriver driver;
+            search->setExpanded(true);
+            QVERIFY(search->field()->isVisible());
+            QTRY_VERIFY(search->field()->hasFocus());
+            driver.advanceBy(100);
+            QVERIFY(search->width() > 48 && search->width() < 358); // still growing
+            driver.advanceBy(ExpandingSearchAction::kAnimationMs - 100);
+            QCOMPARE(search->size(), QSize(358, 48));
+        }
 
         // The window narrows: the open field follows.
         window.resize(300, 200);
@@ -133,6 +138,7 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
+            ManualAnimationDriver driver;
             Surface frame(ColorRole::scaffoldBackground);
             frame.resize(390, 220);
             auto *closed = new ExpandingSearchAction(&frame);
@@ -148,9 +154,9 @@ private slots:
             typed->setExpanded(true);
             typed->setText("Prishtina → München");
             frame.show();
-            QTRY_COMPARE(typed->width(), 358);
+            driver.advanceBy(ExpandingSearchAction::kAnimationMs);
+            QCOMPARE(typed->width(), 358);
             typed->field()->selectAll();
-            QTest::qWait(50);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(frame, "expanding_search_action_" + suffix + ".png");
         }

@@ -1,7 +1,9 @@
 #include "shared/whatsapp_modal_sheet.h"
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
+#include "ui/kit_clock.h"
 #include "ui/overlay_host.h"
 #include "ui/surface.h"
 #include "ui/text_label.h"
@@ -119,6 +121,7 @@ private slots:
         QTest::newRow("press beside a narrow panel") << "beside" << QVariant();
         QTest::newRow("escape") << "escape" << QVariant();
         QTest::newRow("drag down") << "drag" << QVariant();
+        QTest::newRow("fling") << "fling" << QVariant();
         QTest::newRow("content with a value") << "value" << QVariant(QStringLiteral("saved"));
     }
     void closing()
@@ -134,6 +137,8 @@ private slots:
         Shown shown;
         auto watcher = watch(shown, showWhatsappModalSheet(child, &window, "Document"));
         WhatsappModalSheet *sheet = sheetOf(window);
+        ManualKitClock clock;
+        sheet->setClock(&clock);
         QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
         QTRY_COMPARE(panel->y(), 58);
 
@@ -149,14 +154,23 @@ private slots:
             const QPoint start(300, 30); // on the header, beside the title
             QTest::mousePress(panel, Qt::LeftButton, {}, start);
             for (int dy = 40; dy <= 400; dy += 40) {
-                QTest::qWait(20);
+                clock.advance(20);
                 QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() + dy),
                                  panel->mapToGlobal(QPointF(start.x(), start.y() + dy)),
                                  Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(panel, &move);
             }
-            QTest::qWait(150); // no fling: it is the distance that closes
+            clock.advance(150); // no fling: it is the distance that closes
             QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(start.x(), start.y() + 400));
+        } else if (how == "fling") {
+            // 60 px in 20 ms, let go at once: far short of half the panel, but fast.
+            QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 30));
+            clock.advance(20);
+            QMouseEvent move(QEvent::MouseMove, QPointF(300, 90),
+                             panel->mapToGlobal(QPointF(300, 90)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(panel, &move);
+            QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(300, 90));
         } else if (how == "value") {
             QTest::mouseClick(child, Qt::LeftButton);
         }
@@ -173,15 +187,17 @@ private slots:
         Shown shown;
         auto watcher = watch(shown, showWhatsappModalSheet(new QWidget, &window, "Photo"));
         WhatsappModalSheet *sheet = sheetOf(window);
+        ManualKitClock clock;
+        sheet->setClock(&clock);
         QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
         QTRY_COMPARE(panel->y(), 58);
         QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 30));
-        QTest::qWait(20);
+        clock.advance(20);
         QMouseEvent move(QEvent::MouseMove, QPointF(300, 90), panel->mapToGlobal(QPointF(300, 90)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &move);
         QCOMPARE(panel->y(), 58 + 60);
-        QTest::qWait(150);
+        clock.advance(150); // a pause before letting go: no fling
         QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(300, 90));
         QTRY_COMPARE(panel->y(), 58);
         QVERIFY(!shown.done);
@@ -221,7 +237,11 @@ private slots:
                                             content, &window,
                                             "CMR-2024-0042 signed delivery note with a long name",
                                             {new IconButton("download"), new IconButton("share")}));
-            QTest::qWait(400);
+            // The sheet has risen into place.
+            WhatsappModalSheet *sheet = sheetOf(window);
+            QTRY_VERIFY(TestSupport::animationsSettled(sheet));
+            QCOMPARE(sheet->findChild<QWidget *>("whatsappSheetPanel")->geometry().topLeft(),
+                     sheet->panelRect().topLeft());
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(window, "whatsapp_modal_sheet_" + suffix + ".png");
             sheetOf(window)->close();

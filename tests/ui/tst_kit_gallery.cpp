@@ -1,6 +1,7 @@
 // Renders every kit component in the light and the dark theme to PNG files, so the look
 // can be checked by eye, and checks that no label is cut. Nothing here compares pixels.
 
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/avatar.h"
 #include "ui/badge.h"
@@ -156,7 +157,9 @@ void TstKitGallery::_shoot(QWidget *content, const QString &name, bool dark, QSi
     if (auto *focused = window.findChild<TextField *>(QStringLiteral("focused"))) {
         focused->focusEditor();
     }
-    QTest::qWait(250); // animations settle (label float, switches)
+    // What showing posted is delivered, then the animations settle (label float, switches).
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY(TestSupport::animationsSettled(&window));
     VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
 }
 
@@ -263,7 +266,8 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         sl->addStretch(1);
         host->showFullHeightSheet(sheet, 640);
     }
-    QTest::qWait(250);
+    QCoreApplication::sendPostedEvents();
+    QTRY_VERIFY(TestSupport::animationsSettled(&window));
     VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
 }
 

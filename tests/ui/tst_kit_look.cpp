@@ -236,7 +236,9 @@ void TstKitLook::darkMenusStandApartFromThePage()
         menu->popupAt(_window.get(), QPoint(200, 200));
     }
     QVERIFY(menu);
-    QTest::qWait(50);
+    // What opening posted (layout requests, the show) is delivered; the menu does not animate.
+    QTRY_VERIFY(menu->isVisible());
+    QCoreApplication::sendPostedEvents();
     const QImage shot = _window->grab().toImage();
     QVERIFY(shot.save(shotPath(dropdown ? QStringLiteral("kit_dark_dropdown_open.png")
                                         : QStringLiteral("kit_dark_menu_open.png"))));
@@ -365,7 +367,7 @@ void TstKitLook::render()
         buttons->addStretch(1);
         layout->addLayout(buttons);
         layout->addStretch(1);
-        QTest::qWait(250);
+        QTRY_VERIFY(animationsSettled(_window.get())); // the labels float
     } else if (scene == QLatin1String("long_menu")) {
         layout->addStretch(1);
         QCoreApplication::processEvents();

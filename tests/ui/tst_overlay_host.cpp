@@ -23,6 +23,31 @@ QWidget *box(int w = 300, int h = 200)
     return content;
 }
 
+// Records the snack bars that show under a window, and how many were visible at once then.
+struct ShowWatch : QObject
+{
+    explicit ShowWatch(QWidget *window) : window(window) {}
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *bar = qobject_cast<SnackBar *>(watched);
+        if (event->type() == QEvent::Show && bar && window->isAncestorOf(bar)) {
+            shown << bar->text();
+            int visible = 0;
+            for (SnackBar *other : window->findChildren<SnackBar *>()) {
+                visible += other->isVisible();
+            }
+            mostVisible = std::max(mostVisible, visible);
+        }
+        return false;
+    }
+
+    QWidget *window;
+    QStringList shown;
+    int mostVisible = 0;
+};
+
 } // namespace
 
 class TstOverlayHost : public QObject
@@ -226,21 +251,11 @@ void TstOverlayHost::snackBarsShowOneAtATimeInOrder()
     QVERIFY(host->currentSnackBar()->isVisible());
     QCOMPARE(host->currentSnackBar()->geometry().bottom() + 1, _window->height() - 12);
 
-    QStringList seen{QStringLiteral("first")};
-    QDeadlineTimer deadline(3000);
-    while (seen.size() < 3 && !deadline.hasExpired()) {
-        QTest::qWait(10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        int shown = 0;
-        for (SnackBar *bar : _window->findChildren<SnackBar *>()) {
-            shown += bar->isVisible();
-        }
-        QVERIFY2(shown <= 1, "never two snack bars at once");
-        if (SnackBar *bar = host->currentSnackBar(); bar && bar->text() != seen.last()) {
-            seen << bar->text();
-        }
-    }
-    QCOMPARE(seen, (QStringList{"first", "second", "third"}));
+    // Looks at the window each time a snack bar shows.
+    ShowWatch watch(_window.get());
+    qApp->installEventFilter(&watch);
+    QTRY_COMPARE(watch.shown, (QStringList{"second", "third"}));
+    QCOMPARE(watch.mostVisible, 1); // never two snack bars at once
     QTRY_VERIFY(!host->currentSnackBar());
     QCOMPARE(host->queuedSnackBarCount(), 0);
 }

@@ -194,10 +194,19 @@ void TstPdfViewer::gallery()
     QFETCH(bool, dark);
     Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
     const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    QSignalSpy rendered(_viewer.get(), &PdfViewer::pageRendered);
     _viewer->load(_pdf);
     QTRY_VERIFY(_viewer->isLoaded());
     _viewer->goToPage(1);
-    QTest::qWait(200); // the view renders its pages off the UI thread
+    // The view renders its pages off the UI thread: the page shown has arrived.
+    const auto renderedPages = [&rendered] {
+        QList<int> pages;
+        for (const QList<QVariant> &arguments : rendered) {
+            pages.append(arguments.first().toInt());
+        }
+        return pages;
+    };
+    QTRY_VERIFY(renderedPages().contains(_viewer->currentPage()));
     QVERIFY(_viewer->grab().save(QDir(TestSupport::screenshotDir())
                                      .filePath(QStringLiteral("kit_pdf_viewer_%1.png").arg(mode))));
     _viewer->load(QByteArray("nope"));
