@@ -293,7 +293,8 @@ private slots:
         QVERIFY(!window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
         QVERIFY(!window.viewController());
         QVERIFY(!window.messenger());
-        QTest::qWait(50);
+        // Nothing posted by the failed open shows the window later.
+        QVERIFY(TestSupport::drainPostedEvents());
         QVERIFY(!window.isVisible());
     }
 

@@ -306,7 +306,8 @@ private slots:
         });
         QVERIFY(results.isEmpty());
         QTRY_COMPARE(results.size(), 1);
-        QTest::qWait(20);
+        // The later replies, had they gone out, would have been delivered by now.
+        QVERIFY(TestSupport::drainPostedEvents());
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first().value, StandardValue(1));
     }
@@ -417,7 +418,8 @@ private slots:
                 kChannel, [&](const QByteArray &, const BinaryResponder &) { delivered = true; });
             connection.app->send(kChannel, "m", [&](const QByteArray &) { replied = true; });
         }
-        QTest::qWait(20);
+        // The send was queued before the link went: it would have been delivered by now.
+        QVERIFY(TestSupport::drainPostedEvents());
         QVERIFY(!delivered);
         QVERIFY(!replied);
     }
