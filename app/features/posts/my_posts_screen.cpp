@@ -112,14 +112,13 @@ void MyPostsScreen::_buildWide()
     _search->setObjectName(QStringLiteral("searchPosts"));
     _search->setHint(l10n.searchYourPosts());
     _search->setPrefixIcon(QStringLiteral("search"));
-    _search->setDense(true);
     _search->setFixedWidth(320);
     _clearSearch = new IconButton(QStringLiteral("close"));
     _clearSearch->setObjectName(QStringLiteral("clearSearch"));
     _clearSearch->setToolTip(l10n.clearSearch());
     _clearSearch->setAccessibleName(l10n.clearSearch());
-    _clearSearch->hide();
     _search->setTrailingWidget(_clearSearch);
+    _clearSearch->hide();
     toolbar->addWidget(_search);
     _statusField = new DropdownField(l10n.status());
     _statusField->setObjectName(QStringLiteral("statusFilter"));

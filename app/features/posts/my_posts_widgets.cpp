@@ -77,7 +77,10 @@ void PostsPager::_place()
 {
     for (int i = 0; i < 2; ++i) {
         if (_pages[i]) {
-            _pages[i]->setGeometry(int(std::lround((i - _offset) * width())), 0, width(), height());
+            const QRect place(int(std::lround((i - _offset) * width())), 0, width(), height());
+            _pages[i]->setGeometry(place);
+            // A page out of view is hidden, so that nothing of it takes input or focus.
+            _pages[i]->setVisible(place.intersects(rect()));
         }
     }
 }

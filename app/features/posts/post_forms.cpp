@@ -1,5 +1,7 @@
 #include "features/posts/post_forms.h"
 
+#include "ui/text_field.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -70,6 +72,12 @@ QString numberText(const std::optional<double> &number)
 } // namespace
 
 namespace PostForms {
+
+void setFieldError(TextField *field, const QString &error)
+{
+    field->setErrorText(error);
+    field->setMinimumHeight(error.isEmpty() ? 0 : field->heightForWidth(field->width()));
+}
 
 std::optional<double> parseNumber(const QString &text)
 {

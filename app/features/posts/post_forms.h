@@ -23,7 +23,13 @@ struct PostDateTime
     bool isSet() const { return date.isValid() && time.isValid(); }
 };
 
+class TextField;
+
 namespace PostForms {
+
+// Shows (or, with an empty text, clears) a field's error with room for its line in a flow
+// of fields, which sizes its items by their hints.
+void setFieldError(TextField *field, const QString &error);
 
 // A typed number: point as decimal separator, blanks around it ignored, no comma.
 std::optional<double> parseNumber(const QString &text);

@@ -143,7 +143,9 @@ void PostLoadDialog::_buildFields()
     // Every change of the user to a value the draft holds schedules its save.
     for (TextField *field : {_reference, _weight, _loadingMeters, _rate, _notes}) {
         connect(field, &TextField::textEdited, this, [this, field] {
-            field->setErrorText({});
+            if (field->hasError()) {
+                PostForms::setFieldError(field, {});
+            }
             _userChanged();
         });
     }
@@ -248,6 +250,11 @@ void PostLoadDialog::_writeFields()
     _rate->setText(_form.rate);
     _notes->setText(_form.notes);
     _urgent->setChecked(_form.urgent);
+    // Restored texts show from their start.
+    for (TextField *field : {_reference, _originCity->textField(), _destinationCity->textField(),
+                             _weight, _loadingMeters, _rate, _notes}) {
+        field->lineEdit()->setCursorPosition(0);
+    }
     _writing = false;
 }
 
@@ -406,7 +413,7 @@ QCoro::Task<void> PostLoadDialog::_publish()
     bool badNumber = false;
     for (TextField *field : {_weight, _loadingMeters, _rate}) {
         if (PostForms::isBadNumber(field->text())) {
-            field->setErrorText(l10n.enterNumberWithPoint());
+            PostForms::setFieldError(field, l10n.enterNumberWithPoint());
             badNumber = true;
         }
     }

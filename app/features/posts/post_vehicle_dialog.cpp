@@ -103,7 +103,9 @@ void PostVehicleDialog::_buildFields()
     _syncEquipmentOptions();
 
     connect(_capacity, &TextField::textEdited, this, [this] {
-        _capacity->setErrorText({});
+        if (_capacity->hasError()) {
+            PostForms::setFieldError(_capacity, {});
+        }
         _userChanged();
     });
     connect(_currentCity, &CityAutocomplete::cityTextEdited, this, [this] {
@@ -323,7 +325,7 @@ QCoro::Task<void> PostVehicleDialog::_publish()
         co_return;
     }
     if (PostForms::isBadNumber(_capacity->text())) {
-        _capacity->setErrorText(l10n.enterNumberWithPoint());
+        PostForms::setFieldError(_capacity, l10n.enterNumberWithPoint());
         co_return;
     }
 

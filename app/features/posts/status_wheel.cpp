@@ -29,7 +29,8 @@ StatusWheel::StatusWheel(QList<StatusFilterOption> options, const QString &selec
 
 QSize StatusWheel::sizeHint() const
 {
-    return {320, kHeight};
+    // As wide as the dialog lets it be: the panel keeps 28 px from the window's sides.
+    return {4000, kHeight};
 }
 
 int StatusWheel::centredIndex() const
@@ -187,7 +188,8 @@ QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
     if (clock) {
         wheel->setClock(clock);
     }
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(wheel);
+    OverlayEntry *entry =
+        OverlayHost::of(context)->showDialog(wheel, true, context->window()->width() - 56);
     QPointer<OverlayEntry> watched(entry);
     connect(wheel, &StatusWheel::settled, entry, [watched](const QString &value) {
         if (watched) {

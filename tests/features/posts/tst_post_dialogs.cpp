@@ -713,6 +713,9 @@ void TestPostDialogs::screenshots()
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OverlayHost::of(window.get())->clearSnackBars();
+        // Each shot starts from an empty form, not from the last one's draft.
+        TestSupport::await(fx->state->deleteDraft(QStringLiteral("load")));
+        TestSupport::await(fx->state->deleteDraft(QStringLiteral("vehicle")));
     };
     for (const char *mode : {"light", "dark"}) {
         const bool dark = QByteArray(mode) == "dark";
@@ -744,10 +747,13 @@ void TestPostDialogs::screenshots()
     QVERIFY(edit);
     shoot(edit, QStringLiteral("post_load_edit_light.png"));
     auto *origin = find<CityAutocomplete>(edit, "originCity");
+    // The list opens only in the active window, over the field that has the focus.
+    QApplication::setActiveWindow(window.get());
     origin->textField()->lineEdit()->selectAll();
     type(origin->textField(), QStringLiteral("Bel"));
     clock->advance(AutocompleteField::kDebounceMs);
     QTRY_VERIFY(!origin->suggestions().isEmpty() && !origin->isLoading());
+    QVERIFY(origin->isPopupVisible());
     shoot(edit, QStringLiteral("post_city_popup_light.png"));
     closeAll();
     PostVehicleDialog *editVehicle = openVehicle(fx->state->myVehicles().first());
