@@ -705,6 +705,10 @@ void TestPostDialogs::screenshots()
 {
     const auto shoot = [this](QWidget *dialog, const QString &name) {
         Q_UNUSED(dialog);
+        // Layouts asked for by the last changes run first, as before a frame.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         VARNEL_SCREENSHOT(*window, name);
     };
     const auto closeAll = [this] {
