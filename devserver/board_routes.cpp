@@ -1,8 +1,10 @@
+#include "devserver/city_table.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -521,6 +523,38 @@ PostAccess ownedPost(DevServer &server, const PostKind &kind, DevRequest &r)
     return {post, std::nullopt};
 }
 
+// The company's plan limits the posts it has on offer at a time: "post_limits" of the
+// company record, {"loads": n, "vehicles": n}; a kind without a number is not limited.
+// Publishing, duplicating or restoring a post beyond it is refused with the plan's message.
+std::optional<DevReply> beyondPostLimit(DevServer &server, const PostKind &kind, qint64 companyId)
+{
+    const json::object *company = DevData::company(server, companyId);
+    const json::value *limits = company ? company->if_contains("post_limits") : nullptr;
+    if (!limits || !limits->is_object()) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> limit = integer(limits->get_object(), kind.collection);
+    if (!limit) {
+        return std::nullopt;
+    }
+    qint64 active = 0;
+    for (const json::value &p : server.collection(kind.collection)) {
+        const json::object &post = p.as_object();
+        const QString status = text(post, "status");
+        active += integer(post, "company_id") == companyId && !deleted(post) &&
+                  (status == QLatin1String("reserved") ||
+                   status == QString::fromLatin1(kind.open.data(), qsizetype(kind.open.size())));
+    }
+    if (active < *limit) {
+        return std::nullopt;
+    }
+    return DevReply::error(
+        403, QStringLiteral("Your plan allows %1 active %2 posts at a time. Upgrade your plan "
+                            "or close a post to publish another.")
+                 .arg(*limit)
+                 .arg(kind.noun));
+}
+
 DevReply postReply(DevServer &server, const json::object &post, int status = 200)
 {
     return DevReply::json(wrap(withCompany(server, post)), status);
@@ -552,6 +586,9 @@ void registerPostKind(DevServer &server, const PostKind &kind)
         const std::optional<qint64> company = companyIdOf(server, *r.userId);
         if (!company) {
             return DevReply::error(403, QStringLiteral("Only company members can publish posts."));
+        }
+        if (std::optional<DevReply> refusal = beyondPostLimit(server, kind, *company)) {
+            return *refusal;
         }
         const qint64 id = server.nextId(kind.collection);
         json::object post;
@@ -689,6 +726,16 @@ void registerPostKind(DevServer &server, const PostKind &kind)
             }
             const bool reopening = text(post, "status") == QLatin1String("expired") &&
                                    status != QLatin1String("expired");
+            const QString open = QString::fromLatin1(kind.open.data(), qsizetype(kind.open.size()));
+            const auto offered = [&open](const QString &s) {
+                return s == open || s == QLatin1String("reserved");
+            };
+            if (offered(status) && !offered(text(post, "status"))) {
+                if (std::optional<DevReply> refusal =
+                        beyondPostLimit(server, kind, integer(post, "company_id").value_or(0))) {
+                    return *refusal;
+                }
+            }
             if (body.contains("expires_at") && !body.at("expires_at").is_null()) {
                 const std::optional<QDateTime> expiry = postTime(text(body, "expires_at"));
                 if (!expiry) {
@@ -722,6 +769,10 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                 return DevReply::error(
                     422, QStringLiteral("Restore the %1 before duplicating it.").arg(kind.noun));
             }
+            if (std::optional<DevReply> refusal = beyondPostLimit(
+                    server, kind, integer(*access.post, "company_id").value_or(0))) {
+                return *refusal;
+            }
             json::object copy = *access.post;
             const qint64 id = server.nextId(kind.collection);
             copy["id"] = id;
@@ -751,6 +802,17 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                      if (!deleted(*access.post)) {
                          return DevReply::error(
                              422, QStringLiteral("The %1 is not deleted.").arg(kind.noun));
+                     }
+                     const QString status = text(*access.post, "status");
+                     const bool onOffer =
+                         status == QLatin1String("reserved") ||
+                         status ==
+                             QString::fromLatin1(kind.open.data(), qsizetype(kind.open.size()));
+                     if (onOffer) {
+                         if (std::optional<DevReply> refusal = beyondPostLimit(
+                                 server, kind, integer(*access.post, "company_id").value_or(0))) {
+                             return *refusal;
+                         }
                      }
                      (*access.post)["deleted_at"] = nullptr;
                      publishBoardChange(server, kind, *access.post, "restored");
@@ -947,14 +1009,25 @@ void registerFilterAndDraftRoutes(DevServer &server)
             const QString query = folded(r.queryValue(QStringLiteral("query")).trimmed());
             std::vector<std::pair<int, const json::object *>> found;
             if (query.size() >= 2) {
-                for (const json::value &c : server.collection("cities")) {
-                    const QString name = folded(text(c.as_object(), "name"));
-                    if (name.startsWith(query)) {
-                        found.push_back({0, &c.as_object()});
-                    } else if (name.contains(query)) {
-                        found.push_back({1, &c.as_object()});
+                // The seed's cities, then those of the city table that the seed lacks.
+                QSet<qint64> ids;
+                const auto search = [&](const json::array &cities) {
+                    for (const json::value &c : cities) {
+                        const qint64 id = integer(c.as_object(), "id").value_or(0);
+                        if (ids.contains(id)) {
+                            continue;
+                        }
+                        ids.insert(id);
+                        const QString name = folded(text(c.as_object(), "name"));
+                        if (name.startsWith(query)) {
+                            found.push_back({0, &c.as_object()});
+                        } else if (name.contains(query)) {
+                            found.push_back({1, &c.as_object()});
+                        }
                     }
-                }
+                };
+                search(server.collection("cities"));
+                search(cityTable());
             }
             // Names that begin with the query first.
             std::stable_sort(found.begin(), found.end(),

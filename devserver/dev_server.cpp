@@ -481,17 +481,22 @@ bool DevServer::handleRequest(const QHttpServerRequest &http, QTcpSocket *socket
     }
 
     _log.append(request);
-    const DevReply reply = dispatch(request);
+    DevReply reply = dispatch(request);
+    if (replyDelay) {
+        reply.delayMs += replyDelay(request);
+    }
     _log.last().params = request.params;
     Q_EMIT requestLogged(request.method, request.path);
 
     QPointer<QTcpSocket> guard(socket);
     if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
-            if (guard) {
-                respond(guard, reply);
-            }
-        });
+        QTimer::singleShot(reply.delayMs, this,
+                           [this, guard, reply, method = request.method, path = request.path] {
+                               if (guard) {
+                                   respond(guard, reply);
+                               }
+                               Q_EMIT delayedReplySent(method, path);
+                           });
     } else {
         respond(socket, reply);
     }

@@ -121,11 +121,16 @@ public:
     RealtimeEndpoint &realtime() { return *_realtime; }
     int publish(const QString &channel, const QString &event, const boost::json::object &data);
 
+    // When set, every answer waits this many more milliseconds (answers that overlap).
+    std::function<int(const DevRequest &)> replyDelay;
+
     // Demo mode: automatic behaviour that makes the demo self-running (e.g. QR approval).
     bool demoMode = false;
 
 Q_SIGNALS:
     void requestLogged(const QString &method, const QString &path);
+    // A reply that waited (a scripted delay, replyDelay) has been written.
+    void delayedReplySent(const QString &method, const QString &path);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;

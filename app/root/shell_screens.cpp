@@ -3,11 +3,25 @@
 #include "features/board/diruzada_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
+#include "features/posts/my_posts_screen.h"
+#include "features/posts/post_load_dialog.h"
+#include "features/posts/post_vehicle_dialog.h"
+#include "shared/app_shell.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
 // not built yet shows its placeholder; the screen replaces that line, taking the context's
 // callbacks as the comment of ShellSectionContext lists them.
 namespace {
+
+AppShell *shellOf(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *shell = qobject_cast<AppShell *>(w)) {
+            return shell;
+        }
+    }
+    return nullptr;
+}
 
 QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &context)
 {
@@ -18,7 +32,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::chats:
         return new ChatScreen(context.state);
     case ShellSection::myPosts:
-        return makeSectionPlaceholder(section);
+        return new MyPostsScreen(context.state, context.onCreatePost);
     case ShellSection::notifications:
         return makeSectionPlaceholder(section);
     case ShellSection::profile:
@@ -43,7 +57,16 @@ ShellScreens varnelShellScreens()
 {
     ShellScreens screens;
     screens.build = &buildSectionScreen;
-    // The posting dialogs hook in here (showPostLoadDialog, showPostVehicleDialog); until
-    // they exist the rail's and the sheet's posting entries open nothing.
+    // The rail's and the create sheet's posting entries, over the shell that asks.
+    screens.showPostLoadDialog = [](QWidget *context, std::function<void()> onOpenBilling) {
+        if (AppShell *shell = shellOf(context)) {
+            showPostLoadDialog(context, shell->state(), std::nullopt, std::move(onOpenBilling));
+        }
+    };
+    screens.showPostVehicleDialog = [](QWidget *context, std::function<void()> onOpenBilling) {
+        if (AppShell *shell = shellOf(context)) {
+            showPostVehicleDialog(context, shell->state(), std::nullopt, std::move(onOpenBilling));
+        }
+    };
     return screens;
 }

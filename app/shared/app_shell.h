@@ -50,6 +50,8 @@ public:
     void setAnimationClock(AnimationClock *clock);
     void setTimings(const Timings &timings);
 
+    // The store the shell and its screens show.
+    AppState &state() const { return _state; }
     ShellSection section() const { return _section; }
     int direction() const { return _direction; }
     bool isWide() const { return _wide; }

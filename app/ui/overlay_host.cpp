@@ -80,7 +80,7 @@ public:
         };
         switch (_entry->kind()) {
         case OverlayEntry::Kind::dialog: {
-            const int maxW = std::max(120, std::min(560, W - 48));
+            const int maxW = std::max(120, std::min(_maxWidth, W - 48));
             const int w = std::clamp(hintWidth(), std::min(280, maxW), maxW);
             const int h = std::min(heightFor(w), std::max(80, H - 48));
             _surface = QRect((W - w) / 2, (H - h) / 2, w, h);
@@ -355,9 +355,9 @@ OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool
     return entry;
 }
 
-OverlayEntry *OverlayHost::showDialog(QWidget *content, bool dismissible)
+OverlayEntry *OverlayHost::showDialog(QWidget *content, bool dismissible, int maxWidth)
 {
-    return _push(OverlayEntry::Kind::dialog, content, dismissible, 560, {});
+    return _push(OverlayEntry::Kind::dialog, content, dismissible, maxWidth, {});
 }
 
 OverlayEntry *OverlayHost::showBottomSheet(QWidget *content, bool dismissible)

@@ -102,9 +102,10 @@ public:
     explicit OverlayHost(QWidget *window);
     ~OverlayHost() override;
 
-    // A dialog: centred, 280 … 560 px wide, on a scrim. The host draws the surface and
-    // its shadow; the content lays out inside it (24 px padding is the content's own).
-    OverlayEntry *showDialog(QWidget *content, bool dismissible = true);
+    // A dialog: centred, 280 … 560 px wide (or up to maxWidth, for wide forms), on a scrim.
+    // The host draws the surface and its shadow; the content lays out inside it (24 px
+    // padding is the content's own).
+    OverlayEntry *showDialog(QWidget *content, bool dismissible = true, int maxWidth = 560);
     // A sheet from the bottom edge, at most 640 px wide and 90 % of the height.
     OverlayEntry *showBottomSheet(QWidget *content, bool dismissible = true);
     // A sheet with rounded top corners covering the window below a 12 px margin, at most

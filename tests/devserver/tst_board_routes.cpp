@@ -134,6 +134,7 @@ private Q_SLOTS:
     void inboxMarks();
     void citySearch_data();
     void citySearch();
+    void postLimits();
     void companyProfile();
     void documentsAndPictures();
     void sessions();
@@ -495,8 +496,11 @@ void TestBoardRoutes::citySearch_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("one letter") << "P" << QStringList();
     QTest::newRow("prefix first") << "ri"
-                                  << QStringList{"Rijeka", "Prishtina", "Prizren",  "Trieste",
-                                                 "Bari",   "Maribor",   "Podgorica"};
+                                  << QStringList{"Rijeka",  "Riga", "Prishtina", "Prizren",
+                                                 "Trieste", "Bari", "Maribor",   "Podgorica",
+                                                 "Turin",   "Paris"};
+    // The city table of a few hundred European places, beyond the seed's own cities.
+    QTest::newRow("from the city table") << "gdy" << QStringList{"Gdynia"};
     QTest::newRow("without accents") << "DURRES" << QStringList{"Durrës"};
     QTest::newRow("with accents") << "shkodër" << QStringList{"Shkodër"};
     QTest::newRow("nothing found") << "zz" << QStringList();
@@ -515,6 +519,49 @@ void TestBoardRoutes::citySearch()
         QVERIFY(c.as_object().at("country").as_object().at("name").is_string());
     }
     QCOMPARE(got, names);
+}
+
+// The company's plan limits the posts on offer: publishing, duplicating and reopening
+// beyond it are refused with the plan's message; closed posts do not count.
+void TestBoardRoutes::postLimits()
+{
+    User arben(*server, 1);
+    json::object &company = server->user(1)->at("company").as_object();
+    company["post_limits"] = TestSupport::object(R"({"vehicles": 2})");
+    const json::object form = TestSupport::object(
+        R"({"truck_type":"Reefer","current_city":"Graz","available_date":"2027-03-01",
+            "expires_at":"2027-03-03 23:59:00"})");
+    // The demo company has two vehicles on offer already.
+    const auto refused = refusal(arben.api.post(QStringLiteral("/vehicles"), form));
+    QCOMPARE(refused.first, 403);
+    QVERIFY2(refused.second.contains(QLatin1String("plan")), qPrintable(refused.second));
+    qint64 offered = 0;
+    for (const json::value &v : server->collection("vehicles")) {
+        if (v.as_object().at("company_id") == 10) {
+            offered = v.as_object().at("id").as_int64();
+        }
+    }
+    QCOMPARE(refusal(arben.api.post(QStringLiteral("/my/vehicles/%1/duplicate").arg(offered),
+                                    Json::Object()))
+                 .first,
+             403);
+    // Expiring one frees a place; reopening it takes the place again.
+    QCOMPARE(refusal(arben.api.post(QStringLiteral("/my/vehicles/%1/status").arg(offered),
+                                    TestSupport::object(R"({"status":"expired"})")))
+                 .first,
+             0);
+    QCOMPARE(refusal(arben.api.post(QStringLiteral("/vehicles"), form)).first, 0);
+    QCOMPARE(
+        refusal(arben.api.post(QStringLiteral("/my/vehicles/%1/status").arg(offered),
+                               TestSupport::object(
+                                   R"({"status":"available","expires_at":"2030-01-01 23:59:00"})")))
+            .first,
+        403);
+    // Loads have no limit here.
+    company["post_limits"] = TestSupport::object(R"({"vehicles": 0})");
+    QCOMPARE(
+        refusal(arben.api.post(QStringLiteral("/my/loads/104/duplicate"), Json::Object())).first,
+        0);
 }
 
 void TestBoardRoutes::companyProfile()

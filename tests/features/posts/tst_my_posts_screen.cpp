@@ -1,0 +1,707 @@
+// My posts against the in-process stand-in server: tabs and counts, the status filter and
+// the scope, the search on Enter, every card action's request and its failure, the expiry
+// picker and the delete confirmation, overlapping refreshes, the empty and error panels,
+// the narrow layout with its status wheel, and screenshots.
+
+#include "core/app_state_fixture.h"
+#include "features/posts/my_posts_page.h"
+#include "features/posts/my_posts_screen.h"
+#include "features/posts/my_posts_widgets.h"
+#include "features/posts/post_card.h"
+#include "features/posts/post_dialog_driver.h"
+#include "features/posts/post_load_dialog.h"
+#include "features/posts/status_wheel.h"
+#include "l10n/localization_scope.h"
+#include "shared/collapsible_page_search.h"
+#include "ui/button.h"
+#include "ui/dialog_card.h"
+#include "ui/kit.h"
+#include "ui/tab_bar.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace StoreTest;
+using namespace PostDialogDriver;
+
+namespace {
+
+const QString kMyLoads = QStringLiteral("/api/my/loads");
+const QString kMyVehicles = QStringLiteral("/api/my/vehicles");
+
+QString queryOf(const DevRequest &request, const QString &key)
+{
+    return request.query.hasQueryItem(key) ? request.queryValue(key) : QStringLiteral("-");
+}
+
+// Adds posts of the signed-in user's company in the given statuses.
+void seedPosts(DevServer &server, const QString &collection, const QStringList &statuses,
+               bool deleted = false)
+{
+    for (const QString &status : statuses) {
+        const qint64 id = server.nextId(collection.toStdString());
+        boost::json::object post;
+        post["id"] = id;
+        post["company_id"] = 10;
+        post["user_id"] = 1;
+        post["status"] = Json::fromQString(status);
+        post["expires_at"] = "2027-04-01 23:59:00";
+        post["deleted_at"] =
+            deleted ? boost::json::value("2026-12-01T10:00:00Z") : boost::json::value(nullptr);
+        if (collection == QLatin1String("loads")) {
+            post["reference_number"] = Json::fromQString(QStringLiteral("VL-T%1").arg(id));
+            post["origin_city"] = "Prishtina";
+            post["origin_country"] = "Kosovo";
+            post["destination_city"] = "Munich";
+            post["destination_country"] = "Germany";
+            post["pickup_at"] = "2027-03-20 08:00:00";
+            post["equipment_type"] = "Curtainsider";
+            post["equipment_type_id"] = 1;
+        } else {
+            post["truck_type"] = "Reefer";
+            post["equipment_type_id"] = 3;
+            post["current_city"] = "Skopje";
+            post["available_date"] = "2027-03-20";
+        }
+        server.collection(collection.toStdString()).push_back(std::move(post));
+    }
+}
+
+} // namespace
+
+class TestMyPostsScreen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tabsShowTheCountsOfTheLastRefresh();
+    void scopeAndStatus_data();
+    void scopeAndStatus();
+    void withoutPermissionNoScopeEntries();
+    void searchIsSentOnEnterOnly();
+    void cardActions_data();
+    void cardActions();
+    void reopenDismissedSendsNothingButRefreshes();
+    void deleteCancelledSendsNothing();
+    void actionFailureIsShown();
+    void editOpensTheDialogThenRefreshes();
+    void overlappingRefreshesOnlyLatestApplies();
+    void failedRefresh_data();
+    void failedRefresh();
+    void narrowWheelCommitsTheSettledEntry();
+    void narrowKeepsStateAcrossResize();
+    void narrowSearchAndCompactTitle();
+    void screenshots();
+
+private:
+    MyPostsScreen *makeScreen(int width = 1500, int height = 900);
+    PostCard *card(int tab, qint64 id);
+    QList<DevRequest> requests(const QString &path) const
+    {
+        return fx->server.requestsTo(QStringLiteral("GET"), path);
+    }
+    void waitIdle() { QTRY_VERIFY(!screen->isLoading()); }
+    void chooseFilter(const QString &value)
+    {
+        QVERIFY(
+            chooseOption(screen.get(), screen->findChild<DropdownField *>("statusFilter"), value));
+        waitIdle();
+    }
+
+    std::unique_ptr<Fixture> fx;
+    std::unique_ptr<MyPostsScreen> screen;
+    std::unique_ptr<ManualKitClock> clock;
+};
+
+void TestMyPostsScreen::initTestCase()
+{
+    Kit::initialise();
+}
+
+void TestMyPostsScreen::init()
+{
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    Theme::instance().setBrightness(Brightness::light, false);
+    fx = std::make_unique<Fixture>();
+    fx->startSignedIn(1);
+    clock = std::make_unique<ManualKitClock>();
+}
+
+void TestMyPostsScreen::cleanup()
+{
+    screen.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fx.reset();
+    clock.reset();
+}
+
+MyPostsScreen *TestMyPostsScreen::makeScreen(int width, int height)
+{
+    screen = std::make_unique<MyPostsScreen>(*fx->state, [] {});
+    screen->setClock(clock.get());
+    screen->resize(width, height);
+    screen->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(screen.get())); }();
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen.get());
+    QTRY_LOOP_IMPL_PUBLIC(QApplication::activeWindow() == screen.get(), 3000);
+    QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
+    return screen.get();
+}
+
+PostCard *TestMyPostsScreen::card(int tab, qint64 id)
+{
+    screen->selectTab(tab);
+    VirtualList *list = screen->page(tab)->list();
+    const int row = list->indexOfId(QString::number(id));
+    if (row < 0) {
+        return nullptr;
+    }
+    list->scrollToRow(row);
+    QTRY_LOOP_IMPL_PUBLIC(list->rowWidget(row) != nullptr, 3000);
+    return qobject_cast<PostCard *>(list->rowWidget(row));
+}
+
+void TestMyPostsScreen::tabsShowTheCountsOfTheLastRefresh()
+{
+    makeScreen();
+    QVERIFY(screen->isWideLayout());
+    auto *tabs = screen->findChild<TabBar *>(QStringLiteral("myPostsTabs"));
+    QVERIFY(tabs);
+    const QList<DevRequest> first = requests(kMyLoads);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(queryOf(first.first(), QStringLiteral("scope")), QStringLiteral("mine"));
+    const int loads = int(fx->state->myLoads().size());
+    QVERIFY(loads > 0);
+    QVERIFY(screen->page(0)->postCount() == loads);
+    // Filtered to reserved, the count is that of the answer, not of all posts.
+    chooseFilter(QStringLiteral("reserved"));
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("status")),
+             QStringLiteral("reserved"));
+    QCOMPARE(queryOf(requests(kMyVehicles).last(), QStringLiteral("status")), QStringLiteral("-"));
+    int reserved = 0;
+    for (const FreightLoad &l : fx->state->myLoads()) {
+        QCOMPARE(l.status, QStringLiteral("reserved"));
+        ++reserved;
+    }
+    QVERIFY(reserved < loads);
+    PostCard *first0 = card(0, fx->state->myLoads().first().id);
+    QVERIFY(first0);
+    QCOMPARE(first0->title(), MyPostsRules::loadTitle(fx->state->myLoads().first()));
+}
+
+void TestMyPostsScreen::scopeAndStatus_data()
+{
+    QTest::addColumn<QString>("setup"); // statuses set first: loads|vehicles
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<QString>("scope");
+    QTest::newRow("company clears both statuses, once") << "expired|reserved"
+                                                        << "scope:company" << 1 << "company";
+    QTest::newRow("the same scope without statuses sends nothing") << "|"
+                                                                   << "scope:mine" << 0 << "mine";
+    QTest::newRow("the same scope with a status clears it") << "open|"
+                                                            << "scope:mine" << 1 << "mine";
+}
+
+void TestMyPostsScreen::scopeAndStatus()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, choice);
+    QFETCH(int, refreshes);
+    QFETCH(QString, scope);
+    makeScreen();
+    const QStringList statuses = setup.split(QLatin1Char('|'));
+    if (!statuses.at(0).isEmpty()) {
+        chooseFilter(statuses.at(0));
+    }
+    if (!statuses.at(1).isEmpty()) {
+        screen->selectTab(1);
+        chooseFilter(statuses.at(1));
+    }
+    QCOMPARE(screen->loadStatus(), statuses.at(0));
+    QCOMPARE(screen->vehicleStatus(), statuses.at(1));
+    const int before = int(requests(kMyLoads).size());
+    chooseFilter(choice);
+    settle(*fx);
+    QCOMPARE(int(requests(kMyLoads).size()) - before, refreshes);
+    QCOMPARE(screen->scope(), scope);
+    QVERIFY(screen->loadStatus().isEmpty());
+    QVERIFY(screen->vehicleStatus().isEmpty());
+    if (refreshes > 0) {
+        for (const QString &path : {kMyLoads, kMyVehicles}) {
+            QCOMPARE(queryOf(requests(path).last(), QStringLiteral("scope")), scope);
+            QCOMPARE(queryOf(requests(path).last(), QStringLiteral("status")), QStringLiteral("-"));
+        }
+    }
+    QCOMPARE(screen->findChild<DropdownField *>("statusFilter")->value(),
+             QStringLiteral("scope:") + scope);
+}
+
+void TestMyPostsScreen::withoutPermissionNoScopeEntries()
+{
+    TestSupport::await(fx->state->logout());
+    fx->startSignedIn(4);
+    makeScreen();
+    QVERIFY(!screen->hasCompanyPermission());
+    QStringList values;
+    for (const auto &option : screen->findChild<DropdownField *>("statusFilter")->options()) {
+        values << option.value;
+    }
+    QCOMPARE(values.first(), QString());
+    QVERIFY(!values.contains(QStringLiteral("scope:mine")));
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("scope")), QStringLiteral("mine"));
+}
+
+void TestMyPostsScreen::searchIsSentOnEnterOnly()
+{
+    makeScreen();
+    auto *search = screen->findChild<TextField *>(QStringLiteral("searchPosts"));
+    const int before = int(requests(kMyLoads).size());
+    type(search, QStringLiteral("  Munich "));
+    settle(*fx);
+    QCOMPARE(int(requests(kMyLoads).size()), before);
+    auto *clear = screen->findChild<IconButton *>(QStringLiteral("clearSearch"));
+    QVERIFY(clear->isVisible());
+    QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+    waitIdle();
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("search")),
+             QStringLiteral("Munich"));
+    clear->click();
+    waitIdle();
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("search")), QStringLiteral("-"));
+    QVERIFY(!clear->isVisible());
+}
+
+void TestMyPostsScreen::cardActions_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path"); // after /api/my/<collection>/<id> or /api/<collection>/<id>
+    QTest::addColumn<QString>("body");
+    const QString reopenExpiry =
+        QDate::currentDate().addDays(7).toString(QStringLiteral("yyyy-MM-dd")) +
+        QStringLiteral(" 23:59:00");
+    QTest::newRow("load duplicate") << "loads"
+                                    << "open" << false << "duplicate"
+                                    << "POST"
+                                    << "my:/duplicate"
+                                    << "{}";
+    QTest::newRow("load reserve") << "loads"
+                                  << "open" << false << "reserve"
+                                  << "POST"
+                                  << "my:/status"
+                                  << R"({"status":"reserved"})";
+    QTest::newRow("load set open") << "loads"
+                                   << "reserved" << false << "unreserve"
+                                   << "POST"
+                                   << "my:/status"
+                                   << R"({"status":"open"})";
+    QTest::newRow("load complete") << "loads"
+                                   << "open" << false << "complete"
+                                   << "POST"
+                                   << "my:/status"
+                                   << R"({"status":"completed"})";
+    QTest::newRow("load expire") << "loads"
+                                 << "reserved" << false << "expire"
+                                 << "POST"
+                                 << "my:/status"
+                                 << R"({"status":"expired"})";
+    QTest::newRow("load cancel") << "loads"
+                                 << "open" << false << "cancel"
+                                 << "POST"
+                                 << "my:/status"
+                                 << R"({"status":"cancelled"})";
+    QTest::newRow("load reopen")
+        << "loads"
+        << "expired" << false << "reopen"
+        << "POST"
+        << "my:/status"
+        << QStringLiteral(R"({"status":"open","expires_at":"%1"})").arg(reopenExpiry);
+    QTest::newRow("load delete") << "loads"
+                                 << "open" << false << "delete"
+                                 << "DELETE"
+                                 << ":"
+                                 << "";
+    QTest::newRow("load restore") << "loads"
+                                  << "cancelled" << true << "restore"
+                                  << "POST"
+                                  << "my:/restore"
+                                  << "{}";
+    QTest::newRow("vehicle set unavailable") << "vehicles"
+                                             << "available" << false << "unavailable"
+                                             << "POST"
+                                             << "my:/status"
+                                             << R"({"status":"unavailable"})";
+    QTest::newRow("vehicle set available") << "vehicles"
+                                           << "reserved" << false << "unreserve"
+                                           << "POST"
+                                           << "my:/status"
+                                           << R"({"status":"available"})";
+    QTest::newRow("vehicle reopen")
+        << "vehicles"
+        << "expired" << false << "reopen"
+        << "POST"
+        << "my:/status"
+        << QStringLiteral(R"({"status":"available","expires_at":"%1"})").arg(reopenExpiry);
+    QTest::newRow("vehicle delete") << "vehicles"
+                                    << "available" << false << "delete"
+                                    << "DELETE"
+                                    << ":"
+                                    << "";
+    QTest::newRow("vehicle duplicate") << "vehicles"
+                                       << "unavailable" << false << "duplicate"
+                                       << "POST"
+                                       << "my:/duplicate"
+                                       << "{}";
+    QTest::newRow("vehicle restore") << "vehicles"
+                                     << "expired" << true << "restore"
+                                     << "POST"
+                                     << "my:/restore"
+                                     << "{}";
+}
+
+void TestMyPostsScreen::cardActions()
+{
+    QFETCH(QString, collection);
+    QFETCH(QString, status);
+    QFETCH(bool, deleted);
+    QFETCH(QString, action);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    const qint64 id = fx->server.nextId(collection.toStdString());
+    seedPosts(fx->server, collection, {status}, deleted);
+    makeScreen();
+    const int tab = collection == QLatin1String("loads") ? 0 : 1;
+    if (deleted) {
+        screen->selectTab(tab);
+        chooseFilter(QStringLiteral("deleted"));
+    }
+    PostCard *target = card(tab, id);
+    QVERIFY(target);
+    QStringList offered;
+    for (const PostAction &entry : target->menuActions()) {
+        offered << entry.value;
+    }
+    QVERIFY2(offered.contains(action), qPrintable(offered.join(QLatin1Char(' '))));
+    target->menuButton()->click();
+    PopupMenu *menu = nullptr;
+    QTRY_VERIFY((menu = screen->findChild<PopupMenu *>()));
+    fx->clearLogs();
+    QVERIFY(menu->trigger(action));
+    if (action == QLatin1String("reopen")) {
+        auto *picker = openPicker<DatePickerDialog>(screen.get());
+        QVERIFY(picker);
+        QCOMPARE(picker->firstDate(), QDate::currentDate().addDays(1));
+        picker->accept();
+    } else if (action == QLatin1String("delete")) {
+        DialogCard *confirm = nullptr;
+        QTRY_VERIFY((confirm = screen->findChild<DialogCard *>()));
+        const QList<Button *> buttons = confirm->findChildren<Button *>();
+        const auto yes = std::find_if(buttons.begin(), buttons.end(), [](Button *b) {
+            return b->text() == LocalizationScope::instance().localizations().delete_();
+        });
+        QVERIFY(yes != buttons.end());
+        (*yes)->click();
+    }
+    const QString base = path.startsWith(QLatin1String("my:"))
+                             ? QStringLiteral("/api/my/%1/%2").arg(collection).arg(id)
+                             : QStringLiteral("/api/%1/%2").arg(collection).arg(id);
+    const QString full = base + path.mid(path.indexOf(QLatin1Char(':')) + 1);
+    QTRY_COMPARE(fx->server.requestsTo(method, full).size(), 1);
+    if (!body.isEmpty()) {
+        QCOMPARE(compact(fx->server.requestsTo(method, full).first().json()), body);
+    }
+    // The screen's own refresh, with its filters, follows the store's.
+    QTRY_VERIFY(!requests(kMyLoads).isEmpty() && !screen->isLoading());
+    settle(*fx);
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("scope")), QStringLiteral("mine"));
+    QVERIFY(OverlayHost::of(screen.get())->currentSnackBar() == nullptr);
+}
+
+void TestMyPostsScreen::reopenDismissedSendsNothingButRefreshes()
+{
+    const qint64 id = fx->server.nextId("loads");
+    seedPosts(fx->server, QStringLiteral("loads"), {QStringLiteral("expired")});
+    makeScreen();
+    fx->clearLogs();
+    screen->runAction(PostKind::load, id, QStringLiteral("reopen"));
+    auto *picker = openPicker<DatePickerDialog>(screen.get());
+    QVERIFY(picker);
+    OverlayEntry::of(picker)->dismiss();
+    QTRY_COMPARE(requests(kMyLoads).size(), 1);
+    waitIdle();
+    QCOMPARE(
+        fx->server
+            .requestsTo(QStringLiteral("POST"), QStringLiteral("/api/my/loads/%1/status").arg(id))
+            .size(),
+        0);
+}
+
+void TestMyPostsScreen::deleteCancelledSendsNothing()
+{
+    makeScreen();
+    const qint64 id = fx->state->myVehicles().first().id;
+    fx->clearLogs();
+    screen->runAction(PostKind::vehicle, id, QStringLiteral("delete"));
+    DialogCard *confirm = nullptr;
+    QTRY_VERIFY((confirm = screen->findChild<DialogCard *>()));
+    QVERIFY(confirm->findChild<TextLabel *>() != nullptr);
+    bool titled = false;
+    for (const TextLabel *label : confirm->findChildren<TextLabel *>()) {
+        titled = titled || label->fullText() == QLatin1String("Delete vehicle?");
+    }
+    QVERIFY(titled);
+    OverlayEntry::of(confirm)->dismiss();
+    QTRY_COMPARE(requests(kMyLoads).size(), 1);
+    waitIdle();
+    QCOMPARE(
+        fx->server.requestsTo(QStringLiteral("DELETE"), QStringLiteral("/api/vehicles/%1").arg(id))
+            .size(),
+        0);
+}
+
+void TestMyPostsScreen::actionFailureIsShown()
+{
+    makeScreen();
+    const FreightLoad load = fx->state->myLoads().first();
+    fx->server.overrideRoute(QStringLiteral("POST"),
+                             QStringLiteral("/api/my/loads/%1/duplicate").arg(load.id),
+                             DevReply::error(422, QStringLiteral("Duplicates are paused.")), 1);
+    fx->clearLogs();
+    screen->runAction(PostKind::load, load.id, QStringLiteral("duplicate"));
+    QTRY_COMPARE(snackText(screen.get()), QStringLiteral("Duplicates are paused."));
+    settle(*fx);
+    // A failed action ends there: no refresh after it.
+    QCOMPARE(requests(kMyLoads).size(), 0);
+}
+
+void TestMyPostsScreen::editOpensTheDialogThenRefreshes()
+{
+    makeScreen();
+    const FreightLoad load = fx->state->myLoads().first();
+    fx->clearLogs();
+    screen->runAction(PostKind::load, load.id, QStringLiteral("edit"));
+    PostLoadDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = screen->findChild<PostLoadDialog *>()));
+    QVERIFY(dialog->isEditing());
+    settle(*fx);
+    QCOMPARE(requests(kMyLoads).size(), 0);
+    for (Button *button : dialog->findChildren<Button *>()) {
+        if (button->objectName() == QLatin1String("cancel")) {
+            button->click();
+            break;
+        }
+    }
+    QTRY_COMPARE(requests(kMyLoads).size(), 1);
+}
+
+void TestMyPostsScreen::overlappingRefreshesOnlyLatestApplies()
+{
+    seedPosts(fx->server, QStringLiteral("loads"),
+              {QStringLiteral("expired"), QStringLiteral("completed")});
+    makeScreen();
+    // The earlier refresh answers last.
+    int seen = 0;
+    int slowAnswered = 0;
+    connect(&fx->server, &DevServer::delayedReplySent, this,
+            [&slowAnswered](const QString &, const QString &path) {
+                slowAnswered += path == QLatin1String("/api/my/loads") ? 1 : 0;
+            });
+    fx->server.replyDelay = [&seen](const DevRequest &request) {
+        if (request.path != QLatin1String("/api/my/loads")) {
+            return 0;
+        }
+        return ++seen == 1 ? 400 : 0;
+    };
+    chooseOption(screen.get(), screen->findChild<DropdownField *>("statusFilter"),
+                 QStringLiteral("expired"));
+    QVERIFY(screen->isLoading());
+    chooseOption(screen.get(), screen->findChild<DropdownField *>("statusFilter"),
+                 QStringLiteral("completed"));
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(fx->state->myLoads().size(), 1);
+    QCOMPARE(fx->state->myLoads().first().status, QStringLiteral("completed"));
+    // The slow answer lands afterwards and changes nothing.
+    QTRY_COMPARE(slowAnswered, 1);
+    settle(*fx);
+    QCOMPARE(fx->state->myLoads().first().status, QStringLiteral("completed"));
+    QVERIFY(!screen->isLoading());
+    fx->server.replyDelay = {};
+}
+
+void TestMyPostsScreen::failedRefresh_data()
+{
+    QTest::addColumn<bool>("emptyList");
+    QTest::newRow("empty list shows the error") << true;
+    QTest::newRow("a list with posts stays") << false;
+}
+
+void TestMyPostsScreen::failedRefresh()
+{
+    QFETCH(bool, emptyList);
+    makeScreen();
+    if (emptyList) {
+        chooseFilter(QStringLiteral("cancelled"));
+        QCOMPARE(screen->page(0)->postCount(), 0);
+    }
+    fx->server.overrideRoute(QStringLiteral("GET"), kMyLoads,
+                             DevReply::error(503, QStringLiteral("Posts are resting.")));
+    screen->findChild<Button *>(QStringLiteral("refresh"))->click();
+    waitIdle();
+    QCOMPARE(screen->error().value_or(QString()), QStringLiteral("Posts are resting."));
+    QTRY_COMPARE(snackText(screen.get()), QStringLiteral("Posts are resting."));
+    MyPostsPage *page = screen->page(0);
+    QCOMPARE(page->emptyPanel()->isVisible(), emptyList);
+    QCOMPARE(page->list()->isVisible(), !emptyList);
+    if (emptyList) {
+        QCOMPARE(page->emptyMessage()->fullText(), QStringLiteral("Posts are resting."));
+        QVERIFY(page->emptyRefreshButton()->isVisible());
+        fx->server.clearOverrides();
+        page->emptyRefreshButton()->click();
+        waitIdle();
+        QVERIFY(!screen->error());
+        QCOMPARE(page->emptyMessage()->fullText(),
+                 LocalizationScope::instance().localizations().noPostsMatchFilters());
+    }
+}
+
+void TestMyPostsScreen::narrowWheelCommitsTheSettledEntry()
+{
+    makeScreen(700, 900);
+    QVERIFY(!screen->isWideLayout());
+    const int before = int(requests(kMyLoads).size());
+    screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
+    StatusWheel *wheel = nullptr;
+    QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
+    QCOMPARE(wheel->centredValue(), QStringLiteral("scope:mine"));
+    // Passing entries on the way sends nothing; the one it rests on is committed.
+    wheel->turn(1);
+    clock->advance(100);
+    wheel->turn(1);
+    clock->advance(100);
+    wheel->turn(1);
+    QCOMPARE(int(requests(kMyLoads).size()), before);
+    clock->advance(StatusWheel::kSettleMs);
+    QTRY_VERIFY(!screen->findChild<StatusWheel *>());
+    waitIdle();
+    QCOMPARE(int(requests(kMyLoads).size()), before + 1);
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("status")),
+             QStringLiteral("reserved"));
+    QCOMPARE(screen->loadStatus(), QStringLiteral("reserved"));
+    QCOMPARE(screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->icon(),
+             QStringLiteral("filter_alt"));
+    // Back where it opened, the wheel closes with nothing.
+    screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
+    QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
+    wheel->turn(1);
+    wheel->turn(-1);
+    clock->advance(StatusWheel::kSettleMs);
+    OverlayEntry::of(wheel)->dismiss();
+    settle(*fx);
+    QCOMPARE(int(requests(kMyLoads).size()), before + 1);
+}
+
+void TestMyPostsScreen::narrowKeepsStateAcrossResize()
+{
+    makeScreen();
+    screen->selectTab(1);
+    chooseFilter(QStringLiteral("expired"));
+    type(screen->findChild<TextField *>(QStringLiteral("searchPosts")), QStringLiteral("Re"));
+    screen->resize(700, 900);
+    QTRY_VERIFY(!screen->isWideLayout());
+    QCOMPARE(screen->tabIndex(), 1);
+    QCOMPARE(screen->vehicleStatus(), QStringLiteral("expired"));
+    QCOMPARE(screen->searchText(), QStringLiteral("Re"));
+    auto *pill = screen->findChild<PostsKindPill *>();
+    QVERIFY(pill->isVisible());
+    QCOMPARE(pill->current(), 1);
+    pill->item(0)->click();
+    QCOMPARE(screen->tabIndex(), 0);
+    screen->resize(1500, 900);
+    QTRY_VERIFY(screen->isWideLayout());
+    QCOMPARE(screen->findChild<TabBar *>(QStringLiteral("myPostsTabs"))->currentIndex(), 0);
+}
+
+void TestMyPostsScreen::narrowSearchAndCompactTitle()
+{
+    seedPosts(fx->server, QStringLiteral("loads"), QStringList(12, QStringLiteral("open")));
+    makeScreen(700, 900);
+    auto *search = screen->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"));
+    const int before = int(requests(kMyLoads).size());
+    screen->toggleMobileSearch();
+    QVERIFY(screen->isMobileSearchOpen());
+    QVERIFY(!screen->findChild<PostsKindPill *>()->isVisible());
+    QTest::keyClicks(search->field(), QStringLiteral(" Prishtina "));
+    settle(*fx);
+    QCOMPARE(int(requests(kMyLoads).size()), before);
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    waitIdle();
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("search")),
+             QStringLiteral("Prishtina"));
+    screen->closeMobileSearch();
+    waitIdle();
+    QVERIFY(!screen->isMobileSearchOpen());
+    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("search")), QStringLiteral("-"));
+    // Scrolling the list collapses the header past 34 px.
+    VirtualList *list = screen->page(0)->list();
+    list->setScrollOffset(30);
+    QVERIFY(!screen->isCompactTitle());
+    list->setScrollOffset(60);
+    QVERIFY(screen->isCompactTitle());
+}
+
+void TestMyPostsScreen::screenshots()
+{
+    seedPosts(fx->server, QStringLiteral("loads"),
+              {QStringLiteral("expired"), QStringLiteral("completed"), QStringLiteral("open")});
+    seedPosts(fx->server, QStringLiteral("vehicles"), {QStringLiteral("unavailable")});
+    for (const char *mode : {"light", "dark"}) {
+        Theme::instance().setBrightness(
+            QByteArray(mode) == "dark" ? Brightness::dark : Brightness::light, false);
+        makeScreen();
+        VARNEL_SCREENSHOT(*screen, QStringLiteral("my_posts_wide_%1.png").arg(QLatin1String(mode)));
+        screen->resize(700, 900);
+        QTRY_VERIFY(!screen->isWideLayout());
+        VARNEL_SCREENSHOT(*screen,
+                          QStringLiteral("my_posts_narrow_%1.png").arg(QLatin1String(mode)));
+        screen->setFilter(QStringLiteral("cancelled"));
+        waitIdle();
+        VARNEL_SCREENSHOT(*screen,
+                          QStringLiteral("my_posts_narrow_empty_%1.png").arg(QLatin1String(mode)));
+        screen->resize(1500, 900);
+        QTRY_VERIFY(screen->isWideLayout());
+        VARNEL_SCREENSHOT(*screen,
+                          QStringLiteral("my_posts_wide_empty_%1.png").arg(QLatin1String(mode)));
+        screen.reset();
+    }
+    Theme::instance().setBrightness(Brightness::light, false);
+    LocalizationScope::instance().setLanguage(QStringLiteral("sq"));
+    makeScreen();
+    PostCard *first = card(0, fx->state->myLoads().first().id);
+    QVERIFY(first);
+    first->menuButton()->click();
+    QTRY_VERIFY(screen->findChild<PopupMenu *>());
+    VARNEL_SCREENSHOT(*screen, QStringLiteral("my_posts_wide_menu_sq.png"));
+    OverlayHost::of(screen.get())->topEntry()->close();
+    screen->resize(700, 900);
+    QTRY_VERIFY(!screen->isWideLayout());
+    screen->showStatusWheelPicker();
+    QTRY_VERIFY(screen->findChild<StatusWheel *>());
+    VARNEL_SCREENSHOT(*screen, QStringLiteral("my_posts_narrow_wheel_sq.png"));
+    OverlayHost::of(screen.get())->topEntry()->close();
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+}
+
+VARNEL_TEST_MAIN(TestMyPostsScreen)
+#include "tst_my_posts_screen.moc"
