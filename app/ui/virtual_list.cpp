@@ -655,15 +655,9 @@ void VirtualList::_reportEnds()
 
 void VirtualList::setScrollOffset(qint64 offset)
 {
-    // The layout pass reports only the moves it makes itself; this one is reported here.
-    const qint64 before = _offset;
     _pinnedBottom = false;
     _offset = std::clamp<qint64>(offset, 0, _maxOffset());
-    const qint64 moved = _offset;
     _layout();
-    if (moved != before && _offset == moved) {
-        emit scrolled(_offset);
-    }
 }
 
 void VirtualList::scrollBy(qint64 delta)
@@ -671,14 +665,9 @@ void VirtualList::scrollBy(qint64 delta)
     if (delta == 0) {
         return;
     }
-    const qint64 before = _offset;
     _pinnedBottom = false;
     _offset = std::clamp<qint64>(_offset + delta, 0, _maxOffset());
-    const qint64 moved = _offset;
     _layout();
-    if (moved != before && _offset == moved) {
-        emit scrolled(_offset);
-    }
 }
 
 void VirtualList::scrollToTop()
