@@ -12,6 +12,7 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/dialog_card.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -47,6 +48,36 @@ QCoro::Task<void> confirmOnSuccess(QPointer<QWidget> place, QCoro::Task<void> ac
     if (place) {
         OverlayHost::of(place)->showSnackBar(success);
     }
+}
+
+// Clear and delete ask first; the request runs only on the filled button and while the
+// screen is still shown. The dialog has closed by the time a failure arrives, which is
+// logged like the other chat actions.
+QCoro::Task<void> confirmThenRun(QPointer<QWidget> place, AppState *state, qint64 chatId,
+                                 bool clearing)
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    const QString title = clearing ? l10n.clearChatQuestion() : l10n.deleteChatQuestion();
+    // Shown in English in every language.
+    const QString text =
+        clearing ? QStringLiteral("This removes all messages from this chat for you only. The "
+                                  "other company will still see them.")
+                 : QStringLiteral("This removes the chat from your list. It will not delete it "
+                                  "for the other company.");
+    const QString confirmLabel = clearing ? l10n.clear() : l10n.delete_();
+    QCoro::Task<bool> asking =
+        DialogCard::confirm(place, title, text, confirmLabel, l10n.cancel(), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !place) {
+        co_return;
+    }
+    const QString success = clearing ? AppLocalizations::current().chatClearedForYou()
+                                     : AppLocalizations::current().chatDeletedFromList();
+    QCoro::Task<void> action = clearing ? state->clearChat(chatId) : state->deleteChat(chatId);
+    QCoro::Task<void> confirming =
+        confirmOnSuccess(place, std::move(action), success,
+                         clearing ? QStringLiteral("Clear chat") : QStringLiteral("Delete chat"));
+    co_await std::move(confirming);
 }
 
 } // namespace
@@ -232,6 +263,8 @@ ChatActionHandlers ChatScreen::_chatHandlers(const ChatRoom &room)
                          muted ? l10n.notificationsUnmuted() : l10n.notificationsMutedForChat(),
                          QStringLiteral("Mute chat"));
     };
+    h.onClear = [place, state, id] { confirmThenRun(place, state, id, true); };
+    h.onDelete = [place, state, id] { confirmThenRun(place, state, id, false); };
     return h;
 }
 

@@ -15,7 +15,9 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
 #include "ui/animation_clock.h"
+#include "ui/button.h"
 #include "ui/chip.h"
+#include "ui/dialog_card.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -378,6 +380,83 @@ private slots:
         OverlayHost *host = OverlayHost::of(&s.window);
         QTRY_VERIFY(host->currentSnackBar());
         QCOMPARE(host->currentSnackBar()->text(), snack);
+    }
+
+    // Clear and delete ask first: nothing is sent on Cancel; on the filled button the
+    // request goes out and its success is confirmed.
+    void clearAndDeleteAskFirst_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("clear") << "clear"
+                               << "Clear chat?"
+                               << "Clear"
+                               << "POST"
+                               << "/chats/401/clear"
+                               << "Chat cleared for you.";
+        QTest::newRow("clear cancelled") << "clear"
+                                         << "Clear chat?"
+                                         << "Cancel"
+                                         << "POST"
+                                         << "/chats/401/clear" << QString();
+        QTest::newRow("delete") << "delete"
+                                << "Delete chat?"
+                                << "Delete"
+                                << "DELETE"
+                                << "/chats/401"
+                                << "Chat deleted from your list.";
+        QTest::newRow("delete cancelled") << "delete"
+                                          << "Delete chat?"
+                                          << "Cancel"
+                                          << "DELETE"
+                                          << "/chats/401" << QString();
+    }
+    void clearAndDeleteAskFirst()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, snack);
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QVERIFY(s.tile(401));
+        f.clearLogs();
+        PopupMenu *menu = s.tile(401)->actionsMenu()->openMenu();
+        QVERIFY(menu->trigger(value));
+        DialogCard *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.window.findChild<DialogCard *>()));
+        auto *shownTitle = dialog->findChild<QWidget *>(QStringLiteral("dialogTitle"));
+        QVERIFY(shownTitle);
+        QCOMPARE(shownTitle->property("text").toString(), title);
+        QCOMPARE(f.count(method, path), 0);
+        Button *choice = nullptr;
+        for (Button *b : dialog->findChildren<Button *>()) {
+            if (b->text() == button) {
+                choice = b;
+            }
+        }
+        QVERIFY(choice);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(&s.window);
+        if (snack.isEmpty()) {
+            QTRY_VERIFY(!s.window.findChild<DialogCard *>());
+            // A later request of the same screen shows the cancelled one would have gone out.
+            PopupMenu *again = s.tile(401)->actionsMenu()->openMenu();
+            QVERIFY(again->trigger(QStringLiteral("unread")));
+            QTRY_COMPARE(f.count("POST", "/chats/401/unread"), 1);
+            QCOMPARE(f.count(method, path), 0);
+        } else {
+            QTRY_COMPARE(f.count(method, path), 1);
+            QTRY_VERIFY(host->currentSnackBar());
+            QCOMPARE(host->currentSnackBar()->text(), snack);
+        }
     }
 
     void moveToInbox()
