@@ -50,7 +50,7 @@ QString dialogName(const CompanyMember &member)
 
 // --- The invitation dialog ---
 
-DialogCard *makeInviteMemberDialog()
+DialogCard *makeInviteMemberDialog(const std::optional<InviteMemberResult> &typed)
 {
     auto *card = new DialogCard(QStringLiteral("Invite operator"));
     card->setObjectName(QStringLiteral("team-invite-dialog"));
@@ -74,7 +74,11 @@ DialogCard *makeInviteMemberDialog()
         roles.append({option.value, option.label, {}});
     }
     role->setOptions(roles);
-    role->setValue(QStringLiteral("dispatcher"));
+    role->setValue(typed ? typed->role : QStringLiteral("dispatcher"));
+    if (typed) {
+        phone->setText(typed->phone);
+        name->setText(typed->name);
+    }
     column->addWidget(phone);
     column->addWidget(name);
     column->addWidget(role);
@@ -494,27 +498,38 @@ QCoro::Task<void> CompanyTeamSettings::_invite()
     if (_busy) {
         co_return;
     }
-    DialogCard *card = makeInviteMemberDialog();
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
-    QCoro::Task<QVariant> answering = entry->result();
-    const QVariant answer = co_await std::move(answering);
-    if (!self) {
-        co_return;
-    }
-    const std::optional<InviteMemberResult> result = inviteResultOf(answer);
-    if (!result) {
-        co_return;
-    }
-    Json::Object payload;
-    payload["phone"] = Json::fromQString(result->phone);
-    payload["name"] = Json::fromQString(result->name);
-    payload["role"] = Json::fromQString(result->role);
-    QCoro::Task<Json::Object> request =
-        _state.api().post(QStringLiteral("/company/invitations"), std::move(payload));
-    QCoro::Task<bool> sending = _send(std::move(request));
-    const bool sent = co_await std::move(sending);
-    if (!sent || !self) {
-        co_return;
+    std::optional<InviteMemberResult> typed;
+    for (;;) {
+        DialogCard *card = makeInviteMemberDialog(typed);
+        OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+        if (typed) {
+            // What the user typed is already there: a tap outside must not throw it away.
+            entry->setDismissible(false);
+        }
+        QCoro::Task<QVariant> answering = entry->result();
+        const QVariant answer = co_await std::move(answering);
+        if (!self) {
+            co_return;
+        }
+        typed = inviteResultOf(answer);
+        if (!typed) {
+            co_return;
+        }
+        Json::Object payload;
+        payload["phone"] = Json::fromQString(typed->phone);
+        payload["name"] = Json::fromQString(typed->name);
+        payload["role"] = Json::fromQString(typed->role);
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/company/invitations"), std::move(payload));
+        QCoro::Task<bool> sending = _send(std::move(request));
+        const bool sent = co_await std::move(sending);
+        if (!self) {
+            co_return;
+        }
+        if (sent) {
+            break;
+        }
+        // Refused or failed: the error is in the snack bar; the form comes back as it was.
     }
     // The server took the invitation: a failing reload shows on the page on its own.
     QCoro::Task<void> reload = load();

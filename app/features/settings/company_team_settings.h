@@ -26,8 +26,9 @@ struct InviteMemberResult
 };
 
 // The "Invite operator" dialog's content: phone, name and role (dispatcher at first).
-// It checks nothing: empty texts are sent as they are and left to the server.
-DialogCard *makeInviteMemberDialog();
+// It checks nothing: empty texts are sent as they are and left to the server. A refused
+// invitation opens it again with what was typed (`typed`), so nothing is lost.
+DialogCard *makeInviteMemberDialog(const std::optional<InviteMemberResult> &typed = std::nullopt);
 // What a closed invitation dialog answered, or none (cancelled).
 std::optional<InviteMemberResult> inviteResultOf(const QVariant &answer);
 

@@ -378,6 +378,12 @@ void TestCompanyTeam::inviteRefused()
     settle(*fx);
     QCOMPARE(fx->count("GET", "/company/members"), 1);
     QVERIFY(!find<Button>(team, "team-invite")->isBusy());
+    // The form comes back with what was typed; Cancel there sends nothing more.
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
+    QCOMPARE(find<TextField>(topEntry()->content(), "team-invite-phone")->text(),
+             QStringLiteral("+383 44 000 222"));
+    pressDialogButton("Cancel");
+    settle(*fx);
 
     // Cancel sends nothing.
     clickOn(team, "team-invite");
