@@ -92,8 +92,8 @@ bool isRichText(const QLabel &label)
 // Why the label's text does not show whole at its present size; empty when it does.
 QString textCut(const QLabel &label)
 {
-    const QRect box = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
-                                                    -label.margin());
+    const QRect box = label.contentsRect().adjusted(label.margin(), label.margin(),
+                                                    -label.margin(), -label.margin());
     const QFontMetrics fm = label.fontMetrics();
     if (label.wordWrap() || isRichText(label)) {
         const int needed = label.heightForWidth(label.width());
@@ -188,8 +188,8 @@ void failOnUnexpectedWarning(QtMsgType type, const QMessageLogContext &context,
 
 bool isTestFunction(const QMetaMethod &m)
 {
-    static const QByteArrayList fixtures = {"initTestCase", "initTestCase_data", "cleanupTestCase",
-                                            "init", "cleanup"};
+    static const QByteArrayList fixtures = {"initTestCase", "initTestCase_data",
+                                            "cleanupTestCase", "init", "cleanup"};
     return m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Private &&
            m.parameterCount() == 0 && m.returnType() == QMetaType::Void &&
            !m.name().endsWith("_data") && !fixtures.contains(m.name());
