@@ -142,6 +142,10 @@ QString clippedBy(const QLabel &label, const QWidget &root)
             static_cast<const QAbstractScrollArea *>(p->parentWidget())->viewport() == p) {
             return {};
         }
+        // The kit's VirtualList scrolls its rows inside a viewport of its own.
+        if (p->objectName() == QLatin1String("virtualListViewport")) {
+            return {};
+        }
         if (!p->rect().contains(r)) {
             return QStringLiteral("cut off by %1 (%2x%3)")
                 .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())

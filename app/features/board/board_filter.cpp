@@ -212,7 +212,8 @@ template <class Post> const std::vector<int> &BoardIndex<Post>::order(const QStr
 template class BoardIndex<FreightLoad>;
 template class BoardIndex<VehiclePost>;
 
-std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &values)
+std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &values,
+                             const std::vector<int> *candidates)
 {
     const Prepared p = prepare(values);
     const std::optional<double> maxWeight = BoardRules::parseLimit(values.weight);
@@ -220,7 +221,9 @@ std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &va
     const QList<FreightLoad> &loads = index.posts();
     const auto &keys = index.keys();
     std::vector<int> out;
-    for (const int row : index.order(normalisedSort(BoardMode::loads, values.sort))) {
+    const std::vector<int> &order =
+        candidates ? *candidates : index.order(normalisedSort(BoardMode::loads, values.sort));
+    for (const int row : order) {
         const FreightLoad &l = loads[row];
         const auto &k = keys[size_t(row)];
         if (!containsKey(k.search, p.search) || !containsKey(k.origin, p.origin) ||
@@ -253,14 +256,17 @@ std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &va
     return out;
 }
 
-std::vector<int> filterVehicles(const VehicleIndex &index, const BoardFilterValues &values)
+std::vector<int> filterVehicles(const VehicleIndex &index, const BoardFilterValues &values,
+                                const std::vector<int> *candidates)
 {
     const Prepared p = prepare(values);
     const std::optional<double> minCapacity = BoardRules::parseLimit(values.capacity);
     const QList<VehiclePost> &vehicles = index.posts();
     const auto &keys = index.keys();
     std::vector<int> out;
-    for (const int row : index.order(normalisedSort(BoardMode::vehicles, values.sort))) {
+    const std::vector<int> &order =
+        candidates ? *candidates : index.order(normalisedSort(BoardMode::vehicles, values.sort));
+    for (const int row : order) {
         const VehiclePost &v = vehicles[row];
         const auto &k = keys[size_t(row)];
         if (!containsKey(k.search, p.search) || !containsKey(k.origin, p.origin) ||
@@ -311,14 +317,42 @@ const std::vector<int> &BoardFilter<Post>::apply(quint64 revision, const QList<P
     if (_revision != revision || !_index) {
         _index = std::make_unique<BoardIndex<Post>>(posts);
         _revision = revision;
+        _values.reset();
+        _recent.clear();
     }
+    for (const auto &[values, rows] : _recent) {
+        if (values == relevant) {
+            _rows = rows;
+            _values = std::move(relevant);
+            ++_changes;
+            return _rows;
+        }
+    }
+    // A longer search than the last one (a letter typed) can only keep rows that the last
+    // one kept, already in the sort's order.
+    const std::vector<int> *candidates = nullptr;
+    if (_values) {
+        BoardFilterValues others = *_values;
+        others.search = relevant.search;
+        if (others == relevant &&
+            relevant.search.trimmed().toLower().contains(_values->search.trimmed().toLower())) {
+            candidates = &_rows;
+        }
+    }
+    std::vector<int> next;
     if constexpr (mode == BoardMode::loads) {
-        _rows = filterLoads(*_index, relevant);
+        next = filterLoads(*_index, relevant, candidates);
     } else {
-        _rows = filterVehicles(*_index, relevant);
+        next = filterVehicles(*_index, relevant, candidates);
+    }
+    _rows = std::move(next);
+    _recent.emplace_back(relevant, _rows);
+    if (_recent.size() > 12) {
+        _recent.erase(_recent.begin());
     }
     _values = std::move(relevant);
     ++_runs;
+    ++_changes;
     return _rows;
 }
 

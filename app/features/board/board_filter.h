@@ -81,8 +81,11 @@ using LoadIndex = BoardIndex<FreightLoad>;
 using VehicleIndex = BoardIndex<VehiclePost>;
 
 // The matching rules: the rows of the index that pass, in the sort's order.
-std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &values);
-std::vector<int> filterVehicles(const VehicleIndex &index, const BoardFilterValues &values);
+// With `candidates` (rows in the sort's order), only those are tested.
+std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &values,
+                             const std::vector<int> *candidates = nullptr);
+std::vector<int> filterVehicles(const VehicleIndex &index, const BoardFilterValues &values,
+                                const std::vector<int> *candidates = nullptr);
 
 // One mode's filtered, sorted list, computed again only when the list's revision or the
 // values that mode reads change.
@@ -96,6 +99,8 @@ public:
     const std::vector<int> &rows() const { return _rows; }
     // How often the filter actually ran (for the benchmark and the tests).
     quint64 runs() const { return _runs; }
+    // Moves whenever the result changes (a filter run or a result found again).
+    quint64 changes() const { return _changes; }
 
 private:
     std::unique_ptr<BoardIndex<Post>> _index;
@@ -103,6 +108,9 @@ private:
     std::optional<BoardFilterValues> _values;
     std::vector<int> _rows;
     quint64 _runs = 0;
+    quint64 _changes = 0;
+    // The last results of this list, so that taking a letter back finds its answer again.
+    std::vector<std::pair<BoardFilterValues, std::vector<int>>> _recent;
 };
 
 using LoadFilter = BoardFilter<FreightLoad>;

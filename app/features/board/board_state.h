@@ -52,6 +52,8 @@ public:
     quint64 filterRuns() const { return _loads.runs() + _vehicles.runs(); }
     quint64 loadFilterRuns() const { return _loads.runs(); }
     quint64 vehicleFilterRuns() const { return _vehicles.runs(); }
+    quint64 loadResultChanges() const { return _loads.changes(); }
+    quint64 vehicleResultChanges() const { return _vehicles.changes(); }
     // Loads in the store marked urgent (counted once per list).
     qint64 urgentLoadCount();
 

@@ -8,6 +8,7 @@
 #include "features/board/sponsored_banner.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
+#include "ui/card.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/segmented_button.h"
@@ -145,7 +146,10 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     column->setSpacing(12);
     _column = column;
     if (compact) {
-        _summary = new QWidget(this);
+        auto *summaryPill = new Card(Card::Kind::filled, this);
+        summaryPill->setRadius(20);
+        summaryPill->setBorderVisible(false);
+        _summary = summaryPill;
         _summary->setObjectName(QStringLiteral("resultSummary"));
         auto *pill = new QHBoxLayout(_summary);
         pill->setContentsMargins(14, 8, 14, 8);
@@ -223,7 +227,10 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &BoardView::_retranslate);
     // The cards take their colours when bound.
-    connect(&Theme::instance(), &Theme::changed, _list, &VirtualList::rebindVisibleRows);
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        ++_lookEpoch;
+        _list->rebindVisibleRows();
+    });
     _retranslate();
     _syncBanner();
     _syncFlags();
@@ -390,7 +397,7 @@ void BoardView::_reloadCards(bool force)
 {
     const bool loads = _mode == BoardMode::loads;
     const std::vector<int> &rows = loads ? _state.filteredLoads() : _state.filteredVehicles();
-    const quint64 runs = loads ? _state.loadFilterRuns() : _state.vehicleFilterRuns();
+    const quint64 runs = loads ? _state.loadResultChanges() : _state.vehicleResultChanges();
     const quint64 revision =
         loads ? _state.store().loadsRevision() : _state.store().vehiclesRevision();
     const int kind = _cardKind();
@@ -554,23 +561,25 @@ void BoardView::bindRow(QWidget *widget, int row)
     BoardState *state = &_state;
     const QColor primary = colors().primary;
     if (auto *card = qobject_cast<LoadCard *>(widget)) {
-        const FreightLoad &load = _loads[index];
+        const FreightLoad &load = _loads.at(index);
         CardBinding binding;
         binding.own = _state.isOwn(load.company);
         binding.busy = _state.isContacting(BoardState::loadKey(load.id));
         binding.highlight =
             PostFormat::sponsoredHighlightColor(load.advertisementHighlightColor, primary);
         binding.onContact = [state, load, context] { state->contactLoad(load, context); };
+        binding.revision = (_shownRevision.value_or(0) << 16) ^ _lookEpoch;
         card->bind(load, binding);
         _state.recordCardImpression(BoardState::loadKey(load.id), load.activeAdvertisementId);
     } else if (auto *vcard = qobject_cast<VehicleCard *>(widget)) {
-        const VehiclePost &v = _vehicles[index];
+        const VehiclePost &v = _vehicles.at(index);
         CardBinding binding;
         binding.own = _state.isOwn(v.company);
         binding.busy = _state.isContacting(BoardState::vehicleKey(v.id));
         binding.highlight =
             PostFormat::sponsoredHighlightColor(v.advertisementHighlightColor, primary);
         binding.onContact = [state, v, context] { state->contactVehicle(v, context); };
+        binding.revision = (_shownRevision.value_or(0) << 16) ^ _lookEpoch;
         vcard->bind(v, binding);
         _state.recordCardImpression(BoardState::vehicleKey(v.id), v.activeAdvertisementId);
     }

@@ -127,6 +127,7 @@ private:
     std::optional<quint64> _chatsRevision;
     std::optional<qint64> _userCompany;
     int _shownKind = -1;
+    quint64 _lookEpoch = 0;
     bool _shownDense = false;
 };
 

@@ -124,10 +124,12 @@ void PostTag::paintEvent(QPaintEvent *)
         Icon::paint(p, QRectF(x, (height() - _iconPx) / 2.0, _iconPx, _iconPx), _icon, iconColor);
         x += _iconPx + 5;
     }
-    p.setFont(theme().font(12, _weight));
+    const QFont font = theme().font(12, _weight);
+    p.setFont(font);
     p.setPen(fg);
-    p.drawText(QRect(x, 0, width() - x - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(_label, Qt::ElideRight, width() - x - 8));
+    const int room = width() - x - 9;
+    p.drawText(QRect(x, 0, room + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(_label, Qt::ElideRight, room + 1));
 }
 
 // --- RouteRail ---
@@ -278,6 +280,11 @@ int LoadCard::heightForWidth(int width) const
 
 void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
 {
+    const CardBinding::Key key = binding.key(load.id);
+    if (key == _bound) {
+        return;
+    }
+    _bound = key;
     _loadId = load.id;
     _onContact = binding.own ? std::function<void()>() : binding.onContact;
     const ColorScheme &c = Theme::instance().colors();
@@ -380,6 +387,11 @@ int VehicleCard::heightForWidth(int width) const
 
 void VehicleCard::bind(const VehiclePost &vehicle, const CardBinding &binding)
 {
+    const CardBinding::Key key = binding.key(vehicle.id);
+    if (key == _bound) {
+        return;
+    }
+    _bound = key;
     _vehicleId = vehicle.id;
     _onContact = binding.own ? std::function<void()>() : binding.onContact;
     const ColorScheme &c = Theme::instance().colors();

@@ -61,6 +61,20 @@ struct CardBinding
     bool busy = false;
     QColor highlight;
     std::function<void()> onContact;
+    // Changes whenever what the card shows may have changed (a new list, a theme); a card
+    // bound again to the same post with the same values keeps what it shows.
+    quint64 revision = 0;
+
+    struct Key
+    {
+        qint64 id = -1;
+        quint64 revision = 0;
+        bool own = false;
+        bool busy = false;
+        QRgb highlight = 0;
+        bool operator==(const Key &) const = default;
+    };
+    Key key(qint64 id) const { return {id, revision, own, busy, highlight.rgba()}; }
 };
 
 class LoadCard : public Card
@@ -82,6 +96,7 @@ public:
 private:
     bool _compact;
     qint64 _loadId = 0;
+    CardBinding::Key _bound;
     std::function<void()> _onContact;
     bool _tapContacts = false;
     TextLabel *_origin;
@@ -113,6 +128,7 @@ public:
 
 private:
     qint64 _vehicleId = 0;
+    CardBinding::Key _bound;
     std::function<void()> _onContact;
     TextLabel *_truck;
     PostTag *_status;

@@ -223,6 +223,16 @@ void TstBoardFilter::filterRunsOncePerChange()
     fewer.removeFirst();
     QCOMPARE(idsOf(fewer, filter.apply(2, fewer, values)), (QList<qint64>{4, 2}));
     QCOMPARE(filter.runs(), 3u);
+    // A letter typed searches the last result; taken back, the earlier result comes back
+    // without a run, as a change of the result.
+    values.search = QStringLiteral("bu");
+    QCOMPARE(idsOf(fewer, filter.apply(2, fewer, values)), (QList<qint64>{4}));
+    QCOMPARE(filter.runs(), 4u);
+    const quint64 changes = filter.changes();
+    values.search = QStringLiteral("b");
+    QCOMPARE(idsOf(fewer, filter.apply(2, fewer, values)), (QList<qint64>{4, 2}));
+    QCOMPARE(filter.runs(), 4u);
+    QCOMPARE(filter.changes(), changes + 1);
 }
 
 void TstBoardFilter::savedFilterMap_data()

@@ -1,0 +1,215 @@
+// The exchange board on the large seed (20,000 loads, 20,000 vehicles, 1,000 chats of 20
+// messages and one of 10,000): a keystroke in the search field (re-filter, sort and repaint
+// of the visible cards), a burst of 100 typing and chat events (which must not re-filter),
+// scroll steps of the card list with the live card widgets they need, and the resident
+// memory of the client signed in with the board shown.
+//
+// The stand-in server runs in this process and the client in a child process of the same
+// program, so that the memory figure is the client's alone. Fails when a figure misses
+// its goal by far (twice the goal), so a slow machine does not fail it.
+
+#include "core/app_state_fixture.h"
+#include "devserver/board_seed.h"
+#include "features/board/board_state.h"
+#include "features/board/board_view.h"
+#include "features/board/diruzada_screen.h"
+#include "platform/url_launcher.h"
+#include "ui/kit.h"
+#include "ui/text_field.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace StoreTest;
+
+namespace {
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        return 0;
+    }
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+int runClient(const QString &baseUrl, const QString &token)
+{
+    QStringList log;
+    MemorySecureStore secure;
+    MemoryKeyValueStore local;
+    RecordingRealtime realtime(log);
+    RecordingPush push(log);
+    RecordingDesktop desktop;
+    RecordingNotificationSoundService sounds;
+    FakePasskeyClient passkeys;
+    ApiClient api(baseUrl, &secure);
+    AppStatePlatform platform;
+    platform.localStore = &local;
+    platform.desktop = &desktop;
+    platform.sounds = &sounds;
+    platform.passkeys = &passkeys;
+    AppState state(&api, &push, &realtime, platform);
+    secure.values.insert(QStringLiteral("jwt"), token);
+    QElapsedTimer signIn;
+    signIn.start();
+    TestSupport::await(state.bootstrap(), 300000);
+    std::printf("signed in: %lld loads, %lld vehicles, %lld chats in %.1f s\n",
+                qint64(state.loads().size()), qint64(state.vehicles().size()),
+                qint64(state.chats().size()), double(signIn.elapsed()) / 1000.0);
+
+    RecordingUrlLauncher launcher;
+    DiruzadaScreen screen(state, 0, {}, {}, &launcher);
+    screen.resize(1500, 900);
+    screen.show();
+    QCoreApplication::processEvents();
+    screen.repaint();
+    BoardView *board = screen.boards().first();
+    auto *search = board->findChild<TextField *>(QStringLiteral("boardSearch"));
+    QLineEdit *line = search->lineEdit();
+    BoardState &boardState = screen.boardState();
+
+    // Keystrokes: a city typed letter by letter and taken back again, several times.
+    std::vector<double> keys;
+    const QString words[] = {QStringLiteral("berlin"), QStringLiteral("tirana"),
+                             QStringLiteral("vl-2701-1"), QStringLiteral("reefer")};
+    for (int round = 0; round < 6; ++round) {
+        for (const QString &word : words) {
+            for (const QChar c : word) {
+                QElapsedTimer t;
+                t.start();
+                QTest::keyClick(line, c.toLatin1());
+                const double typed = double(t.nsecsElapsed()) / 1e6;
+                QCoreApplication::processEvents();
+                const double events = double(t.nsecsElapsed()) / 1e6;
+                board->list()->repaint();
+                keys.push_back(double(t.nsecsElapsed()) / 1e6);
+                if (qEnvironmentVariableIsSet("VARNEL_BENCH_DETAIL")) {
+                    std::printf("  key %c: typed %.2f, events %.2f, painted %.2f ms\n",
+                                c.toLatin1(), typed, events, keys.back());
+                }
+            }
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                QElapsedTimer t;
+                t.start();
+                QTest::keyClick(line, Qt::Key_Backspace);
+                QCoreApplication::processEvents();
+                board->list()->repaint();
+                keys.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+        }
+    }
+    const double keyMedian = percentile(keys, 0.5);
+    const double keyP95 = percentile(keys, 0.95);
+    std::printf(
+        "keystroke (filter, sort, repaint of the cards), %zu keys: median %.2f ms, p95 %.2f ms "
+        "(goal 4 / 8 ms)\n",
+        keys.size(), keyMedian, keyP95);
+
+    // A burst of typing signals and new messages of a chat.
+    const quint64 runsBefore = boardState.filterRuns();
+    const qint64 chatId = state.chats().isEmpty() ? 0 : state.chats().first().id;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 2 == 0) {
+            Json::Object typing;
+            typing["chat_room_id"] = chatId;
+            typing["user_id"] = 100 + i % 8;
+            typing["name"] = "Dispatch";
+            typing["typing"] = true;
+            realtime.deliver(QStringLiteral("client-typing"), typing);
+        } else {
+            Json::Object message = TestSupport::object(
+                R"({"sender": {"id": 101, "name": "Dispatch"}, "message_type": "text",
+                    "body": "Still available?", "created_at": "2027-01-02T10:00:00Z"})");
+            message["id"] = 900000 + i;
+            message["chat_room_id"] = chatId;
+            Json::Object payload;
+            payload["message"] = message;
+            realtime.deliver(QStringLiteral("message.sent"), payload);
+        }
+        QCoreApplication::processEvents();
+    }
+    const quint64 burstRuns = boardState.filterRuns() - runsBefore;
+    std::printf("burst of 100 typing and chat events: %llu filter runs (goal 0)\n",
+                static_cast<unsigned long long>(burstRuns));
+
+    // Scroll steps through the unfiltered list.
+    line->clear();
+    QCoreApplication::processEvents();
+    VirtualList *list = board->list();
+    std::vector<double> steps;
+    int mostLive = 0;
+    for (int i = 0; i < 400; ++i) {
+        QElapsedTimer t;
+        t.start();
+        list->scrollBy(120);
+        list->repaint();
+        steps.push_back(double(t.nsecsElapsed()) / 1e6);
+        mostLive = std::max(mostLive, list->liveRowWidgetCount());
+    }
+    const double stepMedian = percentile(steps, 0.5);
+    const double stepP95 = percentile(steps, 0.95);
+    std::printf("scroll step of 120 px, %zu steps: median %.2f ms, p95 %.2f ms, at most %d live "
+                "card widgets (goal 2 ms, fewer than 100)\n",
+                steps.size(), stepMedian, stepP95, mostLive);
+
+    const double rss = residentMegabytes();
+    std::printf("resident memory, signed in with the board shown: %.0f MB (goal 120 MB)\n", rss);
+
+    const bool failed =
+        keyMedian > 8 || keyP95 > 16 || burstRuns != 0 || stepMedian > 4 || mostLive >= 100;
+    return failed ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    Kit::initialise();
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--client")) {
+        return runClient(args[2], args[3]);
+    }
+
+    DevServer server;
+    server.loadSeed(QStringLiteral("demo"));
+    BoardSeed::addGenerated(server.data(), BoardSeed::largeSizes());
+    server.start(0);
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    int exitCode = -1;
+    bool done = false;
+    QObject::connect(&client, &QProcess::finished, &app, [&](int code, QProcess::ExitStatus st) {
+        exitCode = st == QProcess::NormalExit ? code : -1;
+        done = true;
+    });
+    client.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--client"), server.baseUrl(), server.issueToken(1)});
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    return exitCode;
+}
