@@ -109,12 +109,6 @@ CountryPickerPanel::CountryPickerPanel(QList<DialCountry> countries,
     _search->setPrefixIcon(QStringLiteral("search"));
     layout->addWidget(_search);
     connect(_search, &TextField::textChanged, this, &CountryPickerPanel::_filter);
-    // The keyboard's search action: the list already shows what the text finds.
-    connect(_search, &TextField::submitted, this, [this] {
-        if (_shown.size() == 1) {
-            choose(_shown.first());
-        }
-    });
 
     _rows.count = [this] { return int(_shown.size()); };
     _rows.id = [this](int row) {

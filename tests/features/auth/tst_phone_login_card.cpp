@@ -530,7 +530,8 @@ void TestPhoneLoginCard::securityCheck()
     const QUrl page = urls.opened.first();
     QCOMPARE(page.toString(), *screen->riskChallengePageUrl());
     QCOMPARE(page.scheme(), QStringLiteral("http"));
-    const QString status = "/auth/otp/risk-challenges/" + *screen->riskChallengeId();
+    const QString riskId = *screen->riskChallengeId();
+    const QString status = "/auth/otp/risk-challenges/" + riskId;
 
     // Every two seconds the status is asked for; "pending" waits.
     advanceSeconds(1);
@@ -564,7 +565,7 @@ void TestPhoneLoginCard::securityCheck()
     advanceSeconds(2);
     QTRY_COMPARE(fx->count("POST", "/auth/otp/request"), 2);
     const boost::json::object body = fx->lastBody("POST", "/auth/otp/request");
-    QCOMPARE(Json::textFormOf(body.at("risk_challenge_id")), *screen->riskChallengeId());
+    QCOMPARE(Json::textFormOf(body.at("risk_challenge_id")), riskId);
     QCOMPARE(Json::textFormOf(body.at("purpose")), QStringLiteral("login"));
     if (outcome == "refused") {
         QTRY_COMPARE(message(), QStringLiteral("The security check has not been passed."));
