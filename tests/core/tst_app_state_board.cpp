@@ -922,10 +922,13 @@ void TestAppStateBoard::citySearch_data()
 
     QTest::newRow("one letter between blanks") << " a " << QString() << QStringList();
     QTest::newRow("nothing") << "" << QString() << QStringList();
+    // The stand-in's city table matches inside names too, prefixes first.
     QTest::newRow("two letters") << "Wi"
-                                 << "Wi" << QStringList();
+                                 << "Wi" << QStringList{"Wiesbaden, Germany", "Katowice, Poland"};
     QTest::newRow("trimmed") << "  Pri "
-                             << "Pri" << QStringList{"Prishtina, Kosovo", "Prizren, Kosovo"};
+                             << "Pri"
+                             << QStringList{"Prishtina, Kosovo", "Prizren, Kosovo",
+                                            "Prilep, North Macedonia"};
     QTest::newRow("without the accent") << "durres"
                                         << "durres" << QStringList{"Durrës, Albania"};
 }
@@ -949,7 +952,8 @@ void TestAppStateBoard::citySearch()
     for (const LocationOption &c : found) {
         names.append(c.name + QStringLiteral(", ") + c.countryName);
     }
-    QCOMPARE(names, cities);
+    // Compared as one text, so a failure shows which cities came back.
+    QCOMPARE(names.join(QStringLiteral(" | ")), cities.join(QStringLiteral(" | ")));
     QCOMPARE(f->state->loadsRevision(), before);
 
     // Read strictly: one bad element fails the lookup.
