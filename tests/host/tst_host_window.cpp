@@ -138,7 +138,8 @@ MethodResult desktopCall(HostWindow &window, const QString &method, const Standa
     app.invokeMethod(QStringLiteral("relay"),
                      StandardList{StandardValue("varnel/windows_desktop"), StandardValue(method), argument},
                      [&](const MethodResult &r) { result = r; });
-    QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    // A call that gets no answer in time reads as "timed_out" below.
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 5000);
     return result.value_or(MethodResult::error(QStringLiteral("timed_out")));
 }
 

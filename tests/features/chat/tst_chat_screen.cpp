@@ -75,7 +75,7 @@ struct Screen
         screen->setKitClock(&kitClock);
         screen->resize(size);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
     ConversationList *list() const
@@ -553,7 +553,7 @@ private slots:
         chips.setAnimationClock(&clock);
         chips.resize(200, chips.sizeHint().height());
         chips.show();
-        QTest::qWaitForWindowExposed(&chips);
+        QVERIFY(QTest::qWaitForWindowExposed(&chips));
         QTRY_VERIFY(chips.maximumScrollOffset() > 140);
         // Whatever the platform's pointer did while showing: the pointer is away.
         QEvent away(QEvent::Leave);
