@@ -1,10 +1,10 @@
 // Merging incoming messages into a busy store: 500 chats, the open one holding 10,000
-// messages, messages arriving 5 a second from the other participant. Prints the time each
-// merge takes on the UI thread and the number of change notifications, for the open chat,
-// for a small chat that is not open, and for a burst inside one event-loop turn. Every merge
-// is checked: the message is in place, the messages stay ordered by id and the chats by
-// their last message time. A further run keeps the previous list alive between merges, as a
-// screen holding what it showed would, so the changed chat and its messages must be copied.
+// messages, messages arriving one per event-loop turn from the other participant. Prints the time
+// each merge takes on the UI thread and the number of change notifications, for the open chat, for
+// a small chat that is not open, and for a burst inside one event-loop turn. Every merge is
+// checked: the message is in place, the messages stay ordered by id and the chats by their last
+// message time. A further run keeps the previous list alive between merges, as a screen holding
+// what it showed would, so the changed chat and its messages must be copied.
 
 #include "core/app_state_fixture.h"
 
@@ -21,8 +21,7 @@ namespace {
 constexpr int kChats = 500;
 constexpr int kOpenChatMessages = 10000;
 constexpr int kMessagesPerChat = 20;
-constexpr int kPacedMerges = 25; // 5 seconds at 5 a second
-constexpr int kPaceMs = 200;
+constexpr int kPacedMerges = 25;
 constexpr int kBurst = 100;
 constexpr qint64 kMe = 1;
 constexpr qint64 kOther = 2;
@@ -192,7 +191,10 @@ int main(int argc, char **argv)
             if (!ordered(*f.state, chatId, nextId)) {
                 return std::optional<Figures>();
             }
-            QTest::qWait(kPaceMs);
+            // Each merge in an event-loop turn of its own: its one notification has gone out.
+            if (!QTest::qWaitFor([&] { return notifications == i + 1; }, 5000)) {
+                return std::optional<Figures>();
+            }
         }
         figures.notifications = notifications;
         return std::optional<Figures>(figures);
@@ -202,12 +204,12 @@ int main(int argc, char **argv)
     if (!open) {
         return 1;
     }
-    report("open chat (10,000 messages), 5 a second", *open);
+    report("open chat (10,000 messages), one a turn", *open);
     const std::optional<Figures> quiet = paced(kQuietChat, false);
     if (!quiet) {
         return 1;
     }
-    report("other chat (20 messages), 5 a second", *quiet);
+    report("other chat (20 messages), one a turn", *quiet);
     const std::optional<Figures> openHeld = paced(kOpenChat, true);
     if (!openHeld) {
         return 1;
@@ -225,7 +227,11 @@ int main(int argc, char **argv)
     if (!ordered(*f.state, kOpenChat, nextId)) {
         return 1;
     }
-    QTest::qWait(kPaceMs);
+    // The burst's notification, then whatever else was posted behind it.
+    if (!QTest::qWaitFor([&] { return notifications > 0; }, 5000) ||
+        !TestSupport::drainPostedEvents()) {
+        return fail("the burst sent no notification"), 1;
+    }
     burst.notifications = notifications;
     report("open chat, burst in one event-loop turn", burst);
 
@@ -238,7 +244,10 @@ int main(int argc, char **argv)
         f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", incoming}});
         duplicate.micros.push_back(double(clock.nsecsElapsed()) / 1000.0);
     }
-    QTest::qWait(kPaceMs);
+    // A notification would have been posted by now.
+    if (!TestSupport::drainPostedEvents()) {
+        return fail("the event loop did not come back"), 1;
+    }
     duplicate.notifications = notifications;
     report("open chat, already held", duplicate);
     if (duplicate.notifications != 0) {

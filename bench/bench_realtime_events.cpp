@@ -99,8 +99,8 @@ int main(int argc, char **argv)
         costsNs.push_back(one.nsecsElapsed());
     }
     const qint64 feedMs = clock.elapsed();
-    // Let the last debounces run out.
-    QTest::qWait(1000);
+    // Until the last debounces have run out and what they sent has been answered.
+    settle(f);
 
     std::sort(costsNs.begin(), costsNs.end());
     const auto at = [&](double q) {
