@@ -520,10 +520,7 @@ QCoro::Task<void> MyPostsScreen::showStatusWheelPicker()
 
 QCoro::Task<void> MyPostsScreen::runAction(PostKind kind, qint64 id, QString action)
 {
-    if (kind == PostKind::load) {
-        return _loadAction(id, std::move(action));
-    }
-    return _vehicleAction(id, std::move(action));
+    return _postAction(kind, id, std::move(action));
 }
 
 QCoro::Task<bool> MyPostsScreen::_runStoreAction(QCoro::Task<void> action)
@@ -576,95 +573,95 @@ QCoro::Task<bool> MyPostsScreen::_confirmDelete(QString kind)
     co_return co_await std::move(confirm);
 }
 
-QCoro::Task<void> MyPostsScreen::_loadAction(qint64 id, QString action)
+namespace {
+
+// What an action on one kind of post calls in the store; the two kinds differ only here.
+struct PostStoreCalls
 {
-    QPointer<MyPostsScreen> self(this);
-    std::optional<FreightLoad> load;
-    for (const FreightLoad &listed : _state.myLoads()) {
+    QString name;                            // "load" or "vehicle", as the delete question names it
+    QString reopenStatus;                    // the status a reopened post goes back to
+    std::function<QCoro::Task<void>()> edit; // empty when the post is no longer listed
+    std::function<QCoro::Task<void>()> duplicate;
+    std::function<QCoro::Task<void>()> remove;
+    std::function<QCoro::Task<void>()> restore;
+    std::function<QCoro::Task<void>(QString, std::optional<QString>)> transition;
+};
+
+PostStoreCalls storeCalls(QWidget *context, AppState &state, PostKind kind, qint64 id)
+{
+    AppState *store = &state;
+    PostStoreCalls calls;
+    if (kind == PostKind::load) {
+        calls.name = QStringLiteral("load");
+        calls.reopenStatus = QStringLiteral("open");
+        for (const FreightLoad &listed : state.myLoads()) {
+            if (listed.id == id) {
+                calls.edit = [context, store, listed] {
+                    return showPostLoadDialog(context, *store, listed);
+                };
+            }
+        }
+        calls.duplicate = [store, id] { return store->duplicateLoad(id); };
+        calls.remove = [store, id] { return store->deleteLoad(id); };
+        calls.restore = [store, id] { return store->restoreLoad(id); };
+        calls.transition = [store, id](QString status, std::optional<QString> expiry) {
+            return store->transitionLoad(id, std::move(status), std::move(expiry));
+        };
+        return calls;
+    }
+    calls.name = QStringLiteral("vehicle");
+    calls.reopenStatus = QStringLiteral("available");
+    for (const VehiclePost &listed : state.myVehicles()) {
         if (listed.id == id) {
-            load = listed;
+            calls.edit = [context, store, listed] {
+                return showPostVehicleDialog(context, *store, listed);
+            };
         }
     }
-    bool refreshAfter = true;
-    if (action == QLatin1String("edit")) {
-        if (!load) {
-            co_return;
-        }
-        QCoro::Task<void> dialog = showPostLoadDialog(this, _state, load);
-        co_await std::move(dialog);
-    } else if (action == QLatin1String("duplicate")) {
-        QCoro::Task<bool> run = _runStoreAction(_state.duplicateLoad(id));
-        refreshAfter = co_await std::move(run);
-    } else if (action == QLatin1String("reopen")) {
-        QCoro::Task<std::optional<QString>> pick = _pickExpiry();
-        const std::optional<QString> expiry = co_await std::move(pick);
-        if (self && expiry) {
-            QCoro::Task<bool> run =
-                _runStoreAction(_state.transitionLoad(id, QStringLiteral("open"), expiry));
-            refreshAfter = co_await std::move(run);
-        }
-    } else if (action == QLatin1String("delete")) {
-        QCoro::Task<bool> confirm = _confirmDelete(QStringLiteral("load"));
-        const bool confirmed = co_await std::move(confirm);
-        if (self && confirmed) {
-            QCoro::Task<bool> run = _runStoreAction(_state.deleteLoad(id));
-            refreshAfter = co_await std::move(run);
-        }
-    } else if (action == QLatin1String("restore")) {
-        QCoro::Task<bool> run = _runStoreAction(_state.restoreLoad(id));
-        refreshAfter = co_await std::move(run);
-    } else if (const std::optional<QString> status =
-                   MyPostsRules::transitionStatus(PostKind::load, action)) {
-        QCoro::Task<bool> run = _runStoreAction(_state.transitionLoad(id, *status));
-        refreshAfter = co_await std::move(run);
-    } else {
-        co_return;
-    }
-    if (self && refreshAfter) {
-        _refresh(true);
-    }
+    calls.duplicate = [store, id] { return store->duplicateVehicle(id); };
+    calls.remove = [store, id] { return store->deleteVehicle(id); };
+    calls.restore = [store, id] { return store->restoreVehicle(id); };
+    calls.transition = [store, id](QString status, std::optional<QString> expiry) {
+        return store->transitionVehicle(id, std::move(status), std::move(expiry));
+    };
+    return calls;
 }
 
-QCoro::Task<void> MyPostsScreen::_vehicleAction(qint64 id, QString action)
+} // namespace
+
+QCoro::Task<void> MyPostsScreen::_postAction(PostKind kind, qint64 id, QString action)
 {
     QPointer<MyPostsScreen> self(this);
-    std::optional<VehiclePost> vehicle;
-    for (const VehiclePost &listed : _state.myVehicles()) {
-        if (listed.id == id) {
-            vehicle = listed;
-        }
-    }
+    const PostStoreCalls calls = storeCalls(this, _state, kind, id);
     bool refreshAfter = true;
     if (action == QLatin1String("edit")) {
-        if (!vehicle) {
+        if (!calls.edit) {
             co_return;
         }
-        QCoro::Task<void> dialog = showPostVehicleDialog(this, _state, vehicle);
+        QCoro::Task<void> dialog = calls.edit();
         co_await std::move(dialog);
     } else if (action == QLatin1String("duplicate")) {
-        QCoro::Task<bool> run = _runStoreAction(_state.duplicateVehicle(id));
+        QCoro::Task<bool> run = _runStoreAction(calls.duplicate());
         refreshAfter = co_await std::move(run);
     } else if (action == QLatin1String("reopen")) {
         QCoro::Task<std::optional<QString>> pick = _pickExpiry();
         const std::optional<QString> expiry = co_await std::move(pick);
         if (self && expiry) {
-            QCoro::Task<bool> run =
-                _runStoreAction(_state.transitionVehicle(id, QStringLiteral("available"), expiry));
+            QCoro::Task<bool> run = _runStoreAction(calls.transition(calls.reopenStatus, expiry));
             refreshAfter = co_await std::move(run);
         }
     } else if (action == QLatin1String("delete")) {
-        QCoro::Task<bool> confirm = _confirmDelete(QStringLiteral("vehicle"));
+        QCoro::Task<bool> confirm = _confirmDelete(calls.name);
         const bool confirmed = co_await std::move(confirm);
         if (self && confirmed) {
-            QCoro::Task<bool> run = _runStoreAction(_state.deleteVehicle(id));
+            QCoro::Task<bool> run = _runStoreAction(calls.remove());
             refreshAfter = co_await std::move(run);
         }
     } else if (action == QLatin1String("restore")) {
-        QCoro::Task<bool> run = _runStoreAction(_state.restoreVehicle(id));
+        QCoro::Task<bool> run = _runStoreAction(calls.restore());
         refreshAfter = co_await std::move(run);
-    } else if (const std::optional<QString> status =
-                   MyPostsRules::transitionStatus(PostKind::vehicle, action)) {
-        QCoro::Task<bool> run = _runStoreAction(_state.transitionVehicle(id, *status));
+    } else if (const std::optional<QString> status = MyPostsRules::transitionStatus(kind, action)) {
+        QCoro::Task<bool> run = _runStoreAction(calls.transition(*status, std::nullopt));
         refreshAfter = co_await std::move(run);
     } else {
         co_return;

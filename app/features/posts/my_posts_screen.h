@@ -80,8 +80,7 @@ private:
     void _placeNarrowOverlays();
     void _showFailure(const QString &text);
     QCoro::Task<void> _refresh(bool reportFailure);
-    QCoro::Task<void> _loadAction(qint64 id, QString action);
-    QCoro::Task<void> _vehicleAction(qint64 id, QString action);
+    QCoro::Task<void> _postAction(PostKind kind, qint64 id, QString action);
     QCoro::Task<std::optional<QString>> _pickExpiry();
     QCoro::Task<bool> _confirmDelete(QString kind);
     QCoro::Task<bool> _runStoreAction(QCoro::Task<void> action);
