@@ -127,6 +127,23 @@ void AuthScreen::setUrlLauncher(UrlLauncher *launcher)
     _urlLauncher = launcher;
 }
 
+void AuthScreen::_addBackButton(QVBoxLayout *layout, QWidget *parent, const QString &name)
+{
+    if (!_onBack) {
+        return;
+    }
+    auto *back = new Button(QStringLiteral("Back to overview"), Button::Kind::text, parent);
+    back->setObjectName(name);
+    back->setIcon(QStringLiteral("arrow_back"));
+    connect(back, &Button::clicked, this, [this] {
+        if (_onBack) {
+            _onBack();
+        }
+    });
+    layout->addWidget(back, 0, Qt::AlignLeft);
+    layout->addSpacing(8);
+}
+
 QWidget *AuthScreen::_qrLoginCard()
 {
     auto *column = new QWidget;
@@ -137,18 +154,7 @@ QWidget *AuthScreen::_qrLoginCard()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    if (_onBack) {
-        auto *back = new Button(QStringLiteral("Back to overview"), Button::Kind::text, column);
-        back->setObjectName(QStringLiteral("backToOverviewButton"));
-        back->setIcon(QStringLiteral("arrow_back"));
-        connect(back, &Button::clicked, this, [this] {
-            if (_onBack) {
-                _onBack();
-            }
-        });
-        layout->addWidget(back, 0, Qt::AlignLeft);
-        layout->addSpacing(8);
-    }
+    _addBackButton(layout, column, QStringLiteral("backToOverviewButton"));
     layout->addWidget(new WideBrandHeader(column));
     layout->addSpacing(18);
 

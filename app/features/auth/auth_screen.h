@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class QVBoxLayout;
 class ApiException;
 class AppState;
 class Button;
@@ -143,6 +144,9 @@ private:
     TextField *_phoneFieldWidget(PhoneField field, QWidget *parent);
     void _rebuildPhoneCard();
     QCoro::Task<void> _login();
+    // Asks for the code when none was sent yet (an error is shown); true when it was sent
+    // before, so the form goes on to check it.
+    QCoro::Task<bool> _codeAlreadySent();
     QCoro::Task<void> _register();
     QCoro::Task<void> _requestOtpForCurrent(std::optional<QString> riskChallengeId = std::nullopt);
     QCoro::Task<void> _resendCode();
@@ -164,6 +168,8 @@ private:
     QDateTime _now() const;
 
     QWidget *_qrLoginCard();
+    // "Back to overview" at the top of a sign-in card, when the screen has a way back.
+    void _addBackButton(QVBoxLayout *layout, QWidget *parent, const QString &name);
     void _updateLayout();
     void _rebuild();
 

@@ -94,18 +94,7 @@ QWidget *AuthScreen::_phoneLoginCard()
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
 
-    if (_onBack) {
-        auto *back = new Button(QStringLiteral("Back to overview"), Button::Kind::text, card);
-        back->setObjectName(QStringLiteral("phoneBackToOverviewButton"));
-        back->setIcon(QStringLiteral("arrow_back"));
-        connect(back, &Button::clicked, this, [this] {
-            if (_onBack) {
-                _onBack();
-            }
-        });
-        layout->addWidget(back, 0, Qt::AlignLeft);
-        layout->addSpacing(8);
-    }
+    _addBackButton(layout, card, QStringLiteral("phoneBackToOverviewButton"));
     layout->addWidget(new BrandBlock(card));
     layout->addSpacing(20);
 
@@ -515,21 +504,32 @@ QCoro::Task<void> AuthScreen::_pollOtpRiskChallenge(QString challengeId, quint64
     }
 }
 
-QCoro::Task<void> AuthScreen::_login()
+QCoro::Task<bool> AuthScreen::_codeAlreadySent()
 {
     QPointer<AuthScreen> self(this);
     _error.reset();
     _rebuild();
-    if (!_codeSent) {
-        try {
-            QCoro::Task<void> request = _requestOtpForCurrent();
-            co_await std::move(request);
-        } catch (...) {
-            if (self) {
-                _error = errorText(std::current_exception());
-                _rebuild();
-            }
+    if (_codeSent) {
+        co_return true;
+    }
+    try {
+        QCoro::Task<void> request = _requestOtpForCurrent();
+        co_await std::move(request);
+    } catch (...) {
+        if (self) {
+            _error = errorText(std::current_exception());
+            _rebuild();
         }
+    }
+    co_return false;
+}
+
+QCoro::Task<void> AuthScreen::_login()
+{
+    QPointer<AuthScreen> self(this);
+    QCoro::Task<bool> asking = _codeAlreadySent();
+    const bool sent = co_await std::move(asking);
+    if (!sent || !self) {
         co_return;
     }
     std::exception_ptr failure;
@@ -556,18 +556,9 @@ QCoro::Task<void> AuthScreen::_login()
 QCoro::Task<void> AuthScreen::_register()
 {
     QPointer<AuthScreen> self(this);
-    _error.reset();
-    _rebuild();
-    if (!_codeSent) {
-        try {
-            QCoro::Task<void> request = _requestOtpForCurrent();
-            co_await std::move(request);
-        } catch (...) {
-            if (self) {
-                _error = errorText(std::current_exception());
-                _rebuild();
-            }
-        }
+    QCoro::Task<bool> asking = _codeAlreadySent();
+    const bool sent = co_await std::move(asking);
+    if (!sent || !self) {
         co_return;
     }
     // Sent as typed: the server checks the fields and its message is shown.
