@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -30,10 +31,11 @@ bool sameObject(const Object &a, const Object &b)
     return true;
 }
 
-// The companies read last on this thread, one per slot by id, with the object each was read
-// from. A post whose company object is the same as the one in its slot takes that record;
-// any other object (another company, or the same one changed) is read and takes the slot,
-// so an updated company reaches every post read after it.
+// The companies read last on this thread, each in a slot chosen by its id and a sketch of
+// its object, with the object it was read from. A post whose company object is the same as
+// the one in its slot takes that record; any other object (another company, or the same one
+// changed) is read and takes the slot, so an updated company reaches every post read after
+// it.
 class CompanyTable
 {
 public:
@@ -44,7 +46,7 @@ public:
             return std::make_shared<const Company>(Company::fromJson(json));
         }
         const qint64 key = id.value->get_int64();
-        Slot &slot = _slots[(quint64(key) * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        Slot &slot = _slots[(quint64(key) * 0x9E3779B97F4A7C15ull ^ sketch(json)) >> (64 - kBits)];
         if (slot.record && slot.id == key && sameObject(slot.json, json)) {
             return slot.record;
         }
@@ -56,6 +58,30 @@ public:
     }
 
 private:
+    // A cheap mix of the object's shape and the ends of its texts, so that the versions of
+    // one company a reply holds (verified and pending, say) take different slots instead of
+    // pushing each other out.
+    static quint64 sketch(const Object &json)
+    {
+        quint64 h = json.size();
+        for (const auto &entry : json) {
+            const Value &v = entry.value();
+            h = h * 31 + entry.key().size() * 8 + quint64(v.kind());
+            if (v.is_string()) {
+                const auto &text = v.get_string();
+                quint64 ends = 0;
+                std::memcpy(&ends, text.data(), std::min<std::size_t>(text.size(), 4));
+                if (text.size() > 4) {
+                    quint32 last = 0;
+                    std::memcpy(&last, text.data() + text.size() - 4, 4);
+                    ends ^= quint64(last) << 32;
+                }
+                h = (h ^ ends ^ text.size()) * 0x100000001B3ull;
+            }
+        }
+        return h * 0xC2B2AE3D27D4EB4Full;
+    }
+
     static constexpr unsigned kBits = 8;
     struct Slot
     {
