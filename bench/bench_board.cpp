@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace StoreTest;
 
@@ -52,6 +55,18 @@ double residentMegabytes()
         }
     }
     return -1;
+}
+
+// The bytes malloc has handed out and not got back: the resident memory less what the
+// libraries map and what the heap keeps free.
+double heapInUseMegabytes()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
 }
 
 int runClient(const QString &baseUrl, const QString &token)
@@ -175,7 +190,9 @@ int runClient(const QString &baseUrl, const QString &token)
                 steps.size(), stepMedian, stepP95, mostLive);
 
     const double rss = residentMegabytes();
-    std::printf("resident memory, signed in with the board shown: %.0f MB (goal 120 MB)\n", rss);
+    std::printf("resident memory, signed in with the board shown: %.0f MB (goal 120 MB), "
+                "of which heap in use %.0f MB\n",
+                rss, heapInUseMegabytes());
 
     const bool failed =
         keyMedian > 8 || keyP95 > 16 || burstRuns != 0 || stepMedian > 4 || mostLive >= 100;

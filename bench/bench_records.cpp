@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     bool datesCut = true;
     for (const FreightLoad &load : loads) {
         idSum += load.id;
-        companyIdSum += load.company.id;
+        companyIdSum += load.company().id;
         urgent += load.urgent;
         withDelivery += load.deliveryDate.has_value();
         weightSum += load.weight.value_or(0);

@@ -1,10 +1,14 @@
 #include "core/answer_queue.h"
 
 #include "core/api_client.h"
+#include "core/json_arena.h"
 
 #include <QMetaObject>
 #include <QThread>
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 // A full refresh has a handful of large lists; more threads than that would only compete
@@ -43,6 +47,7 @@ QCoro::Task<void> AnswerQueue::complete(Work work, bool offThread)
     }
     auto entry = std::make_shared<Entry>();
     entry->work = std::move(work);
+    entry->offThread = offThread;
     _pending.push_back(entry);
     if (offThread) {
         _start(entry);
@@ -91,9 +96,23 @@ void AnswerQueue::_releaseFirst()
     if (!_pending.empty() && _pending.front()->ready) {
         QMetaObject::invokeMethod(this, &AnswerQueue::_releaseFirst, Qt::QueuedConnection);
     }
+    if (_pending.empty() && entry->offThread) {
+        _releaseReadingMemory();
+    }
     entry->released = true;
     // Last: the resumed caller may run on for long, or end this queue's client.
     if (entry->waiter) {
         entry->waiter.resume();
     }
+}
+
+void AnswerQueue::_releaseReadingMemory()
+{
+    Json::ParseArena::releaseIdleBuffers();
+#if defined(__GLIBC__)
+    // The answers' bytes and the arenas' overflow were freed on the workers, whose malloc
+    // arenas keep freed memory resident; trimming hands it back. It walks every arena, so a
+    // pooled thread does it.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }

@@ -38,6 +38,7 @@ private:
     struct Entry
     {
         Work work;
+        bool offThread = false;
         bool ready = false;
         bool released = false;
         std::exception_ptr error;
@@ -65,6 +66,8 @@ private:
     // Completes the first answer when it is ready; the next one follows in a later turn of
     // the event loop, as a separate answer would have.
     void _releaseFirst();
+    // After the last of a burst of large answers: gives back the memory their reading used.
+    static void _releaseReadingMemory();
 
     std::deque<std::shared_ptr<Entry>> _pending;
     QThreadPool _workers;

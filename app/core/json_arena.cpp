@@ -54,9 +54,10 @@ struct ParseArena::Context
         parser.reset();
         arena.reset();
         if (heap.allocated > 0 && size < kMaxKeptBytes) {
-            // Grown for next time; the old buffer's pages are given back.
+            // Grown for next time (the next parse allocates it); the old buffer's pages are
+            // given back.
             size = std::min(kMaxKeptBytes, size + heap.allocated);
-            buffer.reset(new unsigned char[size]);
+            buffer.reset();
         }
         heap.allocated = 0;
     }
@@ -95,10 +96,21 @@ ParseArena::~ParseArena()
     }
 }
 
+void ParseArena::releaseIdleBuffers()
+{
+    const std::lock_guard lock(idleMutex);
+    for (const std::unique_ptr<Context> &context : idleContexts()) {
+        context->buffer.reset();
+    }
+}
+
 const Value &ParseArena::parse(std::string_view text)
 {
     Context &c = *_context;
     c.clear();
+    if (!c.buffer && c.size > 0) {
+        c.buffer.reset(new unsigned char[c.size]);
+    }
     if (c.buffer) {
         c.arena.emplace(c.buffer.get(), c.size, boost::json::storage_ptr(&c.heap));
     } else {

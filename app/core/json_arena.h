@@ -35,6 +35,12 @@ public:
     // How many idle contexts the pool keeps.
     static constexpr int kKeptContexts = 2;
 
+    // Frees the buffers of the idle contexts; the next parse that takes one allocates it
+    // again at the size it had. A kept buffer stays resident with every page the last parse
+    // touched (tens of megabytes after the board's lists), so the client calls this once a
+    // burst of large answers has been read, rather than holding that memory while it waits.
+    static void releaseIdleBuffers();
+
 private:
     struct Context;
     // The idle contexts, shared by all threads under a lock.

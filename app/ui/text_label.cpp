@@ -104,7 +104,20 @@ bool TextLabel::_paintsElided() const
     if (wordWrap() || textFormat() == Qt::RichText || _text.contains(QLatin1Char('\n'))) {
         return false;
     }
-    return QFontMetricsF(font()).horizontalAdvance(_text) > contentsRect().width();
+    Fit &fit = _fit();
+    if (!fit.overflows) {
+        fit.overflows = QFontMetricsF(font()).horizontalAdvance(_text) > fit.width;
+    }
+    return *fit.overflows;
+}
+
+TextLabel::Fit &TextLabel::_fit() const
+{
+    const int width = contentsRect().width();
+    if (_fitCache.width != width || _fitCache.text != _text || _fitCache.font != font()) {
+        _fitCache = Fit{_text, width, font(), std::nullopt, std::nullopt};
+    }
+    return _fitCache;
 }
 
 QString TextLabel::shownText() const
@@ -112,9 +125,13 @@ QString TextLabel::shownText() const
     if (!_paintsElided()) {
         return _text;
     }
-    // Measured with the fractional advances the painter uses, so the last letter shown
-    // ends inside the label.
-    return QFontMetricsF(font()).elidedText(_text, Qt::ElideRight, contentsRect().width());
+    Fit &fit = _fit();
+    if (!fit.elided) {
+        // Measured with the fractional advances the painter uses, so the last letter shown
+        // ends inside the label.
+        fit.elided = QFontMetricsF(font()).elidedText(_text, Qt::ElideRight, fit.width);
+    }
+    return *fit.elided;
 }
 
 void TextLabel::paintEvent(QPaintEvent *event)
@@ -134,9 +151,8 @@ void TextLabel::paintEvent(QPaintEvent *event)
         return;
     }
     // As QLabel draws plain text (word wrap is one of its alignment flags).
-    const int flags = int(QStyle::visualAlignment(_text.isRightToLeft() ? Qt::RightToLeft
-                                                                         : Qt::LeftToRight,
-                                                  alignment())) |
+    const int flags = int(QStyle::visualAlignment(
+                          _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment())) |
                       (wordWrap() ? int(Qt::TextWordWrap) : 0) | direction;
     p.drawText(r, flags, text());
 }

@@ -44,8 +44,20 @@ private:
     QColor _shownColor() const;
     bool _paintsItself() const;
     bool _paintsElided() const;
+    // The measures of the text at the current width and font, each worked out on first use:
+    // a list repaints many labels whose text did not change, and shaping is what costs.
+    struct Fit
+    {
+        QString text;
+        int width = -1;
+        QFont font;
+        std::optional<bool> overflows;
+        std::optional<QString> elided;
+    };
+    Fit &_fit() const;
 
     QString _text;
+    mutable Fit _fitCache;
     TextRole _role;
     std::optional<double> _pixelSize;
     std::optional<int> _weight;

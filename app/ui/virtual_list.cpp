@@ -200,28 +200,84 @@ void VirtualList::_applyCachedHeights()
     const int n = int(_ids.size());
     _heights.assign(size_t(n), 0);
     _measuredNow.assign(size_t(n), 0);
+    // The cache holds only ids of the current rows (reload drops the others), usually far
+    // fewer than the rows: the estimates go first, then each cached id finds its row.
+    QHash<int, int> estimates;
     for (int row = 0; row < n; ++row) {
-        const auto it = _cache.constFind(_ids[row]);
-        int height = -1;
-        if (it != _cache.constEnd() && !it->isEmpty()) {
-            const quint64 revision = _adapter->rowRevision(row);
-            for (const Measured &m : *it) {
-                if (m.width == _width && m.revision == revision) {
-                    height = m.height;
-                    _measuredNow[size_t(row)] = 1;
-                    break;
-                }
-            }
-            if (height < 0) {
-                height = it->first().height; // another width: a good estimate
-            }
+        const int kind = _kinds[row];
+        auto estimate = estimates.constFind(kind);
+        if (estimate == estimates.constEnd()) {
+            estimate = estimates.insert(kind, std::max(1, _adapter->estimatedRowHeight(kind)));
         }
-        if (height < 0) {
-            height = std::max(1, _adapter->estimatedRowHeight(_kinds[row]));
+        _heights[size_t(row)] = *estimate;
+    }
+    for (auto it = _cache.cbegin(); it != _cache.cend(); ++it) {
+        const int row = _index.find(_ids, it.key());
+        if (row < 0 || it->isEmpty()) {
+            continue;
+        }
+        const quint64 revision = _adapter->rowRevision(row);
+        int height = it->first().height; // another width: a good estimate
+        for (const Measured &m : *it) {
+            if (m.width == _width && m.revision == revision) {
+                height = m.height;
+                _measuredNow[size_t(row)] = 1;
+                break;
+            }
         }
         _heights[size_t(row)] = height;
     }
     _treeBuild();
+}
+
+void VirtualList::IdIndex::rebuild(const QVector<QString> &ids)
+{
+    size_t capacity = 16;
+    while (capacity < size_t(ids.size()) * 2) {
+        capacity *= 2;
+    }
+    _mask = capacity - 1;
+    _slots.assign(capacity, 0);
+    _hashes.resize(capacity);
+    for (int row = 0; row < int(ids.size()); ++row) {
+        const size_t hash = qHash(ids[row]);
+        for (size_t at = hash & _mask;; at = (at + 1) & _mask) {
+            int &slot = _slots[at];
+            if (slot == 0) {
+                slot = row + 1;
+                _hashes[at] = hash;
+                break;
+            }
+            if (_hashes[at] == hash && ids[slot - 1] == ids[row]) {
+                slot = row + 1;
+                break;
+            }
+        }
+    }
+}
+
+int VirtualList::IdIndex::find(const QVector<QString> &ids, const QString &id) const
+{
+    if (_slots.empty()) {
+        return -1;
+    }
+    const size_t hash = qHash(id);
+    for (size_t at = hash & _mask;; at = (at + 1) & _mask) {
+        const int slot = _slots[at];
+        if (slot == 0) {
+            return -1;
+        }
+        if (_hashes[at] == hash && ids[slot - 1] == id) {
+            return slot - 1;
+        }
+    }
+}
+
+void VirtualList::IdIndex::clear()
+{
+    _slots.clear();
+    _hashes.clear();
+    _mask = 0;
 }
 
 void VirtualList::reload()
@@ -255,17 +311,15 @@ void VirtualList::reload()
     const int n = std::max(0, _adapter->rowCount());
     _ids.resize(n);
     _kinds.resize(n);
-    _index.clear();
-    _index.reserve(n);
     for (int row = 0; row < n; ++row) {
         _ids[row] = _adapter->rowId(row);
         _kinds[row] = _adapter->rowKind(row);
-        _index.insert(_ids[row], row);
     }
+    _index.rebuild(_ids);
     // Heights of ids that left the data go: a long session would otherwise keep one
     // entry per row it ever showed, and an id that comes back may look different.
     for (auto it = _cache.begin(); it != _cache.end();) {
-        if (_index.contains(it.key())) {
+        if (_index.find(_ids, it.key()) >= 0) {
             ++it;
         } else {
             it = _cache.erase(it);
@@ -279,12 +333,12 @@ void VirtualList::reload()
     // Live widgets follow their ids; those whose row is gone, or whose kind changed, are
     // recycled. All are bound again: the data behind an id may have changed.
     for (auto it = _live.begin(); it != _live.end();) {
-        const auto found = _index.constFind(it.key());
-        if (found == _index.constEnd() || _kinds[*found] != it->kind) {
+        const int found = _index.find(_ids, it.key());
+        if (found < 0 || _kinds[found] != it->kind) {
             _recycle(*it);
             it = _live.erase(it);
         } else {
-            it->row = *found;
+            it->row = found;
             it->revision = ~quint64(0);
             ++it;
         }
@@ -298,9 +352,9 @@ void VirtualList::reload()
     } else {
         _pinnedBottom = false;
         for (const Anchor &a : anchors) {
-            const auto found = _index.constFind(a.id);
-            if (found != _index.constEnd()) {
-                _offset = _rowContentTop(*found) - a.top;
+            const int found = _index.find(_ids, a.id);
+            if (found >= 0) {
+                _offset = _rowContentTop(found) - a.top;
                 break;
             }
         }
@@ -320,9 +374,9 @@ void VirtualList::rebindVisibleRows()
 void VirtualList::invalidateRow(const QString &id)
 {
     _cache.remove(id);
-    const auto found = _index.constFind(id);
-    if (found != _index.constEnd()) {
-        _measuredNow[size_t(*found)] = 0;
+    const int found = _index.find(_ids, id);
+    if (found >= 0) {
+        _measuredNow[size_t(found)] = 0;
         auto live = _live.find(id);
         if (live != _live.end()) {
             live->revision = ~quint64(0);
@@ -348,7 +402,7 @@ QString VirtualList::rowId(int row) const
 
 int VirtualList::indexOfId(const QString &id) const
 {
-    return _index.value(id, -1);
+    return _index.find(_ids, id);
 }
 
 // ---- widgets -------------------------------------------------------------------------

@@ -221,9 +221,25 @@ private:
     QWidget *_viewport;
     ScrollBar *_scrollBar;
 
+    // Rows by id: open addressing over _ids, rebuilt on each reload without an allocation
+    // per row (a board filter reloads tens of thousands of rows for a key typed). With an id
+    // given twice, the later row is found.
+    class IdIndex
+    {
+    public:
+        void rebuild(const QVector<QString> &ids);
+        int find(const QVector<QString> &ids, const QString &id) const;
+        void clear();
+
+    private:
+        std::vector<int> _slots; // row + 1; 0 is empty
+        std::vector<size_t> _hashes;
+        size_t _mask = 0;
+    };
+
     QVector<QString> _ids;
     QVector<int> _kinds;
-    QHash<QString, int> _index;
+    IdIndex _index;
     std::vector<int> _heights;
     std::vector<char> _measuredNow; // measured at the current width and revision
     std::vector<qint64> _tree;

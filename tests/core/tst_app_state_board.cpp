@@ -122,7 +122,7 @@ const QList<PostAction> &postActionTable()
              for (const FreightLoad &l : f.state->loads()) {
                  onBoard =
                      onBoard || (l.referenceNumber == QLatin1String("T-1") &&
-                                 l.company.companyName == QLatin1String("Alpentrans Logistics"));
+                                 l.company().companyName == QLatin1String("Alpentrans Logistics"));
              }
              return onBoard && !f.local.values.contains(QStringLiteral("draft:load"));
          }},
@@ -268,6 +268,7 @@ private Q_SLOTS:
     void boardRefreshFailureAppliesNothing_data();
     void boardRefreshFailureAppliesNothing();
     void boardRefreshSkipsBadElements();
+    void boardRefreshTakesCompanyChanges();
 
     void inboxRefresh_data();
     void inboxRefresh();
@@ -391,6 +392,59 @@ void TestAppStateBoard::boardRefreshSkipsBadElements()
     QCOMPARE(idsOf(f->state->vehicles()), QList<qint64>({7, 8}));
     QVERIFY(f->state->banners().isEmpty());
     QCOMPARE(f->state->loads().size(), 7);
+}
+
+void TestAppStateBoard::boardRefreshTakesCompanyChanges()
+{
+    f->startSignedIn(1);
+    await(f->state->refreshDiruzadaBoard());
+    // The company with the most loads on the board.
+    QHash<qint64, int> loadsOf;
+    for (const FreightLoad &l : f->state->loads()) {
+        ++loadsOf[l.company().id];
+    }
+    qint64 companyId = 0;
+    for (auto it = loadsOf.cbegin(); it != loadsOf.cend(); ++it) {
+        if (it.key() != 0 && it.value() > loadsOf.value(companyId)) {
+            companyId = it.key();
+        }
+    }
+    QVERIFY(loadsOf.value(companyId) >= 2);
+    QString before;
+    for (const FreightLoad &l : f->state->loads()) {
+        if (l.company().id == companyId) {
+            before = l.company().companyName;
+        }
+    }
+    QVERIFY(!before.isEmpty() && before != QLatin1String("Renamed Freight"));
+
+    for (Json::Value &user : f->server.collection("users")) {
+        Json::Value *company = user.as_object().if_contains("company");
+        if (company && company->is_object() && company->as_object().contains("id") &&
+            company->as_object().at("id") == Json::Value(companyId)) {
+            company->as_object()["company_name"] = "Renamed Freight";
+        }
+    }
+    await(f->state->refreshDiruzadaBoard());
+
+    int renamedLoads = 0;
+    const Company *shared = nullptr;
+    for (const FreightLoad &l : f->state->loads()) {
+        if (l.company().id != companyId) {
+            QVERIFY(l.company().companyName != QLatin1String("Renamed Freight"));
+            continue;
+        }
+        QCOMPARE(l.company().companyName, QStringLiteral("Renamed Freight"));
+        shared = shared ? shared : &l.company();
+        QCOMPARE(&l.company(), shared);
+        ++renamedLoads;
+    }
+    QCOMPARE(renamedLoads, loadsOf.value(companyId));
+    for (const VehiclePost &v : f->state->vehicles()) {
+        if (v.company().id == companyId) {
+            QCOMPARE(v.company().companyName, QStringLiteral("Renamed Freight"));
+        }
+    }
 }
 
 void TestAppStateBoard::inboxRefresh_data()

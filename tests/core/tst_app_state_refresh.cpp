@@ -85,7 +85,7 @@ void TestAppStateRefresh::fillsTheStoreFromTheDemoData()
 
     QCOMPARE(f->state->user()->name, QStringLiteral("Arben Krasniqi"));
     QCOMPARE(idsOf(f->state->loads()), QList<qint64>({101, 102, 103, 104, 105, 106, 107}));
-    QCOMPARE(f->state->loads().first().company.companyName, QStringLiteral("Donau Freight GmbH"));
+    QCOMPARE(f->state->loads().first().company().companyName, QStringLiteral("Donau Freight GmbH"));
     QCOMPARE(f->state->vehicles().size(), 4);
     QCOMPARE(f->state->banners().size(), 2);
     QVERIFY(f->state->banners().first().previewOnly); // Alpentrans' own banner

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void bannerTexts();
     void cityCountry();
     void savedFilterIsACopy();
+    void postsShareTheirCompany();
 };
 
 void TestBoardModels::emptyLoadHasDefaults()
@@ -70,8 +71,8 @@ void TestBoardModels::emptyLoadHasDefaults()
     QCOMPARE(l.currency, QStringLiteral("EUR"));
     QCOMPARE(l.status, QStringLiteral("open"));
     QVERIFY(!l.urgent && !l.featured);
-    QCOMPARE(l.company.companyName, QStringLiteral("Unknown company"));
-    QCOMPARE(l.company.id, 0);
+    QCOMPARE(l.company().companyName, QStringLiteral("Unknown company"));
+    QCOMPARE(l.company().id, 0);
 }
 
 void TestBoardModels::failures_data()
@@ -323,14 +324,14 @@ void TestBoardModels::vehicleDefaultsAndDate()
     QVERIFY(empty.truckType.isEmpty() && empty.currentCity.isEmpty() &&
             empty.availableDate.isEmpty());
     QVERIFY(!empty.destinationPreference && !empty.capacity && !empty.featured);
-    QCOMPARE(empty.company.companyName, QStringLiteral("Unknown company"));
+    QCOMPARE(empty.company().companyName, QStringLiteral("Unknown company"));
 
     const VehiclePost v = VehiclePost::fromJson(
         object(R"({"id":4,"available_date":"2025-03-04T00:00:00Z","status":"booked",)"
                R"("company":{"id":2,"company_name":"Adria"}})"));
     QCOMPARE(v.availableDate, QStringLiteral("2025-03-04T00:00:00Z"));
     QCOMPARE(v.status, QStringLiteral("booked"));
-    QCOMPARE(v.company.companyName, QStringLiteral("Adria"));
+    QCOMPARE(v.company().companyName, QStringLiteral("Adria"));
 }
 
 void TestBoardModels::bannerTexts_data()
@@ -405,6 +406,56 @@ void TestBoardModels::savedFilterIsACopy()
     const SavedLoadFilter copied = SavedLoadFilter::fromJson(json);
     json["filters"].as_object()["origin"] = "Durrës";
     QCOMPARE(Json::serialize(copied.filters), std::string(R"({"origin":"Tirana"})"));
+}
+
+void TestBoardModels::postsShareTheirCompany()
+{
+    const char *adria = R"({"id":7,"company_name":"Adria","city":"Durres","fleet_size":12,)"
+                        R"("documents":[{"id":1,"document_type":"Licence"}]})";
+    const char *renamed = R"({"id":7,"company_name":"Adria Trans","city":"Durres","fleet_size":12,)"
+                          R"("documents":[{"id":1,"document_type":"Licence"}]})";
+    const auto load = [](qint64 id, const char *company) {
+        return FreightLoad::fromJson(
+            object(QStringLiteral(R"({"id":%1,"company":%2})").arg(id).arg(company).toStdString()));
+    };
+    const FreightLoad first = load(1, adria);
+    const FreightLoad second = load(2, adria);
+    const VehiclePost vehicle = VehiclePost::fromJson(
+        object(QStringLiteral(R"({"id":3,"company":%1})").arg(adria).toStdString()));
+    QCOMPARE(&second.company(), &first.company());
+    QCOMPARE(&vehicle.company(), &first.company());
+    QCOMPARE(first.company().companyName, QStringLiteral("Adria"));
+    QCOMPARE(first.company().fleetSize, std::optional<qint64>(12));
+    QCOMPARE(first.company().documents.size(), 1);
+
+    // The same company with other values: the posts read from then on have them, those read
+    // before keep theirs, and the earlier values read again give them again.
+    const FreightLoad changed = load(4, renamed);
+    QCOMPARE(changed.company().companyName, QStringLiteral("Adria Trans"));
+    QCOMPARE(first.company().companyName, QStringLiteral("Adria"));
+    const FreightLoad again = load(5, adria);
+    QCOMPARE(again.company().companyName, QStringLiteral("Adria"));
+    QCOMPARE(changed.company().id, 7);
+
+    // A value of the wrong kind inside a known company still fails the post.
+    QCOMPARE(parseAs(QStringLiteral("load"),
+                     QStringLiteral(R"({"company":{"id":7,"company_name":"Adria","city":5}})")),
+             QStringLiteral("fails"));
+    QCOMPARE(load(6, adria).company().city, QStringLiteral("Durres"));
+
+    // Posts without a company share the default one.
+    const FreightLoad none = FreightLoad::fromJson(object(R"({"id":8,"company":null})"));
+    QCOMPARE(&none.company(), &FreightLoad::fromJson(object("{}")).company());
+    QCOMPARE(none.company().companyName, QStringLiteral("Unknown company"));
+
+    // A company set on a post is its own.
+    FreightLoad edited = first;
+    Company other;
+    other.id = 9;
+    other.companyName = QStringLiteral("Besa");
+    edited.setCompany(other);
+    QCOMPARE(edited.company().companyName, QStringLiteral("Besa"));
+    QCOMPARE(first.company().companyName, QStringLiteral("Adria"));
 }
 
 VARNEL_TEST_MAIN(TestBoardModels)

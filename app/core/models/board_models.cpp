@@ -1,10 +1,123 @@
 #include "core/models/board_models.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
 
 using namespace Json;
 
 namespace {
+
+// The same keys in the same order with equal values. Objects that differ only in their key
+// order count as different: their company is read twice, which costs memory, never a
+// wrong record.
+bool sameObject(const Object &a, const Object &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto other = b.begin();
+    for (const auto &entry : a) {
+        const auto key = entry.key();
+        const auto otherKey = other->key();
+        if (key.size() != otherKey.size() || !sameBytes(key.data(), otherKey.data(), key.size()) ||
+            entry.value() != other->value()) {
+            return false;
+        }
+        ++other;
+    }
+    return true;
+}
+
+// The companies read last on this thread, each in a slot chosen by its id and a sketch of
+// its object, with the object it was read from. A post whose company object is the same as
+// the one in its slot takes that record; any other object (another company, or the same one
+// changed) is read and takes the slot, so an updated company reaches every post read after
+// it.
+class CompanyTable
+{
+public:
+    SharedCompany read(const Object &json)
+    {
+        const Field id = field(json, "id");
+        if (!id.value || !id.value->is_int64()) {
+            return std::make_shared<const Company>(Company::fromJson(json));
+        }
+        const qint64 key = id.value->get_int64();
+        Slot &slot = _slots[(quint64(key) * 0x9E3779B97F4A7C15ull ^ sketch(json)) >> (64 - kBits)];
+        if (slot.record && slot.id == key && sameObject(slot.json, json)) {
+            return slot.record;
+        }
+        SharedCompany record = std::make_shared<const Company>(Company::fromJson(json));
+        slot.id = key;
+        slot.json = detachedCopy(json);
+        slot.record = record;
+        return record;
+    }
+
+private:
+    // A cheap mix of the object's shape and the ends of its texts, so that the versions of
+    // one company a reply holds (verified and pending, say) take different slots instead of
+    // pushing each other out.
+    static quint64 sketch(const Object &json)
+    {
+        quint64 h = json.size();
+        for (const auto &entry : json) {
+            const Value &v = entry.value();
+            h = h * 31 + entry.key().size() * 8 + quint64(v.kind());
+            if (v.is_string()) {
+                const auto &text = v.get_string();
+                quint64 ends = 0;
+                std::memcpy(&ends, text.data(), std::min<std::size_t>(text.size(), 4));
+                if (text.size() > 4) {
+                    quint32 last = 0;
+                    std::memcpy(&last, text.data() + text.size() - 4, 4);
+                    ends ^= quint64(last) << 32;
+                }
+                h = (h ^ ends ^ text.size()) * 0x100000001B3ull;
+            }
+        }
+        return h * 0xC2B2AE3D27D4EB4Full;
+    }
+
+    static constexpr unsigned kBits = 8;
+    struct Slot
+    {
+        qint64 id = 0;
+        Object json;
+        SharedCompany record;
+    };
+    std::array<Slot, std::size_t(1) << kBits> _slots;
+};
+
+// Notes repeat across a company's posts and are longer than the texts Json::sharedText
+// shares: equal notes read recently on this thread share one QString. Read as exactText.
+std::optional<QString> sharedNotes(Field field)
+{
+    const Value *v = present(field);
+    if (!v || !v->is_string() || v->get_string().size() <= kSharedTextMaxBytes ||
+        v->get_string().size() > 1024) {
+        return exactText(field);
+    }
+    const std::string_view bytes(v->get_string().data(), v->get_string().size());
+    struct Slot
+    {
+        std::string bytes;
+        QString text;
+    };
+    thread_local std::unique_ptr<std::array<Slot, 256>> table;
+    if (!table) {
+        table = std::make_unique<std::array<Slot, 256>>();
+    }
+    Slot &slot = (*table)[std::hash<std::string_view>{}(bytes)&255];
+    if (slot.bytes != bytes) {
+        slot.bytes.assign(bytes);
+        slot.text = toQString(bytes);
+    }
+    return slot.text;
+}
 
 // The server sends a load's times either as full times or as dates; each field takes its
 // own key first and the other one as fallback.
@@ -60,6 +173,55 @@ constexpr auto kVehicleKeys = std::to_array<std::string_view>({
 // clang-format on
 } // namespace
 
+namespace BoardRecords {
+
+const SharedCompany &defaultCompany()
+{
+    // Never destroyed: records in static lists may outlive any other static.
+    static const SharedCompany *const company =
+        new SharedCompany(std::make_shared<const Company>(Company::fromJson(emptyObject())));
+    return *company;
+}
+
+SharedCompany companyOf(Field field)
+{
+    const Value *v = present(field);
+    if (!v) {
+        return defaultCompany();
+    }
+    if (!v->is_object()) {
+        failKind(field.key, "an object");
+    }
+    // Per thread: lists are read on worker threads; the records themselves are immutable.
+    thread_local std::unique_ptr<CompanyTable> table;
+    if (!table) {
+        table = std::make_unique<CompanyTable>();
+    }
+    return table->read(v->get_object());
+}
+
+} // namespace BoardRecords
+
+void FreightLoad::setCompany(Company company)
+{
+    _company = std::make_shared<const Company>(std::move(company));
+}
+
+void FreightLoad::setCompany(SharedCompany company)
+{
+    _company = company ? std::move(company) : BoardRecords::defaultCompany();
+}
+
+void VehiclePost::setCompany(Company company)
+{
+    _company = std::make_shared<const Company>(std::move(company));
+}
+
+void VehiclePost::setCompany(SharedCompany company)
+{
+    _company = company ? std::move(company) : BoardRecords::defaultCompany();
+}
+
 FreightLoad FreightLoad::fromJson(const Object &json)
 {
     const Fields<kLoadKeys> f(json);
@@ -90,7 +252,7 @@ FreightLoad FreightLoad::fromJson(const Object &json)
     if (auto currency = exactText(f["currency"])) {
         l.currency = std::move(*currency);
     }
-    l.notes = exactText(f["notes"]);
+    l.notes = sharedNotes(f["notes"]);
     l.expiresAt = textForm(f["expires_at"]);
     l.originCityId = parsedInt(f["origin_city_id"]);
     l.destinationCityId = parsedInt(f["destination_city_id"]);
@@ -104,7 +266,7 @@ FreightLoad FreightLoad::fromJson(const Object &json)
     if (auto status = exactText(f["status"])) {
         l.status = std::move(*status);
     }
-    l.company = record<Company>(f["company"]);
+    l._company = BoardRecords::companyOf(f["company"]);
     return l;
 }
 
@@ -121,7 +283,7 @@ VehiclePost VehiclePost::fromJson(const Object &json)
     if (auto status = exactText(f["status"])) {
         v.status = std::move(*status);
     }
-    v.company = record<Company>(f["company"]);
+    v._company = BoardRecords::companyOf(f["company"]);
     v.expiresAt = textForm(f["expires_at"]);
     v.currentCityId = parsedInt(f["current_city_id"]);
     v.destinationCityId = parsedInt(f["destination_city_id"]);

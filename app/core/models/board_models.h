@@ -8,7 +8,21 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+// The company that published a post. The board holds tens of thousands of posts of a few
+// hundred companies, so posts whose company reads the same share one immutable record.
+using SharedCompany = std::shared_ptr<const Company>;
+
+namespace BoardRecords {
+// The company with every default, shared by all posts without one.
+const SharedCompany &defaultCompany();
+// The record of a post's "company": absent or null gives the default company; an object
+// gives a record shared with the other posts read on this thread whose company object is
+// the same; another kind fails.
+SharedCompany companyOf(Json::Field field);
+} // namespace BoardRecords
 
 struct FreightLoad
 {
@@ -40,9 +54,16 @@ struct FreightLoad
     std::optional<qint64> activeAdvertisementId;
     bool urgent = false;
     QString status = QStringLiteral("open");
-    Company company;
+
+    const Company &company() const { return *_company; }
+    const SharedCompany &sharedCompany() const { return _company; }
+    void setCompany(Company company);
+    void setCompany(SharedCompany company);
 
     static FreightLoad fromJson(const Json::Object &json);
+
+private:
+    SharedCompany _company = BoardRecords::defaultCompany();
 };
 
 struct VehiclePost
@@ -54,7 +75,6 @@ struct VehiclePost
     std::optional<double> capacity;
     QString availableDate;
     QString status = QStringLiteral("available");
-    Company company;
     std::optional<QString> expiresAt;
     std::optional<qint64> currentCityId;
     std::optional<qint64> destinationCityId;
@@ -65,7 +85,15 @@ struct VehiclePost
     std::optional<QString> advertisementHighlightColor;
     std::optional<qint64> activeAdvertisementId;
 
+    const Company &company() const { return *_company; }
+    const SharedCompany &sharedCompany() const { return _company; }
+    void setCompany(Company company);
+    void setCompany(SharedCompany company);
+
     static VehiclePost fromJson(const Json::Object &json);
+
+private:
+    SharedCompany _company = BoardRecords::defaultCompany();
 };
 
 struct AdvertisementBanner

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -114,20 +115,93 @@ std::vector<int> sortOrder(const QList<VehiclePost> &vehicles, const QString &ke
     return stableOrder(ids, true);
 }
 
-BoardIndex<FreightLoad>::Keys keysOf(const FreightLoad &l)
+void appendKeys(const FreightLoad &l, LoadIndex::KeyColumn &search, LoadIndex::KeyColumn &origin,
+                LoadIndex::KeyColumn &destination)
 {
-    return {joined({&l.referenceNumber, &l.originCity, &l.originCountry, &l.destinationCity,
-                    &l.destinationCountry, &l.equipmentType, &l.company.companyName}),
-            joined({&l.originCity, &l.originCountry}),
-            joined({&l.destinationCity, &l.destinationCountry})};
+    const Company &company = l.company();
+    search.append(joined({&l.referenceNumber, &l.originCity, &l.originCountry, &l.destinationCity,
+                          &l.destinationCountry, &l.equipmentType, &company.companyName}));
+    origin.append(joined({&l.originCity, &l.originCountry}));
+    destination.append(joined({&l.destinationCity, &l.destinationCountry}));
 }
 
-BoardIndex<VehiclePost>::Keys keysOf(const VehiclePost &v)
+void appendKeys(const VehiclePost &v, VehicleIndex::KeyColumn &search,
+                VehicleIndex::KeyColumn &origin, VehicleIndex::KeyColumn &destination)
 {
     const QString preference = v.destinationPreference.value_or(QString());
-    return {joined({&v.truckType, &v.currentCity, &preference, &v.company.companyName}),
-            v.currentCity.toLower(), preference.toLower()};
+    search.append(joined({&v.truckType, &v.currentCity, &preference, &v.company().companyName}));
+    origin.append(v.currentCity.toLower());
+    destination.append(preference.toLower());
 }
+
+// Whether a text holds a surrogate without its partner. Texts read from the server never
+// do (they are decoded from UTF-8), so such a search matches no post.
+bool hasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One key's test of the filter: whether a row's lower-case text contains the lower-case
+// search text. The UTF-8 of a text contains the UTF-8 of another exactly when the text
+// contains the other, so the bytes are compared. A test of every row scans the column once;
+// a test of the rows a narrower search kept looks at each of them.
+template <class Post> class KeyTest
+{
+public:
+    KeyTest(const typename BoardIndex<Post>::KeyColumn &column, const QString &needle,
+            bool everyRow)
+        : _column(column)
+    {
+        if (needle.isEmpty()) {
+            _kind = Kind::any;
+            return;
+        }
+        if (hasLoneSurrogate(needle)) {
+            _kind = Kind::none;
+            return;
+        }
+        _needle = needle.toUtf8();
+        const std::string_view bytes(_needle.constData(), size_t(_needle.size()));
+        // A NUL would match across the texts' separators.
+        if (everyRow && bytes.find('\0') == std::string_view::npos) {
+            _column.markContaining(bytes, _marks);
+            _kind = Kind::marked;
+        } else {
+            _kind = Kind::each;
+        }
+    }
+
+    bool operator()(int row) const
+    {
+        switch (_kind) {
+        case Kind::any:
+            return true;
+        case Kind::none:
+            return false;
+        case Kind::marked:
+            return _marks[size_t(row)] != 0;
+        case Kind::each:
+            break;
+        }
+        return _column.at(row).find(std::string_view(
+                   _needle.constData(), size_t(_needle.size()))) != std::string_view::npos;
+    }
+
+private:
+    enum class Kind { any, none, marked, each };
+    const typename BoardIndex<Post>::KeyColumn &_column;
+    Kind _kind = Kind::any;
+    QByteArray _needle;
+    std::vector<char> _marks;
+};
 
 struct Prepared
 {
@@ -141,11 +215,6 @@ Prepared prepare(const BoardFilterValues &values)
 {
     return {values.search.trimmed().toLower(), values.origin.trimmed().toLower(),
             values.destination.trimmed().toLower(), values.date.trimmed()};
-}
-
-bool containsKey(const QString &haystack, const QString &needle)
-{
-    return needle.isEmpty() || haystack.contains(needle);
 }
 
 } // namespace
@@ -190,11 +259,50 @@ QString shownSort(BoardMode mode, const QString &sort)
 
 } // namespace BoardRules
 
+template <class Post> void BoardIndex<Post>::KeyColumn::append(const QString &lowerCaseText)
+{
+    const QByteArray utf8 = lowerCaseText.toUtf8();
+    _bytes.append(utf8.constData(), size_t(utf8.size()));
+    _ends.push_back(quint32(_bytes.size()));
+    _bytes.push_back('\0');
+}
+
+template <class Post> void BoardIndex<Post>::KeyColumn::reserve(std::size_t rows, std::size_t bytes)
+{
+    _ends.reserve(rows);
+    _bytes.reserve(bytes);
+}
+
+template <class Post>
+void BoardIndex<Post>::KeyColumn::markContaining(std::string_view needle,
+                                                 std::vector<char> &marks) const
+{
+    marks.assign(_ends.size(), 0);
+    const char *base = _bytes.data();
+    const std::size_t size = _bytes.size();
+    std::size_t from = 0;
+    while (from < size) {
+        const void *hit = ::memmem(base + from, size - from, needle.data(), needle.size());
+        if (!hit) {
+            break;
+        }
+        // The row of a hit is the one whose end comes first at or after it; the search goes
+        // on after that row.
+        const auto at = quint32(static_cast<const char *>(hit) - base);
+        const auto end = std::lower_bound(_ends.begin(), _ends.end(), at);
+        marks[size_t(end - _ends.begin())] = 1;
+        from = std::size_t(*end) + 1;
+    }
+}
+
 template <class Post> BoardIndex<Post>::BoardIndex(QList<Post> posts) : _posts(std::move(posts))
 {
-    _keys.reserve(size_t(_posts.size()));
+    const auto rows = size_t(_posts.size());
+    _search.reserve(rows, rows * 80);
+    _origin.reserve(rows, rows * 24);
+    _destination.reserve(rows, rows * 24);
     for (const Post &p : std::as_const(_posts)) {
-        _keys.push_back(keysOf(p));
+        appendKeys(p, _search, _origin, _destination);
     }
 }
 
@@ -219,15 +327,16 @@ std::vector<int> filterLoads(const LoadIndex &index, const BoardFilterValues &va
     const std::optional<double> maxWeight = BoardRules::parseLimit(values.weight);
     const std::optional<double> minRate = BoardRules::parseLimit(values.rate);
     const QList<FreightLoad> &loads = index.posts();
-    const auto &keys = index.keys();
+    const bool everyRow = candidates == nullptr;
+    const KeyTest<FreightLoad> search(index.searchKeys(), p.search, everyRow);
+    const KeyTest<FreightLoad> origin(index.originKeys(), p.origin, everyRow);
+    const KeyTest<FreightLoad> destination(index.destinationKeys(), p.destination, everyRow);
     std::vector<int> out;
     const std::vector<int> &order =
         candidates ? *candidates : index.order(normalisedSort(BoardMode::loads, values.sort));
     for (const int row : order) {
         const FreightLoad &l = loads[row];
-        const auto &k = keys[size_t(row)];
-        if (!containsKey(k.search, p.search) || !containsKey(k.origin, p.origin) ||
-            !containsKey(k.destination, p.destination)) {
+        if (!search(row) || !origin(row) || !destination(row)) {
             continue;
         }
         if (!values.equipment.isEmpty() && l.equipmentType != values.equipment) {
@@ -262,15 +371,16 @@ std::vector<int> filterVehicles(const VehicleIndex &index, const BoardFilterValu
     const Prepared p = prepare(values);
     const std::optional<double> minCapacity = BoardRules::parseLimit(values.capacity);
     const QList<VehiclePost> &vehicles = index.posts();
-    const auto &keys = index.keys();
+    const bool everyRow = candidates == nullptr;
+    const KeyTest<VehiclePost> search(index.searchKeys(), p.search, everyRow);
+    const KeyTest<VehiclePost> origin(index.originKeys(), p.origin, everyRow);
+    const KeyTest<VehiclePost> destination(index.destinationKeys(), p.destination, everyRow);
     std::vector<int> out;
     const std::vector<int> &order =
         candidates ? *candidates : index.order(normalisedSort(BoardMode::vehicles, values.sort));
     for (const int row : order) {
         const VehiclePost &v = vehicles[row];
-        const auto &k = keys[size_t(row)];
-        if (!containsKey(k.search, p.search) || !containsKey(k.origin, p.origin) ||
-            !containsKey(k.destination, p.destination)) {
+        if (!search(row) || !origin(row) || !destination(row)) {
             continue;
         }
         if (!values.equipment.isEmpty() && v.truckType != values.equipment) {

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 enum class BoardMode { loads, vehicles };
@@ -63,17 +65,35 @@ public:
     // order), computed on first use.
     const std::vector<int> &order(const QString &sortKey) const;
 
-    struct Keys
+    // One lower-case text per post, as UTF-8, all in one buffer: a search scans the buffer
+    // once instead of every post's text on its own.
+    class KeyColumn
     {
-        QString search;
-        QString origin;
-        QString destination;
+    public:
+        void append(const QString &lowerCaseText);
+        std::string_view at(int row) const
+        {
+            const quint32 begin = row == 0 ? 0 : _ends[size_t(row) - 1] + 1;
+            return std::string_view(_bytes).substr(begin, _ends[size_t(row)] - begin);
+        }
+        // Marks the rows whose text contains the needle (UTF-8 of a text without NULs).
+        void markContaining(std::string_view needle, std::vector<char> &marks) const;
+        void reserve(std::size_t rows, std::size_t bytes);
+
+    private:
+        // The texts, each followed by a NUL; _ends[r] is where row r's NUL is.
+        std::string _bytes;
+        std::vector<quint32> _ends;
     };
-    const std::vector<Keys> &keys() const { return _keys; }
+    const KeyColumn &searchKeys() const { return _search; }
+    const KeyColumn &originKeys() const { return _origin; }
+    const KeyColumn &destinationKeys() const { return _destination; }
 
 private:
     QList<Post> _posts;
-    std::vector<Keys> _keys;
+    KeyColumn _search;
+    KeyColumn _origin;
+    KeyColumn _destination;
     mutable std::vector<std::pair<QString, std::vector<int>>> _orders;
 };
 

@@ -305,8 +305,17 @@ void BoardView::_syncHeader()
     if (_title) {
         _title->setText(title);
         _count->setText(t.shownCount(shownCount(), totalCount()));
-        _modeSwitch->setValue(_mode == BoardMode::loads ? kLoadsValue : kVehiclesValue);
-        _search->setLabel(_mode == BoardMode::loads ? t.searchLoadsHint() : t.searchVehiclesHint());
+        // Runs on every key typed: what did not change is not set again (each setter
+        // repaints its widget).
+        const QString &mode = _mode == BoardMode::loads ? kLoadsValue : kVehiclesValue;
+        if (_modeSwitch->value() != mode) {
+            _modeSwitch->setValue(mode);
+        }
+        const QString label =
+            _mode == BoardMode::loads ? t.searchLoadsHint() : t.searchVehiclesHint();
+        if (_search->label() != label) {
+            _search->setLabel(label);
+        }
         if (_search->text() != _state.values().search) {
             _search->setText(_state.values().search);
         }
@@ -563,7 +572,7 @@ void BoardView::bindRow(QWidget *widget, int row)
     if (auto *card = qobject_cast<LoadCard *>(widget)) {
         const FreightLoad &load = _loads.at(index);
         CardBinding binding;
-        binding.own = _state.isOwn(load.company);
+        binding.own = _state.isOwn(load.company());
         binding.busy = _state.isContacting(BoardState::loadKey(load.id));
         binding.highlight =
             PostFormat::sponsoredHighlightColor(load.advertisementHighlightColor, primary);
@@ -574,7 +583,7 @@ void BoardView::bindRow(QWidget *widget, int row)
     } else if (auto *vcard = qobject_cast<VehicleCard *>(widget)) {
         const VehiclePost &v = _vehicles.at(index);
         CardBinding binding;
-        binding.own = _state.isOwn(v.company);
+        binding.own = _state.isOwn(v.company());
         binding.busy = _state.isContacting(BoardState::vehicleKey(v.id));
         binding.highlight =
             PostFormat::sponsoredHighlightColor(v.advertisementHighlightColor, primary);

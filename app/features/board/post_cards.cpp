@@ -312,7 +312,7 @@ void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
                              Qt::transparent, c.onSecondaryContainer);
         }
         _reference->setContent(QString(), load.referenceNumber);
-        _company->setText(companyLine(load.company));
+        _company->setText(companyLine(load.company()));
         _contact->setText(binding.own ? QStringLiteral("Your load")
                                       : QStringLiteral("Contact privately"));
     } else {
@@ -326,7 +326,7 @@ void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
             _urgentTag->setContent(QStringLiteral("check"), load.status);
         }
         _notes->setMaximumHeight(2 * _notes->fontMetrics().lineSpacing());
-        _company->setText(load.referenceNumber + QStringLiteral(" · ") + load.company.companyName);
+        _company->setText(load.referenceNumber + QStringLiteral(" · ") + load.company().companyName);
         _contact->setText(binding.own ? QStringLiteral("Yours") : QStringLiteral("Contact"));
         _tapContacts = !binding.own && !binding.busy;
     }
@@ -407,7 +407,7 @@ void VehicleCard::bind(const VehiclePost &vehicle, const CardBinding &binding)
     const QString preference = vehicle.destinationPreference.value_or(QString());
     _preference->setContent(QStringLiteral("route"), preference);
     _preference->setVisible(!preference.isEmpty());
-    _company->setText(companyLine(vehicle.company));
+    _company->setText(companyLine(vehicle.company()));
     _contact->setText(binding.own ? QStringLiteral("Your vehicle")
                                   : QStringLiteral("Contact privately"));
     _contact->setBusy(false);

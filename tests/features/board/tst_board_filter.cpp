@@ -95,6 +95,11 @@ void TstBoardFilter::rules_data()
                                       << "vl-4" << L{4};
     QTest::newRow("search non-ASCII lower-cased") << false << "search"
                                                   << "KÖLN" << L{5};
+    // One post's texts end where the next one's begin: a search never joins them.
+    QTest::newRow("search never spans two posts") << false << "search"
+                                                  << "nordfracht vl-2" << L{};
+    QTest::newRow("search with a lone surrogate")
+        << false << "search" << QString(QChar(0xD800)) << L{};
     QTest::newRow("origin is a substring") << false << "origin"
                                            << "ham" << L{2};
     QTest::newRow("origin country") << false << "origin"
