@@ -46,7 +46,8 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _draft.endsAt = _now.addSecs(kWeekSeconds);
 
     auto *body = new QWidget;
-    body->setFixedWidth(580);
+    // As wide as the kit's dialogs get (560 px with its padding).
+    body->setMinimumWidth(480);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
