@@ -3,11 +3,11 @@
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_screen.h"
 #include "features/board/diruzada_screen.h"
+#include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
 #include "features/posts/my_posts_screen.h"
 #include "features/posts/post_load_dialog.h"
 #include "features/posts/post_vehicle_dialog.h"
-#include "features/settings/settings_screen.h"
 #include "shared/app_shell.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
