@@ -1,6 +1,7 @@
 // File access of the file-dialog layer (QSaveFile writes, reads, errors) and the filter
 // text; the in-memory dialogs that screen tests use.
 
+#include "platform/downloaded_file.h"
 #include "platform/file_dialogs.h"
 #include "support/test_support.h"
 
@@ -18,6 +19,9 @@ private slots:
     void filterText_data();
     void filterText();
     void memoryDialogs();
+    void safeFilename_data();
+    void safeFilename();
+    void saveDownloadedFile();
 };
 
 void TstFileDialogs::writeReplacesTheWholeFile()
@@ -111,6 +115,54 @@ void TstFileDialogs::memoryDialogs()
     QCOMPARE(dialogs.requests.size(), 5);
     QCOMPARE(dialogs.requests.at(1).suggestedName, QStringLiteral("a.pdf"));
     QCOMPARE(dialogs.requests.at(1).filter, QStringLiteral("PDF documents (*.pdf)"));
+}
+
+void TstFileDialogs::safeFilename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("blanks, slash, colon, question mark")
+        << QStringLiteral("  report 2024/03:final?.pdf  ")
+        << QStringLiteral("report 2024_03_final_.pdf");
+    QTest::newRow("one underscore per run") << QStringLiteral("a<>|b") << QStringLiteral("a_b");
+    QTest::newRow("backslash, star, quote")
+        << QStringLiteral("C:\\x*\"y\".txt") << QStringLiteral("C_x_y_.txt");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << QStringLiteral("download");
+    QTest::newRow("empty") << QString() << QStringLiteral("download");
+    QTest::newRow("other scripts, dots and inner blanks kept")
+        << QStringLiteral("Račun za maj.v2.pdf") << QStringLiteral("Račun za maj.v2.pdf");
+    QTest::newRow("control characters kept")
+        << QStringLiteral("a\u0001b") << QStringLiteral("a\u0001b");
+}
+
+void TstFileDialogs::safeFilename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suggested);
+    QCOMPARE(::safeFilename(name), suggested);
+}
+
+void TstFileDialogs::saveDownloadedFile()
+{
+    MemoryFileDialogs dialogs;
+    // Cancelled: false, nothing written.
+    QVERIFY(!TestSupport::await(::saveDownloadedFile(dialogs, "%PDF", QStringLiteral("a/b.pdf"))));
+    QVERIFY(dialogs.files.isEmpty());
+    QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("Save file"));
+    QCOMPARE(dialogs.requests.at(0).suggestedName, QStringLiteral("a_b.pdf"));
+    QCOMPARE(dialogs.requests.at(0).filter, QStringLiteral("All files (*)"));
+
+    dialogs.nextSavePath = QStringLiteral("/home/u/a_b.pdf");
+    QVERIFY(TestSupport::await(::saveDownloadedFile(dialogs, "%PDF", QStringLiteral("a/b.pdf"))));
+    QCOMPARE(dialogs.files.value(QStringLiteral("/home/u/a_b.pdf")), QByteArray("%PDF"));
+
+    // A failed write reaches the caller as an error, never as saved.
+    dialogs.failWrites = true;
+    dialogs.nextSavePath = QStringLiteral("/home/u/c.pdf");
+    QCOMPARE(TestSupport::failureOf([&]() -> QCoro::Task<void> {
+                 co_await ::saveDownloadedFile(dialogs, "x", QStringLiteral("c.pdf"));
+             }()),
+             QStringLiteral("Could not save c.pdf"));
 }
 
 VARNEL_TEST_MAIN(TstFileDialogs)

@@ -1,24 +1,18 @@
 #include "features/posts/post_load_dialog.h"
 
 #include "core/app_state.h"
-#include "core/errors.h"
 #include "features/posts/city_autocomplete.h"
 #include "features/posts/post_date_field.h"
-#include "features/posts/posting_denied_dialog.h"
 #include "l10n/localization_scope.h"
 #include "ui/checkbox.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/dropdown_field.h"
 #include "ui/flow_layout.h"
-#include "ui/overlay_host.h"
 #include "ui/text_field.h"
 #include "ui/time_picker_dialog.h"
 
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcPostLoad, "varnel.posts.load")
 
 namespace {
 
@@ -35,16 +29,6 @@ TextField *formField(const QString &label, const QString &name, int width)
     return field;
 }
 
-// Work nobody waits for; its failure goes to the debug log.
-QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCDebug(lcPostLoad).noquote() << what << errorText(std::current_exception());
-    }
-}
-
 void numeric(TextField *field)
 {
     field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -54,29 +38,24 @@ void numeric(TextField *field)
 
 PostLoadDialog::PostLoadDialog(AppState &state, std::optional<FreightLoad> load,
                                std::function<void()> onOpenBilling, QWidget *parent)
-    : DialogCard(load ? texts().editLoad() : texts().postLoad(), parent), _state(state),
-      _load(std::move(load)), _onOpenBilling(std::move(onOpenBilling))
+    : PostFormDialog(load ? texts().editLoad() : texts().postLoad(), state, load.has_value(),
+                     QStringLiteral("load"), std::move(onOpenBilling), parent),
+      _load(std::move(load))
 {
     setObjectName(QStringLiteral("postLoadDialog"));
     _buildFields();
-    Button *cancel = addCancelAction(texts().cancel());
-    cancel->setObjectName(QStringLiteral("cancel"));
-    _publishButton = addButton(_load ? texts().saveChanges() : texts().publishLoad());
-    _publishButton->setObjectName(QStringLiteral("publish"));
-    connect(_publishButton, &Button::clicked, this, [this] { _publish(); });
-    connect(&_state, &AppState::changed, this, &PostLoadDialog::_syncEquipmentOptions);
+    addFormActions(_load ? texts().saveChanges() : texts().publishLoad());
     if (_load) {
         _form = LoadForm::fromLoad(*_load);
     }
-    _writeFields();
+    writeForm();
 }
 
 PostLoadDialog::~PostLoadDialog() = default;
 
 void PostLoadDialog::setClock(KitClock *clock)
 {
-    _clock = clock;
-    _autosaveTimer.setClock(clock);
+    PostFormDialog::setClock(clock);
     _originCity->setClock(clock);
     _destinationCity->setClock(clock);
 }
@@ -97,11 +76,11 @@ void PostLoadDialog::_buildFields()
     flow->setContentsMargins(0, 4, 0, 4);
 
     _reference = formField(l10n.reference(), QStringLiteral("reference"), kFieldWidth);
-    _originCity = new CityAutocomplete(_state, l10n.originCity());
+    _originCity = new CityAutocomplete(state(), l10n.originCity());
     _originCity->setObjectName(QStringLiteral("originCity"));
     _originCountry = formField(l10n.originCountry(), QStringLiteral("originCountry"), kFieldWidth);
     _originCountry->setReadOnly(true);
-    _destinationCity = new CityAutocomplete(_state, l10n.destinationCity());
+    _destinationCity = new CityAutocomplete(state(), l10n.destinationCity());
     _destinationCity->setObjectName(QStringLiteral("destinationCity"));
     _destinationCountry =
         formField(l10n.destinationCountry(), QStringLiteral("destinationCountry"), kFieldWidth);
@@ -138,7 +117,6 @@ void PostLoadDialog::_buildFields()
         flow->addWidget(w);
     }
     setBody(content);
-    _syncEquipmentOptions();
 
     // Every change of the user to a value the draft holds schedules its save.
     for (TextField *field : {_reference, _weight, _loadingMeters, _rate, _notes}) {
@@ -146,26 +124,26 @@ void PostLoadDialog::_buildFields()
             if (field->hasError()) {
                 PostForms::setFieldError(field, {});
             }
-            _userChanged();
+            userChanged();
         });
     }
     connect(_originCity, &CityAutocomplete::cityTextEdited, this, [this] {
         // A city must be picked from the list again once its text changed.
         _form.originChoice.reset();
         _form.editedOriginIdStands = false;
-        _userChanged();
+        userChanged();
     });
     connect(_destinationCity, &CityAutocomplete::cityTextEdited, this, [this] {
         _form.destinationChoice.reset();
         _form.editedDestinationIdStands = false;
-        _userChanged();
+        userChanged();
     });
     connect(_originCity, &CityAutocomplete::citySelected, this, [this](const LocationOption &city) {
         _form.originChoice = city;
         _form.originCity = city.name;
         _form.originCountry = city.countryName;
         _originCountry->setText(city.countryName);
-        _userChanged();
+        userChanged();
     });
     connect(_destinationCity, &CityAutocomplete::citySelected, this,
             [this](const LocationOption &city) {
@@ -173,7 +151,7 @@ void PostLoadDialog::_buildFields()
                 _form.destinationCity = city.name;
                 _form.destinationCountry = city.countryName;
                 _destinationCountry->setText(city.countryName);
-                _userChanged();
+                userChanged();
             });
     connect(_pickup, &PostDateField::pickRequested, this,
             [this] { _pickDateTime(&_form.pickup, _pickup); });
@@ -184,58 +162,27 @@ void PostLoadDialog::_buildFields()
     connect(_delivery, &PostDateField::clearRequested, this, [this] {
         _form.delivery = {};
         _delivery->setLabelText({});
-        _userChanged();
+        userChanged();
     });
-    connect(_equipment, &DropdownField::valueChanged, this, [this](const QString &value) {
-        _form.equipment.reset();
-        for (const EquipmentOption &option : _state.equipmentTypes()) {
-            if (QString::number(option.id) == value) {
-                _form.equipment = option;
-                break;
-            }
-        }
-        _userChanged();
-    });
+    bindEquipmentField(_equipment);
     connect(_urgent, &Checkbox::toggled, this, [this](bool checked) {
         _form.urgent = checked;
-        _userChanged();
+        userChanged();
     });
 }
 
-void PostLoadDialog::_syncEquipmentOptions()
+void PostLoadDialog::setEquipment(std::optional<EquipmentOption> equipment)
 {
-    if (_equipmentRevision == _state.equipmentTypesRevision()) {
-        return;
-    }
-    _equipmentRevision = _state.equipmentTypesRevision();
-    QList<DropdownField::Option> options;
-    for (const EquipmentOption &option : _state.equipmentTypes()) {
-        options.append({QString::number(option.id), option.name, {}});
-    }
-    _equipment->setOptions(options);
-    _writeEquipment();
+    _form.equipment = std::move(equipment);
 }
 
-void PostLoadDialog::_writeEquipment()
+std::optional<qint64> PostLoadDialog::shownEquipmentId() const
 {
-    // Only a type the store lists is shown; the edited load's own id still goes out.
-    const std::optional<qint64> equipmentId =
-        LoadForm::equipmentTypeId(_form, _load ? &*_load : nullptr);
-    QString shown;
-    for (const EquipmentOption &option : _state.equipmentTypes()) {
-        if (equipmentId && option.id == *equipmentId) {
-            shown = QString::number(option.id);
-        }
-    }
-    _equipment->setValue(shown);
+    return LoadForm::equipmentTypeId(_form, _edited());
 }
 
-void PostLoadDialog::_writeFields()
+void PostLoadDialog::writeFields()
 {
-    if (!_reference) {
-        return;
-    }
-    _writing = true;
     _reference->setText(_form.reference);
     _originCity->setText(_form.originCity);
     _originCountry->setText(_form.originCountry);
@@ -244,7 +191,7 @@ void PostLoadDialog::_writeFields()
     _pickup->setLabelText(PostForms::dateTimeLabel(_form.pickup));
     _delivery->setLabelText(PostForms::dateTimeLabel(_form.delivery));
     _expiry->setLabelText(PostForms::dateTimeLabel(_form.expiry));
-    _writeEquipment();
+    writeEquipment();
     _weight->setText(_form.weight);
     _loadingMeters->setText(_form.loadingMeters);
     _rate->setText(_form.rate);
@@ -255,10 +202,9 @@ void PostLoadDialog::_writeFields()
                              _weight, _loadingMeters, _rate, _notes}) {
         field->lineEdit()->setCursorPosition(0);
     }
-    _writing = false;
 }
 
-void PostLoadDialog::_readTexts()
+void PostLoadDialog::readTexts()
 {
     _form.reference = _reference->text();
     _form.originCity = _originCity->text();
@@ -271,89 +217,32 @@ void PostLoadDialog::_readTexts()
     _form.notes = _notes->text();
 }
 
-void PostLoadDialog::_userChanged()
+void PostLoadDialog::applyDraft(const Json::Object &draft)
 {
-    if (_writing) {
-        return;
-    }
-    _readTexts();
-    _userEdited = true;
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
-    _scheduleAutosave();
+    _form = LoadForm::fromDraft(draft, state().equipmentTypes());
 }
 
-QCoro::Task<void> PostLoadDialog::restore()
+Json::Object PostLoadDialog::draftPayload() const
 {
-    if (_load) {
-        _restored = true;
-        co_return;
-    }
-    QPointer<PostLoadDialog> self(this);
-    QCoro::Task<std::optional<Json::Object>> request = _state.loadDraft(QStringLiteral("load"));
-    std::optional<Json::Object> draft;
-    try {
-        draft = co_await std::move(request);
-    } catch (...) {
-        qCDebug(lcPostLoad).noquote()
-            << "Unable to read the load draft:" << errorText(std::current_exception());
-    }
-    // What the user typed meanwhile is kept over a draft that came late.
-    if (!self) {
-        co_return;
-    }
-    _restored = true;
-    if (!draft || draft->empty() || _userEdited) {
-        co_return;
-    }
-    _form = LoadForm::fromDraft(*draft, _state.equipmentTypes());
-    _writeFields();
-    _scheduleAutosave();
+    return LoadForm::draftPayload(_form);
 }
 
-void PostLoadDialog::_scheduleAutosave()
-{
-    if (_load || _autosavePaused) {
-        return;
-    }
-    _autosaveTimer.start(kAutosaveMs, [this] { _saveDraftNow(); });
-}
-
-void PostLoadDialog::_pauseAutosave()
-{
-    _autosavePaused = true;
-    _autosaveTimer.stop();
-}
-
-void PostLoadDialog::_saveDraftNow()
-{
-    _autosaveTimer.stop();
-    _readTexts();
-    logFailure(_state.saveDraft(QStringLiteral("load"), LoadForm::draftPayload(_form)),
-               QStringLiteral("Unable to save the load draft:"));
-}
-
-QCoro::Task<void> PostLoadDialog::_sendForm(Json::Object body)
-{
-    if (_load) {
-        return _state.updateLoad(_load->id, std::move(body));
-    }
-    return _state.createLoad(std::move(body));
-}
-
-void PostLoadDialog::flushPendingDraft()
-{
-    // A save still waiting is written now, so the last changes are in the draft.
-    if (_autosaveTimer.isActive()) {
-        _saveDraftNow();
-    }
-}
-
-void PostLoadDialog::_clearDraftFields()
+void PostLoadDialog::clearForm()
 {
     _form = LoadFormValues();
-    _writeFields();
+}
+
+Json::Object PostLoadDialog::requestBody() const
+{
+    return LoadForm::requestBody(_form, _edited());
+}
+
+QCoro::Task<void> PostLoadDialog::sendForm(Json::Object body)
+{
+    if (_load) {
+        return state().updateLoad(_load->id, std::move(body));
+    }
+    return state().createLoad(std::move(body));
 }
 
 QCoro::Task<void> PostLoadDialog::_pickDateTime(PostDateTime *value, PostDateField *field)
@@ -383,17 +272,13 @@ QCoro::Task<void> PostLoadDialog::_pickDateTime(PostDateTime *value, PostDateFie
     }
     *value = {*date, QTime(time->hour(), time->minute())};
     field->setLabelText(PostForms::dateTimeLabel(*value));
-    _userChanged();
+    userChanged();
 }
 
-QCoro::Task<void> PostLoadDialog::_publish()
+bool PostLoadDialog::checkForm()
 {
-    if (!_publishButton->isEnabled()) {
-        co_return;
-    }
     const AppLocalizations &l10n = texts();
-    _readTexts();
-    const FreightLoad *edited = _load ? &*_load : nullptr;
+    const FreightLoad *edited = _edited();
     QString check;
     if (!_form.pickup.isSet()) {
         check = l10n.choosePickupDateAndTime();
@@ -406,8 +291,8 @@ QCoro::Task<void> PostLoadDialog::_publish()
         check = l10n.selectEquipmentType();
     }
     if (!check.isEmpty()) {
-        OverlayHost::of(this)->showSnackBar(check);
-        co_return;
+        showError(check);
+        return false;
     }
     // A number that does not read is refused at its field rather than sent as 0 or null.
     bool badNumber = false;
@@ -417,75 +302,7 @@ QCoro::Task<void> PostLoadDialog::_publish()
             badNumber = true;
         }
     }
-    if (badNumber) {
-        co_return;
-    }
-
-    QPointer<PostLoadDialog> self(this);
-    QPointer<QWidget> window = this->window();
-    const Json::Object body = LoadForm::requestBody(_form, edited);
-    const bool creating = !_load;
-    if (creating) {
-        _pauseAutosave();
-    }
-    _publishButton->setBusy(true);
-    std::exception_ptr failure;
-    std::exception_ptr refreshFailure;
-    try {
-        QCoro::Task<void> request = _sendForm(body);
-        co_await std::move(request);
-    } catch (const RefreshAfterActionError &error) {
-        // The server took the load; only the refresh after it failed.
-        refreshFailure = error.cause;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    _publishButton->setBusy(false);
-    if (!failure) {
-        if (creating) {
-            _clearDraftFields();
-        }
-        const QString refreshText = refreshFailure ? errorText(refreshFailure) : QString();
-        close();
-        if (refreshFailure) {
-            qCDebug(lcPostLoad).noquote() << "The refresh after publishing failed:" << refreshText;
-            if (window) {
-                OverlayHost::of(window)->showSnackBar(refreshText);
-            }
-        }
-        co_return;
-    }
-    std::optional<QString> refusal;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        refusal = error.message;
-    } catch (...) {
-        // Not a refusal (no connection, an unreadable answer): the form stays as typed.
-        const QString text = errorText(std::current_exception());
-        qCDebug(lcPostLoad).noquote() << "Unable to publish the load:" << text;
-        OverlayHost::of(this)->showSnackBar(text);
-    }
-    bool openBilling = false;
-    if (refusal) {
-        QCoro::Task<bool> denied = PostingDeniedDialog::show(this, *refusal, bool(_onOpenBilling));
-        openBilling = co_await std::move(denied);
-        if (!self) {
-            co_return;
-        }
-    }
-    if (openBilling) {
-        const std::function<void()> onOpenBilling = _onOpenBilling;
-        close();
-        if (onOpenBilling) {
-            onOpenBilling();
-        }
-        co_return;
-    }
-    _autosavePaused = false;
+    return !badNumber;
 }
 
 QCoro::Task<void> showPostLoadDialog(QWidget *context, AppState &state,
@@ -493,15 +310,5 @@ QCoro::Task<void> showPostLoadDialog(QWidget *context, AppState &state,
                                      std::function<void()> onOpenBilling)
 {
     auto *dialog = new PostLoadDialog(state, std::move(load), std::move(onOpenBilling));
-    OverlayEntry *entry =
-        OverlayHost::of(context)->showDialog(dialog, true, PostLoadDialog::kContentWidth + 48);
-    QPointer<PostLoadDialog> watched(dialog);
-    QObject::connect(entry, &OverlayEntry::closed, dialog, [watched] {
-        if (watched) {
-            watched->flushPendingDraft();
-        }
-    });
-    dialog->restore();
-    QCoro::Task<QVariant> result = entry->result();
-    co_await std::move(result);
+    return showPostFormDialog(context, dialog, PostLoadDialog::kContentWidth);
 }

@@ -1,0 +1,273 @@
+#include "features/posts/post_form_dialog.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/posts/posting_denied_dialog.h"
+#include "l10n/localization_scope.h"
+#include "ui/button.h"
+#include "ui/dropdown_field.h"
+#include "ui/overlay_host.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcPostForm, "varnel.posts.form")
+
+namespace {
+
+const AppLocalizations &texts()
+{
+    return LocalizationScope::instance().localizations();
+}
+
+// Work nobody waits for; its failure goes to the debug log.
+QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qCDebug(lcPostForm).noquote() << what << errorText(std::current_exception());
+    }
+}
+
+} // namespace
+
+PostFormDialog::PostFormDialog(const QString &title, AppState &state, bool editing,
+                               QString draftKind, std::function<void()> onOpenBilling,
+                               QWidget *parent)
+    : DialogCard(title, parent), _state(state), _editing(editing), _draftKind(std::move(draftKind)),
+      _onOpenBilling(std::move(onOpenBilling))
+{
+}
+
+void PostFormDialog::setClock(KitClock *clock)
+{
+    _clock = clock;
+    _autosaveTimer.setClock(clock);
+}
+
+void PostFormDialog::addFormActions(const QString &publishText)
+{
+    Button *cancel = addCancelAction(texts().cancel());
+    cancel->setObjectName(QStringLiteral("cancel"));
+    _publishButton = addButton(publishText);
+    _publishButton->setObjectName(QStringLiteral("publish"));
+    connect(_publishButton, &Button::clicked, this, [this] { _publish(); });
+    connect(&_state, &AppState::changed, this, &PostFormDialog::_syncEquipmentOptions);
+}
+
+void PostFormDialog::bindEquipmentField(DropdownField *field)
+{
+    _equipmentField = field;
+    connect(field, &DropdownField::valueChanged, this, [this](const QString &value) {
+        std::optional<EquipmentOption> chosen;
+        for (const EquipmentOption &option : _state.equipmentTypes()) {
+            if (QString::number(option.id) == value) {
+                chosen = option;
+                break;
+            }
+        }
+        setEquipment(chosen);
+        userChanged();
+    });
+    _syncEquipmentOptions();
+}
+
+void PostFormDialog::_syncEquipmentOptions()
+{
+    if (!_equipmentField || _equipmentRevision == _state.equipmentTypesRevision()) {
+        return;
+    }
+    _equipmentRevision = _state.equipmentTypesRevision();
+    QList<DropdownField::Option> options;
+    for (const EquipmentOption &option : _state.equipmentTypes()) {
+        options.append({QString::number(option.id), option.name, {}});
+    }
+    _equipmentField->setOptions(options);
+    writeEquipment();
+}
+
+void PostFormDialog::writeEquipment()
+{
+    // Only a type the store lists is shown; the edited post's own id still goes out.
+    const std::optional<qint64> id = shownEquipmentId();
+    QString shown;
+    for (const EquipmentOption &option : _state.equipmentTypes()) {
+        if (id && option.id == *id) {
+            shown = QString::number(option.id);
+        }
+    }
+    _equipmentField->setValue(shown);
+}
+
+void PostFormDialog::writeForm()
+{
+    _writing = true;
+    writeFields();
+    _writing = false;
+}
+
+void PostFormDialog::userChanged()
+{
+    if (_writing) {
+        return;
+    }
+    readTexts();
+    _userEdited = true;
+    if (OverlayEntry *entry = OverlayEntry::of(this)) {
+        entry->setDismissible(false);
+    }
+    _scheduleAutosave();
+}
+
+void PostFormDialog::showError(const QString &message)
+{
+    OverlayHost::of(this)->showSnackBar(message);
+}
+
+QCoro::Task<void> PostFormDialog::restore()
+{
+    if (_editing) {
+        _restored = true;
+        co_return;
+    }
+    QPointer<PostFormDialog> self(this);
+    QCoro::Task<std::optional<Json::Object>> request = _state.loadDraft(_draftKind);
+    std::optional<Json::Object> draft;
+    try {
+        draft = co_await std::move(request);
+    } catch (...) {
+        qCDebug(lcPostForm).noquote() << "Unable to read the" << _draftKind
+                                      << "draft:" << errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    _restored = true;
+    // What the user typed meanwhile is kept over a draft that came late.
+    if (_userEdited || !draft || draft->empty()) {
+        co_return;
+    }
+    applyDraft(*draft);
+    writeForm();
+    _scheduleAutosave();
+}
+
+void PostFormDialog::_scheduleAutosave()
+{
+    if (_editing || _autosavePaused) {
+        return;
+    }
+    _autosaveTimer.start(kAutosaveMs, [this] { _saveDraftNow(); });
+}
+
+void PostFormDialog::_saveDraftNow()
+{
+    _autosaveTimer.stop();
+    readTexts();
+    logFailure(_state.saveDraft(_draftKind, draftPayload()),
+               QStringLiteral("Unable to save the %1 draft:").arg(_draftKind));
+}
+
+void PostFormDialog::flushPendingDraft()
+{
+    // A save still waiting is written now, so the last changes are in the draft.
+    if (_autosaveTimer.isActive()) {
+        _saveDraftNow();
+    }
+}
+
+QCoro::Task<void> PostFormDialog::_publish()
+{
+    if (!_publishButton->isEnabled()) {
+        co_return;
+    }
+    readTexts();
+    if (!checkForm()) {
+        co_return;
+    }
+
+    QPointer<PostFormDialog> self(this);
+    QPointer<QWidget> window = this->window();
+    const Json::Object body = requestBody();
+    const bool creating = !_editing;
+    if (creating) {
+        // No draft is written while the new post is on its way.
+        _autosavePaused = true;
+        _autosaveTimer.stop();
+    }
+    _publishButton->setBusy(true);
+    std::exception_ptr failure;
+    std::exception_ptr refreshFailure;
+    try {
+        QCoro::Task<void> request = sendForm(body);
+        co_await std::move(request);
+    } catch (const RefreshAfterActionError &error) {
+        // The server took the post; only the refresh after it failed.
+        refreshFailure = error.cause;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    _publishButton->setBusy(false);
+    if (!failure) {
+        if (creating) {
+            clearForm();
+            writeForm();
+        }
+        const QString refreshText = refreshFailure ? errorText(refreshFailure) : QString();
+        close();
+        if (refreshFailure) {
+            qCDebug(lcPostForm).noquote() << "The refresh after publishing failed:" << refreshText;
+            if (window) {
+                OverlayHost::of(window)->showSnackBar(refreshText);
+            }
+        }
+        co_return;
+    }
+    std::optional<QString> refusal;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        refusal = error.message;
+    } catch (...) {
+        // Not a refusal (no connection, an unreadable answer): the form stays as typed.
+        const QString text = errorText(std::current_exception());
+        qCDebug(lcPostForm).noquote() << "Unable to publish the" << _draftKind << "post:" << text;
+        showError(text);
+    }
+    bool openBilling = false;
+    if (refusal) {
+        QCoro::Task<bool> denied = PostingDeniedDialog::show(this, *refusal, bool(_onOpenBilling));
+        openBilling = co_await std::move(denied);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (openBilling) {
+        const std::function<void()> onOpenBilling = _onOpenBilling;
+        close();
+        if (onOpenBilling) {
+            onOpenBilling();
+        }
+        co_return;
+    }
+    _autosavePaused = false;
+}
+
+QCoro::Task<void> showPostFormDialog(QWidget *context, PostFormDialog *dialog, int contentWidth)
+{
+    // The content's width plus the card's padding.
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(dialog, true, contentWidth + 48);
+    QPointer<PostFormDialog> watched(dialog);
+    QObject::connect(entry, &OverlayEntry::closed, dialog, [watched] {
+        if (watched) {
+            watched->flushPendingDraft();
+        }
+    });
+    dialog->restore();
+    QCoro::Task<QVariant> result = entry->result();
+    co_await std::move(result);
+}
