@@ -5,6 +5,7 @@
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
+#include "platform/downloaded_file.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
@@ -672,12 +673,11 @@ QCoro::Task<void> BillingScreen::_downloadInvoice(Json::Object invoice)
         co_return;
     }
     try {
-        QCoro::Task<std::optional<QString>> saving = _files->saveFile(
-            QStringLiteral("Save invoice"),
-            (number.isEmpty() ? QStringLiteral("invoice") : number) + QStringLiteral(".pdf"), bytes,
-            {{QStringLiteral("PDF documents"), {QStringLiteral("*.pdf")}}});
-        const std::optional<QString> path = co_await std::move(saving);
-        if (self && path) {
+        QCoro::Task<bool> saving = saveDownloadedFile(
+            *_files, bytes,
+            (number.isEmpty() ? QStringLiteral("invoice") : number) + QStringLiteral(".pdf"));
+        const bool saved = co_await std::move(saving);
+        if (self && saved) {
             _showSnack(QStringLiteral("Invoice saved."));
         }
     } catch (...) {

@@ -139,9 +139,11 @@ QSize BalanceTile::sizeHint() const
 {
     QFont valueFont = font();
     valueFont.setPixelSize(20);
+    valueFont.setWeight(QFont::DemiBold);
     const int text = std::max(QFontMetrics(valueFont).horizontalAdvance(_value),
                               fontMetrics().horizontalAdvance(_label));
-    return {text + 24, 98};
+    // A few pixels to spare, so that rounding never wraps or elides the texts.
+    return {std::max(text + 28, 96), 98};
 }
 
 void BalanceTile::paintEvent(QPaintEvent *)

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void cancelSubscription_data();
     void cancelSubscription();
     void invoiceOpensAndDownloads();
+    void invoiceSaveOutcomes_data();
+    void invoiceSaveOutcomes();
     void loadFailureOffersRetry();
 
     void screenshots();
@@ -272,6 +274,39 @@ void TestBillingScreen::invoiceOpensAndDownloads()
     QCOMPARE(document.pageCount(), 1);
     QVERIFY(document.getAllText(0).text().contains("VRN-2026-0103"));
     QVERIFY(document.getAllText(0).text().contains("Total paid: 250.00 EUR"));
+}
+
+void TestBillingScreen::invoiceSaveOutcomes_data()
+{
+    QTest::addColumn<QString>("path"); // empty: the user cancels the save dialog
+    QTest::addColumn<bool>("failWrites");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("cancelled") << "" << false << "";
+    QTest::newRow("write fails") << "/saved/x.pdf" << true << "Could not save x.pdf";
+}
+
+void TestBillingScreen::invoiceSaveOutcomes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, failWrites);
+    QFETCH(QString, snack);
+    open();
+    if (!path.isEmpty()) {
+        files.nextSavePath = path;
+    }
+    files.failWrites = failWrites;
+    QVERIFY(clickOn(screen, "billing-invoice-download-1"));
+    QVERIFY(pressDialogButton(screen, "Save"));
+    QTRY_COMPARE(files.requests.size(), 1);
+    QCOMPARE(files.requests.first().suggestedName, QString("VRN-2026-0102.pdf"));
+    if (!snack.isEmpty()) {
+        // A failed write is an error the user sees, never "saved".
+        QTRY_COMPARE(snackText(screen), snack);
+    } else {
+        settle(*fx);
+        QCOMPARE(snackText(screen), QString());
+    }
+    QVERIFY(files.files.isEmpty());
 }
 
 void TestBillingScreen::loadFailureOffersRetry()
