@@ -24,9 +24,11 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 using namespace Billing;
 
@@ -60,7 +62,11 @@ public:
         const int rows = int((_tiles.size() + perRow - 1) / perRow);
         return rows * 98 + std::max(0, rows - 1) * 10;
     }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : 600;
+        return {w, heightForWidth(w)};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -72,9 +78,17 @@ protected:
             _tiles.at(i)->setGeometry(int(i % perRow) * (tile + 10), int(i / perRow) * 108, tile,
                                       98);
         }
+        // The height follows the width: fixed to it, so the page's layout and scroll range
+        // take it as it is.
         if (height() != heightForWidth(width())) {
-            setMinimumHeight(heightForWidth(width()));
-            updateGeometry();
+            setFixedHeight(heightForWidth(width()));
+            // A scroll area sizes its page on its own layout requests only.
+            for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+                    break;
+                }
+            }
         }
     }
 

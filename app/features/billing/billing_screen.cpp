@@ -27,8 +27,11 @@
 #include "ui/theme.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGridLayout>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 using namespace Billing;
@@ -39,54 +42,24 @@ const QString kPlans = QStringLiteral("/billing/plans");
 const QString kSubscription = QStringLiteral("/billing/subscription");
 const QString kHistory = QStringLiteral("/billing/history");
 
-// The plan cards in columns by the width they get: 3 from 980 px, 2 from 620 px, else 1,
-// 12 px apart, all of one height.
-class PlanGrid : public QWidget
+// The plan cards in a grid of a fixed number of columns, 12 px apart, all of one height; the
+// screen builds it again when the width calls for another number of columns.
+QWidget *planGrid(const QList<QWidget *> &cards, int columns)
 {
-public:
-    PlanGrid(QList<QWidget *> cards, int cardHeight) : _cards(std::move(cards)), _height(cardHeight)
-    {
-        setObjectName(QStringLiteral("billing-plan-grid"));
-        for (QWidget *card : std::as_const(_cards)) {
-            card->setParent(this);
-        }
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("billing-plan-grid"));
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(12);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        layout->addWidget(cards.at(i), int(i / columns), int(i % columns));
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int columns = planColumns(width);
-        const int rows = int((_cards.size() + columns - 1) / columns);
-        return rows == 0 ? 0 : rows * _height + (rows - 1) * 12;
+    for (int c = 0; c < columns; ++c) {
+        layout->setColumnStretch(c, 1);
     }
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
-    int columns() const { return planColumns(width()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const int columns = planColumns(width());
-        const double cardWidth = planCardWidth(width(), columns);
-        for (qsizetype i = 0; i < _cards.size(); ++i) {
-            const int column = int(i % columns);
-            const int row = int(i / columns);
-            const int x = int(std::lround(column * (cardWidth + 12)));
-            const int right = int(std::lround(column * (cardWidth + 12) + cardWidth));
-            _cards.at(i)->setGeometry(x, row * (_height + 12), right - x, _height);
-        }
-        if (height() != heightForWidth(width())) {
-            setMinimumHeight(heightForWidth(width()));
-            updateGeometry();
-        }
-    }
-
-private:
-    QList<QWidget *> _cards;
-    int _height;
-};
+    return grid;
+}
 
 TextLabel *plainLabel(const QString &text, TextRole role = TextRole::bodyMedium,
                       ColorRole color = ColorRole::onSurface)
@@ -197,6 +170,20 @@ QCoro::Task<void> BillingScreen::load()
     _render();
 }
 
+int BillingScreen::_gridWidth() const
+{
+    // The page's width less its insets and the scroll bar's lane.
+    return width() - 36 - 12;
+}
+
+void BillingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!_loading && !_error && planColumns(_gridWidth()) != _columns) {
+        _render();
+    }
+}
+
 void BillingScreen::_render()
 {
     if (_body) {
@@ -262,7 +249,8 @@ QWidget *BillingScreen::_buildContent()
     for (const Json::Object &plan : std::as_const(_plans)) {
         cards.append(_planCard(plan, height));
     }
-    column->addWidget(new PlanGrid(cards, height));
+    _columns = planColumns(_gridWidth());
+    column->addWidget(planGrid(cards, _columns));
     column->addSpacing(26);
     column->addWidget(_history());
     column->addStretch(1);

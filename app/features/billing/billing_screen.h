@@ -40,7 +40,11 @@ public:
 
     QCoro::Task<void> load();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    int _gridWidth() const;
     void _render();
     QWidget *_buildContent();
     QWidget *_subscriptionCard();
@@ -74,6 +78,7 @@ private:
     std::optional<qint64> _choosingPlanId;
     std::optional<QString> _error;
     int _historyTab = 0;
+    int _columns = 0;
     quint64 _loads = 0;
 
     BillingPageBar *_bar = nullptr;

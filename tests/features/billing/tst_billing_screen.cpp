@@ -14,6 +14,7 @@
 #include "ui/kit.h"
 #include "ui/list_tile.h"
 #include "ui/pdf_viewer.h"
+#include "ui/scroll_area.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -21,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPdfDocument>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace StoreTest;
@@ -329,6 +331,11 @@ void TestBillingScreen::screenshots()
             const QString width = size.width() > 1000 ? "wide" : "narrow";
             open(size);
             VARNEL_SCREENSHOT(*window, QString("billing_%1_%2.png").arg(width, mode));
+            // Scrolled down to the invoices.
+            QScrollBar *bar = find<ScrollArea>(screen, "billing-content")->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            pump();
+            VARNEL_SCREENSHOT(*window, QString("billing_invoices_%1_%2.png").arg(width, mode));
         }
         // The plan choice: a checkout on its way.
         open();
