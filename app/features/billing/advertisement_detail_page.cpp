@@ -142,7 +142,19 @@ void AdvertisementDetailPage::_render()
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
         text->setObjectName(QStringLiteral("campaign-detail-error"));
+        column->addStretch(1);
         column->addWidget(text);
+        if (_compact) {
+            // The compact page has no refresh control of its own.
+            auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+            retry->setObjectName(QStringLiteral("campaign-detail-retry"));
+            retry->setIcon(QStringLiteral("refresh"));
+            connect(retry, &Button::clicked, this,
+                    [this] { runDetached(load(), QStringLiteral("Campaign retry")); });
+            column->addSpacing(12);
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
     } else {
         _body = _buildContent();
     }

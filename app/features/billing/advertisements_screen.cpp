@@ -154,6 +154,7 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
         connect(_fab, &IconButton::clicked, this,
                 [this] { runDetached(_create(), QStringLiteral("New campaign")); });
     }
+    _root->installEventFilter(this);
     _pages->push(_root, false);
     // Closing the statistics page loads the list again, whatever happened there.
     connect(_pages, &PageStack::popped, this, [this](QWidget *page) {
@@ -279,12 +280,25 @@ void AdvertisementsScreen::_render()
     _body->setParent(_root);
     _layout->addWidget(_body, 1);
     _body->show();
+    _placeFab();
+}
+
+void AdvertisementsScreen::_placeFab()
+{
     if (_fab) {
         _fab->raise();
         const QSize size = _fab->sizeHint();
         _fab->setGeometry(_root->width() - size.width() - 24, _root->height() - size.height() - 24,
                           size.width(), size.height());
     }
+}
+
+bool AdvertisementsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _root && event->type() == QEvent::Resize) {
+        _placeFab();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *AdvertisementsScreen::_buildList()

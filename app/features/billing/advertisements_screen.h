@@ -50,7 +50,11 @@ public:
     // id.
     bool openDetails(const Json::Object &campaign);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void _placeFab();
     void _render();
     QWidget *_buildList();
     QWidget *_balanceCard();

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void statisticsPage();
     void statisticsRefusedWithoutWholeNumberId();
     void boardEventsShowInStatistics();
+    void compactLoadErrorsOfferRetry();
 
     void screenshots();
 
@@ -557,6 +558,39 @@ void TestAdvertisementsScreen::boardEventsShowInStatistics()
         total += n;
     }
     QCOMPARE(Billing::intOf(*page->campaign(), "impressions").value_or(-1), total);
+}
+
+void TestAdvertisementsScreen::compactLoadErrorsOfferRetry()
+{
+    fx->server.overrideRoute("GET", "/api/my/vehicles",
+                             jsonReply(R"({"message":"Vehicles are resting."})", 500), 1);
+    window.reset();
+    screen = new AdvertisementsScreen(*fx->state, {}, true, &launcher, &files);
+    screen->pages()->setTransitionDuration(0);
+    window = windowWith(screen, QSize(700, 900));
+    QVERIFY(waitIdle());
+    QCOMPARE(find<TextLabel>(screen, "advertisements-error")->text(),
+             QString("Vehicles are resting."));
+    // The floating button stays on screen at the bottom right.
+    QWidget *fab = find(screen, "advertisements-new");
+    QVERIFY(shown(screen, "advertisements-new"));
+    QVERIFY(window->rect().contains(fab->mapTo(window.get(), fab->rect().bottomRight())));
+    QVERIFY(fab->mapTo(window.get(), QPoint(0, 0)).y() > 700);
+    QVERIFY(clickOn(screen, "advertisements-retry"));
+    QTRY_COMPARE(fx->count("GET", "/my/vehicles"), 2);
+    QVERIFY(waitIdle());
+    QVERIFY(!screen->error());
+
+    fx->server.overrideRoute("GET", "/api/advertisements/501",
+                             jsonReply(R"({"message":"Figures are late."})", 500), 1);
+    QVERIFY(clickOn(screen, "campaign-card-501"));
+    QTRY_VERIFY(screen->detailPage() && screen->detailPage()->error());
+    QCOMPARE(*screen->detailPage()->error(), QString("Figures are late."));
+    QVERIFY(clickOn(screen->detailPage(), "campaign-detail-retry"));
+    QTRY_VERIFY(!screen->detailPage()->isLoading() && !screen->detailPage()->error());
+    QCOMPARE(fx->count("GET", "/advertisements/501"), 2);
+    QVERIFY(clickOn(screen->detailPage(), "campaign-detail-back"));
+    QTRY_VERIFY(!screen->detailPage());
 }
 
 void TestAdvertisementsScreen::screenshots()
