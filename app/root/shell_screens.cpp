@@ -1,5 +1,7 @@
 #include "root/shell_screens.h"
 
+#include "features/billing/advertisements_screen.h"
+#include "features/billing/billing_screen.h"
 #include "features/board/diruzada_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
@@ -38,9 +40,9 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::profile:
         return makeSectionPlaceholder(section);
     case ShellSection::advertisements:
-        return makeSectionPlaceholder(section);
+        return new AdvertisementsScreen(context.state);
     case ShellSection::billing:
-        return makeSectionPlaceholder(section);
+        return new BillingScreen(context.state);
     case ShellSection::feedback:
         return makeSectionPlaceholder(section);
     case ShellSection::admin:

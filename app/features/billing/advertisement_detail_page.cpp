@@ -1,0 +1,316 @@
+#include "features/billing/advertisement_detail_page.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/billing/billing_widgets.h"
+#include "l10n/app_localizations.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/button.h"
+#include "ui/circular_progress.h"
+#include "ui/dialog_card.h"
+#include "ui/flow_layout.h"
+#include "ui/icon_button.h"
+#include "ui/list_tile.h"
+#include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
+
+using namespace Billing;
+
+AdvertisementDetailPage::AdvertisementDetailPage(AppState &state, qint64 advertisementId,
+                                                 bool compact, std::function<void()> onBack,
+                                                 QWidget *parent)
+    : QWidget(parent), _state(state), _id(advertisementId), _compact(compact),
+      _onBack(std::move(onBack))
+{
+    setObjectName(QStringLiteral("campaign-detail"));
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    if (_compact) {
+        _header = new CollapsingMobileHeader(QStringLiteral("Campaign stats"), this);
+        _header->setCollapsed(true);
+        auto *back = new IconButton(QStringLiteral("chevron_left"));
+        back->setObjectName(QStringLiteral("campaign-detail-back"));
+        back->setToolTip(AppLocalizations::current().back());
+        connect(back, &IconButton::clicked, this, [this] {
+            if (_onBack) {
+                _onBack();
+            }
+        });
+        _header->setLeading({back});
+    } else {
+        _bar = new BillingPageBar(QStringLiteral("Campaign stats"), [this] {
+            if (_onBack) {
+                _onBack();
+            }
+        });
+        _bar->backButton()->setObjectName(QStringLiteral("campaign-detail-back"));
+        auto *refresh = new IconButton(QStringLiteral("refresh"));
+        refresh->setObjectName(QStringLiteral("campaign-detail-refresh"));
+        connect(refresh, &IconButton::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Campaign reload")); });
+        _bar->addAction(refresh);
+        _layout->addWidget(_bar);
+    }
+    runDetached(load(), QStringLiteral("Campaign load"));
+}
+
+void AdvertisementDetailPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_header) {
+        _header->setGeometry(0, 0, width(), _header->sizeHint().height());
+        _header->raise();
+    }
+}
+
+QCoro::Task<void> AdvertisementDetailPage::load()
+{
+    QPointer<AdvertisementDetailPage> self(this);
+    const quint64 ticket = ++_loads;
+    _loading = true;
+    _error.reset();
+    _render();
+    std::exception_ptr failure;
+    Json::Object campaign;
+    QList<Json::Object> metrics;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().get(QStringLiteral("/advertisements/%1").arg(_id));
+        const Json::Object reply = co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        const Json::Value *data = Json::find(reply, "data");
+        if (data && !data->is_object()) {
+            throw TypeError(QStringLiteral("The campaign is not an object."));
+        }
+        campaign = data ? Json::detachedCopy(data->get_object()) : Json::Object();
+        const Json::Value *rows = Json::find(reply, "metrics");
+        if (rows && !rows->is_array()) {
+            throw TypeError(QStringLiteral("The daily metrics are not a list."));
+        }
+        metrics = maps(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || ticket != _loads) {
+        co_return;
+    }
+    _loading = false;
+    if (failure) {
+        _error = errorText(failure);
+    } else {
+        _campaign = std::move(campaign);
+        _metrics = std::move(metrics);
+        _series = dailySeries(_metrics);
+    }
+    _render();
+}
+
+void AdvertisementDetailPage::_render()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    _chartSlot = nullptr;
+    if (_bar) {
+        const QString title = _campaign ? textOf(*_campaign, "title") : QString();
+        _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
+    }
+    if (_loading) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        auto *progress = new CircularProgress(40, 4);
+        progress->setObjectName(QStringLiteral("campaign-detail-loading"));
+        column->addStretch(1);
+        column->addWidget(progress, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_error) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto *text = new TextLabel(*_error, TextRole::bodyLarge);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setObjectName(QStringLiteral("campaign-detail-error"));
+        column->addStretch(1);
+        column->addWidget(text);
+        if (_compact) {
+            // The compact page has no refresh control of its own.
+            auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+            retry->setObjectName(QStringLiteral("campaign-detail-retry"));
+            retry->setIcon(QStringLiteral("refresh"));
+            connect(retry, &Button::clicked, this,
+                    [this] { runDetached(load(), QStringLiteral("Campaign retry")); });
+            column->addSpacing(12);
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
+    } else {
+        _body = _buildContent();
+    }
+    _body->setParent(this);
+    _layout->addWidget(_body, 1);
+    _body->show();
+    if (_header) {
+        _header->raise();
+    }
+    if (!_loading) {
+        emit rendered();
+    }
+}
+
+QWidget *AdvertisementDetailPage::_buildContent()
+{
+    const Json::Object campaign = _campaign.value_or(Json::Object());
+    const QString status = textOf(campaign, "status");
+    auto *scroll = new ScrollArea;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 16;
+    column->setContentsMargins(16, top, 16, 16);
+    column->setSpacing(12);
+
+    const CampaignActions actions = detailActions(status);
+    AdvertisementCard::Callbacks callbacks;
+    const auto act = [this](const QString &action) {
+        return [this, action] { runDetached(_action(action), QStringLiteral("Campaign action")); };
+    };
+    if (actions.pause) {
+        callbacks.onPause = act(QStringLiteral("pause"));
+    }
+    if (actions.resume) {
+        callbacks.onResume = act(QStringLiteral("resume"));
+    }
+    if (actions.end) {
+        callbacks.onEnd = act(QStringLiteral("complete"));
+    }
+    auto *card = new AdvertisementCard(campaign, callbacks);
+    column->addWidget(card);
+
+    auto *figures = new TintedCard;
+    figures->setObjectName(QStringLiteral("campaign-figures"));
+    auto *flow = new FlowLayout(figures, 10, 10);
+    flow->setContentsMargins(16, 16, 16, 16);
+    const auto count = [&campaign](std::string_view key) {
+        const Json::Value *v = Json::find(campaign, key);
+        return v ? Json::textFormOf(*v) : QStringLiteral("0");
+    };
+    flow->addWidget(new BalanceTile(QStringLiteral("Impressions"), count("impressions"), false));
+    flow->addWidget(new BalanceTile(QStringLiteral("Clicks"), count("clicks"), false));
+    flow->addWidget(
+        new BalanceTile(QStringLiteral("Chats started"), count("chats_started"), false));
+    flow->addWidget(
+        new BalanceTile(QStringLiteral("Spent"), adMoney(cents(campaign, "spent_cents")), false));
+    if (holdsReservation(status)) {
+        flow->addWidget(new BalanceTile(QStringLiteral("Remaining reserved"),
+                                        adMoney(cents(campaign, "remaining_cents")), false));
+    } else {
+        flow->addWidget(new BalanceTile(QStringLiteral("Unspent returned"),
+                                        adMoney(cents(campaign, "unspent_cents")), false));
+    }
+    column->addWidget(figures);
+
+    // The daily chart goes here, fed from series().
+    auto *chartBox = new QWidget;
+    chartBox->setObjectName(QStringLiteral("campaign-chart-slot"));
+    _chartSlot = new QVBoxLayout(chartBox);
+    _chartSlot->setContentsMargins(0, 0, 0, 0);
+    _chartSlot->setSpacing(0);
+    column->addWidget(chartBox);
+
+    auto *daily = new TintedCard;
+    daily->setObjectName(QStringLiteral("campaign-daily"));
+    auto *dailyColumn = new QVBoxLayout(daily);
+    dailyColumn->setContentsMargins(16, 16, 16, 16);
+    dailyColumn->setSpacing(0);
+    auto *heading = new TextLabel(QStringLiteral("Daily metrics"), TextRole::titleMedium);
+    heading->setWeight(QFont::Bold);
+    dailyColumn->addWidget(heading);
+    dailyColumn->addSpacing(8);
+    if (_metrics.isEmpty()) {
+        auto *empty = new TextLabel(QStringLiteral("No impressions or clicks yet."),
+                                    TextRole::bodyMedium, ColorRole::mutedText);
+        empty->setObjectName(QStringLiteral("campaign-daily-empty"));
+        dailyColumn->addWidget(empty);
+    }
+    for (qsizetype i = 0; i < _metrics.size(); ++i) {
+        const Json::Object &m = _metrics.at(i);
+        const auto value = [&m](std::string_view key) {
+            const Json::Value *v = Json::find(m, key);
+            return v ? Json::textFormOf(*v) : QStringLiteral("0");
+        };
+        auto *row = new ListTile(textOf(m, "metric_date"),
+                                 value("impressions") + QStringLiteral(" impressions - ") +
+                                     value("clicks") + QStringLiteral(" clicks - ") +
+                                     value("chats_started") + QStringLiteral(" chats started"));
+        row->setObjectName(QStringLiteral("campaign-day-%1").arg(i));
+        row->setClickable(false);
+        row->setContentPadding(0, 0);
+        row->setLeadingIcon(QStringLiteral("insights"));
+        dailyColumn->addWidget(row);
+    }
+    column->addWidget(daily);
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
+{
+    QPointer<AdvertisementDetailPage> self(this);
+    if (_acting) {
+        co_return;
+    }
+    if (action == QLatin1String("complete")) {
+        QCoro::Task<bool> asking = DialogCard::confirm(
+            this, QStringLiteral("End campaign?"),
+            QStringLiteral("Only the money already spent stays charged; the unused budget "
+                           "becomes available again."),
+            QStringLiteral("End campaign"), QStringLiteral("Keep running"), true);
+        const bool confirmed = co_await std::move(asking);
+        if (!confirmed || !self) {
+            co_return;
+        }
+    }
+    _acting = true;
+    const QString key = action == QLatin1String("complete") ? QStringLiteral("end") : action;
+    for (Button *button : findChildren<Button *>()) {
+        if (button->objectName().startsWith(QStringLiteral("campaign-"))) {
+            button->setEnabled(false);
+        }
+    }
+    if (auto *pressed = findChild<Button *>(QStringLiteral("campaign-%1-%2").arg(key).arg(_id))) {
+        pressed->setBusy(true);
+    }
+    bool done = false;
+    try {
+        QCoro::Task<Json::Object> request = _state.api().post(
+            QStringLiteral("/advertisements/%1/").arg(_id) + action, Json::Object());
+        co_await std::move(request);
+        done = true;
+    } catch (...) {
+        if (self) {
+            OverlayHost::of(this)->showSnackBar(currentFailureText());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    _acting = false;
+    if (done) {
+        QCoro::Task<void> reload = load();
+        co_await std::move(reload);
+    } else {
+        _render();
+    }
+}

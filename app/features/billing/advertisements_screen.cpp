@@ -1,0 +1,616 @@
+#include "features/billing/advertisements_screen.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "core/money_text.h"
+#include "features/billing/advertisement_detail_page.h"
+#include "features/billing/advertisement_dialog.h"
+#include "features/billing/billing_widgets.h"
+#include "l10n/app_localizations.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/button.h"
+#include "ui/circular_progress.h"
+#include "ui/dialog_card.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/page_stack.h"
+#include "ui/scroll_area.h"
+#include "ui/system_file_dialogs.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+
+using namespace Billing;
+
+namespace {
+
+const ApiQuery kPerPage{{QStringLiteral("per_page"), QStringLiteral("100")}};
+
+QString idText(const Json::Object &campaign)
+{
+    return textOf(campaign, "id");
+}
+
+// The balance tiles at their width for the space inside the card: 180 from 560 px, else
+// two to a row.
+class BalanceTiles : public QWidget
+{
+public:
+    explicit BalanceTiles(QList<QWidget *> tiles) : _tiles(std::move(tiles))
+    {
+        for (QWidget *tile : std::as_const(_tiles)) {
+            tile->setParent(this);
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int perRow = std::max(1, columns(width));
+        const int rows = int((_tiles.size() + perRow - 1) / perRow);
+        return rows * 98 + std::max(0, rows - 1) * 10;
+    }
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : 600;
+        return {w, heightForWidth(w)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int tile = int(balanceTileWidth(width()));
+        const int perRow = std::max(1, columns(width()));
+        for (qsizetype i = 0; i < _tiles.size(); ++i) {
+            _tiles.at(i)->setGeometry(int(i % perRow) * (tile + 10), int(i / perRow) * 108, tile,
+                                      98);
+        }
+        // The height follows the width: fixed to it, so the page's layout and scroll range
+        // take it as it is.
+        if (height() != heightForWidth(width())) {
+            setFixedHeight(heightForWidth(width()));
+            // A scroll area sizes its page on its own layout requests only.
+            for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    QCoreApplication::postEvent(area, new QEvent(QEvent::LayoutRequest));
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    static int columns(int width)
+    {
+        const double tile = balanceTileWidth(width);
+        return int((width + 10) / (tile + 10));
+    }
+    QList<QWidget *> _tiles;
+};
+
+} // namespace
+
+AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()> onBack,
+                                           bool compact, UrlLauncher *launcher, FileDialogs *files,
+                                           QWidget *parent)
+    : QWidget(parent), _state(state), _onBack(std::move(onBack)), _compact(compact),
+      _launcher(launcher), _files(files)
+{
+    setObjectName(QStringLiteral("advertisements-screen"));
+    if (!_launcher) {
+        _ownedLauncher = std::make_unique<DesktopUrlLauncher>();
+        _launcher = _ownedLauncher.get();
+    }
+    if (!_files) {
+        _ownedFiles = std::make_unique<SystemFileDialogs>(this);
+        _files = _ownedFiles.get();
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _pages = new PageStack;
+    _pages->setObjectName(QStringLiteral("advertisements-pages"));
+    outer->addWidget(_pages);
+    _root = new QWidget;
+    _layout = new QVBoxLayout(_root);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    const AppLocalizations &l10n = AppLocalizations::current();
+    if (!_compact) {
+        _bar = new BillingPageBar(l10n.advertising(), _onBack);
+        if (_bar->backButton()) {
+            _bar->backButton()->setObjectName(QStringLiteral("advertisements-back"));
+        }
+        _refresh = new IconButton(QStringLiteral("refresh"));
+        _refresh->setObjectName(QStringLiteral("advertisements-refresh"));
+        _refresh->setToolTip(l10n.refresh());
+        connect(_refresh, &IconButton::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Advertising refresh")); });
+        _bar->addAction(_refresh);
+        _newCampaign = new Button(l10n.newCampaign(), Button::Kind::filled);
+        _newCampaign->setObjectName(QStringLiteral("advertisements-new"));
+        _newCampaign->setIcon(QStringLiteral("add"));
+        connect(_newCampaign, &Button::clicked, this,
+                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+        _bar->addAction(_newCampaign);
+        _layout->addWidget(_bar);
+    } else {
+        _fab = new IconButton(QStringLiteral("add"), IconButton::Kind::filled, _root);
+        _fab->setObjectName(QStringLiteral("advertisements-new"));
+        _fab->setButtonSize(IconButton::Size::large);
+        _fab->setToolTip(l10n.newCampaign());
+        connect(_fab, &IconButton::clicked, this,
+                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+    }
+    _root->installEventFilter(this);
+    _pages->push(_root, false);
+    // Closing the statistics page loads the list again, whatever happened there.
+    connect(_pages, &PageStack::popped, this, [this](QWidget *page) {
+        if (qobject_cast<AdvertisementDetailPage *>(page)) {
+            runDetached(load(), QStringLiteral("Advertising reload"));
+        }
+    });
+    runDetached(load(), QStringLiteral("Advertising load"));
+}
+
+AdvertisementsScreen::~AdvertisementsScreen() = default;
+
+AdvertisementDetailPage *AdvertisementsScreen::detailPage() const
+{
+    return qobject_cast<AdvertisementDetailPage *>(_pages->currentPage());
+}
+
+QCoro::Task<void> AdvertisementsScreen::load()
+{
+    QPointer<AdvertisementsScreen> self(this);
+    const quint64 ticket = ++_loadCount;
+    _loading = true;
+    _error.reset();
+    _render();
+
+    ApiClient &api = _state.api();
+    QCoro::Task<Json::Object> campaignsRequest =
+        api.get(QStringLiteral("/advertisements"), kPerPage);
+    QCoro::Task<Json::Object> loadsRequest = api.get(QStringLiteral("/my/loads"), kPerPage);
+    QCoro::Task<Json::Object> vehiclesRequest = api.get(QStringLiteral("/my/vehicles"), kPerPage);
+    std::exception_ptr failure;
+    Json::Object campaignsReply;
+    Json::Object loadsReply;
+    Json::Object vehiclesReply;
+    try {
+        campaignsReply = co_await std::move(campaignsRequest);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        loadsReply = co_await std::move(loadsRequest);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        vehiclesReply = co_await std::move(vehiclesRequest);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    // Only the latest load applies its answer.
+    if (!self || ticket != _loadCount) {
+        co_return;
+    }
+    if (!failure) {
+        try {
+            const Json::Value *data = Json::find(campaignsReply, "data");
+            if (data && !data->is_array()) {
+                throw TypeError(QStringLiteral("The campaigns are not a list."));
+            }
+            QList<Json::Object> campaigns = maps(data);
+            const Json::Value *balance = Json::find(campaignsReply, "balance");
+            if (balance && !balance->is_object()) {
+                throw TypeError(QStringLiteral("The balance is not an object."));
+            }
+            QList<FreightLoad> loads = Json::recordList<FreightLoad>(loadsReply, "data");
+            QList<VehiclePost> vehicles = Json::recordList<VehiclePost>(vehiclesReply, "data");
+            _campaigns = std::move(campaigns);
+            _balance = balance ? Json::detachedCopy(balance->get_object()) : Json::Object();
+            _loads = std::move(loads);
+            _vehicles = std::move(vehicles);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    _loading = false;
+    if (failure) {
+        _error = errorText(failure);
+    }
+    _busy.clear();
+    _render();
+}
+
+void AdvertisementsScreen::_render()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    if (_loading) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        auto *progress = new CircularProgress(40, 4);
+        progress->setObjectName(QStringLiteral("advertisements-loading"));
+        column->addStretch(1);
+        column->addWidget(progress, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_error) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+        column->addStretch(1);
+        auto *text = new TextLabel(*_error, TextRole::bodyLarge);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setObjectName(QStringLiteral("advertisements-error"));
+        column->addWidget(text);
+        if (_compact) {
+            // The compact form has no refresh control of its own.
+            auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+            retry->setObjectName(QStringLiteral("advertisements-retry"));
+            retry->setIcon(QStringLiteral("refresh"));
+            connect(retry, &Button::clicked, this,
+                    [this] { runDetached(load(), QStringLiteral("Advertising retry")); });
+            column->addWidget(retry, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
+    } else {
+        _body = _buildList();
+    }
+    _body->setParent(_root);
+    _layout->addWidget(_body, 1);
+    _body->show();
+    _placeFab();
+}
+
+void AdvertisementsScreen::_placeFab()
+{
+    if (_fab) {
+        _fab->raise();
+        const QSize size = _fab->sizeHint();
+        _fab->setGeometry(_root->width() - size.width() - 24, _root->height() - size.height() - 24,
+                          size.width(), size.height());
+    }
+}
+
+bool AdvertisementsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _root && event->type() == QEvent::Resize) {
+        _placeFab();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *AdvertisementsScreen::_buildList()
+{
+    auto *scroll = new ScrollArea;
+    scroll->setObjectName(QStringLiteral("advertisements-list"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 16;
+    column->setContentsMargins(16, top, 16, _compact ? 112 : 16);
+    column->setSpacing(10);
+    column->addWidget(_balanceCard());
+
+    auto *header = new QHBoxLayout;
+    auto *title = new TextLabel(QStringLiteral("Your campaigns"));
+    title->setFontSpec(18, QFont::Bold);
+    header->addWidget(title, 1);
+    auto *total = new TextLabel(QStringLiteral("%1 total").arg(_campaigns.size()),
+                                TextRole::bodyMedium, ColorRole::mutedText);
+    total->setObjectName(QStringLiteral("advertisements-total"));
+    header->addWidget(total);
+    column->addLayout(header);
+
+    if (_campaigns.isEmpty()) {
+        auto *empty = new TintedCard;
+        empty->setObjectName(QStringLiteral("advertisements-empty"));
+        auto *line = new QVBoxLayout(empty);
+        line->setContentsMargins(16, 18, 16, 18);
+        line->addWidget(
+            new TextLabel(QStringLiteral("No campaigns yet. Create a sponsored listing or banner."),
+                          TextRole::bodyMedium, ColorRole::mutedText));
+        column->addWidget(empty);
+    }
+    for (const Json::Object &campaign : std::as_const(_campaigns)) {
+        const QString status = textOf(campaign, "status");
+        const CampaignActions actions = listActions(status);
+        AdvertisementCard::Callbacks callbacks;
+        callbacks.onTap = [this, campaign] { openDetails(campaign); };
+        const auto act = [this, campaign](const QString &action) {
+            return [this, campaign, action] {
+                runDetached(_campaignAction(campaign, action), QStringLiteral("Campaign action"));
+            };
+        };
+        if (actions.pay) {
+            callbacks.onPay = [this, campaign] {
+                runDetached(_checkout(campaign), QStringLiteral("Campaign checkout"));
+            };
+        }
+        if (actions.pause) {
+            callbacks.onPause = act(QStringLiteral("pause"));
+        }
+        if (actions.resume) {
+            callbacks.onResume = act(QStringLiteral("resume"));
+        }
+        if (actions.end) {
+            callbacks.onEnd = act(QStringLiteral("complete"));
+        }
+        column->addWidget(new AdvertisementCard(campaign, callbacks));
+    }
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QWidget *AdvertisementsScreen::_balanceCard()
+{
+    const Json::Object balance = _balance.value_or(Json::Object());
+    auto *card = new TintedCard;
+    card->setObjectName(QStringLiteral("advertisements-balance"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(new Icon(QStringLiteral("account_balance_wallet"), 26, ColorRole::primary));
+    auto *title = new TextLabel(QStringLiteral("Advertising balance"));
+    title->setFontSpec(18, QFont::Bold);
+    row->addWidget(title, 1);
+    auto *add = new Button(QStringLiteral("Add balance"), Button::Kind::filled);
+    add->setObjectName(QStringLiteral("advertisements-add-balance"));
+    add->setIcon(QStringLiteral("add"));
+    connect(add, &Button::clicked, this,
+            [this] { runDetached(_addBalance(), QStringLiteral("Add balance")); });
+    row->addWidget(add);
+    column->addLayout(row);
+    column->addSpacing(14);
+    QList<QWidget *> tiles{
+        new BalanceTile(QStringLiteral("Available"), adMoney(cents(balance, "available_cents")),
+                        true),
+        new BalanceTile(QStringLiteral("Reserved for running ads"),
+                        adMoney(cents(balance, "locked_cents")), false),
+        new BalanceTile(QStringLiteral("Spent"), adMoney(cents(balance, "spent_cents")), false),
+        new BalanceTile(QStringLiteral("Total added"), adMoney(cents(balance, "paid_cents")),
+                        false)};
+    tiles.at(0)->setObjectName(QStringLiteral("advertisements-available"));
+    column->addWidget(new BalanceTiles(tiles));
+    column->addSpacing(10);
+    auto *note = new TextLabel(
+        QStringLiteral("Running campaigns reserve their remaining budget. When you end a campaign, "
+                       "only the money already spent stays charged and the unused balance becomes "
+                       "available again."),
+        TextRole::bodyMedium, ColorRole::mutedText);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    return card;
+}
+
+bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
+{
+    const std::optional<qint64> id = campaignId(campaign);
+    if (!id) {
+        _showSnack(QStringLiteral("This campaign has no statistics yet."));
+        return false;
+    }
+    auto *page = new AdvertisementDetailPage(_state, *id, _compact, [this] { _pages->pop(); });
+    _pages->push(page);
+    return true;
+}
+
+void AdvertisementsScreen::_setCardBusy(const QString &id, const QString &action, bool busy)
+{
+    if (busy) {
+        _busy.insert(id);
+    } else {
+        _busy.remove(id);
+    }
+    for (const QString &name : {QStringLiteral("pay"), QStringLiteral("pause"),
+                                QStringLiteral("resume"), QStringLiteral("end")}) {
+        if (auto *button =
+                _root->findChild<Button *>(QStringLiteral("campaign-%1-%2").arg(name, id))) {
+            if (name == action) {
+                button->setBusy(busy);
+            } else {
+                button->setEnabled(!busy);
+            }
+        }
+    }
+}
+
+QCoro::Task<void> AdvertisementsScreen::_campaignAction(Json::Object campaign, QString action)
+{
+    QPointer<AdvertisementsScreen> self(this);
+    const QString id = idText(campaign);
+    if (_busy.contains(id)) {
+        co_return;
+    }
+    if (action == QLatin1String("complete")) {
+        QCoro::Task<bool> asking = DialogCard::confirm(
+            this, QStringLiteral("End campaign?"),
+            QStringLiteral("Only the money already spent stays charged; the unused budget "
+                           "becomes available again."),
+            QStringLiteral("End campaign"), QStringLiteral("Keep running"), true);
+        const bool confirmed = co_await std::move(asking);
+        if (!confirmed || !self || _busy.contains(id)) {
+            co_return;
+        }
+    }
+    const QString key = action == QLatin1String("complete") ? QStringLiteral("end") : action;
+    _setCardBusy(id, key, true);
+    bool done = false;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/advertisements/") + ApiClient::pathSegment(id) +
+                                  QLatin1Char('/') + action,
+                              Json::Object());
+        co_await std::move(request);
+        done = true;
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    _setCardBusy(id, key, false);
+    if (done) {
+        QCoro::Task<void> reload = load();
+        co_await std::move(reload);
+    }
+}
+
+void AdvertisementsScreen::_openCheckout(const QString &url)
+{
+    if (!_launcher->openUrl(url)) {
+        throw AppException(QStringLiteral("Could not open Stripe Checkout."));
+    }
+    _showSnack(QStringLiteral("Stripe Checkout opened."));
+}
+
+QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
+{
+    QPointer<AdvertisementsScreen> self(this);
+    const QString id = idText(campaign);
+    if (_busy.contains(id)) {
+        co_return;
+    }
+    _setCardBusy(id, QStringLiteral("pay"), true);
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/advertisements/") + ApiClient::pathSegment(id) +
+                                  QStringLiteral("/checkout"),
+                              Json::Object());
+        const Json::Object reply = co_await std::move(request);
+        if (self) {
+            _openCheckout(textOf(reply, "checkout_url"));
+        }
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+    }
+    if (self) {
+        _setCardBusy(id, QStringLiteral("pay"), false);
+    }
+}
+
+QCoro::Task<void> AdvertisementsScreen::_addBalance()
+{
+    QPointer<AdvertisementsScreen> self(this);
+    auto *card = new DialogCard(QStringLiteral("Add advertising balance"));
+    card->setObjectName(QStringLiteral("topup-dialog"));
+    auto *body = new QWidget;
+    body->setMinimumWidth(340);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    auto *amount = new TextField(QStringLiteral("Amount (EUR)"));
+    amount->setObjectName(QStringLiteral("topup-amount"));
+    amount->setHelperText(QStringLiteral("Balance is used only as campaigns spend it."));
+    amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount->setText(QStringLiteral("50.00"));
+    column->addWidget(amount);
+    card->setBody(body);
+    card->addCancelAction(QStringLiteral("Cancel"));
+    Button *go = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
+    go->setObjectName(QStringLiteral("topup-continue"));
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    connect(amount, &TextField::textChanged, card, [entry, amount] {
+        entry->setDismissible(false);
+        amount->setErrorText({});
+    });
+    connect(go, &Button::clicked, card, [this, card, amount, go] {
+        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"));
+    });
+    amount->focusEditor();
+    QCoro::Task<QVariant> answering = entry->result();
+    co_await std::move(answering);
+}
+
+QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
+                                                   QPointer<TextField> amount, QPointer<Button> go)
+{
+    QPointer<AdvertisementsScreen> self(this);
+    const MoneyText::Cents typed = MoneyText::fromDecimalText(amount->text());
+    if (!typed.ok()) {
+        amount->setErrorText(MoneyText::refusalText(typed.refusal));
+        co_return;
+    }
+    // Below one euro the dialog stays as it is.
+    if (!typed.atLeastUnits(1) || go->isBusy()) {
+        co_return;
+    }
+    Json::Object payload;
+    payload["amount_cents"] = *typed.cents;
+    go->setBusy(true);
+    try {
+        QCoro::Task<Json::Object> request = _state.api().post(
+            QStringLiteral("/advertisements/balance/checkout"), std::move(payload));
+        const Json::Object reply = co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        if (dialog) {
+            dialog->close(QStringLiteral("sent"));
+        }
+        _openCheckout(textOf(reply, "checkout_url"));
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+        if (go) {
+            go->setBusy(false);
+        }
+    }
+}
+
+QCoro::Task<void> AdvertisementsScreen::_sendCampaign(CampaignDraft draft)
+{
+    QPointer<AdvertisementsScreen> self(this);
+    QCoro::Task<Json::Object> request = _state.api().multipartPost(
+        QStringLiteral("/advertisements"), campaignUploads(draft), campaignFields(draft));
+    co_await std::move(request);
+    if (self) {
+        // The server took the campaign; the reload shows its own failure.
+        runDetached(load(), QStringLiteral("Advertising reload"));
+    }
+}
+
+QCoro::Task<void> AdvertisementsScreen::_create()
+{
+    QPointer<AdvertisementsScreen> self(this);
+    const qint64 available = cents(_balance.value_or(Json::Object()), "available_cents");
+    auto *dialog =
+        new AdvertisementDialog(_loads, _vehicles, available, _files, [this](CampaignDraft draft) {
+            return _sendCampaign(std::move(draft));
+        });
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 640);
+    QCoro::Task<QVariant> answering = entry->result();
+    co_await std::move(answering);
+}
+
+void AdvertisementsScreen::_showSnack(const QString &text)
+{
+    OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
+}

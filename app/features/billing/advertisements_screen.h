@@ -1,0 +1,99 @@
+#pragma once
+
+// The company's advertising: the balance with its top-up, the campaigns with their status,
+// money and counters and the actions each status allows (pay, pause, resume, end), the
+// new-campaign dialog, and each campaign's statistics page, pushed over the list.
+
+#include "core/json.h"
+#include "core/models/board_models.h"
+#include "features/billing/billing_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class BillingPageBar;
+class Button;
+class DialogCard;
+class TextField;
+class FileDialogs;
+class IconButton;
+class PageStack;
+class QVBoxLayout;
+class UrlLauncher;
+class AdvertisementDetailPage;
+
+class AdvertisementsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // The launcher and the file dialogs are not owned; none means the desktop's.
+    AdvertisementsScreen(AppState &state, std::function<void()> onBack = {}, bool compact = false,
+                         UrlLauncher *launcher = nullptr, FileDialogs *files = nullptr,
+                         QWidget *parent = nullptr);
+    ~AdvertisementsScreen() override;
+
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &error() const { return _error; }
+    const QList<Json::Object> &campaigns() const { return _campaigns; }
+    PageStack *pages() const { return _pages; }
+    // The statistics page on top, or null.
+    AdvertisementDetailPage *detailPage() const;
+
+    QCoro::Task<void> load();
+    // Opens the campaign's statistics page; false (and nothing opens) without a whole-number
+    // id.
+    bool openDetails(const Json::Object &campaign);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _placeFab();
+    void _render();
+    QWidget *_buildList();
+    QWidget *_balanceCard();
+    QCoro::Task<void> _campaignAction(Json::Object campaign, QString action);
+    QCoro::Task<void> _checkout(Json::Object campaign);
+    void _openCheckout(const QString &url);
+    QCoro::Task<void> _addBalance();
+    QCoro::Task<void> _sendTopUp(QPointer<DialogCard> dialog, QPointer<TextField> amount,
+                                 QPointer<Button> go);
+    QCoro::Task<void> _create();
+    QCoro::Task<void> _sendCampaign(Billing::CampaignDraft draft);
+    void _showSnack(const QString &text);
+    // The card's buttons rest while one of its requests runs.
+    void _setCardBusy(const QString &id, const QString &action, bool busy);
+
+    AppState &_state;
+    std::function<void()> _onBack;
+    bool _compact;
+    UrlLauncher *_launcher;
+    std::unique_ptr<UrlLauncher> _ownedLauncher;
+    FileDialogs *_files;
+    std::unique_ptr<FileDialogs> _ownedFiles;
+
+    QList<Json::Object> _campaigns;
+    std::optional<Json::Object> _balance;
+    QList<FreightLoad> _loads;
+    QList<VehiclePost> _vehicles;
+    bool _loading = true;
+    std::optional<QString> _error;
+    quint64 _loadCount = 0;
+    // Campaign ids whose request runs.
+    QSet<QString> _busy;
+
+    PageStack *_pages;
+    QWidget *_root;
+    BillingPageBar *_bar = nullptr;
+    IconButton *_refresh = nullptr;
+    Button *_newCampaign = nullptr;
+    IconButton *_fab = nullptr;
+    QVBoxLayout *_layout;
+    QWidget *_body = nullptr;
+};

@@ -1,0 +1,485 @@
+#include "features/billing/billing_rules.h"
+
+#include "core/money_text.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace Billing {
+
+std::optional<qint64> intOf(const Json::Value *value)
+{
+    if (!value || value->is_null()) {
+        return std::nullopt;
+    }
+    return Json::parseInteger(Json::textFormUtf8(*value));
+}
+
+std::optional<qint64> intOf(const Json::Object &object, std::string_view key)
+{
+    return intOf(Json::find(object, key));
+}
+
+QString textOf(const Json::Object &object, std::string_view key)
+{
+    const Json::Value *v = Json::find(object, key);
+    return v ? Json::textFormOf(*v) : QString();
+}
+
+QString humanize(const QString &text)
+{
+    QStringList words;
+    for (const QString &part : text.split(QLatin1Char('_'))) {
+        if (!part.isEmpty()) {
+            words.append(part.left(1).toUpper() + part.mid(1));
+        }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+namespace {
+
+std::optional<QDateTime> parseWhen(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    QDateTime when = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        when = QDateTime::fromString(t, Qt::ISODate);
+    }
+    if (!when.isValid()) {
+        const QDate day = QDate::fromString(t, Qt::ISODate);
+        if (!day.isValid()) {
+            return std::nullopt;
+        }
+        when = day.startOfDay();
+    }
+    return when.toLocalTime();
+}
+
+} // namespace
+
+std::optional<QString> formatDate(const QString &text)
+{
+    const std::optional<QDateTime> when = parseWhen(text);
+    if (!when) {
+        return std::nullopt;
+    }
+    return QLocale::c().toString(*when, QStringLiteral("d MMM yyyy"));
+}
+
+QString cancelDate(const QString &text)
+{
+    return formatDate(text).value_or(QStringLiteral("the billing period end"));
+}
+
+QString dateSuffix(const QString &text)
+{
+    const std::optional<QString> date = formatDate(text);
+    return date ? QStringLiteral(" - ") + *date : QString();
+}
+
+QString period(const Json::Object &subscription)
+{
+    const std::optional<QString> date = formatDate(textOf(subscription, "current_period_ends_at"));
+    return date ? QStringLiteral(" - renews ") + *date : QString();
+}
+
+bool canCancel(const Json::Object *subscription)
+{
+    if (!subscription || !textOf(*subscription, "cancel_at").isEmpty()) {
+        return false;
+    }
+    const Json::Value *status = Json::find(*subscription, "status");
+    if (!status) {
+        return true;
+    }
+    const QString s = Json::textFormOf(*status);
+    return s != QLatin1String("canceled") && s != QLatin1String("cancelled") &&
+           s != QLatin1String("inactive");
+}
+
+namespace {
+
+QString centsText(qint64 cents)
+{
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString money(const Json::Value *cents, const QString &currency)
+{
+    return centsText(intOf(cents).value_or(0)) + QLatin1Char(' ') +
+           (currency.isEmpty() ? QStringLiteral("EUR") : currency);
+}
+
+QString invoiceUrl(const Json::Object &invoice)
+{
+    if (const Json::Value *hosted = Json::find(invoice, "hosted_invoice_url")) {
+        return Json::textFormOf(*hosted);
+    }
+    return textOf(invoice, "invoice_pdf_url");
+}
+
+QList<Json::Object> maps(const Json::Value *value)
+{
+    QList<Json::Object> out;
+    if (value && value->is_object()) {
+        const Json::Value *data = Json::find(value->get_object(), "data");
+        value = data && data->is_array() ? data : nullptr;
+    }
+    if (!value || !value->is_array()) {
+        return out;
+    }
+    for (const Json::Value &item : value->get_array()) {
+        if (!item.is_object()) {
+            throw TypeError(QStringLiteral("A list item is not an object."));
+        }
+        out.append(Json::detachedCopy(item.get_object()));
+    }
+    return out;
+}
+
+QStringList entitlementLabels(const Json::Value *entitlements)
+{
+    QStringList out;
+    if (!entitlements) {
+        return out;
+    }
+    if (entitlements->is_array()) {
+        for (const Json::Value &item : entitlements->get_array()) {
+            out.append(Json::textFormOf(item));
+        }
+    } else if (entitlements->is_object()) {
+        for (const auto &entry : entitlements->get_object()) {
+            if (entry.value().is_bool() && entry.value().get_bool()) {
+                out.append(Json::toQString(entry.key()));
+            }
+        }
+    }
+    return out;
+}
+
+QString planLimitLabel(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("active_campaigns")) {
+        return QStringLiteral("Active campaigns: ") + value;
+    }
+    if (key == QLatin1String("loads") || key == QLatin1String("active_loads")) {
+        return QStringLiteral("Active loads: ") + value;
+    }
+    if (key == QLatin1String("vehicles") || key == QLatin1String("active_vehicles")) {
+        return QStringLiteral("Active vehicles: ") + value;
+    }
+    if (key == QLatin1String("members")) {
+        return QStringLiteral("Members: ") + value;
+    }
+    return humanize(key) + QStringLiteral(": ") + value;
+}
+
+QString planEntitlementLabel(const QString &key)
+{
+    if (key == QLatin1String("sponsored_posts")) {
+        return QStringLiteral("Sponsored campaigns, paid from ad balance");
+    }
+    if (key == QLatin1String("analytics")) {
+        return QStringLiteral("Campaign analytics");
+    }
+    if (key == QLatin1String("team_access")) {
+        return QStringLiteral("Team access");
+    }
+    if (key == QLatin1String("post_diruzada")) {
+        return QStringLiteral("Post loads and vehicles");
+    }
+    if (key == QLatin1String("browse_diruzada")) {
+        return QStringLiteral("Browse exchange");
+    }
+    return humanize(key);
+}
+
+namespace {
+
+std::optional<QColor> readColor(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('#'))) {
+        t.remove(0, 1);
+    }
+    if (t.size() != 6) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint rgb = (QStringLiteral("FF") + t).toUInt(&ok, 16);
+    return ok ? std::optional<QColor>(QColor::fromRgba(rgb)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QColor> highlightColor(const QString &text, const QString &fallback)
+{
+    if (std::optional<QColor> color = readColor(text)) {
+        return color;
+    }
+    return readColor(fallback);
+}
+
+QString planPriceText(const Json::Object &plan)
+{
+    const qint64 price = intOf(plan, "price_cents").value_or(0);
+    if (price == 0) {
+        return QStringLiteral("Free");
+    }
+    const QString currency = textOf(plan, "currency");
+    const QString interval = textOf(plan, "billing_interval");
+    return centsText(price) + QLatin1Char(' ') +
+           (currency.isEmpty() ? QStringLiteral("EUR") : currency) + QStringLiteral(" / ") +
+           (interval.isEmpty() ? QStringLiteral("month") : interval);
+}
+
+bool planIsSponsored(const Json::Object &plan)
+{
+    if (entitlementLabels(Json::find(plan, "entitlements"))
+            .contains(QStringLiteral("sponsored_posts"))) {
+        return true;
+    }
+    const Json::Value *limits = Json::find(plan, "limits");
+    return limits && limits->is_object() &&
+           intOf(limits->get_object(), "active_campaigns").value_or(0) > 0;
+}
+
+int planColumns(double width)
+{
+    return width >= 980 ? 3 : width >= 620 ? 2 : 1;
+}
+
+double planCardWidth(double width, int columns)
+{
+    return (width - 12.0 * (columns - 1)) / columns;
+}
+
+int availablePlanCardHeight(const QList<Json::Object> &plans)
+{
+    qsizetype lines = 0;
+    for (const Json::Object &plan : plans) {
+        const Json::Value *limits = Json::find(plan, "limits");
+        const qsizetype count =
+            (limits && limits->is_object() ? qsizetype(limits->get_object().size()) : 0) +
+            entitlementLabels(Json::find(plan, "entitlements")).size();
+        lines = std::max(lines, count);
+    }
+    return int(std::clamp<qsizetype>(190 + 30 * lines, 310, 520));
+}
+
+QString adMoney(qint64 cents)
+{
+    return centsText(cents) + QStringLiteral(" EUR");
+}
+
+qint64 cents(const Json::Object &object, std::string_view key)
+{
+    return intOf(object, key).value_or(0);
+}
+
+QString adDate(const QString &text)
+{
+    return formatDate(text).value_or(QString());
+}
+
+CampaignActions listActions(const QString &status)
+{
+    CampaignActions out = detailActions(status);
+    out.pay = status == QLatin1String("pending_payment");
+    return out;
+}
+
+CampaignActions detailActions(const QString &status)
+{
+    CampaignActions out;
+    const bool live = status == QLatin1String("active") || status == QLatin1String("approved") ||
+                      status == QLatin1String("pending_review");
+    out.pause = live;
+    out.resume = status == QLatin1String("paused");
+    out.end = live || out.resume;
+    return out;
+}
+
+bool holdsReservation(const QString &status)
+{
+    return status == QLatin1String("pending_review") || status == QLatin1String("approved") ||
+           status == QLatin1String("active") || status == QLatin1String("paused");
+}
+
+QString statusIcon(const QString &status)
+{
+    if (status == QLatin1String("pending_payment")) {
+        return QStringLiteral("payments");
+    }
+    if (status == QLatin1String("pending_review")) {
+        return QStringLiteral("fact_check");
+    }
+    if (status == QLatin1String("approved") || status == QLatin1String("active")) {
+        return QStringLiteral("campaign");
+    }
+    if (status == QLatin1String("paused")) {
+        return QStringLiteral("pause_circle");
+    }
+    if (status == QLatin1String("rejected")) {
+        return QStringLiteral("cancel");
+    }
+    if (status == QLatin1String("completed")) {
+        return QStringLiteral("check_circle");
+    }
+    return QStringLiteral("campaign");
+}
+
+QString campaignLines(const Json::Object &campaign)
+{
+    const QString status = textOf(campaign, "status");
+    const auto count = [&campaign](std::string_view key) {
+        const Json::Value *v = Json::find(campaign, key);
+        return v ? Json::textFormOf(*v) : QStringLiteral("0");
+    };
+    QStringList lines;
+    lines.append(humanize(textOf(campaign, "type")));
+    lines.append(
+        QStringLiteral("Budget ") + adMoney(cents(campaign, "budget_cents")) +
+        QStringLiteral(" - spent ") + adMoney(cents(campaign, "spent_cents")) +
+        QStringLiteral(" - ") +
+        (holdsReservation(status)
+             ? QStringLiteral("reserved ") + adMoney(cents(campaign, "remaining_cents"))
+             : QStringLiteral("unspent returned ") + adMoney(cents(campaign, "unspent_cents"))));
+    lines.append(adDate(textOf(campaign, "starts_at")) + QStringLiteral(" to ") +
+                 adDate(textOf(campaign, "ends_at")));
+    lines.append(count("impressions") + QStringLiteral(" impressions - ") + count("clicks") +
+                 QStringLiteral(" clicks - ") + count("chats_started") +
+                 QStringLiteral(" chats started"));
+    const Json::Value *countries = Json::find(campaign, "target_countries");
+    if (countries && countries->is_array() && !countries->get_array().empty()) {
+        QStringList codes;
+        for (const Json::Value &code : countries->get_array()) {
+            codes.append(Json::textFormOf(code));
+        }
+        lines.append(QStringLiteral("Countries: ") + codes.join(QStringLiteral(", ")));
+    }
+    const QString reason = textOf(campaign, "rejection_reason");
+    if (!reason.isEmpty()) {
+        lines.append(QStringLiteral("Reason: ") + reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+double balanceTileWidth(double innerWidth)
+{
+    return innerWidth >= 560 ? 180.0 : (innerWidth - 10) / 2;
+}
+
+std::optional<qint64> campaignId(const Json::Object &campaign)
+{
+    return intOf(campaign, "id");
+}
+
+QStringList countryCodes(const QString &text)
+{
+    QStringList out;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString code = part.trimmed().toUpper();
+        if (code.size() == 2) {
+            out.append(code);
+        }
+    }
+    return out;
+}
+
+QString localDateTimeText(const QDateTime &when)
+{
+    return when.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+DraftProblem draftProblem(const CampaignDraft &draft, qint64 availableCents)
+{
+    const MoneyText::Cents budget = MoneyText::fromDecimalText(draft.budgetText);
+    const qint64 budgetCents = budget.cents.value_or(0);
+    if (availableCents < budgetCents) {
+        return DraftProblem::balance;
+    }
+    bool valid =
+        !draft.title.trimmed().isEmpty() && budget.atLeastUnits(1) && draft.endsAt > draft.startsAt;
+    if (draft.type == QLatin1String("sponsored_load")) {
+        valid = valid && draft.loadId.has_value();
+    } else if (draft.type == QLatin1String("sponsored_vehicle")) {
+        valid = valid && draft.vehicleId.has_value();
+    } else if (draft.type == QLatin1String("banner")) {
+        valid = valid && draft.creative.has_value();
+    } else {
+        valid = false;
+    }
+    return valid ? DraftProblem::none : DraftProblem::required;
+}
+
+QString draftProblemText(DraftProblem problem)
+{
+    switch (problem) {
+    case DraftProblem::none:
+        return {};
+    case DraftProblem::balance:
+        return QStringLiteral("Add more balance before creating this campaign.");
+    case DraftProblem::required:
+        return QStringLiteral("Complete the required fields and use a budget of at least 1 EUR.");
+    }
+    return {};
+}
+
+ApiFields campaignFields(const CampaignDraft &draft)
+{
+    ApiFields fields;
+    const MoneyText::Cents budget = MoneyText::fromDecimalText(draft.budgetText);
+    fields.append({QStringLiteral("type"), draft.type});
+    fields.append({QStringLiteral("title"), draft.title.trimmed()});
+    fields.append({QStringLiteral("budget_cents"), QString::number(budget.cents.value_or(0))});
+    fields.append({QStringLiteral("starts_at"), localDateTimeText(draft.startsAt)});
+    fields.append({QStringLiteral("ends_at"), localDateTimeText(draft.endsAt)});
+    if (draft.loadId) {
+        fields.append({QStringLiteral("load_id"), QString::number(*draft.loadId)});
+    }
+    if (draft.vehicleId) {
+        fields.append({QStringLiteral("vehicle_id"), QString::number(*draft.vehicleId)});
+    }
+    const QString url = draft.destinationUrl.trimmed();
+    if (!url.isEmpty()) {
+        fields.append({QStringLiteral("destination_url"), url});
+    }
+    const QStringList codes = countryCodes(draft.countriesText);
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        fields.append({QStringLiteral("target_countries[%1]").arg(i), codes.at(i)});
+    }
+    return fields;
+}
+
+QList<ApiUpload> campaignUploads(const CampaignDraft &draft)
+{
+    if (draft.creative && draft.type == QLatin1String("banner")) {
+        return {*draft.creative};
+    }
+    return {};
+}
+
+DailySeries dailySeries(const QList<Json::Object> &metrics)
+{
+    DailySeries out;
+    for (const Json::Object &m : metrics) {
+        out.days.append(textOf(m, "metric_date"));
+        out.impressions.append(intOf(m, "impressions").value_or(0));
+        out.clicks.append(intOf(m, "clicks").value_or(0));
+        out.chats.append(intOf(m, "chats_started").value_or(0));
+    }
+    return out;
+}
+
+} // namespace Billing

@@ -1,0 +1,132 @@
+#pragma once
+
+// The pure rules of the billing and advertising screens: how server values read, the
+// labels, money and date texts, the plan grid's measures, what each campaign status
+// allows, and the new-campaign request. Server objects stay JSON objects here.
+
+#include "core/api_client.h"
+#include "core/json.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Billing {
+
+// The integer in a value's text form (12, "12", " 12 "); none when absent or not an
+// integer (12.0, "abc").
+std::optional<qint64> intOf(const Json::Object &object, std::string_view key);
+std::optional<qint64> intOf(const Json::Value *value);
+// The value's text form; empty when absent or null.
+QString textOf(const Json::Object &object, std::string_view key);
+
+// "pending_payment" -> "Pending Payment".
+QString humanize(const QString &text);
+
+// Dates in "d MMM yyyy" with English month names, in local time; none when the text does
+// not read as an ISO-8601 date or date-time.
+std::optional<QString> formatDate(const QString &text);
+// "Cancellation scheduled for" wording: the date, or "the billing period end".
+QString cancelDate(const QString &text);
+// " - " + date, or empty.
+QString dateSuffix(const QString &text);
+// " - renews " + the period end, or empty.
+QString period(const Json::Object &subscription);
+bool canCancel(const Json::Object *subscription);
+
+// "49.00 EUR"; the cents from the value's text form, 0 when they do not read.
+QString money(const Json::Value *cents, const QString &currency);
+// The invoice's address to open: hosted page first, then the PDF; empty when neither.
+QString invoiceUrl(const Json::Object &invoice);
+
+// Items of a list, or of a list under "data"; anything else is empty. An item that is not an
+// object throws TypeError.
+QList<Json::Object> maps(const Json::Value *value);
+
+QStringList entitlementLabels(const Json::Value *entitlements);
+QString planLimitLabel(const QString &key, const QString &value);
+QString planEntitlementLabel(const QString &key);
+// "#RRGGBB" (blanks and the "#" optional); else the fallback read the same way; else none
+// (the theme's primary colour).
+std::optional<QColor> highlightColor(const QString &text, const QString &fallback);
+QString planPriceText(const Json::Object &plan);
+bool planIsSponsored(const Json::Object &plan);
+
+int planColumns(double width);
+double planCardWidth(double width, int columns);
+int availablePlanCardHeight(const QList<Json::Object> &plans);
+
+// --- Advertising: all sums in cents of EUR ---
+
+// "1.50 EUR", "-2.50 EUR".
+QString adMoney(qint64 cents);
+// The integer in the text form of object[key]; 0 when absent or not an integer.
+qint64 cents(const Json::Object &object, std::string_view key);
+// Formatted start or end: empty when it does not read.
+QString adDate(const QString &text);
+
+struct CampaignActions
+{
+    bool pay = false;
+    bool pause = false;
+    bool resume = false;
+    bool end = false;
+};
+// What the list allows for a status; the statistics page never offers Pay.
+CampaignActions listActions(const QString &status);
+CampaignActions detailActions(const QString &status);
+bool holdsReservation(const QString &status);
+QString statusIcon(const QString &status);
+// The card's lines below the title, joined with line breaks.
+QString campaignLines(const Json::Object &campaign);
+// Width of a balance tile for the width inside the card.
+double balanceTileWidth(double innerWidth);
+// The campaign's id, when it is a whole number; a campaign without one has no statistics
+// page.
+std::optional<qint64> campaignId(const Json::Object &campaign);
+
+// What the new-campaign dialog answers.
+struct CampaignDraft
+{
+    QString type = QStringLiteral("sponsored_load");
+    QString title;
+    QString destinationUrl;
+    QString budgetText = QStringLiteral("50.00");
+    QString countriesText;
+    QDateTime startsAt;
+    QDateTime endsAt;
+    std::optional<qint64> loadId;
+    std::optional<qint64> vehicleId;
+    std::optional<ApiUpload> creative;
+};
+
+// Country codes: split at ",", trimmed, upper-cased, two letters kept, in order.
+QStringList countryCodes(const QString &text);
+// The local date-time without a zone: 2026-03-10T00:00:00.000 (microseconds never occur in
+// a QDateTime).
+QString localDateTimeText(const QDateTime &when);
+
+enum class DraftProblem { none, balance, required };
+// Why Create refuses the draft: the balance when it falls short, else the required fields.
+DraftProblem draftProblem(const CampaignDraft &draft, qint64 availableCents);
+QString draftProblemText(DraftProblem problem);
+// The multipart text fields, in the order the server reads them; the budget must read.
+ApiFields campaignFields(const CampaignDraft &draft);
+// The file parts: the banner picture with banner campaigns only.
+QList<ApiUpload> campaignUploads(const CampaignDraft &draft);
+
+// The figures of the statistics page's chart, one entry per day in the rows' order.
+struct DailySeries
+{
+    QStringList days;
+    QList<qint64> impressions;
+    QList<qint64> clicks;
+    QList<qint64> chats;
+};
+DailySeries dailySeries(const QList<Json::Object> &metrics);
+
+} // namespace Billing

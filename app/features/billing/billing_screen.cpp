@@ -1,0 +1,691 @@
+#include "features/billing/billing_screen.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/billing/billing_rules.h"
+#include "features/billing/billing_widgets.h"
+#include "l10n/app_localizations.h"
+#include "platform/downloaded_file.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/button.h"
+#include "ui/chip.h"
+#include "ui/circular_progress.h"
+#include "ui/dialog_card.h"
+#include "ui/divider.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/list_tile.h"
+#include "ui/overlay_host.h"
+#include "ui/pdf_viewer.h"
+#include "ui/scroll_area.h"
+#include "ui/system_file_dialogs.h"
+#include "ui/tab_bar.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+using namespace Billing;
+
+namespace {
+
+const QString kPlans = QStringLiteral("/billing/plans");
+const QString kSubscription = QStringLiteral("/billing/subscription");
+const QString kHistory = QStringLiteral("/billing/history");
+
+// The plan cards in a grid of a fixed number of columns, 12 px apart, all of one height; the
+// screen builds it again when the width calls for another number of columns.
+QWidget *planGrid(const QList<QWidget *> &cards, int columns)
+{
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("billing-plan-grid"));
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(12);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        layout->addWidget(cards.at(i), int(i / columns), int(i % columns));
+    }
+    for (int c = 0; c < columns; ++c) {
+        layout->setColumnStretch(c, 1);
+    }
+    return grid;
+}
+
+TextLabel *plainLabel(const QString &text, TextRole role = TextRole::bodyMedium,
+                      ColorRole color = ColorRole::onSurface)
+{
+    auto *label = new TextLabel(text, role, color);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+BillingScreen::BillingScreen(AppState &state, std::function<void()> onBack, bool compact,
+                             UrlLauncher *launcher, FileDialogs *files, QWidget *parent)
+    : QWidget(parent), _state(state), _onBack(std::move(onBack)), _compact(compact),
+      _launcher(launcher), _files(files)
+{
+    setObjectName(QStringLiteral("billing-screen"));
+    if (!_launcher) {
+        _ownedLauncher = std::make_unique<DesktopUrlLauncher>();
+        _launcher = _ownedLauncher.get();
+    }
+    if (!_files) {
+        _ownedFiles = std::make_unique<SystemFileDialogs>(this);
+        _files = _ownedFiles.get();
+    }
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    if (!_compact) {
+        const AppLocalizations &l10n = AppLocalizations::current();
+        _bar = new BillingPageBar(l10n.plansAndBilling(), _onBack);
+        if (_bar->backButton()) {
+            _bar->backButton()->setObjectName(QStringLiteral("billing-back"));
+        }
+        _refresh = new IconButton(QStringLiteral("refresh"));
+        _refresh->setObjectName(QStringLiteral("billing-refresh"));
+        _refresh->setToolTip(l10n.refresh());
+        connect(_refresh, &IconButton::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
+        _bar->addAction(_refresh);
+        _layout->addWidget(_bar);
+    }
+    runDetached(load(), QStringLiteral("Billing load"));
+}
+
+BillingScreen::~BillingScreen() = default;
+
+QCoro::Task<void> BillingScreen::load()
+{
+    QPointer<BillingScreen> self(this);
+    const quint64 ticket = ++_loads;
+    _loading = true;
+    _error.reset();
+    _render();
+
+    ApiClient &api = _state.api();
+    // All three start before the first is awaited, so they run together.
+    QCoro::Task<Json::Object> plansRequest = api.get(kPlans);
+    QCoro::Task<Json::Object> subscriptionRequest = api.get(kSubscription);
+    QCoro::Task<Json::Object> historyRequest = api.get(kHistory);
+    std::exception_ptr failure;
+    Json::Object plansReply;
+    Json::Object subscriptionReply;
+    Json::Object historyReply;
+    try {
+        plansReply = co_await std::move(plansRequest);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        subscriptionReply = co_await std::move(subscriptionRequest);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        historyReply = co_await std::move(historyRequest);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (!self || ticket != _loads) {
+        co_return;
+    }
+    if (!failure) {
+        try {
+            QList<Json::Object> plans = maps(Json::find(plansReply, "data"));
+            const Json::Value *sub = Json::find(subscriptionReply, "data");
+            const Json::Value *usage = Json::find(subscriptionReply, "team_usage");
+            QList<Json::Object> payments = maps(Json::find(historyReply, "payments"));
+            QList<Json::Object> invoices = maps(Json::find(historyReply, "invoices"));
+            _plans = std::move(plans);
+            _subscription = sub && sub->is_object()
+                                ? std::optional<Json::Object>(Json::detachedCopy(sub->get_object()))
+                                : std::nullopt;
+            _teamUsage = usage && usage->is_object()
+                             ? std::optional<Json::Object>(Json::detachedCopy(usage->get_object()))
+                             : std::nullopt;
+            _payments = std::move(payments);
+            _invoices = std::move(invoices);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    _loading = false;
+    if (failure) {
+        _error = errorText(failure);
+    }
+    _render();
+}
+
+int BillingScreen::_gridWidth() const
+{
+    // The page's width less its insets and the scroll bar's lane.
+    return width() - 36 - 12;
+}
+
+void BillingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!_loading && !_error && planColumns(_gridWidth()) != _columns) {
+        _render();
+    }
+}
+
+void BillingScreen::_render()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    _chooseButtons.clear();
+    _cancelButton = nullptr;
+    if (_refresh) {
+        _refresh->setEnabled(!_loading);
+    }
+    if (_loading) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        auto *progress = new CircularProgress(40, 4);
+        progress->setObjectName(QStringLiteral("billing-loading"));
+        column->addStretch(1);
+        column->addWidget(progress, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_error) {
+        _body = new QWidget;
+        auto *column = new QVBoxLayout(_body);
+        column->setContentsMargins(18, 18, 18, 18);
+        column->setSpacing(12);
+        column->addStretch(1);
+        auto *text = plainLabel(*_error, TextRole::bodyLarge);
+        text->setObjectName(QStringLiteral("billing-error"));
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+        retry->setObjectName(QStringLiteral("billing-retry"));
+        retry->setIcon(QStringLiteral("refresh"));
+        connect(retry, &Button::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Billing retry")); });
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    } else {
+        _body = _buildContent();
+    }
+    _body->setParent(this);
+    _layout->addWidget(_body, 1);
+    _body->show();
+}
+
+QWidget *BillingScreen::_buildContent()
+{
+    auto *scroll = new ScrollArea;
+    scroll->setObjectName(QStringLiteral("billing-content"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
+    column->setContentsMargins(18, top, 18, 18);
+    column->setSpacing(0);
+    column->addWidget(_subscriptionCard());
+    column->addSpacing(22);
+    auto *heading = plainLabel(QStringLiteral("Available plans"), TextRole::titleLarge);
+    heading->setWeight(QFont::Bold);
+    column->addWidget(heading);
+    column->addSpacing(12);
+    const int height = availablePlanCardHeight(_plans);
+    QList<QWidget *> cards;
+    for (const Json::Object &plan : std::as_const(_plans)) {
+        cards.append(_planCard(plan, height));
+    }
+    _columns = planColumns(_gridWidth());
+    column->addWidget(planGrid(cards, _columns));
+    column->addSpacing(26);
+    column->addWidget(_history());
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QWidget *BillingScreen::_subscriptionCard()
+{
+    auto *card = new TintedCard;
+    card->setObjectName(QStringLiteral("billing-subscription"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(18);
+    row->addWidget(new Icon(QStringLiteral("workspace_premium"), 34, ColorRole::primary), 0,
+                   Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    row->addLayout(texts, 1);
+
+    const Json::Object *sub = _subscription ? &*_subscription : nullptr;
+    QString title = QStringLiteral("No active plan");
+    if (sub) {
+        if (const Json::Object *plan = Json::nestedObject(*sub, "plan")) {
+            const QString name = textOf(*plan, "name");
+            if (!name.isEmpty()) {
+                title = name;
+            }
+        }
+    }
+    auto *titleLabel = plainLabel(title, TextRole::titleLarge);
+    titleLabel->setWeight(QFont::Bold);
+    titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
+    texts->addWidget(titleLabel);
+    auto *subtitle = plainLabel(
+        sub ? QStringLiteral("Status: ") + humanize(textOf(*sub, "status")) + period(*sub)
+            : QStringLiteral("Choose a plan to configure company limits and billing."),
+        TextRole::bodyMedium, ColorRole::mutedText);
+    subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
+    texts->addWidget(subtitle);
+    if (sub && !textOf(*sub, "cancel_at").isEmpty()) {
+        auto *cancelLine = plainLabel(QStringLiteral("Cancellation scheduled for ") +
+                                      cancelDate(textOf(*sub, "cancel_at")) + QStringLiteral("."));
+        cancelLine->setWeight(QFont::Bold);
+        cancelLine->setObjectName(QStringLiteral("billing-cancel-scheduled"));
+        texts->addWidget(cancelLine);
+    }
+    if (_teamUsage) {
+        texts->addSpacing(8);
+        auto *usageRow = new QWidget;
+        auto *flow = new FlowLayout(usageRow, 8, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
+        const qint64 members = intOf(*_teamUsage, "members").value_or(0);
+        const std::optional<qint64> limit = intOf(*_teamUsage, "member_limit");
+        auto *chip = new Chip(limit ? QStringLiteral("%1 / %2 operators").arg(members).arg(*limit)
+                                    : QStringLiteral("%1 operators").arg(members));
+        chip->setIcon(QStringLiteral("group"));
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip->setObjectName(QStringLiteral("billing-team-usage"));
+        flow->addWidget(chip);
+        if (limit == 1) {
+            auto *note = plainLabel(QStringLiteral("Free plan includes only the owner account."),
+                                    TextRole::bodyMedium, ColorRole::mutedText);
+            note->setWordWrap(false);
+            note->setObjectName(QStringLiteral("billing-owner-only"));
+            flow->addWidget(note);
+        }
+        texts->addWidget(usageRow);
+    }
+    if (canCancel(sub)) {
+        texts->addSpacing(14);
+        auto *cancel = new Button(QStringLiteral("Cancel subscription"), Button::Kind::outlined);
+        cancel->setObjectName(QStringLiteral("billing-cancel"));
+        cancel->setIcon(QStringLiteral("cancel"));
+        cancel->setBusy(_cancelling);
+        _cancelButton = cancel;
+        connect(cancel, &Button::clicked, this, [this] {
+            runDetached(_cancelSubscription(), QStringLiteral("Cancel subscription"));
+        });
+        texts->addWidget(cancel, 0, Qt::AlignLeft);
+    }
+    return card;
+}
+
+QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
+{
+    const std::optional<qint64> id = intOf(plan, "id");
+    const bool sponsored = planIsSponsored(plan);
+    const std::optional<QColor> accent = highlightColor(
+        textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
+    const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
+    auto *card = new TintedCard;
+    card->setObjectName(QStringLiteral("billing-plan-") +
+                        (id ? QString::number(*id) : QStringLiteral("none")));
+    card->setAccent(shown, sponsored ? 0.07 : 0.035, sponsored ? 0.55 : 0.28);
+    card->setFixedHeight(height);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    QString name = textOf(plan, "name");
+    auto *nameLabel =
+        plainLabel(name.isEmpty() ? QStringLiteral("Plan") : name, TextRole::titleLarge);
+    nameLabel->setWeight(QFont::Bold);
+    column->addWidget(nameLabel);
+    column->addSpacing(6);
+    auto *price = plainLabel(planPriceText(plan), TextRole::headlineSmall);
+    price->setObjectName(card->objectName() + QStringLiteral("-price"));
+    column->addWidget(price);
+    const QString description = textOf(plan, "description");
+    if (!description.isEmpty()) {
+        column->addSpacing(8);
+        column->addWidget(plainLabel(description, TextRole::bodyMedium, ColorRole::mutedText));
+    }
+    column->addSpacing(12);
+    const auto feature = [&](const QString &label, bool accented) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(7);
+        auto *tick = new Icon(QStringLiteral("check"), 17, ColorRole::onSurface);
+        auto *text = plainLabel(label);
+        if (accented) {
+            tick->setColor(shown);
+            text->setColor(shown);
+        }
+        line->addWidget(tick, 0, Qt::AlignTop);
+        line->addWidget(text, 1);
+        column->addLayout(line);
+        column->addSpacing(5);
+    };
+    if (const Json::Value *limits = Json::find(plan, "limits"); limits && limits->is_object()) {
+        for (const auto &entry : limits->get_object()) {
+            const QString key = Json::toQString(entry.key());
+            feature(planLimitLabel(key, Json::textFormOf(entry.value())),
+                    key == QLatin1String("active_campaigns") || key == QLatin1String("members"));
+        }
+    }
+    for (const QString &key : entitlementLabels(Json::find(plan, "entitlements"))) {
+        feature(planEntitlementLabel(key), key == QLatin1String("sponsored_posts"));
+    }
+    column->addStretch(1);
+    const std::optional<qint64> current =
+        _subscription ? intOf(*_subscription, "plan_id") : std::nullopt;
+    const bool isCurrent = id && current && *id == *current;
+    auto *choose =
+        new Button(isCurrent ? QStringLiteral("Current plan") : QStringLiteral("Choose plan"),
+                   Button::Kind::filled);
+    choose->setObjectName(card->objectName() + QStringLiteral("-choose"));
+    choose->setCustomColors(shown, QColor(Qt::white));
+    const bool busy = _choosingPlanId && id && *_choosingPlanId == *id;
+    choose->setEnabled(!isCurrent);
+    choose->setBusy(busy);
+    if (id && !isCurrent) {
+        _chooseButtons.insert(*id, choose);
+    }
+    connect(choose, &Button::clicked, this,
+            [this, plan] { runDetached(_choosePlan(plan), QStringLiteral("Choose plan")); });
+    column->addWidget(choose);
+    return card;
+}
+
+QWidget *BillingScreen::_history()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("billing-history"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *heading = plainLabel(QStringLiteral("Billing history"), TextRole::titleLarge);
+    heading->setWeight(QFont::Bold);
+    column->addWidget(heading);
+    column->addSpacing(8);
+    auto *tabs = new TabBar;
+    tabs->setObjectName(QStringLiteral("billing-history-tabs"));
+    tabs->setScrollable(true);
+    tabs->addTab(QStringLiteral("Invoices"));
+    tabs->addTab(QStringLiteral("Payments"));
+    column->addWidget(tabs);
+    auto *pages = new QStackedWidget;
+    pages->setFixedHeight(320);
+    column->addWidget(pages);
+
+    const auto list = [](const QString &name, const QString &emptyText,
+                         const QList<QWidget *> &rows) -> QWidget * {
+        if (rows.isEmpty()) {
+            auto *empty = plainLabel(emptyText, TextRole::bodyMedium, ColorRole::mutedText);
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setObjectName(name + QStringLiteral("-empty"));
+            return empty;
+        }
+        auto *scroll = new ScrollArea;
+        scroll->setObjectName(name);
+        auto *content = new QWidget;
+        auto *rowsColumn = new QVBoxLayout(content);
+        rowsColumn->setContentsMargins(0, 8, 0, 8);
+        rowsColumn->setSpacing(0);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i > 0) {
+                rowsColumn->addWidget(new Divider);
+            }
+            rowsColumn->addWidget(rows.at(i));
+        }
+        rowsColumn->addStretch(1);
+        scroll->setContent(content);
+        return scroll;
+    };
+
+    QList<QWidget *> invoiceRows;
+    for (qsizetype i = 0; i < _invoices.size(); ++i) {
+        const Json::Object &invoice = _invoices.at(i);
+        const QString number = textOf(invoice, "number");
+        const QString when = Json::find(invoice, "paid_at") ? textOf(invoice, "paid_at")
+                                                            : textOf(invoice, "created_at");
+        auto *tile = new ListTile(
+            number.isEmpty() ? QStringLiteral("Invoice") : number,
+            money(Json::find(invoice, "amount_paid_cents"), textOf(invoice, "currency")) +
+                QStringLiteral(" - ") + humanize(textOf(invoice, "status")) + dateSuffix(when));
+        tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
+        tile->setClickable(false);
+        tile->titleLabel()->setWeight(QFont::Black);
+        tile->setLeadingIcon(QStringLiteral("receipt_long"));
+        auto *actions = new QWidget;
+        auto *actionRow = new QHBoxLayout(actions);
+        actionRow->setContentsMargins(0, 0, 0, 0);
+        actionRow->setSpacing(0);
+        if (!textOf(invoice, "invoice_pdf_url").isEmpty()) {
+            auto *download = new IconButton(QStringLiteral("download"));
+            download->setObjectName(QStringLiteral("billing-invoice-download-%1").arg(i));
+            download->setToolTip(QStringLiteral("Download invoice"));
+            connect(download, &IconButton::clicked, this, [this, invoice] {
+                runDetached(_downloadInvoice(invoice), QStringLiteral("Invoice download"));
+            });
+            actionRow->addWidget(download);
+        }
+        const QString url = invoiceUrl(invoice);
+        if (!url.isEmpty()) {
+            auto *open = new IconButton(QStringLiteral("open_in_new"));
+            open->setObjectName(QStringLiteral("billing-invoice-open-%1").arg(i));
+            open->setToolTip(QStringLiteral("Open invoice"));
+            connect(open, &IconButton::clicked, this, [this, url] {
+                runDetached(_openInvoice(url), QStringLiteral("Open invoice"));
+            });
+            actionRow->addWidget(open);
+        }
+        tile->setTrailing(actions);
+        invoiceRows.append(tile);
+    }
+    QList<QWidget *> paymentRows;
+    for (qsizetype i = 0; i < _payments.size(); ++i) {
+        const Json::Object &payment = _payments.at(i);
+        const QString when = Json::find(payment, "paid_at") ? textOf(payment, "paid_at")
+                                                            : textOf(payment, "created_at");
+        auto *tile =
+            new ListTile(money(Json::find(payment, "amount_cents"), textOf(payment, "currency")),
+                         humanize(textOf(payment, "status")) + dateSuffix(when));
+        tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
+        tile->setClickable(false);
+        tile->titleLabel()->setWeight(QFont::Black);
+        tile->setLeadingIcon(QStringLiteral("payments"));
+        paymentRows.append(tile);
+    }
+    pages->addWidget(
+        list(QStringLiteral("billing-invoices"), QStringLiteral("No invoices yet."), invoiceRows));
+    pages->addWidget(
+        list(QStringLiteral("billing-payments"), QStringLiteral("No payments yet."), paymentRows));
+    tabs->setCurrentIndex(_historyTab);
+    pages->setCurrentIndex(_historyTab);
+    connect(tabs, &TabBar::currentChanged, this, [this, pages](int index) {
+        _historyTab = index;
+        pages->setCurrentIndex(index);
+    });
+    return box;
+}
+
+void BillingScreen::_openUrl(const QString &url)
+{
+    if (!_launcher->openUrl(url)) {
+        throw AppException(QStringLiteral("Could not open the billing link."));
+    }
+}
+
+QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
+{
+    QPointer<BillingScreen> self(this);
+    const std::optional<qint64> id = intOf(plan, "id");
+    if (!id) {
+        co_return;
+    }
+    _choosingPlanId = id;
+    _showBusy();
+    try {
+        QCoro::Task<Json::Object> request = _state.api().post(
+            QStringLiteral("/billing/plans/%1/checkout").arg(*id), Json::Object());
+        const Json::Object reply = co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        const QString url = textOf(reply, "checkout_url");
+        if (!url.isEmpty()) {
+            _openUrl(url);
+            _showSnack(QStringLiteral(
+                "Stripe Checkout opened. Billing updates after payment is confirmed."));
+        } else {
+            // The plan is active without a payment: the choice clears before the load shows it.
+            _choosingPlanId.reset();
+            QCoro::Task<void> reload = load();
+            co_await std::move(reload);
+            if (!self) {
+                co_return;
+            }
+            _showSnack(QStringLiteral("Plan activated."));
+        }
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+    }
+    if (self) {
+        _choosingPlanId.reset();
+        _showBusy();
+    }
+}
+
+QCoro::Task<void> BillingScreen::_cancelSubscription()
+{
+    QPointer<BillingScreen> self(this);
+    if (_cancelling) {
+        co_return;
+    }
+    QCoro::Task<bool> asking = DialogCard::confirm(
+        this, QStringLiteral("Cancel subscription?"),
+        QStringLiteral("Paid access remains available until the end of the current billing "
+                       "period. Free plans end immediately."),
+        QStringLiteral("Cancel subscription"), QStringLiteral("Keep plan"));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    _cancelling = true;
+    _showBusy();
+    bool deleted = false;
+    try {
+        QCoro::Task<Json::Object> request = _state.api().del(kSubscription);
+        co_await std::move(request);
+        deleted = true;
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    _cancelling = false;
+    if (deleted) {
+        // The cancellation is done once the server took it; the load shows its own failure.
+        QCoro::Task<void> reload = load();
+        co_await std::move(reload);
+        if (self) {
+            _showSnack(QStringLiteral("Subscription cancellation updated."));
+        }
+    } else {
+        _showBusy();
+    }
+}
+
+QCoro::Task<void> BillingScreen::_openInvoice(QString url)
+{
+    try {
+        _openUrl(url);
+    } catch (...) {
+        _showSnack(currentFailureText());
+    }
+    co_return;
+}
+
+QCoro::Task<void> BillingScreen::_downloadInvoice(Json::Object invoice)
+{
+    QPointer<BillingScreen> self(this);
+    const QString number = textOf(invoice, "number");
+    QByteArray bytes;
+    try {
+        QCoro::Task<QByteArray> request = _state.api().getBytes(textOf(invoice, "invoice_pdf_url"));
+        bytes = co_await std::move(request);
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    auto *card = new DialogCard(number.isEmpty() ? QStringLiteral("Invoice")
+                                                 : QStringLiteral("Invoice ") + number);
+    card->setObjectName(QStringLiteral("billing-invoice-viewer"));
+    auto *viewer = new PdfViewer;
+    viewer->setObjectName(QStringLiteral("billing-invoice-pdf"));
+    viewer->setMinimumSize(480, 520);
+    viewer->load(bytes);
+    card->setBody(viewer);
+    card->addCancelAction(QStringLiteral("Close"));
+    card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"))
+        ->setObjectName(QStringLiteral("billing-invoice-save"));
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card, true, 640);
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self || answer.toString() != QLatin1String("save")) {
+        co_return;
+    }
+    try {
+        QCoro::Task<bool> saving = saveDownloadedFile(
+            *_files, bytes,
+            (number.isEmpty() ? QStringLiteral("invoice") : number) + QStringLiteral(".pdf"));
+        const bool saved = co_await std::move(saving);
+        if (self && saved) {
+            _showSnack(QStringLiteral("Invoice saved."));
+        }
+    } catch (...) {
+        if (self) {
+            _showSnack(currentFailureText());
+        }
+    }
+}
+
+void BillingScreen::_showBusy()
+{
+    for (auto it = _chooseButtons.cbegin(); it != _chooseButtons.cend(); ++it) {
+        it.value()->setBusy(_choosingPlanId == it.key());
+    }
+    if (_cancelButton) {
+        _cancelButton->setBusy(_cancelling);
+    }
+}
+
+void BillingScreen::_showSnack(const QString &text)
+{
+    OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The company's plans and billing: the current subscription with its seat usage and a way
+// to cancel it, the plans as cards (choosing one opens its checkout in the browser), and
+// the billing history with its invoices, which open in the browser or download as PDF.
+// Everything comes from three reads each time the screen loads.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class Button;
+class FileDialogs;
+class IconButton;
+class QVBoxLayout;
+class UrlLauncher;
+class BillingPageBar;
+
+class BillingScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // The launcher and the file dialogs are not owned; none means the desktop's.
+    BillingScreen(AppState &state, std::function<void()> onBack = {}, bool compact = false,
+                  UrlLauncher *launcher = nullptr, FileDialogs *files = nullptr,
+                  QWidget *parent = nullptr);
+    ~BillingScreen() override;
+
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &error() const { return _error; }
+    const QList<Json::Object> &plans() const { return _plans; }
+    std::optional<qint64> choosingPlanId() const { return _choosingPlanId; }
+    bool isCancelling() const { return _cancelling; }
+
+    QCoro::Task<void> load();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int _gridWidth() const;
+    void _render();
+    QWidget *_buildContent();
+    QWidget *_subscriptionCard();
+    QWidget *_planCard(const Json::Object &plan, int height);
+    QWidget *_history();
+    QCoro::Task<void> _choosePlan(Json::Object plan);
+    QCoro::Task<void> _cancelSubscription();
+    QCoro::Task<void> _openInvoice(QString url);
+    QCoro::Task<void> _downloadInvoice(Json::Object invoice);
+    // Opens the address in the browser; throws the "could not open" error.
+    void _openUrl(const QString &url);
+    void _showSnack(const QString &text);
+    // Shows the busy flags on the buttons in place, so the page keeps its scroll position.
+    void _showBusy();
+
+    AppState &_state;
+    std::function<void()> _onBack;
+    bool _compact;
+    UrlLauncher *_launcher;
+    std::unique_ptr<UrlLauncher> _ownedLauncher;
+    FileDialogs *_files;
+    std::unique_ptr<FileDialogs> _ownedFiles;
+
+    QList<Json::Object> _plans;
+    std::optional<Json::Object> _subscription;
+    std::optional<Json::Object> _teamUsage;
+    QList<Json::Object> _payments;
+    QList<Json::Object> _invoices;
+    bool _loading = true;
+    bool _cancelling = false;
+    std::optional<qint64> _choosingPlanId;
+    std::optional<QString> _error;
+    int _historyTab = 0;
+    int _columns = 0;
+    quint64 _loads = 0;
+
+    BillingPageBar *_bar = nullptr;
+    IconButton *_refresh = nullptr;
+    QVBoxLayout *_layout;
+    QWidget *_body = nullptr;
+    QHash<qint64, Button *> _chooseButtons;
+    Button *_cancelButton = nullptr;
+};
