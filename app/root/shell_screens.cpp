@@ -1,5 +1,6 @@
 #include "root/shell_screens.h"
 
+#include "features/admin/admin_screen.h"
 #include "features/board/diruzada_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
@@ -44,7 +45,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::feedback:
         return makeSectionPlaceholder(section);
     case ShellSection::admin:
-        return makeSectionPlaceholder(section);
+        return new AdminScreen(context.state);
     case ShellSection::settings:
         return new SettingsScreen(context.state, context.onOpenProfile, context.onOpenAdmin);
     }
