@@ -32,10 +32,9 @@ DetailSection *section(const QString &title, const DetailLines &lines)
     return s;
 }
 
-QWidget *column(int width)
+QWidget *column(int)
 {
     auto *w = new QWidget;
-    w->setMinimumWidth(std::min(width, 720) - 48);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);

@@ -735,7 +735,7 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
 {
     AdminListSpec spec;
     spec.name = QStringLiteral("admin-users");
-    spec.searchLabel = QStringLiteral("Search name, e-mail, phone or company");
+    spec.searchLabel = QStringLiteral("Search users");
     spec.searchOnServer = false;
     spec.debounceMs = 150;
     spec.searchText = [](const Json::Object &row) {
