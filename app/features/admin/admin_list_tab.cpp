@@ -128,14 +128,7 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent)
 
     _debounce.setSingleShot(true);
     _debounce.setInterval(_spec.debounceMs);
-    connect(&_debounce, &QTimer::timeout, this, [this] {
-        if (_spec.searchOnServer && !_spec.path.isEmpty()) {
-            reload();
-        } else {
-            _applyFilter();
-            _showRows();
-        }
-    });
+    connect(&_debounce, &QTimer::timeout, this, [this] { applySearch(); });
     if (_refresh && _spec.refreshDisabledWhileLoading) {
         _refresh->setEnabled(false);
     }
@@ -159,6 +152,17 @@ void AdminListTab::setFilterValue(const QString &value)
     }
     if (!_spec.path.isEmpty()) {
         reload();
+    }
+}
+
+void AdminListTab::applySearch()
+{
+    _debounce.stop();
+    if (_spec.searchOnServer && !_spec.path.isEmpty()) {
+        reload();
+    } else {
+        _applyFilter();
+        _showRows();
     }
 }
 

@@ -129,6 +129,8 @@ public:
     QString searchText() const;
     QString filterValue() const { return _filter; }
     void setFilterValue(const QString &value);
+    // What the search's debounce runs: a local filter of the rows, or a load.
+    void applySearch();
     AdminLoadablePage *page() const { return _page; }
     VirtualList *list() const { return _list; }
     TextField *searchField() const { return _search; }

@@ -233,7 +233,8 @@ void TestAdminScreen::refusedListShowsItsError()
     QCOMPARE(list->page()->state(), AdminLoadablePage::State::error);
     QCOMPARE(list->page()->errorText(), QString("Staff only."));
     // The other lists are shown.
-    const int other = tabIndex == AdminScreen::usersTab ? AdminScreen::reportsTab : AdminScreen::usersTab;
+    const int other =
+        tabIndex == AdminScreen::usersTab ? AdminScreen::reportsTab : AdminScreen::usersTab;
     QCOMPARE(tab<AdminListTab>(other)->page()->state(), AdminLoadablePage::State::content);
     // Retry reloads the console; the list is back.
     list = tab<AdminListTab>(tabIndex);
@@ -266,7 +267,9 @@ void TestAdminScreen::overlappingLoadsApplyTheLatest()
     // The first reload answers late with one user; the second at once with everybody.
     fx->server.overrideRoute(
         "GET", kUsers,
-        delayed(jsonReply(R"({"data":[{"id":99,"name":"Late answer","user_type":"carrier"}]})"), 400), 1);
+        delayed(jsonReply(R"({"data":[{"id":99,"name":"Late answer","user_type":"carrier"}]})"),
+                400),
+        1);
     screen->load();
     QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
     QCoro::Task<void> second = screen->load();
@@ -301,9 +304,8 @@ void TestAdminScreen::staffOnly()
     const QString member = fx->server.issueToken(1);
     ApiClient client(fx->server.baseUrl(), &fx->secure);
     TestSupport::await(client.saveToken(member));
-    const QString failure = TestSupport::failureOf([&]() -> QCoro::Task<void> {
-        co_await client.get(QStringLiteral("/admin/users"));
-    }());
+    const QString failure = TestSupport::failureOf(
+        [&]() -> QCoro::Task<void> { co_await client.get(QStringLiteral("/admin/users")); }());
     QCOMPARE(failure, QString("This action is unauthorized."));
 
     // The shell offers the console to staff only.
@@ -337,7 +339,8 @@ void TestAdminScreen::usersMenuOwnRow()
 void TestAdminScreen::banSendsTheEndFromTheClock()
 {
     open();
-    screen->setNow([] { return QDateTime(QDate(2026, 1, 31), QTime(23, 30), QTimeZone("Europe/Berlin")); });
+    screen->setNow(
+        [] { return QDateTime(QDate(2026, 1, 31), QTime(23, 30), QTimeZone("Europe/Berlin")); });
     auto *users = tab<AdminListTab>(AdminScreen::usersTab);
     QVERIFY(chooseMenu(cardOf(users, "userId", qint64(2)), "ban"));
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
@@ -354,7 +357,8 @@ void TestAdminScreen::banSendsTheEndFromTheClock()
     QCOMPARE(Fixture::keys(body), (QStringList{"until", "reason"}));
     QCOMPARE(QString::fromStdString(std::string(body.at("until").as_string())),
              QString("2026-03-02T22:30:00.000Z"));
-    QCOMPARE(QString::fromStdString(std::string(body.at("reason").as_string())), QString("Fake offers"));
+    QCOMPARE(QString::fromStdString(std::string(body.at("reason").as_string())),
+             QString("Fake offers"));
     QTRY_COMPARE(snackText(), QString("Miriam Vogel banned."));
     QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
 }
@@ -364,9 +368,15 @@ void TestAdminScreen::actionFailuresShowTheirText_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
-    QTest::newRow("unban") << "unban" << "DELETE" << "/api/admin/users/10000/ban";
-    QTest::newRow("report status") << "report" << "POST" << "/api/admin/reports/700/resolve";
-    QTest::newRow("verify") << "verify" << "POST" << "/api/admin/companies/20/verify";
+    QTest::newRow("unban") << "unban"
+                           << "DELETE"
+                           << "/api/admin/users/10000/ban";
+    QTest::newRow("report status") << "report"
+                                   << "POST"
+                                   << "/api/admin/reports/700/resolve";
+    QTest::newRow("verify") << "verify"
+                            << "POST"
+                            << "/api/admin/companies/20/verify";
 }
 
 void TestAdminScreen::actionFailuresShowTheirText()
@@ -378,11 +388,12 @@ void TestAdminScreen::actionFailuresShowTheirText()
     fx->server.overrideRoute(method, path, DevReply::error(422, "Refused by the server."), 1);
     if (action == "unban") {
         // Generated member 10000 is banned: the entry sends at once.
-        QVERIFY(chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(10000)),
-                           "unban"));
+        QVERIFY(chooseMenu(
+            cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(10000)), "unban"));
     } else if (action == "report") {
-        QVERIFY(chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::reportsTab), "reportId", qint64(700)),
-                           "resolved"));
+        QVERIFY(
+            chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::reportsTab), "reportId", qint64(700)),
+                       "resolved"));
     } else {
         QVERIFY(chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(2)),
                            "verify"));
@@ -402,11 +413,20 @@ void TestAdminScreen::reasonedActionMessage_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("snack");
-    QTest::newRow("message shown") << "sessions" << "revoke-sessions" << R"({"message":"Signed out."})"
-                                   << "Lost phone" << "Signed out.";
-    QTest::newRow("title without message") << "2fa" << "reset-2fa" << R"({})" << "Asked by owner"
+    QTest::newRow("message shown") << "sessions"
+                                   << "revoke-sessions"
+                                   << R"({"message":"Signed out."})"
+                                   << "Lost phone"
+                                   << "Signed out.";
+    QTest::newRow("title without message") << "2fa"
+                                           << "reset-2fa"
+                                           << R"({})"
+                                           << "Asked by owner"
                                            << "Reset two-factor authentication";
-    QTest::newRow("blank reason sends nothing") << "password" << "reset-password" << R"({})" << "   "
+    QTest::newRow("blank reason sends nothing") << "password"
+                                                << "reset-password"
+                                                << R"({})"
+                                                << "   "
                                                 << "";
 }
 
@@ -420,7 +440,8 @@ void TestAdminScreen::reasonedActionMessage()
     open();
     const QString path = "/api/admin/users/2/" + segment;
     fx->server.overrideRoute("POST", path, jsonReply(reply), 1);
-    QVERIFY(chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(2)), entry));
+    QVERIFY(
+        chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(2)), entry));
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
     topEntry()->content()->findChild<TextField *>("admin-reason-text")->setText(reason);
     QVERIFY(pressButton("Confirm"));
@@ -456,7 +477,8 @@ void TestAdminScreen::reportStatusFromMenu()
     auto *reports = tab<AdminListTab>(AdminScreen::reportsTab);
     QVERIFY(chooseMenu(cardOf(reports, "reportId", qint64(701)), "resolved"));
     QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/reports/701/resolve").size(), 1);
-    QCOMPARE(fx->lastBody("POST", "/admin/reports/701/resolve").at("status").as_string(), "resolved");
+    QCOMPARE(fx->lastBody("POST", "/admin/reports/701/resolve").at("status").as_string(),
+             "resolved");
     QTRY_COMPARE(snackText(), QString("Report marked resolved."));
     QTRY_COMPARE(fx->server.requestsTo("GET", kReports).size(), 2);
     QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
@@ -472,7 +494,8 @@ void TestAdminScreen::companiesQueriesAndDebounce()
     auto *companies = tab<AdminListTab>(AdminScreen::companiesTab);
     QTRY_COMPARE(companies->page()->state(), AdminLoadablePage::State::content);
     QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").size(), 1);
-    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").first().rawQuery, QString("per_page=100"));
+    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").first().rawQuery,
+             QString("per_page=100"));
     companies->searchField()->lineEdit()->setFocus();
     QTest::keyClicks(companies->searchField()->lineEdit(), " Drin ");
     QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/companies").size(), 2);
@@ -480,7 +503,9 @@ void TestAdminScreen::companiesQueriesAndDebounce()
              QString("Drin"));
     companies->setFilterValue("documents_verified");
     QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/companies").size(), 3);
-    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").last().queryValue("verification_status"),
+    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies")
+                 .last()
+                 .queryValue("verification_status"),
              QString("documents_verified"));
     QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading(), 5000);
     for (const Json::Object &row : companies->rows()) {
@@ -488,7 +513,8 @@ void TestAdminScreen::companiesQueriesAndDebounce()
         QVERIFY(Admin::textOf(row, "company_name").contains("Drin", Qt::CaseInsensitive));
     }
     // A failed load shows its text on the retry button.
-    fx->server.overrideRoute("GET", "/api/admin/companies", DevReply::error(500, "Server error."), 1);
+    fx->server.overrideRoute("GET", "/api/admin/companies", DevReply::error(500, "Server error."),
+                             1);
     companies->setFilterValue("all");
     QTRY_COMPARE(companies->page()->state(), AdminLoadablePage::State::error);
     QCOMPARE(shownChild<Button>(companies, "admin-error-button")->text(), QString("Server error."));
@@ -514,7 +540,8 @@ void TestAdminScreen::companyVerificationDialog()
     QVERIFY(pressButton("Save"));
     QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/companies/5000/verify").size(), 1);
     const auto body = fx->lastBody("POST", "/admin/companies/5000/verify");
-    QCOMPARE(Fixture::keys(body), (QStringList{"verification_level", "verification_status", "reason"}));
+    QCOMPARE(Fixture::keys(body),
+             (QStringList{"verification_level", "verification_status", "reason"}));
     QCOMPARE(body.at("reason").as_string(), "Expired licence");
     QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/companies").size(), 2);
 }
@@ -529,7 +556,8 @@ void TestAdminScreen::verificationTabFilterAndApprove()
     QCOMPARE(shownChild<TextLabel>(documents, "admin-verification-count")->fullText(),
              QString("18 verification documents"));
     QVERIFY(chooseMenu(cardOf(documents, "documentId", qint64(80000)), "approve"));
-    QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/verification-documents/80000/review").size(), 1);
+    QTRY_COMPARE(
+        fx->server.requestsTo("POST", "/api/admin/verification-documents/80000/review").size(), 1);
     QCOMPARE(Fixture::keys(fx->lastBody("POST", "/admin/verification-documents/80000/review")),
              QStringList{"status"});
     QTRY_COMPARE(snackText(), QString("Document Approved."));
@@ -558,7 +586,9 @@ void TestAdminScreen::documentPreviewKinds()
     auto *card = qobject_cast<Card *>(cardOf(documents, "documentId", id));
     QVERIFY(card);
     emit card->clicked();
-    QTRY_COMPARE(fx->server.requestsTo("GET", QString("/api/company/documents/%1/download").arg(id)).size(), 1);
+    QTRY_COMPARE(
+        fx->server.requestsTo("GET", QString("/api/company/documents/%1/download").arg(id)).size(),
+        1);
     QTRY_VERIFY(screen->window()->findChild<QWidget *>(body));
     QVERIFY(screen->window()->findChild<QWidget *>("admin-preview-approve"));
 }
@@ -588,11 +618,13 @@ void TestAdminScreen::documentationTab()
 
 void TestAdminScreen::overviewNeedsBothReplies()
 {
-    fx->server.overrideRoute("GET", "/api/admin/tasks", DevReply::error(403, "No tasks for you."), 1);
+    fx->server.overrideRoute("GET", "/api/admin/tasks", DevReply::error(403, "No tasks for you."),
+                             1);
     open();
     auto *overview = tab<AdminDashboardTab>(AdminScreen::overviewTab);
     QTRY_COMPARE(overview->page()->state(), AdminLoadablePage::State::error);
-    QCOMPARE(shownChild<Button>(overview, "admin-error-button")->text(), QString("No tasks for you."));
+    QCOMPARE(shownChild<Button>(overview, "admin-error-button")->text(),
+             QString("No tasks for you."));
     QVERIFY(!shownChild<QWidget>(overview, "admin-metric-grid"));
     QTest::mouseClick(shownChild<Button>(overview, "admin-error-button"), Qt::LeftButton);
     QTRY_COMPARE(overview->page()->state(), AdminLoadablePage::State::content);
@@ -626,9 +658,12 @@ void TestAdminScreen::screenshots()
                 screen->selectTab(shot.tab);
                 QTRY_VERIFY(screen->tabPage(shot.tab));
                 QTest::qWait(0);
-                QTRY_LOOP_IMPL_PUBLIC(!screen->tabPage(shot.tab)->findChild<QWidget *>("admin-spinner") ||
-                                          !screen->tabPage(shot.tab)->findChild<QWidget *>("admin-spinner")->isVisibleTo(screen.get()),
-                                      5000);
+                QTRY_LOOP_IMPL_PUBLIC(
+                    !screen->tabPage(shot.tab)->findChild<QWidget *>("admin-spinner") ||
+                        !screen->tabPage(shot.tab)
+                             ->findChild<QWidget *>("admin-spinner")
+                             ->isVisibleTo(screen.get()),
+                    5000);
                 pump();
                 VARNEL_SCREENSHOT(*screen, QString("admin_%1_%2_%3.png")
                                                .arg(shot.name)
@@ -669,7 +704,8 @@ void TestAdminScreen::screenshots()
     VARNEL_SCREENSHOT(*screen, "admin_report_dialog.png");
     topEntry()->dismiss();
     pump();
-    QVERIFY(chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(2)), "ban"));
+    QVERIFY(
+        chooseMenu(cardOf(tab<AdminListTab>(AdminScreen::usersTab), "userId", qint64(2)), "ban"));
     QTRY_VERIFY(topEntry());
     pump();
     VARNEL_SCREENSHOT(*screen, "admin_ban_dialog.png");
