@@ -183,6 +183,14 @@ QCoro::Task<std::optional<AdminVerification>> askUserCompanyVerification(QWidget
         ->setObjectName(QStringLiteral("admin-verify-save"));
     auto result = std::make_shared<AdminVerification>();
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 468);
+    QPointer<OverlayEntry> guard(entry);
+    const auto keep = [guard] {
+        if (guard) {
+            guard->setDismissible(false);
+        }
+    };
+    QObject::connect(level, &DropdownField::valueChanged, card, keep);
+    QObject::connect(status, &DropdownField::valueChanged, card, keep);
     QObject::connect(entry, &OverlayEntry::closed, card, [result, level, status](const QVariant &) {
         result->level = level->value();
         result->status = status->value();
@@ -236,6 +244,16 @@ QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *co
     update();
     auto result = std::make_shared<AdminVerification>();
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 498);
+    // A changed form is not thrown away by a tap outside.
+    QPointer<OverlayEntry> guard(entry);
+    const auto keep = [guard] {
+        if (guard) {
+            guard->setDismissible(false);
+        }
+    };
+    QObject::connect(level, &DropdownField::valueChanged, card, keep);
+    QObject::connect(status, &DropdownField::valueChanged, card, keep);
+    QObject::connect(reason, &TextField::textEdited, card, keep);
     QObject::connect(entry, &OverlayEntry::closed, card,
                      [result, level, status, reason](const QVariant &) {
                          result->level = level->value();

@@ -280,6 +280,13 @@ QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
         confirm->setEnabled(t.trimmed().size() >= minimum);
     });
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, config.width + 48);
+    // Once something was typed, a tap outside no longer throws it away.
+    QPointer<OverlayEntry> guard(entry);
+    QObject::connect(field, &TextField::textEdited, card, [guard] {
+        if (guard) {
+            guard->setDismissible(false);
+        }
+    });
     // The typed text is read when the dialog closes, while the card still exists.
     auto text = std::make_shared<AdminReasonAnswer>();
     QObject::connect(entry, &OverlayEntry::closed, card, [text, field, choice](const QVariant &) {

@@ -346,9 +346,18 @@ void TestAdminScreen::banSendsTheEndFromTheClock()
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
     auto *reason = topEntry()->content()->findChild<TextField *>("admin-reason-text");
     auto *duration = topEntry()->content()->findChild<DropdownField *>("admin-reason-choice");
-    // Blanks do not enable Ban.
-    reason->setText("   ");
+    // A tap outside before anything was typed closes the dialog without an answer.
+    QVERIFY(topEntry()->dismiss());
+    pump();
+    QVERIFY(chooseMenu(cardOf(users, "userId", qint64(2)), "ban"));
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
+    reason = topEntry()->content()->findChild<TextField *>("admin-reason-text");
+    duration = topEntry()->content()->findChild<DropdownField *>("admin-reason-choice");
+    // Blanks do not enable Ban; once typed, a tap outside keeps the dialog.
+    reason->textEdit()->setFocus();
+    QTest::keyClicks(reason->textEdit(), "   ");
     QVERIFY(!pressButton("Ban"));
+    QVERIFY(!topEntry()->dismiss());
     duration->setValue("30");
     reason->setText("  Fake offers ");
     QVERIFY(pressButton("Ban"));
