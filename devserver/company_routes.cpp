@@ -393,6 +393,9 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/company/documents/{id}/download"),
                  [&server, files](DevRequest &r) {
+                     if (auto staff = AdminRoutes::documentDownload(server, r)) {
+                         return *staff;
+                     }
                      bool ok = false;
                      const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
                      const std::optional<qint64> companyId = companyIdOf(server, *r.userId);

@@ -23,6 +23,7 @@ void registerAdRoutes(DevServer &server);
 void registerCountryRoutes(DevServer &server);
 void registerTeamRoutes(DevServer &server);
 void registerBillingRoutes(DevServer &server);
+void registerAdminRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {
@@ -76,3 +77,8 @@ bool hasPermission(DevServer &server, qint64 userId, std::string_view permission
 qint64 perPageOf(const DevRequest &r);
 
 } // namespace DevData
+
+namespace AdminRoutes {
+// A staff member's download of one of the console's verification documents, or none.
+std::optional<DevReply> documentDownload(DevServer &server, const DevRequest &request);
+} // namespace AdminRoutes

@@ -545,6 +545,7 @@ void DevServer::registerBuiltInRoutes()
     registerCountryRoutes(*this);
     registerTeamRoutes(*this);
     registerBillingRoutes(*this);
+    registerAdminRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -126,6 +126,8 @@ public:
 
     // Demo mode: automatic behaviour that makes the demo self-running (e.g. QR approval).
     bool demoMode = false;
+    // The user a demo-mode QR sign-in is approved as.
+    qint64 demoApprovalUserId = 1;
 
 Q_SIGNALS:
     void requestLogged(const QString &method, const QString &path);

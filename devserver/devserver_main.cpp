@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -31,6 +32,12 @@ int main(int argc, char **argv)
         QStringLiteral("realtime-secret-file"),
         QStringLiteral("File holding the realtime signing secret (a fresh one by default)."),
         QStringLiteral("PATH"));
+    QCommandLineOption demoUserOption(
+        QStringLiteral("demo-user"),
+        QStringLiteral("Whom the demo approves a QR sign-in as: \"staff\" (the console's staff "
+                       "member) or a user id."),
+        QStringLiteral("WHO"));
+    parser.addOption(demoUserOption);
     parser.addOption(portOption);
     parser.addOption(seedOption);
     parser.addOption(keyOption);
@@ -64,6 +71,31 @@ int main(int argc, char **argv)
                                     large ? BoardSeed::largeSizes() : BoardSeed::demoSizes());
         }
         server.demoMode = seed == QLatin1String("demo") || large;
+    }
+    if (parser.isSet(demoUserOption)) {
+        const QString who = parser.value(demoUserOption);
+        std::optional<qint64> id;
+        if (who == QLatin1String("staff")) {
+            for (const boost::json::value &u : server.collection("users")) {
+                const boost::json::value *type = u.as_object().if_contains("user_type");
+                if (type && type->is_string() && type->get_string() == "admin") {
+                    id = u.as_object().at("id").to_number<qint64>();
+                    break;
+                }
+            }
+        } else {
+            bool isNumber = false;
+            const qint64 value = who.toLongLong(&isNumber);
+            if (isNumber && server.user(value)) {
+                id = value;
+            }
+        }
+        if (!id) {
+            std::fprintf(stderr, "varnel-devserver: --demo-user: no such user %s\n",
+                         qPrintable(who));
+            return 2;
+        }
+        server.demoApprovalUserId = *id;
     }
     if (parser.isSet(keyOption)) {
         server.realtime().setAppKey(parser.value(keyOption));

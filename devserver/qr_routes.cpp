@@ -151,7 +151,7 @@ void registerQrRoutes(DevServer &server)
                 QPointer<DevServer> guard(&server);
                 QTimer::singleShot(DevQrSessions::kDemoApprovalMs, &server, [guard, id] {
                     if (guard) {
-                        DevQrSessions::approve(*guard, id, DevQrSessions::kDemoUserId);
+                        DevQrSessions::approve(*guard, id, guard->demoApprovalUserId);
                     }
                 });
             }

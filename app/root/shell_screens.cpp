@@ -2,6 +2,7 @@
 
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_screen.h"
+#include "features/admin/admin_screen.h"
 #include "features/board/diruzada_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
@@ -46,7 +47,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::feedback:
         return makeSectionPlaceholder(section);
     case ShellSection::admin:
-        return makeSectionPlaceholder(section);
+        return new AdminScreen(context.state);
     case ShellSection::settings:
         return new SettingsScreen(context.state, context.onOpenProfile, context.onOpenAdmin);
     }

@@ -1,0 +1,305 @@
+#include "features/admin/admin_cards.h"
+
+#include "ui/avatar.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/status_pill.h"
+#include "ui/surface.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+
+using namespace Admin;
+
+AdminChipRow::AdminChipRow(int horizontal, int vertical, QWidget *parent)
+    : QWidget(parent), _flow(new FlowLayout(this, horizontal, vertical))
+{
+    _flow->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void AdminChipRow::setChips(const QStringList &labels, const QStringList &icons)
+{
+    while (_chips.size() < labels.size()) {
+        auto *chip = new TinyChip;
+        chip->setObjectName(QStringLiteral("admin-chip"));
+        _flow->addWidget(chip);
+        _chips.append(chip);
+    }
+    for (int i = 0; i < _chips.size(); ++i) {
+        const bool used = i < labels.size();
+        _chips[i]->setVisible(used);
+        if (used) {
+            _chips[i]->setLabel(labels[i]);
+            _chips[i]->setIcon(icons.value(i));
+        }
+    }
+    updateGeometry();
+}
+
+QStringList AdminChipRow::labels() const
+{
+    QStringList out;
+    for (TinyChip *chip : _chips) {
+        if (!chip->isHidden()) {
+            out.append(chip->label());
+        }
+    }
+    return out;
+}
+
+int AdminChipRow::heightForWidth(int width) const
+{
+    return _flow->heightForWidth(width);
+}
+
+AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, QWidget *parent)
+    : AdminRowCard(parent), _title(new TextLabel({}, TextRole::titleSmall)),
+      _chips(new AdminChipRow), _body(new QVBoxLayout), _leading(leading)
+{
+    setClickable(true);
+    connect(this, &Card::clicked, this, [this] { requestAction(QStringLiteral("open"), this); });
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(14, 12, 8, 12);
+    h->setSpacing(14);
+    if (leading) {
+        h->addWidget(leading, 0, Qt::AlignTop);
+    }
+    _title->setObjectName(QStringLiteral("admin-card-title"));
+    _title->setWeight(QFont::Bold);
+    _title->setElided(true);
+    _body->setSpacing(4);
+    _body->addWidget(_title);
+    for (int i = 0; i < 3; ++i) {
+        auto *line = new TextLabel({}, TextRole::bodyMedium);
+        line->setObjectName(QStringLiteral("admin-card-line%1").arg(i));
+        line->setWordWrap(true);
+        _body->addWidget(line);
+        _lines.append(line);
+    }
+    _body->addSpacing(2);
+    _body->addWidget(_chips);
+    h->addLayout(_body, 1);
+    if (!menuTooltip.isEmpty()) {
+        _menu = new IconButton(QStringLiteral("more_vert"));
+        _menu->setObjectName(QStringLiteral("admin-card-menu"));
+        _menu->setToolTip(menuTooltip);
+        connect(_menu, &IconButton::clicked, this,
+                [this] { requestAction(QStringLiteral("menu"), _menu); });
+        h->addWidget(_menu, 0, Qt::AlignTop);
+    }
+}
+
+void AdminRecordCard::setLines(const QStringList &lines)
+{
+    for (int i = 0; i < _lines.size(); ++i) {
+        const QString text = lines.value(i);
+        _lines[i]->setText(text);
+        _lines[i]->setVisible(!text.isEmpty());
+    }
+}
+
+AdminUserCard::AdminUserCard(QWidget *parent)
+    : AdminRecordCard(new Avatar(22), QStringLiteral("User actions"), parent)
+{
+    _avatar = static_cast<Avatar *>(leading());
+    _avatar->setInitialsStyle(0.7, QFont::Bold);
+    setObjectName(QStringLiteral("admin-user-card"));
+    line(0)->setElided(true);
+    line(0)->setColorRole(ColorRole::mutedText);
+}
+
+void AdminUserCard::bind(const Json::Object &row)
+{
+    const UserProfile user = UserProfile::fromJson(row);
+    const UserCardModel m = userCard(user);
+    setProperty("userId", user.id);
+    _avatar->setInitials(m.initials);
+    _avatar->setBackground(QColor::fromRgba(m.banned ? 0xFFFFEBEE : 0xFFE3EAE5));
+    _avatar->setForeground(QColor::fromRgba(m.banned ? 0xFFD32F2F : 0xFF093D32));
+    title()->setText(m.name);
+    title()->setWeight(QFont::Black);
+    setLines({m.company});
+    chips()->setChips(m.chips, m.chipIcons);
+}
+
+AdminReportCard::AdminReportCard(QWidget *parent)
+    : AdminRecordCard(new Surface(ColorRole::surface), QStringLiteral("Report actions"), parent)
+{
+    setObjectName(QStringLiteral("admin-report-card"));
+    _circle = static_cast<Surface *>(leading());
+    _circle->setFixedSize(40, 40);
+    _circle->setRadius(20);
+    _icon = new Icon({}, 20, ColorRole::onSurface, _circle);
+    _icon->setGeometry(10, 10, 20, 20);
+    line(0)->setElided(true);
+    line(1)->setColorRole(ColorRole::mutedText);
+    line(1)->setMaximumHeight(QFontMetrics(line(1)->font()).lineSpacing() * 2 + 2);
+}
+
+void AdminReportCard::bind(const Json::Object &row)
+{
+    const AdminReport report = AdminReport::fromJson(row);
+    setProperty("reportId", report.id);
+    const StatusLook look = reportStatusLook(report.status);
+    QColor fill = look.color;
+    fill.setAlphaF(0.12);
+    _circle->setColors(fill, fill);
+    _icon->setName(look.icon);
+    _icon->setColor(look.color);
+    title()->setText(report.subjectLabel());
+    setLines({report.reason, report.details.value_or(QString())});
+    chips()->setChips(reportChips(report), {QStringLiteral("person"), QStringLiteral("schedule"),
+                                            QStringLiteral("checklist")});
+}
+
+AdminAuditCard::AdminAuditCard(QWidget *parent)
+    : AdminRecordCard(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
+{
+    setObjectName(QStringLiteral("admin-audit-card"));
+    static_cast<Icon *>(leading())->setColor(QColor::fromRgba(kGreen));
+}
+
+void AdminAuditCard::bind(const Json::Object &row)
+{
+    const AuditEntry entry = AuditEntry::fromJson(row);
+    title()->setText(entry.action);
+    setLines({});
+    const QStringList chipTexts = auditChips(entry);
+    QStringList icons{QStringLiteral("schedule")};
+    if (entry.user || entry.userId) {
+        icons.append(QStringLiteral("person"));
+    }
+    if (entry.ipAddress && !entry.ipAddress->isEmpty()) {
+        icons.append(QStringLiteral("public"));
+    }
+    if (entry.auditableId) {
+        icons.append(QStringLiteral("sell"));
+    }
+    chips()->setChips(chipTexts, icons);
+}
+
+AdminCompanyCard::AdminCompanyCard(QWidget *parent)
+    : AdminRecordCard(new Avatar(22), QStringLiteral("Company actions"), parent),
+      _team(new TextLabel(QStringLiteral("Team"), TextRole::labelLarge)),
+      _members(new AdminChipRow(6, 6))
+{
+    setObjectName(QStringLiteral("admin-company-card"));
+    _avatar = static_cast<Avatar *>(leading());
+    _avatar->setInitialsStyle(0.7, QFont::Bold);
+    title()->setWeight(QFont::Black);
+    line(0)->setColorRole(ColorRole::onSurfaceVariant);
+    _team->setWeight(QFont::Bold);
+    _members->setObjectName(QStringLiteral("admin-company-members"));
+    body()->addSpacing(4);
+    body()->addWidget(_team);
+    body()->addWidget(_members);
+}
+
+void AdminCompanyCard::bind(const Json::Object &row)
+{
+    const CompanyCardModel m = companyCard(row);
+    setProperty("companyId", m.id);
+    _avatar->setInitials(m.initials);
+    title()->setText(m.title);
+    setLines({m.details});
+    QStringList icons(m.chips.size());
+    icons[0] = QStringLiteral("verified");
+    chips()->setChips(m.chips, icons);
+    QStringList labels;
+    for (const CompanyMemberChip &chip : m.members) {
+        labels.append(chip.label);
+    }
+    QStringList memberIcons(labels.size(), QStringLiteral("person"));
+    if (m.moreMembers > 0) {
+        labels.append(QStringLiteral("+") + QString::number(m.moreMembers) +
+                      QStringLiteral(" more"));
+        memberIcons.append(QString());
+    }
+    _members->setChips(labels, memberIcons);
+    for (int i = 0; i < labels.size(); ++i) {
+        TinyChip *chip = _members->chip(i);
+        const bool member = i < m.members.size();
+        chip->setClickable(member);
+        chip->disconnect(this);
+        if (member) {
+            connect(chip, &TinyChip::clicked, this, [this, i, chip] {
+                requestAction(QStringLiteral("member:") + QString::number(i), chip);
+            });
+        }
+    }
+    _team->setVisible(!m.members.isEmpty());
+    _members->setVisible(!labels.isEmpty());
+}
+
+AdminDocumentCard::AdminDocumentCard(QWidget *parent)
+    : AdminRecordCard(new Icon({}, 28), QStringLiteral("Review document"), parent)
+{
+    setObjectName(QStringLiteral("admin-document-card"));
+    _icon = static_cast<Icon *>(leading());
+    title()->setWeight(QFont::Black);
+    line(0)->setColorRole(ColorRole::onSurfaceVariant);
+}
+
+void AdminDocumentCard::bind(const Json::Object &row)
+{
+    const VerificationDocument d = VerificationDocument::fromJson(row);
+    setProperty("documentId", d.id);
+    _icon->setName(d.statusIcon());
+    title()->setText(d.title());
+    setLines({d.subtitle()});
+    chips()->setChips({}, {});
+    const bool pending = d.status == QLatin1String("pending");
+    menuButton()->setIcon(pending ? QStringLiteral("more_vert") : QStringLiteral("visibility"));
+    menuButton()->setToolTip(pending ? QStringLiteral("Review document")
+                                     : QStringLiteral("Preview"));
+    menuButton()->setEnabled(d.id != 0);
+}
+
+AdminReportSummary::AdminReportSummary(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("admin-report-summary"));
+    auto *flow = new FlowLayout(this, 10, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const QList<std::pair<QString, QString>> pills{
+        {QStringLiteral("flag"), QStringLiteral("Pending")},
+        {QStringLiteral("visibility"), QStringLiteral("Reviewing")},
+        {QStringLiteral("check_circle"), QStringLiteral("Resolved")}};
+    for (const auto &[iconName, label] : pills) {
+        auto *pill = new Card(Card::Kind::outlined);
+        pill->setColorRole(ColorRole::surface);
+        auto *h = new QHBoxLayout(pill);
+        h->setContentsMargins(14, 10, 16, 10);
+        h->setSpacing(8);
+        auto *icon = new Icon(iconName, 18);
+        icon->setColor(QColor::fromRgba(kGreen));
+        auto *count = new TextLabel(QStringLiteral("0"));
+        count->setFontSpec(18, QFont::Black);
+        auto *text = new TextLabel(label, TextRole::bodyMedium);
+        text->setColor(QColor::fromRgba(kGrey));
+        h->addWidget(icon);
+        h->addWidget(count);
+        h->addWidget(text);
+        flow->addWidget(pill);
+        _counts.append(count);
+        _labels.append(text);
+    }
+}
+
+void AdminReportSummary::setCounts(const ReportCounts &counts)
+{
+    _counts[0]->setText(QString::number(counts.pending));
+    _counts[1]->setText(QString::number(counts.reviewing));
+    _counts[2]->setText(QString::number(counts.resolved));
+}
+
+QStringList AdminReportSummary::texts() const
+{
+    QStringList out;
+    for (int i = 0; i < _counts.size(); ++i) {
+        out.append(_counts[i]->fullText() + QLatin1Char(' ') + _labels[i]->fullText());
+    }
+    return out;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The cards of the console's lists. Each binds any row of its list (cards are recycled by
+// the list) and takes its texts and flags from the rules in admin_rules.h; actions go out
+// through AdminRowCard::actionRequested ("open" for a tap on the card, "menu" for its menu
+// button, "member:<index>" for a company's member chip).
+
+#include "features/admin/admin_list_tab.h"
+
+class Avatar;
+class FlowLayout;
+class Icon;
+class IconButton;
+class Surface;
+class TextLabel;
+class TinyChip;
+
+// A row of tiny chips that keeps its chip widgets across binds.
+class AdminChipRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AdminChipRow(int horizontal = 8, int vertical = 6, QWidget *parent = nullptr);
+    void setChips(const QStringList &labels, const QStringList &icons);
+    QStringList labels() const;
+    TinyChip *chip(int index) const { return _chips.value(index); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+private:
+    FlowLayout *_flow;
+    QList<TinyChip *> _chips;
+};
+
+// Title, lines of text and chips beside a leading widget, with a trailing menu button.
+class AdminRecordCard : public AdminRowCard
+{
+    Q_OBJECT
+public:
+    explicit AdminRecordCard(QWidget *leading, const QString &menuTooltip,
+                             QWidget *parent = nullptr);
+    TextLabel *title() const { return _title; }
+    TextLabel *line(int index) const { return _lines.value(index); }
+    AdminChipRow *chips() const { return _chips; }
+    IconButton *menuButton() const { return _menu; }
+    QWidget *leading() const { return _leading; }
+
+protected:
+    // Sets the texts of the lines (empty ones are hidden).
+    void setLines(const QStringList &lines);
+    QVBoxLayout *body() const { return _body; }
+
+private:
+    TextLabel *_title;
+    QList<TextLabel *> _lines;
+    AdminChipRow *_chips;
+    IconButton *_menu = nullptr;
+    QVBoxLayout *_body;
+    QWidget *_leading;
+};
+
+class AdminUserCard : public AdminRecordCard
+{
+    Q_OBJECT
+public:
+    explicit AdminUserCard(QWidget *parent = nullptr);
+    void bind(const Json::Object &row) override;
+    Avatar *avatar() const { return _avatar; }
+
+private:
+    Avatar *_avatar;
+};
+
+class AdminReportCard : public AdminRecordCard
+{
+    Q_OBJECT
+public:
+    explicit AdminReportCard(QWidget *parent = nullptr);
+    void bind(const Json::Object &row) override;
+
+private:
+    Surface *_circle;
+    Icon *_icon;
+};
+
+class AdminAuditCard : public AdminRecordCard
+{
+    Q_OBJECT
+public:
+    explicit AdminAuditCard(QWidget *parent = nullptr);
+    void bind(const Json::Object &row) override;
+};
+
+class AdminCompanyCard : public AdminRecordCard
+{
+    Q_OBJECT
+public:
+    explicit AdminCompanyCard(QWidget *parent = nullptr);
+    void bind(const Json::Object &row) override;
+    AdminChipRow *members() const { return _members; }
+
+private:
+    Avatar *_avatar;
+    TextLabel *_team;
+    AdminChipRow *_members;
+};
+
+class AdminDocumentCard : public AdminRecordCard
+{
+    Q_OBJECT
+public:
+    explicit AdminDocumentCard(QWidget *parent = nullptr);
+    void bind(const Json::Object &row) override;
+
+private:
+    Icon *_icon;
+};
+
+// The reports' summary: Pending, Reviewing and Resolved counts.
+class AdminReportSummary : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AdminReportSummary(QWidget *parent = nullptr);
+    void setCounts(const Admin::ReportCounts &counts);
+    QStringList texts() const;
+
+private:
+    QList<TextLabel *> _counts;
+    QList<TextLabel *> _labels;
+};

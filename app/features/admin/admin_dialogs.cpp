@@ -1,0 +1,346 @@
+#include "features/admin/admin_dialogs.h"
+
+#include "features/admin/admin_cards.h"
+#include "shared/whatsapp_modal_sheet.h"
+#include "ui/detail_section.h"
+#include "ui/dialog_card.h"
+#include "ui/dropdown_field.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/image_viewer.h"
+#include "ui/overlay_host.h"
+#include "ui/pdf_viewer.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QImageReader>
+#include <QPointer>
+
+using namespace Admin;
+
+namespace {
+
+DetailSection *section(const QString &title, const DetailLines &lines)
+{
+    auto *s = new DetailSection(title);
+    for (const auto &[label, value] : lines) {
+        s->addLine(label, value);
+    }
+    return s;
+}
+
+QWidget *column(int)
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    return w;
+}
+
+QList<DropdownField::Option> codeOptions(const QStringList &codes, bool humanized)
+{
+    QList<DropdownField::Option> out;
+    for (const QString &code : codes) {
+        out.append({code, humanized ? humanize(code) : code, {}, true});
+    }
+    return out;
+}
+
+QWidget *messageTile(const ReportMessageEvidence &message)
+{
+    auto *tile = new Card(Card::Kind::outlined);
+    tile->setObjectName(QStringLiteral("admin-message-tile"));
+    auto *v = new QVBoxLayout(tile);
+    v->setContentsMargins(10, 8, 10, 8);
+    v->setSpacing(4);
+    auto *head = new QWidget;
+    auto *flow = new FlowLayout(head, 8, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto *sender = new TextLabel(messageSender(message), TextRole::bodyMedium);
+    sender->setWeight(QFont::ExtraBold);
+    flow->addWidget(sender);
+    auto *date =
+        new TextLabel(shortDate(message.createdAt), TextRole::bodySmall, ColorRole::mutedText);
+    flow->addWidget(date);
+    if (message.messageType && !message.messageType->isEmpty()) {
+        flow->addWidget(
+            new TextLabel(*message.messageType, TextRole::bodySmall, ColorRole::mutedText));
+    }
+    v->addWidget(head);
+    auto *preview = new TextLabel(message.preview());
+    preview->setWordWrap(true);
+    v->addWidget(preview);
+    if (message.attachmentMime && !message.attachmentMime->isEmpty()) {
+        v->addWidget(
+            new TextLabel(*message.attachmentMime, TextRole::bodySmall, ColorRole::mutedText));
+    }
+    return tile;
+}
+
+} // namespace
+
+QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report)
+{
+    auto *card = new DialogCard(QStringLiteral("Review report #") + QString::number(report.id));
+    card->setObjectName(QStringLiteral("admin-report-dialog"));
+    QWidget *body = column(720);
+    auto *v = static_cast<QVBoxLayout *>(body->layout());
+    auto *strip = new AdminChipRow(8, 8);
+    strip->setObjectName(QStringLiteral("admin-report-strip"));
+    const QStringList chips = reportStrip(report);
+    QStringList icons{QStringLiteral("checklist")};
+    if (report.chatRoomId) {
+        icons.append(QStringLiteral("chat"));
+    }
+    if (report.loadReference && !report.loadReference->isEmpty()) {
+        icons.append(QStringLiteral("inventory_2"));
+    }
+    if (report.vehicleTruckType && !report.vehicleTruckType->isEmpty()) {
+        icons.append(QStringLiteral("local_shipping"));
+    }
+    strip->setChips(chips, icons);
+    v->addWidget(strip);
+    v->addWidget(section(QStringLiteral("Report"), reportLines(report)));
+    v->addWidget(section(QStringLiteral("People"), peopleLines(report)));
+    if (report.evidence.load) {
+        v->addWidget(section(QStringLiteral("Linked load evidence"),
+                             postEvidenceLines(*report.evidence.load)));
+    }
+    if (report.evidence.vehicle) {
+        v->addWidget(section(QStringLiteral("Linked vehicle evidence"),
+                             postEvidenceLines(*report.evidence.vehicle)));
+    }
+    auto *messages = new DetailSection(QStringLiteral("Recent chat messages"));
+    messages->setObjectName(QStringLiteral("admin-report-messages"));
+    if (report.evidence.recentMessages.isEmpty()) {
+        messages->addWidget(
+            new TextLabel(QStringLiteral("No recent messages were linked to this report."),
+                          TextRole::bodyMedium, ColorRole::mutedText));
+    }
+    for (const ReportMessageEvidence &m : report.evidence.recentMessages) {
+        messages->addWidget(messageTile(m));
+    }
+    v->addWidget(messages);
+    card->setBody(body);
+    card->addCancelAction(QStringLiteral("Close"));
+    card->addAction(QStringLiteral("Dismiss"), Button::Kind::text, QStringLiteral("dismissed"))
+        ->setIcon(QStringLiteral("cancel"));
+    card->addAction(QStringLiteral("Reviewing"), Button::Kind::text, QStringLiteral("reviewing"))
+        ->setIcon(QStringLiteral("visibility"));
+    card->addAction(QStringLiteral("Resolve valid"), Button::Kind::filled,
+                    QStringLiteral("resolved"))
+        ->setIcon(QStringLiteral("check_circle"));
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 768);
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    co_return answer.toString();
+}
+
+QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry)
+{
+    const AuditSections s = auditSections(entry);
+    auto *card = new DialogCard(entry.action);
+    card->setObjectName(QStringLiteral("admin-audit-dialog"));
+    QWidget *body = column(620);
+    auto *v = static_cast<QVBoxLayout *>(body->layout());
+    v->addWidget(section(QStringLiteral("User"), s.user));
+    v->addWidget(section(QStringLiteral("Event"), s.event));
+    v->addWidget(section(QStringLiteral("Device and network"), s.device));
+    if (!s.metadata.isEmpty()) {
+        v->addWidget(section(QStringLiteral("Metadata"), s.metadata));
+    }
+    card->setBody(body);
+    card->addCancelAction(QStringLiteral("Close"));
+    OverlayEntry *shown = OverlayHost::of(context)->showDialog(card, true, 668);
+    QCoro::Task<QVariant> answering = shown->result();
+    co_await std::move(answering);
+}
+
+QCoro::Task<std::optional<AdminVerification>> askUserCompanyVerification(QWidget *context,
+                                                                         Company company)
+{
+    QPointer<QWidget> self(context);
+    auto *card = new DialogCard(company.companyName);
+    card->setObjectName(QStringLiteral("admin-user-verify-dialog"));
+    QWidget *body = column(420);
+    auto *level = new DropdownField(QStringLiteral("Level"));
+    level->setObjectName(QStringLiteral("admin-verify-level"));
+    level->setOptions(codeOptions(verificationLevels(), false));
+    level->setValue(company.verificationLevel);
+    auto *status = new DropdownField(QStringLiteral("Status"));
+    status->setObjectName(QStringLiteral("admin-verify-status"));
+    status->setOptions(codeOptions(verificationStatuses(), false));
+    status->setValue(company.verificationStatus);
+    body->layout()->addWidget(level);
+    body->layout()->addWidget(status);
+    card->setBody(body);
+    card->addCancelAction(QStringLiteral("Cancel"));
+    card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"))
+        ->setObjectName(QStringLiteral("admin-verify-save"));
+    auto result = std::make_shared<AdminVerification>();
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 468);
+    QPointer<OverlayEntry> guard(entry);
+    const auto keep = [guard] {
+        if (guard) {
+            guard->setDismissible(false);
+        }
+    };
+    QObject::connect(level, &DropdownField::valueChanged, card, keep);
+    QObject::connect(status, &DropdownField::valueChanged, card, keep);
+    QObject::connect(entry, &OverlayEntry::closed, card, [result, level, status](const QVariant &) {
+        result->level = level->value();
+        result->status = status->value();
+    });
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self || answer.toString() != QLatin1String("save")) {
+        co_return std::nullopt;
+    }
+    co_return *result;
+}
+
+QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *context,
+                                                                     Json::Object company)
+{
+    QPointer<QWidget> self(context);
+    const QString name = Json::find(company, "company_name") ? textOf(company, "company_name")
+                                                             : QStringLiteral("Company");
+    auto *card = new DialogCard(name);
+    card->setObjectName(QStringLiteral("admin-company-verify-dialog"));
+    QWidget *body = column(450);
+    auto *level = new DropdownField(QStringLiteral("Verification level"));
+    level->setObjectName(QStringLiteral("admin-verify-level"));
+    level->setOptions(codeOptions(verificationLevels(), true));
+    level->setValue(Json::find(company, "verification_level")
+                        ? textOf(company, "verification_level")
+                        : QStringLiteral("bronze"));
+    auto *status = new DropdownField(QStringLiteral("Verification status"));
+    status->setObjectName(QStringLiteral("admin-verify-status"));
+    status->setOptions(codeOptions(verificationStatuses(), true));
+    status->setValue(Json::find(company, "verification_status")
+                         ? textOf(company, "verification_status")
+                         : QStringLiteral("pending"));
+    auto *reason = new TextField(QStringLiteral("Rejection reason"));
+    reason->setObjectName(QStringLiteral("admin-verify-reason"));
+    reason->setMultiLine(3, 5);
+    body->layout()->addWidget(level);
+    body->layout()->addWidget(status);
+    body->layout()->addWidget(reason);
+    card->setBody(body);
+    card->addCancelAction(QStringLiteral("Cancel"));
+    Button *save =
+        card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"));
+    save->setObjectName(QStringLiteral("admin-verify-save"));
+    const auto update = [status, reason, save] {
+        reason->setVisible(status->value() == QLatin1String("rejected"));
+        save->setEnabled(companyVerificationSavable(status->value(), reason->text()));
+    };
+    QObject::connect(status, &DropdownField::valueChanged, save, update);
+    QObject::connect(reason, &TextField::textChanged, save, update);
+    update();
+    auto result = std::make_shared<AdminVerification>();
+    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 498);
+    // A changed form is not thrown away by a tap outside.
+    QPointer<OverlayEntry> guard(entry);
+    const auto keep = [guard] {
+        if (guard) {
+            guard->setDismissible(false);
+        }
+    };
+    QObject::connect(level, &DropdownField::valueChanged, card, keep);
+    QObject::connect(status, &DropdownField::valueChanged, card, keep);
+    QObject::connect(reason, &TextField::textEdited, card, keep);
+    QObject::connect(entry, &OverlayEntry::closed, card,
+                     [result, level, status, reason](const QVariant &) {
+                         result->level = level->value();
+                         result->status = status->value();
+                         result->reason = reason->text().trimmed();
+                     });
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self || answer.toString() != QLatin1String("save")) {
+        co_return std::nullopt;
+    }
+    co_return *result;
+}
+
+QImage decodeLimitedImage(const QByteArray &bytes, int allocationLimitMb)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(allocationLimitMb);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QWidget *makeDocumentPreview(const VerificationDocument &document, const QByteArray &bytes)
+{
+    switch (previewKind(document.mimeType)) {
+    case PreviewKind::pdf: {
+        auto *viewer = new PdfViewer;
+        viewer->setObjectName(QStringLiteral("admin-preview-pdf"));
+        viewer->load(bytes);
+        return viewer;
+    }
+    case PreviewKind::image: {
+        auto *viewer = new ImageViewer;
+        viewer->setObjectName(QStringLiteral("admin-preview-image"));
+        viewer->setImage(decodeLimitedImage(bytes));
+        return viewer;
+    }
+    case PreviewKind::none:
+        break;
+    }
+    auto *note = new QWidget;
+    note->setObjectName(QStringLiteral("admin-preview-none"));
+    auto *v = new QVBoxLayout(note);
+    v->addStretch(1);
+    v->addWidget(new Icon(QStringLiteral("description"), 44), 0, Qt::AlignHCenter);
+    auto *name = new TextLabel(document.originalName, TextRole::titleMedium);
+    name->setAlignment(Qt::AlignCenter);
+    v->addWidget(name);
+    auto *type = new TextLabel(document.mimeType +
+                                   QStringLiteral("\nPreview is unavailable for this file type."),
+                               TextRole::bodyMedium, ColorRole::mutedText);
+    type->setObjectName(QStringLiteral("admin-preview-note"));
+    type->setAlignment(Qt::AlignCenter);
+    v->addWidget(type);
+    v->addStretch(1);
+    return note;
+}
+
+QCoro::Task<QString> showDocumentPreview(QWidget *context, VerificationDocument document,
+                                         QByteArray bytes)
+{
+    QWidget *preview = makeDocumentPreview(document, bytes);
+    QList<QWidget *> actions;
+    if (document.status == QLatin1String("pending")) {
+        auto *approve = new IconButton(QStringLiteral("check"));
+        approve->setObjectName(QStringLiteral("admin-preview-approve"));
+        approve->setToolTip(QStringLiteral("Approve"));
+        auto *reject = new IconButton(QStringLiteral("block"));
+        reject->setObjectName(QStringLiteral("admin-preview-reject"));
+        reject->setToolTip(QStringLiteral("Reject"));
+        QObject::connect(approve, &IconButton::clicked, approve, [approve] {
+            if (WhatsappModalSheet *sheet = WhatsappModalSheet::of(approve)) {
+                sheet->close(QStringLiteral("approve"));
+            }
+        });
+        QObject::connect(reject, &IconButton::clicked, reject, [reject] {
+            if (WhatsappModalSheet *sheet = WhatsappModalSheet::of(reject)) {
+                sheet->close(QStringLiteral("reject"));
+            }
+        });
+        actions = {approve, reject};
+    }
+    QCoro::Task<QVariant> showing =
+        showWhatsappModalSheet(preview, context, document.originalName, actions);
+    const QVariant answer = co_await std::move(showing);
+    co_return answer.toString();
+}

@@ -1,0 +1,280 @@
+#include "features/admin/admin_list_tab.h"
+
+#include "core/errors.h"
+#include "ui/icon_button.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/virtual_list.h"
+
+#include <QBoxLayout>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include "ui/flow_layout.h"
+
+AdminRowCard::AdminRowCard(QWidget *parent) : Card(Kind::outlined, parent) {}
+
+int AdminRowCard::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+}
+
+AdminListTab::AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent)
+    : QWidget(parent), _api(api), _spec(std::move(spec)), _page(new AdminLoadablePage),
+      _list(new VirtualList), _adapter(std::make_unique<VirtualListFunctions>()),
+      _filter(_spec.filterInitial)
+{
+    setObjectName(_spec.name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    const bool tools = !_spec.searchLabel.isEmpty() || !_spec.filterOptions.isEmpty() ||
+                       !_spec.refreshTooltip.isEmpty() || _spec.countText;
+    if (tools) {
+        auto *row = new QWidget;
+        auto *flow = new FlowLayout(row, 10, 10);
+        flow->setContentsMargins(0, 0, 0, 0);
+        if (_spec.countText) {
+            _count = new TextLabel({}, TextRole::titleLarge);
+            _count->setObjectName(_spec.name + QStringLiteral("-count"));
+            _count->setWeight(QFont::Black);
+            flow->addWidget(_count);
+        }
+        if (!_spec.searchLabel.isEmpty()) {
+            _search = new TextField(_spec.searchLabel);
+            _search->setObjectName(_spec.name + QStringLiteral("-search"));
+            _search->setPrefixIcon(QStringLiteral("search"));
+            _search->setDense(true);
+            _search->setFixedWidth(_spec.searchWidth);
+            flow->addWidget(_search);
+            connect(_search, &TextField::textEdited, this, [this] { _onSearchEdited(); });
+        }
+        if (!_spec.filterOptions.isEmpty()) {
+            _filterField = new DropdownField(_spec.filterLabel);
+            _filterField->setObjectName(_spec.name + QStringLiteral("-filter"));
+            _filterField->setOptions(_spec.filterOptions);
+            _filterField->setValue(_filter);
+            _filterField->setFixedWidth(_spec.filterWidth);
+            flow->addWidget(_filterField);
+            connect(_filterField, &DropdownField::valueChanged, this,
+                    [this](const QString &value) { setFilterValue(value); });
+        }
+        if (!_spec.refreshTooltip.isEmpty()) {
+            _refresh = new IconButton(QStringLiteral("refresh"));
+            _refresh->setObjectName(_spec.name + QStringLiteral("-refresh"));
+            _refresh->setToolTip(_spec.refreshTooltip);
+            flow->addWidget(_refresh);
+            connect(_refresh, &IconButton::clicked, this, [this] {
+                if (_spec.path.isEmpty()) {
+                    emit retryRequested();
+                } else {
+                    reload();
+                }
+            });
+        }
+        layout->addWidget(row);
+    }
+
+    auto *content = new QWidget;
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(_spec.spacing);
+    if (_spec.createSummary) {
+        _summary = _spec.createSummary();
+        contentLayout->addWidget(_summary);
+    }
+    contentLayout->addWidget(_list, 1);
+    _page->setContent(content);
+    _page->setErrorStyle(_spec.errorStyle);
+    layout->addWidget(_page, 1);
+    connect(_page, &AdminLoadablePage::retryRequested, this, [this] {
+        if (_spec.path.isEmpty()) {
+            emit retryRequested();
+        } else {
+            reload();
+        }
+    });
+
+    _list->setObjectName(_spec.name + QStringLiteral("-list"));
+    _list->setSpacing(_spec.spacing);
+    _list->setPadding(0, 16);
+    _adapter->count = [this] { return int(_shown.size()); };
+    _adapter->id = [this](int row) {
+        const Json::Object &o = _rows[_shown[row]];
+        return _spec.rowId ? _spec.rowId(o) : QString::number(_shown[row]);
+    };
+    _adapter->create = [this](int, QWidget *parent) -> QWidget * {
+        AdminRowCard *card = _spec.createCard(parent);
+        connect(card, &AdminRowCard::actionRequested, this,
+                [this, card](const QString &id, QWidget *anchor) {
+                    if (_spec.onAction && card->row()) {
+                        // A copy: the action may outlive a reload of the rows.
+                        const Json::Object row = *card->row();
+                        _spec.onAction(id, row, anchor, this);
+                    }
+                });
+        return card;
+    };
+    _adapter->bind = [this](QWidget *widget, int row) {
+        auto *card = static_cast<AdminRowCard *>(widget);
+        const Json::Object &o = _rows[_shown[row]];
+        card->setRow(&o);
+        card->bind(o);
+    };
+    const int estimate = _spec.estimatedRowHeight;
+    _adapter->estimate = [estimate](int) { return estimate; };
+    _list->setAdapter(_adapter.get());
+
+    _debounce.setSingleShot(true);
+    _debounce.setInterval(_spec.debounceMs);
+    connect(&_debounce, &QTimer::timeout, this, [this] { applySearch(); });
+    if (_refresh && _spec.refreshDisabledWhileLoading) {
+        _refresh->setEnabled(false);
+    }
+}
+
+AdminListTab::~AdminListTab()
+{
+    _list->setAdapter(nullptr);
+}
+
+QString AdminListTab::searchText() const
+{
+    return _search ? _search->text() : QString();
+}
+
+void AdminListTab::setFilterValue(const QString &value)
+{
+    _filter = value.isEmpty() ? _spec.filterInitial : value;
+    if (_filterField && _filterField->value() != _filter) {
+        _filterField->setValue(_filter);
+    }
+    if (!_spec.path.isEmpty()) {
+        reload();
+    }
+}
+
+void AdminListTab::applySearch()
+{
+    _debounce.stop();
+    if (_spec.searchOnServer && !_spec.path.isEmpty()) {
+        reload();
+    } else {
+        _applyFilter();
+        _showRows();
+    }
+}
+
+void AdminListTab::_onSearchEdited()
+{
+    _debounce.start();
+}
+
+QCoro::Task<void> AdminListTab::reload()
+{
+    QPointer<AdminListTab> self(this);
+    ++_loads;
+    const quint64 ticket = _page->beginLoad();
+    if (_refresh && _spec.refreshDisabledWhileLoading) {
+        _refresh->setEnabled(false);
+    }
+    const QString search = searchText();
+    std::optional<ApiQuery> query;
+    if (_spec.query) {
+        query = _spec.query(_spec.searchOnServer ? search : QString(), _filter);
+    }
+    QList<Json::Object> rows;
+    QString failure;
+    try {
+        QCoro::Task<Json::Object> request = _api.get(_spec.path, query);
+        const Json::Object reply = co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        rows = Admin::objectList(reply, _spec.listKey);
+        if (_spec.validate) {
+            for (const Json::Object &row : rows) {
+                _spec.validate(row);
+            }
+        }
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self || !_page->isLatest(ticket)) {
+        co_return;
+    }
+    if (_refresh) {
+        _refresh->setEnabled(true);
+    }
+    if (!failure.isEmpty()) {
+        _page->showError(failure);
+        co_return;
+    }
+    setRows(std::move(rows));
+}
+
+void AdminListTab::setRows(QList<Json::Object> rows)
+{
+    _rows = std::move(rows);
+    _haystacks.clear();
+    if (_search && !_spec.searchOnServer && _spec.searchText) {
+        _haystacks.reserve(_rows.size());
+        for (const Json::Object &row : _rows) {
+            _haystacks.append(_spec.searchText(row));
+        }
+    }
+    if (_refresh) {
+        _refresh->setEnabled(true);
+    }
+    _applyFilter();
+    _showRows();
+}
+
+void AdminListTab::setError(const QString &text)
+{
+    if (_refresh) {
+        _refresh->setEnabled(true);
+    }
+    _page->showError(text);
+}
+
+void AdminListTab::_applyFilter()
+{
+    _shown.clear();
+    const QString needle = _haystacks.isEmpty() ? QString() : searchText().trimmed().toLower();
+    _appliedSearch = needle;
+    _shown.reserve(_rows.size());
+    for (int i = 0; i < _rows.size(); ++i) {
+        if (needle.isEmpty() || _haystacks[i].contains(needle)) {
+            _shown.append(i);
+        }
+    }
+}
+
+void AdminListTab::_showRows()
+{
+    if (_count && _spec.countText) {
+        _count->setText(_spec.countText(int(_shown.size())));
+    }
+    if (_summary && _spec.bindSummary) {
+        _spec.bindSummary(_summary, _rows);
+    }
+    if (_shown.isEmpty() && (_rows.isEmpty() || !_spec.createSummary)) {
+        // With rows but none matching the search, the list is empty too.
+        _page->showEmpty(_spec.emptyText);
+    } else {
+        _page->showContent();
+    }
+    _list->reload();
+    emit rowsApplied();
+}
+
+QList<Json::Object> AdminListTab::shownRows() const
+{
+    QList<Json::Object> out;
+    for (int i : _shown) {
+        out.append(_rows[i]);
+    }
+    return out;
+}

@@ -1,0 +1,501 @@
+#include "features/admin/admin_screen.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/admin/admin_dashboard_tab.h"
+#include "features/admin/admin_dialogs.h"
+#include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_page.h"
+#include "features/admin/admin_tabs.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "ui/icon_button.h"
+#include "ui/surface.h"
+#include "ui/tab_bar.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QLoggingCategory>
+#include <QStackedWidget>
+
+using namespace Admin;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcConsole, "varnel.admin.console")
+
+constexpr int kMaxBodyWidth = 1180;
+
+// A page for the tabs whose screens come later.
+QWidget *notBuiltYet()
+{
+    auto *label = new TextLabel(QStringLiteral("This tab is not available in this build yet."),
+                                TextRole::bodyLarge, ColorRole::mutedText);
+    label->setObjectName(QStringLiteral("admin-tab-unavailable"));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+struct ListRead
+{
+    QList<Json::Object> rows;
+    QString error; // the request failed
+};
+
+// The rows of one of the console's lists; throws for malformed data.
+template <class Record> QList<Record> readRecords(const QList<Json::Object> &rows)
+{
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (const Json::Object &row : rows) {
+        out.append(Record::fromJson(row));
+    }
+    return out;
+}
+
+// A body at most kMaxBodyWidth wide, centred.
+class CentredColumn : public QWidget
+{
+public:
+    explicit CentredColumn(QWidget *child) : _child(child) { child->setParent(this); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int w = std::min(width() - 32, kMaxBodyWidth);
+        _child->setGeometry((width() - w) / 2, 16, w, height() - 32);
+    }
+
+private:
+    QWidget *_child;
+};
+
+// A list request whose failure (refused, network, not a JSON object) is kept as its text;
+// malformed data in an answer throws when the rows are read.
+QCoro::Task<ListRead> optionalAdminGet(ApiClient *api, QString path)
+{
+    ListRead read;
+    Json::Object reply;
+    try {
+        QCoro::Task<Json::Object> request = api->get(path);
+        reply = co_await std::move(request);
+    } catch (...) {
+        read.error = errorText(std::current_exception());
+        co_return read;
+    }
+    read.rows = objectList(reply, "data");
+    co_return read;
+}
+
+} // namespace
+
+const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
+{
+    static const QList<TabInfo> table{
+        {QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("dashboard"),
+         [](AdminScreen &s) -> QWidget * { return makeOverviewTab(s); }},
+        {QStringLiteral("statistics"), QStringLiteral("Statistics"), QStringLiteral("bar_chart"),
+         [](AdminScreen &s) -> QWidget * { return makeStatisticsTab(s); }},
+        {QStringLiteral("notifications"),
+         QStringLiteral("Notifications"),
+         QStringLiteral("notifications_active"),
+         {}},
+        {QStringLiteral("health"),
+         QStringLiteral("Health"),
+         QStringLiteral("health_and_safety"),
+         {}},
+        {QStringLiteral("users"), QStringLiteral("Users"), QStringLiteral("people"),
+         [](AdminScreen &s) -> QWidget * { return makeUsersTab(s); }},
+        {QStringLiteral("companies"), QStringLiteral("Companies"), QStringLiteral("business"),
+         [](AdminScreen &s) -> QWidget * { return makeCompaniesTab(s); }},
+        {QStringLiteral("verification"), QStringLiteral("Verification"), QStringLiteral("verified"),
+         [](AdminScreen &s) -> QWidget * { return makeVerificationTab(s); }},
+        {QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("flag"),
+         [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
+        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"), {}},
+        {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"), {}},
+        {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"), {}},
+        {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"), {}},
+        {QStringLiteral("feedback"), QStringLiteral("Feedback"), QStringLiteral("feedback"), {}},
+        {QStringLiteral("audit"), QStringLiteral("Audit"), QStringLiteral("receipt_long"),
+         [](AdminScreen &s) -> QWidget * { return makeAuditTab(s); }},
+        {QStringLiteral("documentation"), QStringLiteral("Documentation"),
+         QStringLiteral("menu_book"),
+         [](AdminScreen &s) -> QWidget * { return makeDocumentationTab(s); }},
+    };
+    return table;
+}
+
+AdminScreen::AdminScreen(AppState &state, QWidget *parent)
+    : QWidget(parent), _state(state), _title(new TextLabel({}, TextRole::titleLarge)),
+      _refresh(new IconButton(QStringLiteral("refresh"))), _tabBar(new TabBar),
+      _body(new AdminLoadablePage), _pages(new QStackedWidget)
+{
+    setObjectName(QStringLiteral("admin-screen"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *bar = new Surface(ColorRole::appBarBackground);
+    auto *barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 10, 12, 4);
+    _title->setObjectName(QStringLiteral("admin-title"));
+    _title->setWeight(QFont::Bold);
+    _title->setColorRole(ColorRole::appBarForeground);
+    _refresh->setObjectName(QStringLiteral("admin-refresh"));
+    titleRow->addWidget(_title, 1);
+    titleRow->addWidget(_refresh);
+    barLayout->addLayout(titleRow);
+    _tabBar->setObjectName(QStringLiteral("admin-tabs"));
+    _tabBar->setScrollable(true);
+    QList<TabBar::Tab> strip;
+    for (const TabInfo &t : tabs()) {
+        strip.append({t.title, t.icon});
+    }
+    _tabBar->setTabs(strip);
+    _tabBar->setCurrentIndex(overviewTab);
+    barLayout->addWidget(_tabBar);
+    root->addWidget(bar);
+
+    auto *body = new Surface(ColorRole::scaffoldBackground);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    _body->setObjectName(QStringLiteral("admin-body"));
+    _body->setErrorStyle(AdminLoadablePage::ErrorStyle::textAndRetry);
+    _body->setContent(_pages);
+    bodyLayout->addWidget(new CentredColumn(_body));
+    root->addWidget(body, 1);
+
+    for (int i = 0; i < tabCount; ++i) {
+        auto *slot = new QWidget;
+        auto *l = new QVBoxLayout(slot);
+        l->setContentsMargins(0, 0, 0, 0);
+        _pages->addWidget(slot);
+        _built.append(nullptr);
+    }
+
+    connect(_refresh, &IconButton::clicked, this, [this] { load(); });
+    connect(_body, &AdminLoadablePage::retryRequested, this, [this] { load(); });
+    connect(_tabBar, &TabBar::currentChanged, this, [this](int index) { _showTab(index); });
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            [this] { _retranslate(); });
+    _retranslate();
+    load();
+}
+
+AdminScreen::~AdminScreen() = default;
+
+void AdminScreen::_retranslate()
+{
+    const AppLocalizations &t = AppLocalizations::current();
+    _title->setText(t.admin());
+    _refresh->setToolTip(t.refresh());
+}
+
+void AdminScreen::selectTab(int index)
+{
+    _tabBar->setCurrentIndex(index);
+}
+
+int AdminScreen::currentTab() const
+{
+    return _tabBar->currentIndex();
+}
+
+QWidget *AdminScreen::tabPage(int index) const
+{
+    return index >= 0 && index < _built.size() ? _built[index].data() : nullptr;
+}
+
+void AdminScreen::_discardPages()
+{
+    for (QPointer<QWidget> &page : _built) {
+        if (page) {
+            page->hide();
+            page->deleteLater();
+        }
+        page = nullptr;
+    }
+}
+
+void AdminScreen::_showTab(int index)
+{
+    if (index < 0 || index >= tabCount) {
+        return;
+    }
+    // The documentation is read afresh each time it is shown.
+    if (index != documentationTab && _built[documentationTab]) {
+        _built[documentationTab]->hide();
+        _built[documentationTab]->deleteLater();
+        _built[documentationTab] = nullptr;
+    }
+    if (_loading || _error) {
+        return;
+    }
+    QWidget *slot = _pages->widget(index);
+    if (!_built[index]) {
+        const PageFactory &build = tabs()[index].build;
+        QWidget *page = build ? build(*this) : notBuiltYet();
+        slot->layout()->addWidget(page);
+        _built[index] = page;
+    }
+    _pages->setCurrentWidget(slot);
+}
+
+QCoro::Task<void> AdminScreen::load()
+{
+    QPointer<AdminScreen> self(this);
+    const quint64 ticket = ++_loadTicket;
+    _loading = true;
+    _error.reset();
+    _refresh->setEnabled(false);
+    _discardPages();
+    _body->showLoading();
+
+    ApiClient *api = &_state.api();
+    std::exception_ptr failure;
+    ListRead reads[3];
+    try {
+        QCoro::Task<ListRead> reportsRequest =
+            optionalAdminGet(api, QStringLiteral("/admin/reports"));
+        QCoro::Task<ListRead> usersRequest = optionalAdminGet(api, QStringLiteral("/admin/users"));
+        QCoro::Task<ListRead> auditRequest =
+            optionalAdminGet(api, QStringLiteral("/admin/audit-logs"));
+        std::exception_ptr shape;
+        try {
+            reads[0] = co_await std::move(reportsRequest);
+        } catch (...) {
+            shape = std::current_exception();
+        }
+        try {
+            reads[1] = co_await std::move(usersRequest);
+        } catch (...) {
+            shape = shape ? shape : std::current_exception();
+        }
+        try {
+            reads[2] = co_await std::move(auditRequest);
+        } catch (...) {
+            shape = shape ? shape : std::current_exception();
+        }
+        if (shape) {
+            std::rethrow_exception(shape);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || ticket != _loadTicket) {
+        co_return;
+    }
+    if (!failure) {
+        try {
+            _reports = readRecords<AdminReport>(reads[0].rows);
+            _users = readRecords<UserProfile>(reads[1].rows);
+            _auditEntries = readRecords<AuditEntry>(reads[2].rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    _loading = false;
+    _refresh->setEnabled(true);
+    if (failure) {
+        _error = errorText(failure);
+        _body->showError(*_error);
+        co_return;
+    }
+    _reportRows = reads[0].rows;
+    _userRows = reads[1].rows;
+    _auditRows = reads[2].rows;
+    for (int i = 0; i < 3; ++i) {
+        _listErrors[i] = reads[i].error;
+        if (!reads[i].error.isEmpty()) {
+            qCInfo(lcConsole) << "A console list failed:" << reads[i].error;
+        }
+    }
+    _body->showContent();
+    _showTab(currentTab());
+}
+
+QCoro::Task<bool> AdminScreen::_send(QCoro::Task<Json::Object> request, Json::Object *reply)
+{
+    QPointer<AdminScreen> self(this);
+    QString failure;
+    Json::Object answer;
+    try {
+        answer = co_await std::move(request);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (!failure.isEmpty()) {
+        showAdminSnack(this, failure);
+        co_return false;
+    }
+    if (reply) {
+        *reply = std::move(answer);
+    }
+    co_return true;
+}
+
+QCoro::Task<void> AdminScreen::setReportStatus(AdminReport report, QString status)
+{
+    QPointer<AdminScreen> self(this);
+    if (report.id == 0) {
+        co_return;
+    }
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    QCoro::Task<bool> sending = _send(_state.api().post(
+        QStringLiteral("/admin/reports/") + ApiClient::pathSegment(QString::number(report.id)) +
+            QStringLiteral("/resolve"),
+        body));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    showAdminSnack(this, QStringLiteral("Report marked ") + status + QLatin1Char('.'));
+    co_await load();
+}
+
+static QString userPath(const UserProfile &user)
+{
+    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(QString::number(user.id));
+}
+
+QCoro::Task<void> AdminScreen::banUser(UserProfile user)
+{
+    QPointer<AdminScreen> self(this);
+    if (user.id == 0) {
+        co_return;
+    }
+    AdminReasonConfig config;
+    config.title = QStringLiteral("Ban user");
+    config.label = QStringLiteral("Reason");
+    config.confirmLabel = QStringLiteral("Ban");
+    config.minLines = 1;
+    config.maxLines = 3;
+    config.width = 420;
+    config.minimumLength = 1;
+    config.choiceLabel = QStringLiteral("Duration");
+    config.choices = {{QStringLiteral("7"), QStringLiteral("7 days")},
+                      {QStringLiteral("30"), QStringLiteral("30 days")},
+                      {QStringLiteral("90"), QStringLiteral("90 days")}};
+    config.initialChoice = QStringLiteral("7");
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(this, config);
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!self || !answer || answer->text.isEmpty()) {
+        co_return;
+    }
+    const int days = answer->choice.toInt() > 0 ? answer->choice.toInt() : 7;
+    Json::Object body;
+    body["until"] = Json::fromQString(banUntil(now(), days));
+    body["reason"] = Json::fromQString(answer->text);
+    QCoro::Task<bool> sending =
+        _send(_state.api().post(userPath(user) + QStringLiteral("/ban"), body));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    showAdminSnack(this, user.name + QStringLiteral(" banned."));
+    co_await load();
+}
+
+QCoro::Task<void> AdminScreen::unbanUser(UserProfile user)
+{
+    QPointer<AdminScreen> self(this);
+    if (user.id == 0) {
+        co_return;
+    }
+    QCoro::Task<bool> sending = _send(_state.api().del(userPath(user) + QStringLiteral("/ban")));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    showAdminSnack(this, user.name + QStringLiteral(" unbanned."));
+    co_await load();
+}
+
+QCoro::Task<void> AdminScreen::verifyCompany(UserProfile user)
+{
+    QPointer<AdminScreen> self(this);
+    if (user.company.id == 0) {
+        co_return;
+    }
+    QCoro::Task<std::optional<AdminVerification>> asking =
+        askUserCompanyVerification(this, user.company);
+    const std::optional<AdminVerification> answer = co_await std::move(asking);
+    if (!self || !answer) {
+        co_return;
+    }
+    Json::Object body;
+    body["verification_level"] = Json::fromQString(answer->level);
+    body["verification_status"] = Json::fromQString(answer->status);
+    QCoro::Task<bool> sending = _send(_state.api().post(
+        QStringLiteral("/admin/companies/") +
+            ApiClient::pathSegment(QString::number(user.company.id)) + QStringLiteral("/verify"),
+        body));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    showAdminSnack(this, user.company.companyName + QStringLiteral(" updated."));
+    co_await load();
+}
+
+QCoro::Task<void> AdminScreen::reasonedUserAction(UserProfile user, QString segment, QString title)
+{
+    QPointer<AdminScreen> self(this);
+    if (user.id == 0) {
+        co_return;
+    }
+    AdminReasonConfig config;
+    config.title = title;
+    config.label = QStringLiteral("Audit reason for ") + user.name;
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(this, config);
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!self || !answer || answer->text.isEmpty()) {
+        co_return;
+    }
+    Json::Object body;
+    body["reason"] = Json::fromQString(answer->text);
+    Json::Object reply;
+    QCoro::Task<bool> sending =
+        _send(_state.api().post(userPath(user) + QLatin1Char('/') + segment, body), &reply);
+    const bool sent = co_await std::move(sending);
+    if (!sent || !self) {
+        co_return;
+    }
+    const Json::Value *message = Json::find(reply, "message");
+    showAdminSnack(this, message ? Json::textFormOf(*message) : title);
+    co_await load();
+}
+
+void AdminScreen::runUserAction(const QString &id, const UserProfile &user)
+{
+    if (id == QLatin1String("verify")) {
+        verifyCompany(user);
+    } else if (id == QLatin1String("ban")) {
+        banUser(user);
+    } else if (id == QLatin1String("unban")) {
+        unbanUser(user);
+    } else if (id == QLatin1String("sessions") || id == QLatin1String("password") ||
+               id == QLatin1String("2fa")) {
+        const ReasonedAction action = reasonedAction(id);
+        reasonedUserAction(user, action.segment, action.title);
+    } else if (const auto handler = _userHandlers.constFind(id); handler != _userHandlers.cend()) {
+        (*handler)(user);
+    }
+}
+
+void AdminScreen::setUserActionHandler(const QString &id,
+                                       std::function<void(const UserProfile &)> run)
+{
+    _userHandlers.insert(id, std::move(run));
+}
+
+bool AdminScreen::hasUserActionHandler(const QString &id) const
+{
+    return _userHandlers.contains(id);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// The staff console: a title bar with Refresh, a tab strip of fifteen tabs (icon above the
+// title), and under it the selected tab's page. The console loads three lists itself
+// (reports, users, audit entries, together) and hands them to the Reports, Users and Audit
+// tabs; the other tabs load their own data when first shown and keep their page while other
+// tabs are shown, except Documentation, which is built afresh each time it is shown.
+//
+// Every load of the console (opening it, Refresh, Retry, the reload after a report or user
+// action) replaces the tab area by the spinner and discards every tab page; the selected
+// tab stays selected and its page is built again. Only the latest load's answer is applied.
+// A list the server refuses shows its error (with a retry) in its tab; malformed list data
+// puts the whole console into its error state with "Retry".
+//
+// The shell offers the console only to staff (user type "admin"); the server decides what
+// each request may do.
+
+#include "core/models/admin_models.h"
+#include "core/models/user_models.h"
+#include "features/admin/admin_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppState;
+class AdminLoadablePage;
+class IconButton;
+class QStackedWidget;
+class TabBar;
+class TextLabel;
+
+class AdminScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // The tabs in strip order.
+    enum Tab {
+        overviewTab,
+        statisticsTab,
+        notificationsTab,
+        healthTab,
+        usersTab,
+        companiesTab,
+        verificationTab,
+        reportsTab,
+        paymentsTab,
+        plansTab,
+        adsTab,
+        supportTab,
+        feedbackTab,
+        auditTab,
+        documentationTab,
+        tabCount
+    };
+    // A tab's page factory; tabs whose factory is empty show that they are not available in
+    // this build.
+    using PageFactory = std::function<QWidget *(AdminScreen &screen)>;
+    struct TabInfo
+    {
+        QString key;
+        QString title;
+        QString icon;
+        PageFactory build;
+    };
+    static const QList<TabInfo> &tabs();
+
+    explicit AdminScreen(AppState &state, QWidget *parent = nullptr);
+    ~AdminScreen() override;
+
+    AppState &state() const { return _state; }
+    QCoro::Task<void> load();
+    bool isLoading() const { return _loading; }
+    const std::optional<QString> &error() const { return _error; }
+    const QList<AdminReport> &reports() const { return _reports; }
+    const QList<UserProfile> &users() const { return _users; }
+    const QList<AuditEntry> &auditEntries() const { return _auditEntries; }
+    // The raw rows of the three lists, as the tabs show them.
+    const QList<Json::Object> &reportRows() const { return _reportRows; }
+    const QList<Json::Object> &userRows() const { return _userRows; }
+    const QList<Json::Object> &auditRows() const { return _auditRows; }
+    // The failure text of a list whose request failed, else empty.
+    QString reportsError() const { return _listErrors[0]; }
+    QString usersError() const { return _listErrors[1]; }
+    QString auditError() const { return _listErrors[2]; }
+    // The loads started so far.
+    quint64 loadCount() const { return _loadTicket; }
+
+    TabBar *tabBar() const { return _tabBar; }
+    void selectTab(int index);
+    int currentTab() const;
+    // The built page of a tab, or null.
+    QWidget *tabPage(int index) const;
+
+    // The time the ban's end is counted from (the system clock by default).
+    void setNow(std::function<QDateTime()> now) { _now = std::move(now); }
+    QDateTime now() const { return _now ? _now() : QDateTime::currentDateTime(); }
+
+    // The console's actions; each ends with the console's reload when the server accepted it,
+    // and shows a failure's text in a snack bar.
+    QCoro::Task<void> setReportStatus(AdminReport report, QString status);
+    QCoro::Task<void> banUser(UserProfile user);
+    QCoro::Task<void> unbanUser(UserProfile user);
+    QCoro::Task<void> verifyCompany(UserProfile user);
+    QCoro::Task<void> reasonedUserAction(UserProfile user, QString segment, QString title);
+    // Runs a user menu entry (the entry ids of Admin::userMenu).
+    void runUserAction(const QString &id, const UserProfile &user);
+    // Handlers of the user menu entries built elsewhere (staff role, business type,
+    // impersonation); an entry without one is offered disabled.
+    void setUserActionHandler(const QString &id, std::function<void(const UserProfile &)> run);
+    bool hasUserActionHandler(const QString &id) const;
+
+private:
+    void _retranslate();
+    void _showTab(int index);
+    void _discardPages();
+    void _pushLists();
+    // Sends a request of an action; false when it failed (its text is shown) or the console
+    // closed meanwhile.
+    QCoro::Task<bool> _send(QCoro::Task<Json::Object> request, Json::Object *reply = nullptr);
+
+    AppState &_state;
+    TextLabel *_title;
+    IconButton *_refresh;
+    TabBar *_tabBar;
+    AdminLoadablePage *_body;
+    QStackedWidget *_pages;
+    QList<QPointer<QWidget>> _built;
+    bool _loading = true;
+    std::optional<QString> _error;
+    QList<AdminReport> _reports;
+    QList<UserProfile> _users;
+    QList<AuditEntry> _auditEntries;
+    QList<Json::Object> _reportRows;
+    QList<Json::Object> _userRows;
+    QList<Json::Object> _auditRows;
+    QString _listErrors[3];
+    quint64 _loadTicket = 0;
+    std::function<QDateTime()> _now;
+    QHash<QString, std::function<void(const UserProfile &)>> _userHandlers;
+};

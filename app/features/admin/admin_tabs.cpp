@@ -1,0 +1,874 @@
+#include "features/admin/admin_tabs.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/admin/admin_cards.h"
+#include "features/admin/admin_dashboard_tab.h"
+#include "features/admin/admin_dialogs.h"
+#include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_screen.h"
+#include "ui/bar_chart.h"
+#include "ui/card.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/linear_progress.h"
+#include "ui/list_tile.h"
+#include "ui/scroll_area.h"
+#include "ui/status_pill.h"
+#include "ui/surface.h"
+#include "ui/text_label.h"
+#include "ui/virtual_list.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Admin;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAdmin, "varnel.admin")
+
+// --- Dashboards ----------------------------------------------------------------------
+
+QWidget *vertical(QList<QWidget *> children, int spacing = 0)
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    for (QWidget *child : children) {
+        v->addWidget(child);
+    }
+    return w;
+}
+
+QWidget *tasksPanel(const Json::Object &data)
+{
+    auto *card = new Card(Card::Kind::outlined);
+    card->setObjectName(QStringLiteral("admin-tasks"));
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 14, 16, 16);
+    v->setSpacing(12);
+    const qint64 urgent = number(data, "total_urgent");
+    const QList<Json::Object> tasks = [&] {
+        QList<Json::Object> out;
+        const Json::Value *list = Json::find(data, "tasks");
+        if (list && list->is_array()) {
+            for (const Json::Value &t : list->get_array()) {
+                out.append(asMap(&t));
+            }
+        }
+        return out;
+    }();
+    auto *head = new QHBoxLayout;
+    auto *icon = new Icon(QStringLiteral("task_alt"), 24);
+    icon->setColor(QColor::fromRgba(urgent < 1 ? kGreen : kAmber));
+    auto *title = new TextLabel(QStringLiteral("Admin tasks"), TextRole::titleMedium);
+    title->setWeight(QFont::Bold);
+    const QString status = urgent < 1 ? QStringLiteral("ok") : QStringLiteral("warning");
+    auto *badge = new StatusPill(humanize(status), statusColor(status));
+    badge->setObjectName(QStringLiteral("admin-tasks-status"));
+    head->addWidget(icon);
+    head->addWidget(title, 1);
+    head->addWidget(badge);
+    v->addLayout(head);
+    if (tasks.isEmpty()) {
+        v->addWidget(new TextLabel(QStringLiteral("No task data available."), TextRole::bodyMedium,
+                                   ColorRole::mutedText));
+        return card;
+    }
+    auto *grid = new QWidget;
+    auto *layout = new AdminGridLayout(&AdminGridLayout::taskColumns, grid);
+    for (const Json::Object &task : tasks) {
+        const qint64 count = number(task, "count");
+        const QColor color = QColor::fromRgba(count < 1 ? kGrey : kAmber);
+        auto *row = new Card(Card::Kind::outlined);
+        row->setObjectName(QStringLiteral("admin-task"));
+        row->setColorRole(ColorRole::surface);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(12, 10, 12, 10);
+        h->setSpacing(12);
+        auto *circle = new StatusPill(QString::number(count), color);
+        circle->setFixedSize(40, 40);
+        h->addWidget(circle, 0, Qt::AlignTop);
+        auto *label = new TextLabel(textOf(task, "label"), TextRole::bodyMedium);
+        label->setWeight(QFont::Bold);
+        label->setElided(true);
+        auto *description =
+            new TextLabel(textOf(task, "description"), TextRole::bodySmall, ColorRole::mutedText);
+        description->setWordWrap(true);
+        description->setMaximumHeight(QFontMetrics(description->font()).lineSpacing() * 2 + 2);
+        h->addWidget(vertical({label, description}, 2), 1);
+        layout->addWidget(row);
+    }
+    v->addWidget(grid);
+    return card;
+}
+
+QWidget *buildOverview(const QList<Json::Object> &data)
+{
+    const Json::Object &o = data.value(0);
+    const Json::Object &tasks = data.value(1);
+    const auto metric = [&o](const char *label, const char *key, const char *icon, bool urgent) {
+        return AdminMetric{
+            QString::fromLatin1(label), o.if_contains(key), QString::fromLatin1(icon), urgent, {}};
+    };
+    QWidget *content = vertical({});
+    auto *v = static_cast<QVBoxLayout *>(content->layout());
+    v->addWidget(tasksPanel(tasks));
+    v->addWidget(makeSectionHeading(QStringLiteral("Operational queues")));
+    v->addWidget(makeMetricGrid(
+        {metric("Pending verification", "pending_verifications", "verified_user", true),
+         metric("Open support", "open_support_tickets", "support_agent", true),
+         metric("Pending reports", "pending_reports", "flag", true),
+         metric("Pending ads", "pending_advertisements", "campaign", true)}));
+    v->addWidget(makeSectionHeading(QStringLiteral("Marketplace health")));
+    v->addWidget(
+        makeMetricGrid({metric("Users", "users", "people", false),
+                        metric("Companies", "companies", "business", false),
+                        metric("Active loads", "active_loads", "inventory_2", false),
+                        metric("Active vehicles", "active_vehicles", "local_shipping", false)}));
+    v->addWidget(makeSectionHeading(QStringLiteral("Commercial")));
+    AdminMetric revenue = metric("Revenue this month", "monthly_revenue_cents", "payments", false);
+    revenue.text = formatCents(o.if_contains("monthly_revenue_cents"));
+    v->addWidget(makeMetricGrid(
+        {metric("Active subscriptions", "active_subscriptions", "workspace_premium", false),
+         revenue}));
+    return content;
+}
+
+QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::Object &values)
+{
+    auto *card = new Card(Card::Kind::outlined);
+    card->setObjectName(QStringLiteral("admin-breakdown"));
+    auto *v = new QVBoxLayout(card);
+    v->setContentsMargins(16, 14, 16, 14);
+    v->setSpacing(6);
+    auto *head = new QHBoxLayout;
+    head->addWidget(new Icon(icon, 22));
+    auto *t = new TextLabel(title, TextRole::titleMedium);
+    t->setWeight(QFont::Bold);
+    head->addWidget(t, 1);
+    v->addLayout(head);
+    qint64 total = 0;
+    for (const auto &entry : values) {
+        total += number(&entry.value());
+    }
+    if (values.empty()) {
+        v->addWidget(new TextLabel(QStringLiteral("No data yet."), TextRole::bodyMedium,
+                                   ColorRole::mutedText));
+    }
+    for (const auto &entry : values) {
+        auto *row = new QHBoxLayout;
+        auto *key = new TextLabel(humanize(Json::toQString(entry.key())), TextRole::bodyMedium);
+        auto *value = new TextLabel(Json::textFormOf(entry.value()), TextRole::bodyMedium);
+        value->setWeight(QFont::Bold);
+        row->addWidget(key, 1);
+        row->addWidget(value);
+        v->addLayout(row);
+        auto *bar = new LinearProgress;
+        bar->setObjectName(QStringLiteral("admin-breakdown-bar"));
+        bar->setValue(total > 0 ? double(number(&entry.value())) / double(total) : 0.0);
+        v->addWidget(bar);
+        v->addSpacing(10);
+    }
+    return card;
+}
+
+QWidget *buildStatistics(const QList<Json::Object> &data)
+{
+    const Json::Object &d = data.value(0);
+    const QList<Json::Object> series = objectList(d, "series");
+    const auto mapOf = [&d](const char *key) {
+        const Json::Value *v = Json::find(d, key);
+        if (v && !v->is_object()) {
+            throw TypeError(QStringLiteral("\"%1\" is not an object.").arg(QLatin1String(key)));
+        }
+        return v ? Json::detachedCopy(v->get_object()) : Json::Object();
+    };
+    const Json::Object levels = mapOf("verification_levels");
+    const Json::Object types = mapOf("users_by_type");
+    const Json::Value users(sum(series, "users"));
+    const Json::Value loads(sum(series, "loads"));
+    const Json::Value vehicles(sum(series, "vehicles"));
+    const Json::Value revenueCents(sum(series, "payments_cents"));
+
+    QWidget *content = vertical({}, 12);
+    auto *v = static_cast<QVBoxLayout *>(content->layout());
+    AdminMetric revenue{QStringLiteral("Revenue, 30 days"), &revenueCents,
+                        QStringLiteral("trending_up"), false, formatCents(&revenueCents)};
+    v->addWidget(makeMetricGrid(
+        {{QStringLiteral("New users, 30 days"), &users, QStringLiteral("person_add"), false, {}},
+         {QStringLiteral("Loads posted, 30 days"),
+          &loads,
+          QStringLiteral("inventory_2"),
+          false,
+          {}},
+         {QStringLiteral("Vehicles posted, 30 days"),
+          &vehicles,
+          QStringLiteral("local_shipping"),
+          false,
+          {}},
+         revenue}));
+
+    auto *chartCard = new Card(Card::Kind::outlined);
+    chartCard->setObjectName(QStringLiteral("admin-activity"));
+    auto *cv = new QVBoxLayout(chartCard);
+    cv->setContentsMargins(16, 14, 16, 16);
+    cv->setSpacing(8);
+    auto *heading =
+        new TextLabel(QStringLiteral("30-day marketplace activity"), TextRole::titleMedium);
+    heading->setWeight(QFont::Bold);
+    cv->addWidget(heading);
+    auto *chart = new BarChart;
+    chart->setObjectName(QStringLiteral("admin-activity-chart"));
+    QList<double> u;
+    QList<double> l;
+    QList<double> ve;
+    QStringList days;
+    for (const Json::Object &day : series) {
+        u.append(double(number(day, "users")));
+        l.append(double(number(day, "loads")));
+        ve.append(double(number(day, "vehicles")));
+        days.append(textOf(day, "date").mid(5));
+    }
+    chart->setCategories(days);
+    chart->setSeries({{QStringLiteral("Users"), u, QColor::fromRgba(0xFF128C7E)},
+                      {QStringLiteral("Loads"), l, QColor::fromRgba(0xFF2D77D0)},
+                      {QStringLiteral("Vehicles"), ve, QColor::fromRgba(0xFFE59B28)}});
+    chart->setChartHeight(220);
+    cv->addWidget(chart);
+    v->addWidget(chartCard);
+
+    auto *panels = new QWidget;
+    auto *grid = new AdminGridLayout([](int w) { return w >= 720 ? 2 : 1; }, panels, 12);
+    grid->addWidget(
+        breakdownPanel(QStringLiteral("Users by type"), QStringLiteral("people"), types));
+    grid->addWidget(
+        breakdownPanel(QStringLiteral("Company verification"), QStringLiteral("verified"), levels));
+    v->addWidget(panels);
+    return content;
+}
+
+// --- Users ---------------------------------------------------------------------------
+
+QCoro::Task<void> openUserMenu(QPointer<AdminScreen> screen, UserProfile user,
+                               QPointer<QWidget> anchor)
+{
+    if (!screen || !anchor) {
+        co_return;
+    }
+    QList<MenuEntry> entries = userMenu(user, screen->state().user());
+    for (MenuEntry &e : entries) {
+        const bool builtHere = e.id == QLatin1String("verify") || e.id == QLatin1String("ban") ||
+                               e.id == QLatin1String("unban") ||
+                               e.id == QLatin1String("sessions") ||
+                               e.id == QLatin1String("password") || e.id == QLatin1String("2fa");
+        if (!builtHere && !screen->hasUserActionHandler(e.id)) {
+            e.enabled = false;
+        }
+    }
+    QCoro::Task<QString> choosing = openAdminMenu(anchor, entries);
+    const QString chosen = co_await std::move(choosing);
+    if (!screen || chosen.isEmpty()) {
+        co_return;
+    }
+    screen->runUserAction(chosen, user);
+}
+
+void onUserAction(AdminScreen *screen, const QString &id, const Json::Object &row, QWidget *anchor)
+{
+    if (id != QLatin1String("menu")) {
+        return;
+    }
+    openUserMenu(QPointer<AdminScreen>(screen), UserProfile::fromJson(row),
+                 QPointer<QWidget>(anchor));
+}
+
+// --- Reports -------------------------------------------------------------------------
+
+QCoro::Task<void> reviewReport(QPointer<AdminScreen> screen, AdminReport report)
+{
+    QCoro::Task<QString> reviewing = showReportReviewDialog(screen, report);
+    const QString status = co_await std::move(reviewing);
+    if (!screen || status.isEmpty()) {
+        co_return;
+    }
+    QCoro::Task<void> setting = screen->setReportStatus(report, status);
+    co_await std::move(setting);
+}
+
+QCoro::Task<void> openReportMenu(QPointer<AdminScreen> screen, AdminReport report,
+                                 QPointer<QWidget> anchor)
+{
+    const bool usable = report.id != 0;
+    QCoro::Task<QString> choosing =
+        openAdminMenu(anchor, {{QStringLiteral("review"), QStringLiteral("Review evidence"),
+                                QStringLiteral("checklist"), true},
+                               {QStringLiteral("reviewing"), QStringLiteral("Mark reviewing"),
+                                QStringLiteral("visibility"), usable},
+                               {QStringLiteral("resolved"), QStringLiteral("Resolve"),
+                                QStringLiteral("check_circle"), usable},
+                               {QStringLiteral("dismissed"), QStringLiteral("Dismiss"),
+                                QStringLiteral("cancel"), usable}});
+    const QString chosen = co_await std::move(choosing);
+    if (!screen || chosen.isEmpty()) {
+        co_return;
+    }
+    if (chosen == QLatin1String("review")) {
+        QCoro::Task<void> reviewing = reviewReport(screen, report);
+        co_await std::move(reviewing);
+        co_return;
+    }
+    QCoro::Task<void> setting = screen->setReportStatus(report, chosen);
+    co_await std::move(setting);
+}
+
+void onReportAction(AdminScreen *screen, const QString &id, const Json::Object &row,
+                    QWidget *anchor)
+{
+    const AdminReport report = AdminReport::fromJson(row);
+    if (id == QLatin1String("open")) {
+        reviewReport(QPointer<AdminScreen>(screen), report);
+    } else if (id == QLatin1String("menu")) {
+        openReportMenu(QPointer<AdminScreen>(screen), report, QPointer<QWidget>(anchor));
+    }
+}
+
+// --- Companies -----------------------------------------------------------------------
+
+QString companyPath(const Json::Object &company)
+{
+    return QStringLiteral("/admin/companies/") + ApiClient::pathSegment(textOf(company, "id"));
+}
+
+QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Object> request)
+{
+    QString failure;
+    try {
+        co_await std::move(request);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!tab) {
+        co_return false;
+    }
+    if (!failure.isEmpty()) {
+        showAdminSnack(tab, failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company)
+{
+    if (textOf(company, "id").trimmed().isEmpty()) {
+        co_return;
+    }
+    QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(tab, company);
+    const std::optional<AdminVerification> answer = co_await std::move(asking);
+    if (!tab || !answer) {
+        co_return;
+    }
+    Json::Object body;
+    body["verification_level"] = Json::fromQString(answer->level);
+    body["verification_status"] = Json::fromQString(answer->status);
+    if (!answer->reason.isEmpty()) {
+        body["reason"] = Json::fromQString(answer->reason);
+    }
+    QCoro::Task<bool> sending =
+        sendFromTab(tab, api->post(companyPath(company) + QStringLiteral("/verify"), body));
+    const bool sent = co_await std::move(sending);
+    if (sent && tab) {
+        co_await tab->reload();
+    }
+}
+
+QCoro::Task<std::optional<QString>> promptAdminReason(QPointer<AdminListTab> tab, QString title)
+{
+    AdminReasonConfig config;
+    config.title = title;
+    config.label = QStringLiteral("Admin reason");
+    config.confirmLabel = QStringLiteral("Continue");
+    config.minLines = 1;
+    config.maxLines = 3;
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!answer) {
+        co_return std::nullopt;
+    }
+    co_return answer->text;
+}
+
+QString memberDialogTitle(const Json::Object &member)
+{
+    const QString t = memberTitle(member);
+    return t == QLatin1String("Member") ? QStringLiteral("Member actions") : t;
+}
+
+QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company,
+                                Json::Object member)
+{
+    const QString heading = memberDialogTitle(member);
+    QCoro::Task<QString> choosing = askAdminChoice(tab, heading, memberMenu(member));
+    const QString chosen = co_await std::move(choosing);
+    if (!tab || chosen.isEmpty()) {
+        co_return;
+    }
+    const QString memberPath = companyPath(company) + QStringLiteral("/members/") +
+                               ApiClient::pathSegment(textOf(member, "user_id"));
+    if (chosen == QLatin1String("role")) {
+        QCoro::Task<QString> picking = askAdminChoice(
+            tab, QStringLiteral("Choose company role"),
+            {{QStringLiteral("company_admin"), QStringLiteral("Company admin"), {}, true},
+             {QStringLiteral("dispatcher"), QStringLiteral("Dispatcher"), {}, true},
+             {QStringLiteral("billing_manager"), QStringLiteral("Billing manager"), {}, true},
+             {QStringLiteral("viewer"), QStringLiteral("Viewer"), {}, true}});
+        const QString role = co_await std::move(picking);
+        if (!tab || role.isEmpty()) {
+            co_return;
+        }
+        QCoro::Task<std::optional<QString>> asking =
+            promptAdminReason(tab, QStringLiteral("Why change this role?"));
+        const std::optional<QString> reason = co_await std::move(asking);
+        if (!tab || !reason) {
+            co_return;
+        }
+        Json::Object body;
+        body["role"] = Json::fromQString(role);
+        if (!reason->isEmpty()) {
+            body["reason"] = Json::fromQString(*reason);
+        }
+        QCoro::Task<bool> sending =
+            sendFromTab(tab, api->put(memberPath + QStringLiteral("/role"), body));
+        const bool sent = co_await std::move(sending);
+        if (sent && tab) {
+            co_await tab->reload();
+        }
+        co_return;
+    }
+    const bool transfer = chosen == QLatin1String("transfer");
+    QCoro::Task<std::optional<QString>> asking =
+        promptAdminReason(tab, transfer ? QStringLiteral("Why transfer ownership?")
+                                        : QStringLiteral("Why remove this member?"));
+    const std::optional<QString> reason = co_await std::move(asking);
+    if (!tab || !reason || reason->isEmpty()) {
+        co_return;
+    }
+    Json::Object body;
+    if (transfer) {
+        body["user_id"] = member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
+    }
+    body["reason"] = Json::fromQString(*reason);
+    QCoro::Task<Json::Object> request =
+        transfer ? api->post(companyPath(company) + QStringLiteral("/transfer-ownership"), body)
+                 : api->post(memberPath + QStringLiteral("/remove"), body);
+    QCoro::Task<bool> sending = sendFromTab(tab, std::move(request));
+    const bool sent = co_await std::move(sending);
+    if (sent && tab) {
+        co_await tab->reload();
+    }
+}
+
+QCoro::Task<void> openCompanyMenu(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company,
+                                  QPointer<QWidget> anchor)
+{
+    QCoro::Task<QString> choosing = openAdminMenu(
+        anchor, {{QStringLiteral("verify"), QStringLiteral("Update verification"),
+                  QStringLiteral("verified"), !textOf(company, "id").trimmed().isEmpty()}});
+    const QString chosen = co_await std::move(choosing);
+    if (!tab || chosen.isEmpty()) {
+        co_return;
+    }
+    co_await reviewCompany(tab, api, company);
+}
+
+void onCompanyAction(ApiClient *api, const QString &id, const Json::Object &row, QWidget *anchor,
+                     AdminListTab *tab)
+{
+    if (id == QLatin1String("menu")) {
+        openCompanyMenu(QPointer<AdminListTab>(tab), api, row, QPointer<QWidget>(anchor));
+    } else if (id.startsWith(QLatin1String("member:"))) {
+        const int index = id.mid(7).toInt();
+        const CompanyCardModel m = companyCard(row);
+        if (index >= 0 && index < m.members.size()) {
+            memberActions(QPointer<AdminListTab>(tab), api, row, m.members[index].member);
+        }
+    }
+}
+
+// --- Verification documents ----------------------------------------------------------
+
+QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
+                                 VerificationDocument document, QString status,
+                                 std::optional<QString> reason)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (reason) {
+        body["reason"] = Json::fromQString(*reason);
+    }
+    QCoro::Task<bool> sending =
+        sendFromTab(tab, api->post(QStringLiteral("/admin/verification-documents/") +
+                                       ApiClient::pathSegment(QString::number(document.id)) +
+                                       QStringLiteral("/review"),
+                                   body));
+    const bool sent = co_await std::move(sending);
+    if (!sent || !tab) {
+        co_return;
+    }
+    showAdminSnack(tab, QStringLiteral("Document ") + humanize(status) + QLatin1Char('.'));
+    co_await tab->reload();
+}
+
+QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
+                                 VerificationDocument document)
+{
+    AdminReasonConfig config;
+    config.title = QStringLiteral("Reject document");
+    config.label = QStringLiteral("Reason for the company");
+    config.confirmLabel = QStringLiteral("Reject");
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!tab || !answer || answer->text.isEmpty()) {
+        co_return;
+    }
+    co_await reviewDocument(tab, api, document, QStringLiteral("rejected"), answer->text);
+}
+
+QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
+                                  VerificationDocument document)
+{
+    if (document.id == 0) {
+        co_return;
+    }
+    QPointer<QWidget> messenger(tab ? tab->window() : nullptr);
+    QByteArray bytes;
+    QString failure;
+    try {
+        QCoro::Task<QByteArray> download = api->getBytes(
+            QStringLiteral("/company/documents/") +
+            ApiClient::pathSegment(QString::number(document.id)) + QStringLiteral("/download"));
+        bytes = co_await std::move(download);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!tab) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        showAdminSnack(messenger, failure);
+        co_return;
+    }
+    QCoro::Task<QString> showing = showDocumentPreview(tab, document, bytes);
+    const QString answer = co_await std::move(showing);
+    if (!tab) {
+        co_return;
+    }
+    if (answer == QLatin1String("approve")) {
+        co_await reviewDocument(tab, api, document, QStringLiteral("approved"), std::nullopt);
+    } else if (answer == QLatin1String("reject")) {
+        co_await rejectDocument(tab, api, document);
+    }
+}
+
+QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
+                                   VerificationDocument document, QPointer<QWidget> anchor)
+{
+    QCoro::Task<QString> choosing = openAdminMenu(
+        anchor,
+        {{QStringLiteral("approve"), QStringLiteral("Approve"), QStringLiteral("check"), true},
+         {QStringLiteral("reject"), QStringLiteral("Reject with reason"), QStringLiteral("block"),
+          true}});
+    const QString chosen = co_await std::move(choosing);
+    if (!tab || chosen.isEmpty()) {
+        co_return;
+    }
+    if (chosen == QLatin1String("approve")) {
+        co_await reviewDocument(tab, api, document, QStringLiteral("approved"), std::nullopt);
+    } else {
+        co_await rejectDocument(tab, api, document);
+    }
+}
+
+void onDocumentAction(ApiClient *api, const QString &id, const Json::Object &row, QWidget *anchor,
+                      AdminListTab *tab)
+{
+    const VerificationDocument d = VerificationDocument::fromJson(row);
+    if (d.id == 0) {
+        return;
+    }
+    if (id == QLatin1String("menu") && d.status == QLatin1String("pending")) {
+        openDocumentMenu(QPointer<AdminListTab>(tab), api, d, QPointer<QWidget>(anchor));
+    } else {
+        previewDocument(QPointer<AdminListTab>(tab), api, d);
+    }
+}
+
+// --- Documentation -------------------------------------------------------------------
+
+class DocumentationTab : public QWidget
+{
+public:
+    explicit DocumentationTab(AppState &state) : _state(state), _page(new AdminLoadablePage)
+    {
+        setObjectName(QStringLiteral("admin-documentation"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        _page->setErrorStyle(AdminLoadablePage::ErrorStyle::textOnly);
+        layout->addWidget(_page);
+        load();
+    }
+    AdminLoadablePage *page() const { return _page; }
+    QString content() const { return _content; }
+
+private:
+    QCoro::Task<void> load()
+    {
+        QPointer<DocumentationTab> self(this);
+        QByteArray bytes;
+        QString failure;
+        try {
+            QCoro::Task<QByteArray> download = _state.api().getBytes(
+                _state.api().resolveUri(QStringLiteral("/admin/documentation/backend")).toString());
+            bytes = co_await std::move(download);
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (!self) {
+            co_return;
+        }
+        if (!failure.isEmpty()) {
+            _page->showError(failure);
+            co_return;
+        }
+        _content = documentationText(bytes);
+        _build();
+        _page->showContent();
+    }
+    void _build()
+    {
+        const QString url = documentationUrl(_state.api().baseUrl());
+        auto *column = new QWidget;
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 16);
+        v->setSpacing(12);
+        auto *card = new Card(Card::Kind::outlined);
+        auto *h = new QHBoxLayout(card);
+        h->setContentsMargins(16, 12, 8, 12);
+        h->setSpacing(14);
+        h->addWidget(new Icon(QStringLiteral("api"), 26), 0, Qt::AlignTop);
+        auto *title = new TextLabel(QStringLiteral("Interactive OpenAPI documentation"),
+                                    TextRole::titleSmall);
+        title->setWeight(QFont::Bold);
+        auto *address = new TextLabel(
+            url + QStringLiteral("\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
+                                 "specification."),
+            TextRole::bodyMedium, ColorRole::onSurfaceVariant);
+        address->setObjectName(QStringLiteral("admin-documentation-address"));
+        address->setWordWrap(true);
+        address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        h->addWidget(vertical({title, address}, 4), 1);
+        auto *copy = new IconButton(QStringLiteral("content_copy"));
+        copy->setObjectName(QStringLiteral("admin-documentation-copy"));
+        copy->setToolTip(QStringLiteral("Copy address"));
+        connect(copy, &IconButton::clicked, this,
+                [url] { QApplication::clipboard()->setText(url); });
+        h->addWidget(copy, 0, Qt::AlignTop);
+        v->addWidget(card);
+        auto *body = new Card(Card::Kind::outlined);
+        auto *bv = new QVBoxLayout(body);
+        bv->setContentsMargins(16, 16, 16, 16);
+        auto *text = new TextLabel(_content, TextRole::bodySmall);
+        text->setObjectName(QStringLiteral("admin-documentation-text"));
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        bv->addWidget(text);
+        v->addWidget(body);
+        v->addStretch(1);
+        auto *scroll = new ScrollArea;
+        scroll->setContent(column);
+        _page->setContent(scroll);
+    }
+
+    AppState &_state;
+    AdminLoadablePage *_page;
+    QString _content;
+};
+
+QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
+{
+    QList<DropdownField::Option> out;
+    for (const QString &code : codes) {
+        out.append({code, humanize(code), {}, true});
+    }
+    return out;
+}
+
+} // namespace
+
+AdminDashboardTab *makeOverviewTab(AdminScreen &screen)
+{
+    auto *tab = new AdminDashboardTab(
+        screen.state().api(), {QStringLiteral("admin-overview"),
+                               {QStringLiteral("/admin/overview"), QStringLiteral("/admin/tasks")},
+                               &buildOverview});
+    tab->load();
+    return tab;
+}
+
+AdminDashboardTab *makeStatisticsTab(AdminScreen &screen)
+{
+    auto *tab = new AdminDashboardTab(screen.state().api(), {QStringLiteral("admin-statistics"),
+                                                             {QStringLiteral("/admin/statistics")},
+                                                             &buildStatistics});
+    tab->load();
+    return tab;
+}
+
+AdminListTab *makeUsersTab(AdminScreen &screen)
+{
+    AdminListSpec spec;
+    spec.name = QStringLiteral("admin-users");
+    spec.searchLabel = QStringLiteral("Search users");
+    spec.searchOnServer = false;
+    spec.debounceMs = 150;
+    spec.searchText = [](const Json::Object &row) {
+        return userCard(UserProfile::fromJson(row)).haystack;
+    };
+    spec.emptyText = QStringLiteral("No users");
+    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    spec.createCard = [](QWidget *parent) { return new AdminUserCard(parent); };
+    spec.estimatedRowHeight = 104;
+    AdminScreen *owner = &screen;
+    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
+                            AdminListTab *) { onUserAction(owner, id, row, anchor); };
+    auto *tab = new AdminListTab(screen.state().api(), spec);
+    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
+    if (!screen.usersError().isEmpty()) {
+        tab->setError(screen.usersError());
+    } else {
+        tab->setRows(screen.userRows());
+    }
+    // The own-row and role rules read the signed-in staff member.
+    QObject::connect(&screen.state(), &AppState::changed, tab,
+                     [tab] { tab->list()->rebindVisibleRows(); });
+    return tab;
+}
+
+AdminListTab *makeReportsTab(AdminScreen &screen)
+{
+    AdminListSpec spec;
+    spec.name = QStringLiteral("admin-reports");
+    spec.emptyText = QStringLiteral("No reports");
+    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    spec.createCard = [](QWidget *parent) { return new AdminReportCard(parent); };
+    spec.createSummary = [] { return new AdminReportSummary; };
+    spec.bindSummary = [](QWidget *summary, const QList<Json::Object> &rows) {
+        QList<AdminReport> reports;
+        for (const Json::Object &row : rows) {
+            reports.append(AdminReport::fromJson(row));
+        }
+        static_cast<AdminReportSummary *>(summary)->setCounts(reportCounts(reports));
+    };
+    AdminScreen *owner = &screen;
+    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
+                            AdminListTab *) { onReportAction(owner, id, row, anchor); };
+    auto *tab = new AdminListTab(screen.state().api(), spec);
+    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
+    if (!screen.reportsError().isEmpty()) {
+        tab->setError(screen.reportsError());
+    } else {
+        tab->setRows(screen.reportRows());
+    }
+    return tab;
+}
+
+AdminListTab *makeAuditTab(AdminScreen &screen)
+{
+    AdminListSpec spec;
+    spec.name = QStringLiteral("admin-audit");
+    spec.emptyText = QStringLiteral("No audit logs");
+    spec.createCard = [](QWidget *parent) { return new AdminAuditCard(parent); };
+    spec.estimatedRowHeight = 80;
+    AdminScreen *owner = &screen;
+    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *, AdminListTab *) {
+        if (id == QLatin1String("open")) {
+            showAuditEntryDialog(owner, AuditEntry::fromJson(row));
+        }
+    };
+    auto *tab = new AdminListTab(screen.state().api(), spec);
+    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
+    if (!screen.auditError().isEmpty()) {
+        tab->setError(screen.auditError());
+    } else {
+        tab->setRows(screen.auditRows());
+    }
+    return tab;
+}
+
+AdminListTab *makeCompaniesTab(AdminScreen &screen)
+{
+    AdminListSpec spec;
+    spec.name = QStringLiteral("admin-companies");
+    spec.path = QStringLiteral("/admin/companies");
+    spec.query = [](const QString &search, const QString &filter) {
+        return companiesQuery(search, filter);
+    };
+    spec.searchLabel = QStringLiteral("Search company, VAT or EORI");
+    spec.filterLabel = QStringLiteral("Verification status");
+    spec.filterOptions =
+        humanizedOptions(QStringList{QStringLiteral("all")} + verificationStatuses());
+    spec.filterInitial = QStringLiteral("all");
+    spec.refreshTooltip = QStringLiteral("Refresh companies");
+    spec.emptyText = QStringLiteral("No companies found.");
+    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    spec.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
+    spec.estimatedRowHeight = 170;
+    spec.spacing = 8;
+    ApiClient *api = &screen.state().api();
+    spec.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
+                          AdminListTab *tab) { onCompanyAction(api, id, row, anchor, tab); };
+    auto *tab = new AdminListTab(screen.state().api(), spec);
+    tab->reload();
+    return tab;
+}
+
+AdminListTab *makeVerificationTab(AdminScreen &screen)
+{
+    AdminListSpec spec;
+    spec.name = QStringLiteral("admin-verification");
+    spec.path = QStringLiteral("/admin/verification-documents");
+    spec.query = [](const QString &, const QString &filter) { return documentsQuery(filter); };
+    spec.filterLabel = QStringLiteral("Status");
+    spec.filterOptions = humanizedOptions({QStringLiteral("pending"), QStringLiteral("approved"),
+                                           QStringLiteral("rejected"), QStringLiteral("all")});
+    spec.filterInitial = QStringLiteral("pending");
+    spec.filterWidth = 190;
+    spec.refreshTooltip = QStringLiteral("Refresh");
+    spec.refreshDisabledWhileLoading = true;
+    spec.countText = [](int n) {
+        return QString::number(n) + QStringLiteral(" verification documents");
+    };
+    spec.emptyText = QStringLiteral("No verification documents.");
+    spec.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
+    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    spec.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
+    spec.spacing = 8;
+    ApiClient *api = &screen.state().api();
+    spec.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
+                          AdminListTab *tab) { onDocumentAction(api, id, row, anchor, tab); };
+    auto *tab = new AdminListTab(screen.state().api(), spec);
+    tab->reload();
+    return tab;
+}
+
+QWidget *makeDocumentationTab(AdminScreen &screen)
+{
+    return new DocumentationTab(screen.state());
+}
