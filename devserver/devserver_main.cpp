@@ -52,6 +52,7 @@ int main(int argc, char **argv)
             server.loadSeed(large ? QStringLiteral("demo") : seed);
             if (seed == QLatin1String("demo")) {
                 server.mergeSeed(QStringLiteral("demo_chats"));
+                server.mergeSeed(QStringLiteral("demo_support"));
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());

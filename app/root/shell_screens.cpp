@@ -6,6 +6,8 @@
 #include "features/posts/my_posts_screen.h"
 #include "features/posts/post_load_dialog.h"
 #include "features/posts/post_vehicle_dialog.h"
+#include "features/notifications/notification_inbox_screen.h"
+#include "features/feedback/feedback_screen.h"
 #include "shared/app_shell.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
@@ -34,7 +36,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::myPosts:
         return new MyPostsScreen(context.state, context.onCreatePost);
     case ShellSection::notifications:
-        return makeSectionPlaceholder(section);
+        return new NotificationInboxScreen(context.state, context.onOpenLink);
     case ShellSection::profile:
         return makeSectionPlaceholder(section);
     case ShellSection::advertisements:
@@ -42,7 +44,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::billing:
         return makeSectionPlaceholder(section);
     case ShellSection::feedback:
-        return makeSectionPlaceholder(section);
+        return new FeedbackScreen(context.state, {}, false);
     case ShellSection::admin:
         return makeSectionPlaceholder(section);
     case ShellSection::settings:
