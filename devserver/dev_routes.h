@@ -24,6 +24,7 @@ void registerCountryRoutes(DevServer &server);
 void registerTeamRoutes(DevServer &server);
 void registerBillingRoutes(DevServer &server);
 void registerAdminRoutes(DevServer &server);
+void registerSupportRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

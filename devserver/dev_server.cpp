@@ -546,6 +546,7 @@ void DevServer::registerBuiltInRoutes()
     registerTeamRoutes(*this);
     registerBillingRoutes(*this);
     registerAdminRoutes(*this);
+    registerSupportRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

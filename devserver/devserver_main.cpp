@@ -60,6 +60,7 @@ int main(int argc, char **argv)
             if (seed == QLatin1String("demo")) {
                 server.mergeSeed(QStringLiteral("demo_chats"));
                 server.mergeSeed(QStringLiteral("billing"));
+                server.mergeSeed(QStringLiteral("demo_support"));
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());

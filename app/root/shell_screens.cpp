@@ -9,6 +9,8 @@
 #include "features/posts/my_posts_screen.h"
 #include "features/posts/post_load_dialog.h"
 #include "features/posts/post_vehicle_dialog.h"
+#include "features/notifications/notification_inbox_screen.h"
+#include "features/feedback/feedback_screen.h"
 #include "shared/app_shell.h"
 
 // The one place where the shell's sections meet their screens. A section whose screen is
@@ -37,7 +39,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::myPosts:
         return new MyPostsScreen(context.state, context.onCreatePost);
     case ShellSection::notifications:
-        return makeSectionPlaceholder(section);
+        return new NotificationInboxScreen(context.state, context.onOpenLink);
     case ShellSection::profile:
         return makeSectionPlaceholder(section);
     case ShellSection::advertisements:
@@ -45,7 +47,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::billing:
         return new BillingScreen(context.state);
     case ShellSection::feedback:
-        return makeSectionPlaceholder(section);
+        return new FeedbackScreen(context.state, {}, false);
     case ShellSection::admin:
         return new AdminScreen(context.state);
     case ShellSection::settings:

@@ -6,6 +6,8 @@
 #include "features/settings/company_team_settings.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_views.h"
+#include "features/feedback/feedback_screen.h"
+#include "features/support/support_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
@@ -465,11 +467,13 @@ QWidget *SettingsScreen::_subpageDetail(Subpage subpage, std::function<void()> o
     case Subpage::verificationDocuments:
     case Subpage::advertisements:
     case Subpage::billing:
-    case Subpage::support:
-    case Subpage::feedback:
         return new SettingsPlaceholder(Settings::subpageKey(subpage),
                                        Settings::subpageTitle(subpage, AppLocalizations::current()),
                                        compact, std::move(onBack));
+    case Subpage::support:
+        return new SupportScreen(_state, std::move(onBack), compact);
+    case Subpage::feedback:
+        return new FeedbackScreen(_state, std::move(onBack), compact);
     }
     return nullptr;
 }

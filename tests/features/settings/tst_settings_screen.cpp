@@ -637,10 +637,14 @@ void TestSettingsScreen::helpRowsAndLinks()
         HelpSettings::websiteAddress());
     clickOn(screen.get(), "settings-link-support");
     QCOMPARE(screen->openSubpage(), Settings::Subpage::support);
-    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-support"));
+    QTRY_VERIFY(shown(screen.get(), "support-screen"));
+    // The page's back button closes it.
+    clickOn(screen.get(), "support-back");
+    QTRY_VERIFY(!screen->openSubpage());
     clickOn(screen.get(), "settings-tile-help");
     clickOn(screen.get(), "settings-link-feedback");
-    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-feedback"));
+    QTRY_VERIFY(shown(screen.get(), "feedback-screen"));
+    QVERIFY(shown(screen.get(), "feedback-back"));
 }
 
 void TestSettingsScreen::activityLog()

@@ -1,0 +1,201 @@
+#include "features/support/new_ticket_dialog.h"
+
+#include "core/errors.h"
+#include "features/support/support_rules.h"
+#include "platform/file_dialogs.h"
+#include "ui/button.h"
+#include "ui/control.h"
+#include "ui/dropdown_field.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+
+namespace {
+
+QList<DropdownField::Option> optionsOf(const QStringList &values)
+{
+    QList<DropdownField::Option> out;
+    for (const QString &v : values) {
+        out.append({v, Support::humanize(v), {}});
+    }
+    return out;
+}
+
+// The "Attach a file" row: a tap picks a file.
+class FileRow : public Control
+{
+public:
+    FileRow() { setObjectName(QStringLiteral("support-new-ticket-file")); }
+};
+
+} // namespace
+
+const QStringList &NewTicketDialog::categories()
+{
+    static const QStringList values{QStringLiteral("account"), QStringLiteral("verification"),
+                                    QStringLiteral("billing"), QStringLiteral("technical"),
+                                    QStringLiteral("safety"),  QStringLiteral("other")};
+    return values;
+}
+
+const QStringList &NewTicketDialog::priorities()
+{
+    static const QStringList values{QStringLiteral("low"), QStringLiteral("normal"),
+                                    QStringLiteral("high"), QStringLiteral("urgent")};
+    return values;
+}
+
+NewTicketDialog::NewTicketDialog(FileDialogs &files, Submit submit, QWidget *parent)
+    : DialogCard(QStringLiteral("New support ticket"), parent), _files(files),
+      _submit(std::move(submit))
+{
+    setObjectName(QStringLiteral("support-new-ticket-dialog"));
+    auto *body = new QWidget;
+    body->setMinimumWidth(480);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(12);
+    _subject = new TextField(QStringLiteral("Subject"));
+    _subject->setObjectName(QStringLiteral("support-new-ticket-subject"));
+    column->addWidget(_subject);
+
+    auto *choices = new QHBoxLayout;
+    choices->setSpacing(10);
+    _category = new DropdownField(QStringLiteral("Category"));
+    _category->setObjectName(QStringLiteral("support-new-ticket-category"));
+    _category->setOptions(optionsOf(categories()));
+    _category->setValue(QStringLiteral("technical"));
+    _priority = new DropdownField(QStringLiteral("Priority"));
+    _priority->setObjectName(QStringLiteral("support-new-ticket-priority"));
+    _priority->setOptions(optionsOf(priorities()));
+    _priority->setValue(QStringLiteral("normal"));
+    choices->addWidget(_category, 1);
+    choices->addWidget(_priority, 1);
+    column->addLayout(choices);
+
+    _message = new TextField(QStringLiteral("Describe the problem"));
+    _message->setObjectName(QStringLiteral("support-new-ticket-message"));
+    _message->setMultiLine(5, 8);
+    column->addWidget(_message);
+
+    auto *fileRow = new FileRow;
+    auto *row = new QHBoxLayout(fileRow);
+    row->setContentsMargins(4, 4, 0, 4);
+    row->setSpacing(10);
+    row->addWidget(new Icon(QStringLiteral("attach_file"), 20, ColorRole::onSurfaceVariant));
+    _fileName = new TextLabel(QString(), TextRole::bodyMedium);
+    _fileName->setObjectName(QStringLiteral("support-new-ticket-file-name"));
+    _fileName->setElided(true);
+    row->addWidget(_fileName, 1);
+    auto *drop = new IconButton(QStringLiteral("close"));
+    drop->setObjectName(QStringLiteral("support-new-ticket-file-drop"));
+    drop->setButtonSize(IconButton::Size::small);
+    _dropFile = drop;
+    connect(drop, &IconButton::clicked, this, [this] { _setAttachment(std::nullopt); });
+    row->addWidget(drop);
+    connect(fileRow, &Control::clicked, this, [this] { _pickFile(); });
+    column->addWidget(fileRow);
+
+    _error = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::error);
+    _error->setObjectName(QStringLiteral("support-new-ticket-error"));
+    _error->setWordWrap(true);
+    _error->hide();
+    column->addWidget(_error);
+    setBody(body);
+
+    connect(_subject, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
+    connect(_message, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
+    connect(_category, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
+    connect(_priority, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
+
+    addCancelAction(QStringLiteral("Cancel"));
+    _createButton = addButton(QStringLiteral("Create ticket"), Button::Kind::filled);
+    _createButton->setObjectName(QStringLiteral("support-new-ticket-create"));
+    connect(_createButton, &Button::clicked, this, [this] { _create(); });
+    _setAttachment(std::nullopt);
+}
+
+void NewTicketDialog::_keepOnOutsideTap()
+{
+    if (OverlayEntry *entry = OverlayEntry::of(this)) {
+        entry->setDismissible(false);
+    }
+}
+
+std::optional<NewTicketResult> NewTicketDialog::result() const
+{
+    const QString subject = _subject->text().trimmed();
+    const QString message = _message->text().trimmed();
+    if (subject.isEmpty() || message.isEmpty()) {
+        return std::nullopt;
+    }
+    return NewTicketResult{subject, _category->value(), _priority->value(), message, _attachment};
+}
+
+void NewTicketDialog::_setAttachment(std::optional<ApiUpload> attachment)
+{
+    _attachment = std::move(attachment);
+    _fileName->setText(_attachment ? _attachment->filename : QStringLiteral("Attach a file"));
+    _dropFile->setVisible(_attachment.has_value());
+    if (_attachment) {
+        _keepOnOutsideTap();
+    }
+}
+
+QCoro::Task<void> NewTicketDialog::_pickFile()
+{
+    QPointer<NewTicketDialog> self(this);
+    std::optional<PickedFile> picked;
+    try {
+        QCoro::Task<std::optional<PickedFile>> picking =
+            _files.openFile(QStringLiteral("Attach a file"), {});
+        picked = co_await std::move(picking);
+    } catch (...) {
+        if (self) {
+            _error->setText(errorText(std::current_exception()));
+            _error->show();
+        }
+        co_return;
+    }
+    if (!self || !picked || picked->bytes.isEmpty()) {
+        co_return;
+    }
+    _setAttachment(ApiUpload{QStringLiteral("attachment"), picked->name, picked->bytes});
+}
+
+QCoro::Task<void> NewTicketDialog::_create()
+{
+    QPointer<NewTicketDialog> self(this);
+    const std::optional<NewTicketResult> typed = result();
+    // Without a subject and a description the button does nothing.
+    if (!typed || _sending || !_submit) {
+        co_return;
+    }
+    _sending = true;
+    _createButton->setBusy(true);
+    _error->hide();
+    std::optional<qint64> id;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<std::optional<qint64>> sending = _submit(*typed);
+        id = co_await std::move(sending);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    _sending = false;
+    _createButton->setBusy(false);
+    if (failure) {
+        _error->setText(*failure);
+        _error->show();
+        co_return;
+    }
+    close(QVariant::fromValue(id.value_or(0)));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// "New support ticket": subject, category, priority, description and an optional file. The
+// dialog sends the ticket itself through the handler it is given, so that a refused or
+// failed request leaves it open with what was typed and the error below the fields; the
+// button rests while the request runs. It closes with the new ticket's id (or 0 when the
+// server's answer did not name it) once the server took the ticket.
+
+#include "core/api_client.h"
+#include "ui/dialog_card.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <optional>
+
+class DropdownField;
+class FileDialogs;
+class TextField;
+class TextLabel;
+class Button;
+
+struct NewTicketResult
+{
+    QString subject;
+    QString category;
+    QString priority;
+    QString message;
+    std::optional<ApiUpload> attachment;
+};
+
+class NewTicketDialog : public DialogCard
+{
+    Q_OBJECT
+public:
+    // Returns the new ticket's id when the answer names one; throws when the request fails.
+    using Submit = std::function<QCoro::Task<std::optional<qint64>>(NewTicketResult)>;
+
+    NewTicketDialog(FileDialogs &files, Submit submit, QWidget *parent = nullptr);
+
+    static const QStringList &categories();
+    static const QStringList &priorities();
+
+    // What the fields hold, trimmed; none while the subject or the description is empty.
+    std::optional<NewTicketResult> result() const;
+    const std::optional<ApiUpload> &attachment() const { return _attachment; }
+
+private:
+    QCoro::Task<void> _pickFile();
+    QCoro::Task<void> _create();
+    void _setAttachment(std::optional<ApiUpload> attachment);
+    void _keepOnOutsideTap();
+
+    FileDialogs &_files;
+    Submit _submit;
+    TextField *_subject;
+    DropdownField *_category;
+    DropdownField *_priority;
+    TextField *_message;
+    TextLabel *_fileName;
+    QWidget *_dropFile;
+    TextLabel *_error;
+    Button *_createButton;
+    std::optional<ApiUpload> _attachment;
+    bool _sending = false;
+};

@@ -1,0 +1,568 @@
+#include "features/support/support_screen.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/support/support_attachment_preview.h"
+#include "features/support/support_rules.h"
+#include "l10n/app_localizations.h"
+#include "shared/collapsing_mobile_header.h"
+#include "shared/whatsapp_modal_sheet.h"
+#include "ui/button.h"
+#include "ui/circular_progress.h"
+#include "ui/control.h"
+#include "ui/divider.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
+#include "ui/system_file_dialogs.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+const QColor kGrey(0x64, 0x70, 0x6A);
+const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
+
+QCoro::Task<std::optional<qint64>> noTicket()
+{
+    co_return std::nullopt;
+}
+
+void runLogged(QCoro::Task<void> task)
+{
+    // load() and createTicket() handle their own failures; nothing is left to show.
+    [](QCoro::Task<void> t) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("Support: ") + errorText(std::current_exception());
+        }
+    }(std::move(task));
+}
+
+// A ticket of the list: tinted in the brand green while selected.
+class TicketRow : public Control
+{
+public:
+    explicit TicketRow(bool selected) : _selected(selected) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme &c = colors();
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(theme().color(ColorRole::divider), 1));
+        p.setBrush(c.surface);
+        p.drawRoundedRect(r, 12, 12);
+        if (_selected) {
+            QColor tint = kBrandGreen;
+            tint.setAlphaF(0.12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tint);
+            p.drawRoundedRect(r, 12, 12);
+        }
+    }
+
+private:
+    bool _selected;
+};
+
+class Bar : public ThemedWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), theme().color(ColorRole::appBarBackground));
+    }
+};
+
+} // namespace
+
+SupportScreen::SupportScreen(AppState &state, std::function<void()> onBack, bool compact,
+                             FileDialogs *files, QWidget *parent)
+    : ThemedWidget(parent), _state(state), _onBack(std::move(onBack)), _compact(compact),
+      _files(files)
+{
+    setObjectName(QStringLiteral("support-screen"));
+    if (!_files) {
+        _ownFiles = std::make_unique<SystemFileDialogs>(this);
+        _files = _ownFiles.get();
+    }
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _fab = new IconButton(QStringLiteral("add"), IconButton::Kind::filled, this);
+    _fab->setObjectName(QStringLiteral("support-fab"));
+    _fab->setButtonSize(IconButton::Size::large);
+    _fab->setToolTip(AppLocalizations::current().newTicket());
+    connect(_fab, &IconButton::clicked, this, [this] { runLogged(createTicket()); });
+    _render();
+    runLogged(load());
+}
+
+SupportScreen::~SupportScreen() = default;
+
+bool SupportScreen::isWide() const
+{
+    return !_compact && window()->width() >= kWideMinWidth;
+}
+
+void SupportScreen::setCompact(bool compact)
+{
+    if (compact == _compact) {
+        return;
+    }
+    _compact = compact;
+    _render();
+}
+
+const SupportTicket *SupportScreen::selected() const
+{
+    if (!_selectedTicketId) {
+        return nullptr;
+    }
+    for (const SupportTicket &t : _tickets) {
+        if (t.id == *_selectedTicketId) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+void SupportScreen::selectTicket(std::optional<qint64> id)
+{
+    _selectedTicketId = id;
+    _render();
+}
+
+void SupportScreen::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    if (isWide() != _lastWide) {
+        _render();
+    }
+    _placeFab();
+}
+
+void SupportScreen::_placeFab()
+{
+    const int size = _fab->sizeHint().width();
+    _fab->setGeometry(width() - 16 - size, height() - 16 - size, size, size);
+    _fab->raise();
+}
+
+QCoro::Task<void> SupportScreen::load()
+{
+    QPointer<SupportScreen> self(this);
+    const quint64 ticket = ++_loads;
+    _loading = true;
+    _error.reset();
+    _render();
+    std::exception_ptr failure;
+    QList<SupportTicket> loaded;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().get(QStringLiteral("/support/tickets"),
+                             ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
+        const Json::Object reply = co_await std::move(request);
+        if (const Json::Value *data = Json::find(reply, "data")) {
+            if (!data->is_array()) {
+                throw TypeError(QStringLiteral("The ticket list is not a list."));
+            }
+            for (const Json::Value &item : data->get_array()) {
+                if (!item.is_object()) {
+                    throw TypeError(QStringLiteral("A ticket is not an object."));
+                }
+                loaded.append(SupportTicket::fromJson(item.get_object()));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the latest load applies its answer.
+    if (!self || ticket != _loads) {
+        co_return;
+    }
+    _loading = false;
+    if (failure) {
+        _error = errorText(failure);
+    } else {
+        _tickets = loaded;
+        if (_selectedTicketId && !selected()) {
+            _selectedTicketId.reset();
+        }
+    }
+    _render();
+}
+
+void SupportScreen::_render()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    _lastWide = isWide();
+    const AppLocalizations &l10n = AppLocalizations::current();
+    bool fab = false;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<SupportScreen> self(this);
+    const auto back = [self] {
+        if (self && self->_onBack) {
+            self->_onBack();
+        }
+    };
+    if (_loading) {
+        auto *spinner = new CircularProgress(40, 4);
+        spinner->setObjectName(QStringLiteral("support-loading"));
+        column->addStretch(1);
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (_error) {
+        if (!_compact) {
+            column->addWidget(_appBar(l10n.support(), false, back, true));
+        }
+        auto *retry = new Button(*_error, Button::Kind::filled);
+        retry->setObjectName(QStringLiteral("support-retry"));
+        retry->setIcon(QStringLiteral("refresh"));
+        connect(retry, &Button::clicked, this, [this] { runLogged(load()); });
+        column->addStretch(1);
+        column->addWidget(retry, 0, Qt::AlignCenter);
+        column->addStretch(1);
+    } else if (!isWide() && selected()) {
+        const SupportTicket ticket = *selected();
+        if (!_compact) {
+            column->addWidget(_appBar(
+                ticket.reference, false,
+                [self] {
+                    if (self)
+                        self->selectTicket(std::nullopt);
+                },
+                false));
+            column->addWidget(_conversation(ticket), 1);
+        } else {
+            column->addWidget(_narrowConversationPage(ticket), 1);
+        }
+    } else {
+        if (!_compact) {
+            column->addWidget(_appBar(l10n.support(), true, back, true));
+        } else {
+            fab = true;
+        }
+        if (isWide()) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            QWidget *list = _ticketList();
+            list->setFixedWidth(kListWidth);
+            row->addWidget(list);
+            row->addWidget(new Divider(Qt::Vertical));
+            if (const SupportTicket *ticket = selected()) {
+                row->addWidget(_conversation(*ticket), 1);
+            } else {
+                row->addWidget(_empty(false), 1);
+            }
+            column->addLayout(row, 1);
+        } else {
+            column->addWidget(_ticketList(), 1);
+        }
+    }
+    _body = body;
+    _layout->addWidget(body, 1);
+    _fab->setVisible(fab);
+    _fab->setToolTip(l10n.newTicket());
+    _placeFab();
+}
+
+QWidget *SupportScreen::_appBar(const QString &title, bool withActions,
+                                std::function<void()> onBack, bool backTooltip)
+{
+    auto *bar = new Bar;
+    bar->setObjectName(QStringLiteral("support-app-bar"));
+    bar->setFixedHeight(64);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 16, 0);
+    row->setSpacing(8);
+    auto *backButton = new IconButton(QStringLiteral("arrow_back"));
+    backButton->setObjectName(QStringLiteral("support-back"));
+    if (backTooltip) {
+        backButton->setToolTip(AppLocalizations::current().back());
+    }
+    connect(backButton, &IconButton::clicked, this, [onBack] {
+        if (onBack) {
+            onBack();
+        }
+    });
+    row->addWidget(backButton);
+    auto *label = new TextLabel(title, TextRole::titleLarge);
+    label->setObjectName(QStringLiteral("support-title"));
+    label->setElided(true);
+    row->addWidget(label, 1);
+    if (withActions) {
+        auto *refresh = new IconButton(QStringLiteral("refresh"));
+        refresh->setObjectName(QStringLiteral("support-refresh"));
+        refresh->setToolTip(AppLocalizations::current().refresh());
+        connect(refresh, &IconButton::clicked, this, [this] { runLogged(load()); });
+        row->addWidget(refresh);
+        auto *create = new Button(AppLocalizations::current().newTicket(), Button::Kind::filled);
+        create->setObjectName(QStringLiteral("support-new-ticket"));
+        create->setIcon(QStringLiteral("add"));
+        connect(create, &Button::clicked, this, [this] { runLogged(createTicket()); });
+        row->addWidget(create);
+    }
+    return bar;
+}
+
+QWidget *SupportScreen::_ticketList()
+{
+    const int compactTop = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) : 0;
+    if (_tickets.isEmpty()) {
+        auto *wrap = new QWidget;
+        auto *column = new QVBoxLayout(wrap);
+        column->setContentsMargins(0, compactTop, 0, 0);
+        column->addWidget(_empty(true), 1);
+        return wrap;
+    }
+    auto *scroll = new ScrollArea;
+    scroll->setObjectName(QStringLiteral("support-ticket-list"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12 + compactTop, 12, _compact ? 112 : 12);
+    column->setSpacing(8);
+    for (const SupportTicket &t : std::as_const(_tickets)) {
+        column->addWidget(_ticketRow(t));
+    }
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QWidget *SupportScreen::_ticketRow(const SupportTicket &ticket)
+{
+    const bool isSelected = _selectedTicketId && *_selectedTicketId == ticket.id;
+    auto *row = new TicketRow(isSelected);
+    row->setObjectName(QStringLiteral("support-ticket-%1").arg(ticket.id));
+    row->setProperty("selected", isSelected);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(16);
+    auto *icon = new Icon(Support::statusIcon(ticket.status), 24, ColorRole::onSurfaceVariant);
+    icon->setObjectName(QStringLiteral("support-ticket-icon"));
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *subject = new TextLabel(ticket.subject, TextRole::bodyLarge);
+    subject->setObjectName(QStringLiteral("support-ticket-subject"));
+    subject->setWeight(QFont::Black);
+    subject->setElided(true);
+    // One line by design: long subjects end in an ellipsis.
+    subject->setProperty("varnelElidesOnPurpose", true);
+    auto *subtitle = new TextLabel(Support::ticketRowSubtitle(ticket), TextRole::bodyMedium,
+                                   ColorRole::onSurfaceVariant);
+    subtitle->setObjectName(QStringLiteral("support-ticket-subtitle"));
+    texts->addWidget(subject);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    auto *date = new TextLabel(Support::shortDate(ticket.createdAt), TextRole::bodySmall);
+    date->setObjectName(QStringLiteral("support-ticket-date"));
+    date->setFontSpec(11);
+    date->setColor(kGrey);
+    layout->addWidget(date, 0, Qt::AlignTop);
+    const qint64 id = ticket.id;
+    connect(row, &Control::clicked, this, [this, id] { selectTicket(id); });
+    return row;
+}
+
+QWidget *SupportScreen::_empty(bool withButton)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("support-empty"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new Icon(QStringLiteral("support_agent"), 54, ColorRole::primary), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto *title = new TextLabel(QStringLiteral("Support"), TextRole::headlineSmall);
+    title->setFontSpec(24, QFont::Bold);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(6);
+    auto *text = new TextLabel(QStringLiteral("Open a ticket and continue the conversation here."),
+                               TextRole::bodyMedium, ColorRole::mutedText);
+    text->setObjectName(QStringLiteral("support-empty-text"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    if (withButton) {
+        column->addSpacing(16);
+        auto *create = new Button(QStringLiteral("New ticket"), Button::Kind::filled);
+        create->setObjectName(QStringLiteral("support-empty-new-ticket"));
+        create->setIcon(QStringLiteral("add"));
+        connect(create, &Button::clicked, this, [this] { runLogged(createTicket()); });
+        column->addWidget(create, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return box;
+}
+
+QWidget *SupportScreen::_conversation(const SupportTicket &ticket)
+{
+    const std::optional<qint64> userId =
+        _state.user() ? std::optional<qint64>(_state.user()->id) : std::nullopt;
+    auto *pane = new TicketConversation(ticket, userId, _drafts.value(ticket.id), *_files);
+    QPointer<SupportScreen> self(this);
+    pane->onReply = [self](SupportTicket t, QString text, std::optional<ApiUpload> upload) {
+        if (!self) {
+            throw VarnelError(QStringLiteral("The support screen is closed."));
+        }
+        return self->_reply(std::move(t), std::move(text), std::move(upload));
+    };
+    pane->onOpenAttachment = [self](const SupportMessage &m) {
+        if (self) {
+            runLogged(self->_openAttachment(m));
+        }
+    };
+    const qint64 id = ticket.id;
+    pane->onDraftChanged = [self, id](const ReplyDraft &draft) {
+        if (!self) {
+            return;
+        }
+        if (draft.text.isEmpty() && !draft.attachment) {
+            self->_drafts.remove(id);
+        } else {
+            self->_drafts.insert(id, draft);
+        }
+    };
+    return pane;
+}
+
+QWidget *SupportScreen::_narrowConversationPage(const SupportTicket &ticket)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0, 0);
+    column->setSpacing(0);
+    auto *backRow = new TicketRow(false);
+    backRow->setObjectName(QStringLiteral("support-narrow-back"));
+    auto *row = new QHBoxLayout(backRow);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(6);
+    row->addWidget(new Icon(QStringLiteral("chevron_left"), 24, ColorRole::onSurface));
+    auto *reference = new TextLabel(ticket.reference, TextRole::titleMedium);
+    reference->setWeight(QFont::Black);
+    row->addWidget(reference, 1);
+    connect(backRow, &Control::clicked, this, [this] { selectTicket(std::nullopt); });
+    column->addWidget(backRow);
+    column->addWidget(new Divider);
+    column->addWidget(_conversation(ticket), 1);
+    return page;
+}
+
+QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
+                                        std::optional<ApiUpload> upload)
+{
+    QPointer<SupportScreen> self(this);
+    QList<ApiUpload> uploads;
+    if (upload) {
+        uploads.append(*upload);
+    }
+    const QString path = QStringLiteral("/support/tickets/") +
+                         ApiClient::pathSegment(QString::number(ticket.id)) +
+                         QStringLiteral("/messages");
+    QCoro::Task<Json::Object> request =
+        _state.api().multipartPost(path, uploads, ApiFields{{QStringLiteral("message"), text}});
+    co_await std::move(request);
+    if (!self) {
+        co_return;
+    }
+    _drafts.remove(ticket.id);
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+}
+
+QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
+{
+    QList<ApiUpload> uploads;
+    if (result.attachment) {
+        uploads.append(*result.attachment);
+    }
+    const ApiFields fields{{QStringLiteral("subject"), result.subject},
+                           {QStringLiteral("category"), result.category},
+                           {QStringLiteral("priority"), result.priority},
+                           {QStringLiteral("message"), result.message}};
+    QCoro::Task<Json::Object> request =
+        _state.api().multipartPost(QStringLiteral("/support/tickets"), uploads, fields);
+    const Json::Object reply = co_await std::move(request);
+    // The server took the ticket; its id is known only when the answer carries it.
+    const Json::Value *data = Json::find(reply, "data");
+    if (data && data->is_object()) {
+        const qint64 id = SupportTicket::fromJson(data->get_object()).id;
+        if (id > 0) {
+            co_return id;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SupportScreen::createTicket()
+{
+    QPointer<SupportScreen> self(this);
+    auto *dialog = new NewTicketDialog(*_files, [self](NewTicketResult result) {
+        if (!self) {
+            return noTicket();
+        }
+        return self->_sendTicket(std::move(result));
+    });
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 600);
+    QCoro::Task<QVariant> answering = entry->result();
+    const QVariant answer = co_await std::move(answering);
+    if (!self || !answer.isValid()) {
+        co_return;
+    }
+    const qint64 id = answer.toLongLong();
+    QCoro::Task<void> reload = load();
+    co_await std::move(reload);
+    if (!self) {
+        co_return;
+    }
+    if (id > 0) {
+        selectTicket(id);
+    }
+}
+
+QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
+{
+    QPointer<SupportScreen> self(this);
+    try {
+        const QString path = QStringLiteral("/support/messages/") +
+                             ApiClient::pathSegment(QString::number(message.id)) +
+                             QStringLiteral("/attachment");
+        QCoro::Task<QByteArray> download = _state.api().getBytes(path);
+        const QByteArray bytes = co_await std::move(download);
+        if (!self) {
+            co_return;
+        }
+        auto *preview = new SupportAttachmentPreview(message, bytes, *_files);
+        const QString title =
+            message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
+        QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
+        co_await std::move(sheet);
+    } catch (...) {
+        if (self) {
+            OverlayHost::of(this)->showSnackBar(errorText(std::current_exception()));
+        }
+    }
+}

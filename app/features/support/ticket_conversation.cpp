@@ -1,0 +1,320 @@
+#include "features/support/ticket_conversation.h"
+
+#include "core/errors.h"
+#include "features/support/support_rules.h"
+#include "platform/file_dialogs.h"
+#include "ui/button.h"
+#include "ui/divider.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace {
+
+const QColor kGrey(0x64, 0x70, 0x6A);
+
+// A panel in one colour with an optional 1 px border in the divider colour.
+class Panel : public ThemedWidget
+{
+public:
+    enum class Fill { surface, own };
+    explicit Panel(Fill fill, bool rounded) : _fill(fill), _rounded(rounded) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme &c = colors();
+        QColor fill = c.surface;
+        if (_fill == Fill::own) {
+            fill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
+        }
+        if (_rounded) {
+            p.setPen(QPen(theme().color(ColorRole::divider), 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        } else {
+            p.fillRect(rect(), fill);
+        }
+    }
+
+private:
+    Fill _fill;
+    bool _rounded;
+};
+
+// A message: as wide as its longest line needs, at most 600 px and at most the space given.
+class Bubble : public Panel
+{
+public:
+    Bubble(Fill fill, QString longest) : Panel(fill, true), _longest(std::move(longest)) {}
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = layout()->contentsMargins();
+        const QLabel *body = findChild<QLabel *>(QStringLiteral("support-message-body"));
+        const QFontMetrics fm = body ? body->fontMetrics() : fontMetrics();
+        int natural = 0;
+        for (const QString &line : _longest.split(QLatin1Char('\n'))) {
+            natural = std::max(natural, fm.horizontalAdvance(line));
+        }
+        natural = std::max(natural, layout()->minimumSize().width() - m.left() - m.right());
+        // Narrower space is the layout's to give: it never hands out more than there is.
+        const int w = std::min(natural + m.left() + m.right() + 4, 600);
+        return {w, heightForWidth(w)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+private:
+    QString _longest;
+};
+
+} // namespace
+
+TicketConversation::TicketConversation(SupportTicket ticket, std::optional<qint64> userId,
+                                       ReplyDraft draft, FileDialogs &files, QWidget *parent)
+    : ThemedWidget(parent), _ticket(std::move(ticket)), _userId(userId), _files(files),
+      _attachment(std::move(draft.attachment))
+{
+    setObjectName(QStringLiteral("support-conversation"));
+    setProperty("ticketId", _ticket.id);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildHeader());
+    column->addWidget(new Divider);
+    column->addWidget(_buildMessages(), 1);
+    if (_ticket.canReply()) {
+        column->addWidget(_buildReplyPanel());
+        _reply->setText(draft.text);
+        _setAttachment(_attachment);
+    } else {
+        auto *closed = new TextLabel(QStringLiteral("This ticket is closed."), TextRole::bodyMedium,
+                                     ColorRole::mutedText);
+        closed->setObjectName(QStringLiteral("support-ticket-closed"));
+        closed->setAlignment(Qt::AlignCenter);
+        closed->setContentsMargins(10, 14, 10, 14);
+        column->addWidget(closed);
+    }
+}
+
+ReplyDraft TicketConversation::draft() const
+{
+    return ReplyDraft{_reply ? _reply->text() : QString(), _attachment};
+}
+
+QWidget *TicketConversation::_buildHeader()
+{
+    auto *header = new Panel(Panel::Fill::surface, false);
+    header->setObjectName(QStringLiteral("support-conversation-header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    auto *icon = new Icon(Support::statusIcon(_ticket.status), 24, ColorRole::onSurfaceVariant);
+    icon->setObjectName(QStringLiteral("support-conversation-icon"));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new TextLabel(_ticket.subject, TextRole::titleMedium);
+    title->setObjectName(QStringLiteral("support-conversation-subject"));
+    title->setWeight(QFont::Black);
+    title->setWordWrap(true);
+    auto *subtitle = new TextLabel(Support::conversationSubtitle(_ticket), TextRole::bodyMedium,
+                                   ColorRole::onSurfaceVariant);
+    subtitle->setObjectName(QStringLiteral("support-conversation-subtitle"));
+    subtitle->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    return header;
+}
+
+QWidget *TicketConversation::_buildMessages()
+{
+    auto *scroll = new ScrollArea;
+    scroll->setObjectName(QStringLiteral("support-messages"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 6);
+    column->setSpacing(10);
+    const QList<SupportMessage> messages = Support::visibleMessages(_ticket);
+    for (const SupportMessage &m : messages) {
+        const bool own = Support::isOwnMessage(m, _userId);
+        auto *bubble = new Bubble(own ? Panel::Fill::own : Panel::Fill::surface, m.body);
+        bubble->setObjectName(QStringLiteral("support-message-%1").arg(m.id));
+        bubble->setProperty("own", own);
+        bubble->setMaximumWidth(600);
+        auto *inner = new QVBoxLayout(bubble);
+        inner->setContentsMargins(12, 10, 12, 10);
+        inner->setSpacing(5);
+        auto *sender = new TextLabel(m.senderName, TextRole::bodySmall);
+        sender->setObjectName(QStringLiteral("support-message-sender"));
+        sender->setFontSpec(12, QFont::DemiBold);
+        auto *body = new TextLabel(m.body, TextRole::bodyMedium);
+        body->setObjectName(QStringLiteral("support-message-body"));
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        inner->addWidget(sender);
+        inner->addWidget(body);
+        if (m.hasAttachment()) {
+            inner->addSpacing(3);
+            auto *open = new Button(*m.attachmentName, Button::Kind::outlined);
+            open->setObjectName(QStringLiteral("support-attachment-%1").arg(m.id));
+            open->setIcon(QStringLiteral("visibility"));
+            open->setDense(true);
+            const SupportMessage message = m;
+            connect(open, &Button::clicked, this, [this, message] {
+                if (onOpenAttachment) {
+                    onOpenAttachment(message);
+                }
+            });
+            inner->addWidget(open, 0, Qt::AlignLeft);
+        }
+        auto *time = new TextLabel(Support::shortDateTime(m.createdAt), TextRole::bodySmall);
+        time->setObjectName(QStringLiteral("support-message-time"));
+        time->setFontSpec(10);
+        time->setColor(kGrey);
+        time->setVisible(!time->fullText().isEmpty());
+        inner->addWidget(time);
+        column->addWidget(bubble, 0, own ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    column->addStretch(1);
+    scroll->setContent(content);
+    return scroll;
+}
+
+QWidget *TicketConversation::_buildReplyPanel()
+{
+    auto *panel = new Panel(Panel::Fill::surface, false);
+    panel->setObjectName(QStringLiteral("support-reply-panel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(6);
+
+    _attachmentRow = new QWidget;
+    _attachmentRow->setObjectName(QStringLiteral("support-reply-attachment"));
+    auto *fileRow = new QHBoxLayout(_attachmentRow);
+    fileRow->setContentsMargins(4, 0, 0, 0);
+    fileRow->setSpacing(8);
+    fileRow->addWidget(new Icon(QStringLiteral("attach_file"), 18, ColorRole::onSurfaceVariant));
+    _attachmentName = new TextLabel(QString(), TextRole::bodyMedium);
+    _attachmentName->setObjectName(QStringLiteral("support-reply-attachment-name"));
+    _attachmentName->setElided(true);
+    fileRow->addWidget(_attachmentName, 1);
+    auto *drop = new IconButton(QStringLiteral("close"));
+    drop->setObjectName(QStringLiteral("support-reply-attachment-drop"));
+    drop->setButtonSize(IconButton::Size::small);
+    connect(drop, &IconButton::clicked, this, [this] { _setAttachment(std::nullopt); });
+    fileRow->addWidget(drop);
+    column->addWidget(_attachmentRow);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    _attach = new IconButton(QStringLiteral("attach_file"));
+    _attach->setObjectName(QStringLiteral("support-reply-attach"));
+    _attach->setToolTip(QStringLiteral("Attach file"));
+    connect(_attach, &IconButton::clicked, this, [this] { _pickFile(); });
+    row->addWidget(_attach, 0, Qt::AlignBottom);
+    _reply = new TextField;
+    _reply->setObjectName(QStringLiteral("support-reply-field"));
+    _reply->setHint(QStringLiteral("Reply to support"));
+    _reply->setMultiLine(1, 5);
+    _reply->setDense(true);
+    connect(_reply, &TextField::textChanged, this, [this] { _draftChanged(); });
+    row->addWidget(_reply, 1);
+    row->addSpacing(8);
+    _sendButton = new IconButton(QStringLiteral("send"), IconButton::Kind::filled);
+    _sendButton->setObjectName(QStringLiteral("support-reply-send"));
+    connect(_sendButton, &IconButton::clicked, this, [this] { _send(); });
+    row->addWidget(_sendButton, 0, Qt::AlignBottom);
+    column->addLayout(row);
+    return panel;
+}
+
+void TicketConversation::_setAttachment(std::optional<ApiUpload> attachment)
+{
+    _attachment = std::move(attachment);
+    if (_attachmentRow) {
+        _attachmentRow->setVisible(_attachment.has_value());
+        _attachmentName->setText(_attachment ? _attachment->filename : QString());
+    }
+    _draftChanged();
+}
+
+void TicketConversation::_draftChanged()
+{
+    if (onDraftChanged && _reply) {
+        onDraftChanged(draft());
+    }
+}
+
+void TicketConversation::_setSending(bool sending)
+{
+    _sending = sending;
+    if (_attach) {
+        _attach->setEnabled(!sending);
+        _sendButton->setBusy(sending);
+        _sendButton->setEnabled(!sending);
+    }
+}
+
+QCoro::Task<void> TicketConversation::_pickFile()
+{
+    QPointer<TicketConversation> self(this);
+    std::optional<PickedFile> picked;
+    try {
+        QCoro::Task<std::optional<PickedFile>> picking =
+            _files.openFile(QStringLiteral("Attach file"), {});
+        picked = co_await std::move(picking);
+    } catch (...) {
+        if (self) {
+            OverlayHost::of(this)->showSnackBar(errorText(std::current_exception()));
+        }
+        co_return;
+    }
+    // An empty file is ignored without a message.
+    if (!self || !picked || picked->bytes.isEmpty()) {
+        co_return;
+    }
+    _setAttachment(ApiUpload{QStringLiteral("attachment"), picked->name, picked->bytes});
+}
+
+QCoro::Task<void> TicketConversation::_send()
+{
+    QPointer<TicketConversation> self(this);
+    const QString text = _reply ? _reply->text().trimmed() : QString();
+    // A file alone is not a reply.
+    if (text.isEmpty() || _sending || !onReply) {
+        co_return;
+    }
+    _setSending(true);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> replying = onReply(_ticket, text, _attachment);
+        co_await std::move(replying);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // The text and the file stay for another try.
+        OverlayHost::of(this)->showSnackBar(*failure);
+    } else {
+        _reply->clear();
+        _setAttachment(std::nullopt);
+    }
+    _setSending(false);
+}
