@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 300; ++i) {
         t.start();
         list->list()->scrollBy(-60);
-        window.repaint();
+        pane->repaint();
         steps.push_back(double(t.nsecsElapsed()) / 1e6);
         maxLive = std::max(maxLive, list->list()->liveRowWidgetCount());
     }
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         for (const QChar c : QStringLiteral("rate")) {
             t.start();
             QTest::keyClick(search, c.toLatin1());
-            window.repaint();
+            pane->repaint();
             keys.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         check(!list->shownRows().isEmpty() && list->shownRows().size() < messageCount,
@@ -168,6 +168,7 @@ int main(int argc, char **argv)
     const qint64 other = room->participants.size() > 1 ? room->participants.at(1).id : 100;
     qint64 nextId = 50'000'000;
     std::vector<double> merges;
+    std::vector<double> mergeParts[3]; // the store's merge, the screens' update, the paint
     QElapsedTimer paced;
     paced.start();
     for (int i = 0; i < 100; ++i) {
@@ -185,14 +186,21 @@ int main(int argc, char **argv)
         QTest::qWaitFor([&] { return paced.elapsed() >= i * 200; }, 1000);
         t.start();
         f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", m}});
+        const qint64 merged = t.nsecsElapsed();
         QCoreApplication::sendPostedEvents();
-        window.repaint();
+        const qint64 notified = t.nsecsElapsed();
+        pane->repaint();
         merges.push_back(double(t.nsecsElapsed()) / 1e6);
+        mergeParts[0].push_back(double(merged) / 1e6);
+        mergeParts[1].push_back(double(notified - merged) / 1e6);
+        mergeParts[2].push_back(double(t.nsecsElapsed() - notified) / 1e6);
     }
     check(list->list()->rowCount() == messageCount + 100, "every incoming message is a row");
     check(list->list()->isAtBottom(), "the list stayed at the newest message");
     check(list->bubbleFor(nextId) != nullptr, "the newest message is in view");
     budget("incoming message, merge and repaint (median)", median(merges), 2);
+    std::printf("%-52s %8.3f / %.3f / %.3f ms\n", "  of which merge / screen update / paint",
+                median(mergeParts[0]), median(mergeParts[1]), median(mergeParts[2]));
     std::printf("%-52s %8.3f ms\n", "incoming message, slowest",
                 *std::max_element(merges.begin(), merges.end()));
 
@@ -203,7 +211,7 @@ int main(int argc, char **argv)
     for (const QChar c : QStringLiteral("Loading at seven tomorrow morning, gate four")) {
         t.start();
         QTest::keyClick(editor, c.toLatin1());
-        window.repaint();
+        pane->repaint();
         typed.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     check(pane->composer()->field()->text().startsWith(QStringLiteral("Loading")),

@@ -130,7 +130,7 @@ AttachmentPreviewBody::AttachmentPreviewBody(const ChatMessage &message, QByteAr
 {
     setObjectName(QStringLiteral("attachment-preview-body"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(12, 0, 12, 12);
     column->setSpacing(12);
     switch (MessageRules::previewKind(message.attachmentMime)) {
     case MessageRules::PreviewKind::pdf: {

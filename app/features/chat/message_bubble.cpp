@@ -323,6 +323,10 @@ void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
     _deletedRow->setVisible(c.deleted);
     _text->setVisible(!c.deleted && !c.text.isEmpty());
     _text->setText(c.text);
+    // A wrapping label asks for little width; the bubble grows with its text up to its limit.
+    const int textWidth =
+        c.text.isEmpty() ? 0 : _text->fontMetrics().boundingRect(c.text).width() + 2;
+    _text->setMinimumWidth(std::min(textWidth, kMaxBubbleWidth - 20));
     _tileGap->setVisible(c.attachment && !c.text.isEmpty());
     _tile->setVisible(c.attachment);
     if (c.attachment) {

@@ -5,6 +5,7 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -203,23 +204,29 @@ void MessageList::themeChanged()
     update();
 }
 
-void MessageList::paintEvent(QPaintEvent *)
+void MessageList::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), _wallpaper);
     if (!_doodles) {
+        p.fillRect(event->rect(), _wallpaper);
         return;
     }
+    // The colour and the doodles are drawn once per size, colour and theme into an opaque
+    // picture, so a paint copies the exposed part of it.
     const bool dark = theme().isDark();
     const qreal dpr = devicePixelRatioF();
-    if (_doodleCache.isNull() || _doodleCache.size() != size() * dpr || _doodleCacheDark != dark) {
+    if (_doodleCache.isNull() || _doodleCache.size() != size() * dpr || _doodleCacheDark != dark ||
+        _doodleCacheColor != _wallpaper) {
         _doodleCache = QPixmap(size() * dpr);
         _doodleCache.setDevicePixelRatio(dpr);
-        _doodleCache.fill(Qt::transparent);
+        _doodleCache.fill(_wallpaper);
         QPainter cache(&_doodleCache);
         ChatWallpaper::paintDoodles(cache, size(), dark);
         _doodleCacheDark = dark;
+        _doodleCacheColor = _wallpaper;
         ++_doodlePaints;
     }
-    p.drawPixmap(0, 0, _doodleCache);
+    const QRect r = event->rect();
+    p.drawPixmap(r, _doodleCache,
+                 QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
 }

@@ -96,5 +96,6 @@ private:
     bool _doodles = true;
     QPixmap _doodleCache;
     bool _doodleCacheDark = false;
+    QColor _doodleCacheColor;
     int _doodlePaints = 0;
 };

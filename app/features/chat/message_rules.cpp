@@ -15,11 +15,17 @@ bool matchesSearch(const ChatMessage &message, const QString &query)
     if (query.isEmpty()) {
         return true;
     }
-    const QString joined = message.body.value_or(QString()) + QLatin1Char(' ') +
-                           message.attachmentName.value_or(QString()) + QLatin1Char(' ') +
-                           message.sender.name;
-    return joined.contains(query, Qt::CaseInsensitive) ||
-           joined.toLower().contains(query); // lower-casing can change a text's length
+    const QString &body = message.body ? *message.body : QString();
+    const QString &name = message.attachmentName ? *message.attachmentName : QString();
+    // A query without a blank lies within one of the three texts; only one with a blank
+    // needs them joined.
+    if (!query.contains(QLatin1Char(' '))) {
+        return body.contains(query, Qt::CaseInsensitive) ||
+               name.contains(query, Qt::CaseInsensitive) ||
+               message.sender.name.contains(query, Qt::CaseInsensitive);
+    }
+    const QString joined = body + QLatin1Char(' ') + name + QLatin1Char(' ') + message.sender.name;
+    return joined.toLower().contains(query);
 }
 
 QVector<int> visibleMessages(const QList<ChatMessage> &messages, const QString &searchText)
