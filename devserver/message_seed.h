@@ -4,6 +4,8 @@
 // voice notes whose files are real (a PNG drawn at start, a PDF written out), and the
 // reactions, replies and attachments spread over the large seed's long chat.
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <boost/json.hpp>
 
 namespace MessageSeed {

@@ -11,7 +11,6 @@
 #include "ui/text_field.h"
 
 #include <QBoxLayout>
-#include <QTimer>
 
 ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const Clock &clock,
                                    QWidget *parent)
@@ -171,16 +170,6 @@ void ConversationPane::_syncBottom()
     const bool selecting = !_listState.selected.isEmpty();
     _toolbar->setVisible(selecting && _room);
     _toolbar->setCount(int(_listState.selected.size()));
-    // The list keeps its newest message in view when the bottom bar is swapped.
-    const bool swapping = (selecting || !_room) == bool(_composer);
-    if (swapping && _list->list()->isAtBottom()) {
-        QPointer<VirtualList> rows(_list->list());
-        QTimer::singleShot(0, this, [rows] {
-            if (rows) {
-                rows->scrollToBottom();
-            }
-        });
-    }
     if (selecting || !_room) {
         // The toolbar takes the composer's place; a new composer starts from the draft.
         delete _composer.data();

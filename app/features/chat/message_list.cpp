@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace ChatWallpaper {
 
@@ -71,6 +72,7 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
     _list->setPadding(kPadding, kPadding, kPadding, kPadding);
     _list->setStickToBottom(true);
     layout->addWidget(_list);
+    _list->installEventFilter(this);
     _noMatch = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::mutedText, this);
     _noMatch->setObjectName(QStringLiteral("message-list-no-match"));
     _noMatch->setAlignment(Qt::AlignCenter);
@@ -112,6 +114,20 @@ MessageList::~MessageList()
 {
     // The rows go before the adapter that made them.
     delete _list;
+}
+
+bool MessageList::eventFilter(QObject *watched, QEvent *event)
+{
+    // A list that showed its newest message keeps showing it when it changes height (the
+    // selection toolbar took the composer's place, the composer grew).
+    if (watched == _list && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        const int oldHeight = resize->oldSize().height();
+        if (oldHeight > 0 && _list->scrollOffset() + oldHeight >= _list->contentHeight() - 1) {
+            QMetaObject::invokeMethod(_list, &VirtualList::scrollToBottom, Qt::QueuedConnection);
+        }
+    }
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 void MessageList::setCanEdit(std::function<bool(const ChatMessage &)> canEdit)
