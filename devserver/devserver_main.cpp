@@ -1,5 +1,6 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
 #include "devserver/board_seed.h"
+#include "devserver/message_seed.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 
@@ -70,6 +71,12 @@ int main(int argc, char **argv)
         if (seed == QLatin1String("demo") || large) {
             BoardSeed::addGenerated(server.data(),
                                     large ? BoardSeed::largeSizes() : BoardSeed::demoSizes());
+        }
+        // The long conversations: the demo's with real files, the large seed's decorated.
+        if (seed == QLatin1String("demo")) {
+            MessageSeed::addHistoryChat(server.data());
+        } else if (large) {
+            MessageSeed::decorateChat(server.data(), MessageSeed::lastChatId(server.data()));
         }
         server.demoMode = seed == QLatin1String("demo") || large;
     }

@@ -7,6 +7,7 @@
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_search_field.h"
 #include "features/chat/chat_tasks.h"
+#include "features/chat/conversation_pane.h"
 #include "features/chat/conversation_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -17,6 +18,7 @@
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/surface.h"
+#include "ui/system_file_dialogs.h"
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
@@ -112,6 +114,12 @@ void ChatScreen::setKitClock(KitClock *clock)
 {
     _mobileChatSearchDebounce.setClock(clock);
     _search->setClock(clock);
+    _pane->setKitClock(clock);
+}
+
+void ChatScreen::setFileDialogs(FileDialogs *dialogs)
+{
+    _pane->setFileDialogs(dialogs);
 }
 
 void ChatScreen::_buildWide()
@@ -182,8 +190,15 @@ void ChatScreen::_buildWide()
     auto *conversation = new Surface;
     conversation->setColors(QColor::fromRgba(0xFFF6F8F7), QColor::fromRgba(0xFF101514));
     _conversation = conversation;
-    _conversation->setObjectName(QStringLiteral("chat-conversation-placeholder"));
-    auto *inner = new QVBoxLayout(_conversation);
+    _conversation->setObjectName(QStringLiteral("chat-conversation"));
+    _conversationStack = new QStackedLayout(_conversation);
+    _conversationPlaceholder = new QWidget;
+    _conversationPlaceholder->setObjectName(QStringLiteral("chat-conversation-placeholder"));
+    _conversationStack->addWidget(_conversationPlaceholder);
+    _systemDialogs = std::make_unique<SystemFileDialogs>(this);
+    _pane = new ConversationPane(_state, *_systemDialogs, _clock);
+    _conversationStack->addWidget(_pane);
+    auto *inner = new QVBoxLayout(_conversationPlaceholder);
     inner->setContentsMargins(24, 24, 24, 24);
     inner->addStretch(1);
     auto *back = new IconButton(QStringLiteral("arrow_back"));
@@ -408,6 +423,8 @@ void ChatScreen::_sync(bool force)
         _conversationTitle->setText(QString());
     }
     _conversationTitle->setVisible(bool(active));
+    _conversationStack->setCurrentWidget(active ? static_cast<QWidget *>(_pane)
+                                                : _conversationPlaceholder);
     if (_layout == Layout::sidePanel) {
         // The panel shows the list, or the open conversation in its place.
         _listColumn->setMinimumWidth(0);

@@ -23,10 +23,13 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
 class ChatFilterChips;
+class ConversationPane;
+class FileDialogs;
 class ChatSearchField;
 class Clock;
 class CollapsingMobileHeader;
@@ -51,6 +54,10 @@ public:
 
     // The delays of the narrow search and of the search field (tests pass a manual clock).
     void setKitClock(KitClock *clock);
+    // Where attachments are picked and saved (the system's dialogs unless set).
+    void setFileDialogs(FileDialogs *dialogs);
+    // The open conversation of the wide and side-panel layouts.
+    ConversationPane *conversationPane() const { return _pane; }
 
     enum class Layout { twoPane, sidePanel, narrow };
     Layout currentLayout() const { return _layout; }
@@ -132,6 +139,10 @@ private:
     QWidget *_conversation = nullptr;
     TextLabel *_conversationTitle = nullptr;
     TextLabel *_conversationNote = nullptr;
+    QStackedLayout *_conversationStack = nullptr;
+    QWidget *_conversationPlaceholder = nullptr;
+    ConversationPane *_pane = nullptr;
+    std::unique_ptr<FileDialogs> _systemDialogs;
     // Narrow.
     QWidget *_narrow = nullptr;
     ConversationList *_narrowList = nullptr;

@@ -1,0 +1,281 @@
+#include "features/chat/conversation_pane.h"
+
+#include "core/app_state.h"
+#include "core/chat_wallpapers.h"
+#include "features/chat/attachment_view.h"
+#include "features/chat/chat_helpers.h"
+#include "features/chat/chat_tasks.h"
+#include "features/chat/conversation_bars.h"
+#include "features/chat/message_composer.h"
+#include "ui/divider.h"
+#include "ui/text_field.h"
+
+#include <QBoxLayout>
+
+ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const Clock &clock,
+                                   QWidget *parent)
+    : ThemedWidget(parent), _state(state), _dialogs(&dialogs), _clock(clock)
+{
+    setObjectName(QStringLiteral("conversation-pane"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _context = new ChatContextBox;
+    _column->addWidget(_context);
+    _search = new TextField;
+    _search->setObjectName(QStringLiteral("conversation-search"));
+    _search->setDense(true);
+    _search->setPrefixIcon(QStringLiteral("search"));
+    _search->hide();
+    connect(_search, &TextField::textChanged, this, &ConversationPane::setSearchText);
+    _column->addWidget(_search);
+    _pinnedBar = new PinnedMessageBar;
+    _pinnedBar->hide();
+    connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this,
+            [this] { setPinnedMessage(std::nullopt); });
+    _column->addWidget(_pinnedBar);
+    _column->addWidget(new Divider(Qt::Horizontal));
+    _list = new MessageList;
+    _list->setCanEdit(
+        [this](const ChatMessage &m) { return ChatHelpers::_canEditMessage(m, _clock); });
+    connect(_list, &MessageList::actionChosen, this, &ConversationPane::_onAction);
+    connect(_list, &MessageList::selectToggled, this,
+            [this](const ChatMessage &m) { _onAction(QStringLiteral("select"), m); });
+    connect(_list, &MessageList::reactionChosen, this,
+            [this](const ChatMessage &m, const QString &reaction) {
+                ChatTasks::runUnwatched(_state.reactToMessage(m.id, reaction),
+                                        QStringLiteral("React to a message"));
+            });
+    connect(_list, &MessageList::previewRequested, this, [this](const ChatMessage &m) {
+        AttachmentFlows::preview(QPointer<QWidget>(this), &_state, _dialogs, m);
+    });
+    connect(_list, &MessageList::downloadRequested, this, [this](const ChatMessage &m) {
+        AttachmentFlows::download(QPointer<QWidget>(this), &_state, _dialogs, m);
+    });
+    _column->addWidget(_list, 1);
+    _toolbar = new SelectionToolbar;
+    _toolbar->hide();
+    connect(_toolbar, &SelectionToolbar::cancelRequested, this, [this] {
+        if (_handlers.onSelectionCancel) {
+            _handlers.onSelectionCancel();
+        }
+    });
+    connect(_toolbar, &SelectionToolbar::copyRequested, this, [this] {
+        if (_handlers.onSelectionCopy) {
+            _handlers.onSelectionCopy();
+        }
+    });
+    connect(_toolbar, &SelectionToolbar::starRequested, this, [this] {
+        if (_handlers.onSelectionStar) {
+            _handlers.onSelectionStar();
+        }
+    });
+    connect(_toolbar, &SelectionToolbar::deleteRequested, this, [this] {
+        if (_handlers.onSelectionDelete) {
+            _handlers.onSelectionDelete();
+        }
+    });
+    _column->addWidget(_toolbar);
+    connect(&state, &AppState::changed, this, &ConversationPane::sync);
+    sync();
+}
+
+ConversationPane::~ConversationPane() = default;
+
+void ConversationPane::setKitClock(KitClock *clock)
+{
+    _kitClock = clock;
+    if (_composer) {
+        _composer->setKitClock(clock);
+    }
+}
+
+void ConversationPane::setFileDialogs(FileDialogs *dialogs)
+{
+    _dialogs = dialogs;
+    delete _composer.data();
+    _syncBottom();
+}
+
+void ConversationPane::themeChanged()
+{
+    sync();
+}
+
+void ConversationPane::setHandlers(MessageActionHandlers handlers)
+{
+    _handlers = std::move(handlers);
+    _listState.canReport = bool(_handlers.onReport);
+    _applyListState();
+}
+
+std::optional<qint64> ConversationPane::chatId() const
+{
+    return _room ? std::optional<qint64>(_room->id) : std::nullopt;
+}
+
+void ConversationPane::sync()
+{
+    std::optional<ChatRoom> active = _state.activeChat();
+    const bool otherChat = !active || !_room || active->id != _room->id;
+    _room = std::move(active);
+    if (!_room) {
+        _composer.clear();
+        return;
+    }
+    if (otherChat) {
+        // The selection belongs to the chat it was made in.
+        _listState.selected.clear();
+    }
+    _listState.userId = _state.user() ? std::optional<qint64>(_state.user()->id) : std::nullopt;
+    _context->bind(*_room, _listState.userId, _state.typingNamesForChat(_room->id));
+    const ChatWallpaperOption &wallpaper =
+        chatWallpaperByKey(_state.preferences().chatWallpaperKey);
+    _list->setWallpaper(wallpaper.colorFor(theme().isDark()),
+                        _state.preferences().chatWallpaperDoodles);
+    _list->setRoom(*_room);
+    _dropVanished();
+    _applyListState();
+}
+
+void ConversationPane::_dropVanished()
+{
+    auto holds = [this](const std::optional<ChatMessage> &m) {
+        if (!m) {
+            return true;
+        }
+        for (const ChatMessage &each : _room->messages) {
+            if (each.id == m->id) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!holds(_reply)) {
+        setReplyTarget(std::nullopt);
+    }
+    if (!holds(_pinned)) {
+        setPinnedMessage(std::nullopt);
+    }
+}
+
+void ConversationPane::_applyListState()
+{
+    _list->setListState(_listState);
+    _syncBottom();
+}
+
+void ConversationPane::_syncBottom()
+{
+    const bool selecting = !_listState.selected.isEmpty();
+    _toolbar->setVisible(selecting && _room);
+    _toolbar->setCount(int(_listState.selected.size()));
+    if (selecting || !_room) {
+        // The toolbar takes the composer's place; a new composer starts from the draft.
+        delete _composer.data();
+        return;
+    }
+    if (!_composer) {
+        _composer = new MessageComposer(_state, *_dialogs, *_room);
+        if (_kitClock) {
+            _composer->setKitClock(_kitClock);
+        }
+        connect(_composer, &MessageComposer::sent, this, [this] { setReplyTarget(std::nullopt); });
+        connect(_composer, &MessageComposer::cancelReplyRequested, this,
+                [this] { setReplyTarget(std::nullopt); });
+        _column->insertWidget(_column->indexOf(_toolbar), _composer);
+    } else {
+        _composer->setRoom(*_room);
+    }
+    _composer->setReplyTo(_reply);
+}
+
+void ConversationPane::setReplyTarget(const std::optional<ChatMessage> &message)
+{
+    _reply = message;
+    if (_composer) {
+        _composer->setReplyTo(message);
+    }
+}
+
+void ConversationPane::setPinnedMessage(const std::optional<ChatMessage> &message)
+{
+    _pinned = message;
+    _pinnedBar->setVisible(bool(message));
+    if (message) {
+        _pinnedBar->setMessage(*message);
+    }
+}
+
+void ConversationPane::setStarredIds(const QSet<qint64> &ids)
+{
+    _listState.starred = ids;
+    _applyListState();
+}
+
+void ConversationPane::setSelectedIds(const QSet<qint64> &ids)
+{
+    _listState.selected = ids;
+    _applyListState();
+}
+
+void ConversationPane::setNotes(const QHash<qint64, QString> &notes)
+{
+    _listState.notes = notes;
+    _applyListState();
+}
+
+void ConversationPane::setSearchOpen(bool open)
+{
+    _search->setVisible(open);
+    if (open) {
+        _search->focusEditor();
+    } else {
+        _search->clear();
+    }
+}
+
+bool ConversationPane::isSearchOpen() const
+{
+    return !_search->isHidden();
+}
+
+void ConversationPane::setSearchText(const QString &text)
+{
+    if (_search->text() != text) {
+        _search->setText(text);
+        return; // the field's change comes back here
+    }
+    _listState.search = text;
+    _list->setListState(_listState);
+}
+
+void ConversationPane::_onAction(const QString &action, const ChatMessage &message)
+{
+    const MessageActionHandlers::OnMessage *handler = nullptr;
+    if (action == QLatin1String("reply")) {
+        handler = &_handlers.onReply;
+    } else if (action == QLatin1String("copy")) {
+        handler = &_handlers.onCopy;
+    } else if (action == QLatin1String("forward")) {
+        handler = &_handlers.onForward;
+    } else if (action == QLatin1String("pin")) {
+        handler = &_handlers.onPin;
+    } else if (action == QLatin1String("star")) {
+        handler = &_handlers.onStar;
+    } else if (action == QLatin1String("edit")) {
+        handler = &_handlers.onEdit;
+    } else if (action == QLatin1String("note")) {
+        handler = &_handlers.onNote;
+    } else if (action == QLatin1String("select")) {
+        handler = &_handlers.onSelect;
+    } else if (action == QLatin1String("delete")) {
+        handler = &_handlers.onDelete;
+    } else if (action == QLatin1String("report")) {
+        handler = &_handlers.onReport;
+    }
+    emit messageAction(action, message);
+    if (handler && *handler) {
+        (*handler)(message);
+    }
+}

@@ -1,0 +1,384 @@
+#include "features/chat/message_composer.h"
+
+#include "core/api_client.h"
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/chat/chat_helpers.h"
+#include "features/chat/chat_tasks.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "platform/file_dialogs.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
+#include "ui/surface.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+QString draftBody(const ChatRoom &room)
+{
+    return room.draft ? room.draft->body.value_or(QString()) : QString();
+}
+
+QList<FileFilter> filtersFor(const QString &kind)
+{
+    if (kind == QLatin1String("image")) {
+        return {{QStringLiteral("Images"),
+                 {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                  QStringLiteral("*.gif"), QStringLiteral("*.webp"), QStringLiteral("*.bmp")}}};
+    }
+    if (kind == QLatin1String("voice")) {
+        return {{QStringLiteral("Audio files"),
+                 {QStringLiteral("*.mp3"), QStringLiteral("*.m4a"), QStringLiteral("*.ogg"),
+                  QStringLiteral("*.opus"), QStringLiteral("*.wav"), QStringLiteral("*.aac")}}};
+    }
+    return {};
+}
+
+} // namespace
+
+MessageComposer::MessageComposer(AppState &state, FileDialogs &dialogs, const ChatRoom &room,
+                                 QWidget *parent)
+    : ThemedWidget(parent), _state(state), _dialogs(dialogs), _chatId(room.id)
+{
+    setObjectName(QStringLiteral("message-composer"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+
+    _reply = new Surface(ColorRole::surfaceContainerHigh);
+    _reply->setObjectName(QStringLiteral("composer-reply"));
+    _reply->setRadius(8);
+    auto *replyLine = new QHBoxLayout(_reply);
+    replyLine->setContentsMargins(9, 9, 9, 9);
+    replyLine->setSpacing(8);
+    auto *bar = new Surface;
+    bar->setColors(QColor::fromRgba(0xFF0F5F4C), QColor::fromRgba(0xFF0F5F4C));
+    bar->setRadius(1);
+    bar->setFixedSize(3, 34);
+    replyLine->addWidget(bar);
+    auto *replyTexts = new QVBoxLayout;
+    replyTexts->setSpacing(2);
+    _replySender = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::primary);
+    _replySender->setFontSpec(12, QFont::Black);
+    _replySender->setElided(true);
+    _replyPreview = new TextLabel;
+    _replyPreview->setObjectName(QStringLiteral("composer-reply-preview"));
+    _replyPreview->setFontSpec(12);
+    _replyPreview->setElided(true);
+    replyTexts->addWidget(_replySender);
+    replyTexts->addWidget(_replyPreview);
+    replyLine->addLayout(replyTexts, 1);
+    _replyClose = new IconButton(QStringLiteral("close"));
+    _replyClose->setObjectName(QStringLiteral("composer-reply-cancel"));
+    _replyClose->setIconSize(18);
+    _replyClose->setButtonSize(IconButton::Size::small);
+    connect(_replyClose, &IconButton::clicked, this, &MessageComposer::cancelReplyRequested);
+    replyLine->addWidget(_replyClose, 0, Qt::AlignVCenter);
+    _reply->hide();
+    column->addWidget(_reply);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    _attach = new IconButton(QStringLiteral("attach_file"));
+    _attach->setObjectName(QStringLiteral("composer-attach"));
+    _attach->setFixedSize(42, 42);
+    _attach->setColor(QColor::fromRgba(0xFF093D32));
+    connect(_attach, &IconButton::clicked, this, &MessageComposer::_openAttachMenu);
+    row->addWidget(_attach, 0, Qt::AlignBottom);
+    row->addSpacing(6);
+    _field = new TextField;
+    _field->setObjectName(QStringLiteral("composer-field"));
+    _field->setDense(true);
+    _field->setMultiLine(1, 5);
+    row->addWidget(_field, 1);
+    row->addSpacing(8);
+    _send = new IconButton(QStringLiteral("send"), IconButton::Kind::filled);
+    _send->setObjectName(QStringLiteral("composer-send"));
+    connect(_send, &IconButton::clicked, this, [this] { send(); });
+    row->addWidget(_send, 0, Qt::AlignBottom);
+    column->addLayout(row);
+
+    // The draft goes in before the field is watched: it is not a change.
+    _fill(draftBody(room));
+    connect(_field, &TextField::textChanged, this, &MessageComposer::_onTextChanged);
+    _field->textEdit()->installEventFilter(this);
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &MessageComposer::_retranslate);
+    _retranslate();
+}
+
+MessageComposer::~MessageComposer()
+{
+    // No typing-stopped signal on closing; what was typed is kept as the draft.
+    _typingTimer.stop();
+    _flushDraft();
+}
+
+void MessageComposer::setKitClock(KitClock *clock)
+{
+    _typingTimer.setClock(clock);
+    _draftTimer.setClock(clock);
+}
+
+void MessageComposer::_retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    _replyClose->setToolTip(l10n.cancelReply());
+    _attach->setToolTip(l10n.attach());
+    _field->setHint(l10n.writePrivateMessage());
+}
+
+QWidget *MessageComposer::replyPreview() const
+{
+    return _reply;
+}
+
+void MessageComposer::setRoom(const ChatRoom &room)
+{
+    if (room.id == _chatId) {
+        return;
+    }
+    _typingTimer.stop();
+    if (_typingSent) {
+        ChatTasks::runUnwatched(_state.sendTyping(_chatId, false), QStringLiteral("Typing"));
+    }
+    _typingSent = false;
+    _flushDraft();
+    _chatId = room.id;
+    _fill(draftBody(room));
+}
+
+void MessageComposer::setReplyTo(const std::optional<ChatMessage> &message)
+{
+    _replyTo = message;
+    _reply->setVisible(bool(message));
+    if (message) {
+        _replySender->setText(message->sender.name);
+        _replyPreview->setText(ChatHelpers::_messagePreview(&*message));
+    }
+}
+
+void MessageComposer::_fill(const QString &text)
+{
+    _filling = true;
+    _field->setText(text);
+    _filling = false;
+}
+
+void MessageComposer::_sendTyping(bool typing)
+{
+    if (typing == _typingSent) {
+        return;
+    }
+    _typingSent = typing;
+    if (!typing) {
+        _typingTimer.stop();
+    }
+    ChatTasks::runUnwatched(_state.sendTyping(_chatId, typing), QStringLiteral("Typing"));
+}
+
+void MessageComposer::_onTextChanged()
+{
+    if (_filling) {
+        return;
+    }
+    if (!_field->text().trimmed().isEmpty()) {
+        if (!_typingSent) {
+            _sendTyping(true);
+        }
+        _typingTimer.start(kTypingIdleMs, [this] { _sendTyping(false); });
+    } else {
+        _sendTyping(false);
+    }
+    _scheduleDraftSave();
+}
+
+void MessageComposer::_scheduleDraftSave()
+{
+    _draftChatId = _chatId;
+    _draftTimer.start(kDraftDelayMs, [this] {
+        _draftTimer.stop();
+        const qint64 chat = _draftChatId;
+        const QString text = _field->text();
+        if (!text.trimmed().isEmpty()) {
+            const std::optional<qint64> replyId =
+                _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
+            ChatTasks::runUnwatched(_state.saveChatDraft(chat, text, replyId),
+                                    QStringLiteral("Save chat draft"));
+        } else {
+            ChatTasks::runUnwatched(_state.deleteChatDraft(chat),
+                                    QStringLiteral("Delete chat draft"));
+        }
+    });
+}
+
+void MessageComposer::_flushDraft()
+{
+    if (!_draftTimer.isActive()) {
+        return;
+    }
+    const qint64 chat = _draftChatId;
+    const QString text = _field->text();
+    _draftTimer.stop();
+    if (!text.trimmed().isEmpty()) {
+        const std::optional<qint64> replyId =
+            _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
+        ChatTasks::runUnwatched(_state.saveChatDraft(chat, text, replyId),
+                                QStringLiteral("Save chat draft"));
+    } else {
+        ChatTasks::runUnwatched(_state.deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
+    }
+}
+
+void MessageComposer::_keepFocus()
+{
+    _field->focusEditor();
+    QPointer<MessageComposer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) {
+            self->_field->focusEditor();
+        }
+    });
+}
+
+QCoro::Task<void> MessageComposer::send()
+{
+    const QString original = _field->text();
+    const QString text = original.trimmed();
+    const qint64 chat = _chatId;
+    if (text.isEmpty()) {
+        co_return;
+    }
+    _sendTyping(false);
+    _draftTimer.stop();
+    _field->clear();
+    _keepFocus();
+    QPointer<MessageComposer> self(this);
+    AppState *state = &_state;
+    const std::optional<qint64> replyId =
+        _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
+    // A draft that could not be deleted does not hold the message back.
+    try {
+        QCoro::Task<void> deleting = state->deleteChatDraft(chat);
+        co_await std::move(deleting);
+    } catch (const std::exception &error) {
+        qCDebug(lcChat).noquote() << "Delete chat draft failed:" << errorText(error);
+    }
+    try {
+        QCoro::Task<void> sending = state->sendMessage(chat, text, replyId);
+        co_await std::move(sending);
+    } catch (const std::exception &error) {
+        // The text comes back (and is kept as the draft again) with the error.
+        if (self) {
+            if (self->_chatId == chat && self->_field->text().isEmpty()) {
+                self->_fill(original);
+                self->_scheduleDraftSave();
+            }
+            OverlayHost::of(self)->showSnackBar(errorText(error));
+        }
+        co_return;
+    }
+    if (self) {
+        self->_keepFocus();
+        emit self->sent();
+    }
+}
+
+void MessageComposer::_setUploading(bool uploading)
+{
+    _uploading = uploading;
+    _attach->setBusy(uploading);
+    _attach->setEnabled(!uploading);
+    _send->setEnabled(!uploading);
+}
+
+void MessageComposer::_openAttachMenu()
+{
+    if (_uploading) {
+        return;
+    }
+    const AppLocalizations &l10n = AppLocalizations::current();
+    auto *menu = new PopupMenu;
+    menu->setObjectName(QStringLiteral("composer-attach-menu"));
+    menu->addItem(QStringLiteral("image"), l10n.image(), QStringLiteral("image"));
+    menu->addItem(QStringLiteral("document"), l10n.document(), QStringLiteral("description"));
+    menu->addItem(QStringLiteral("voice"), l10n.voiceNote(), QStringLiteral("mic"));
+    connect(menu, &PopupMenu::triggered, this,
+            [this](const QString &kind) { pickAttachment(kind); });
+    menu->popup(_attach);
+}
+
+QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
+{
+    if (_uploading) {
+        co_return;
+    }
+    QPointer<MessageComposer> self(this);
+    AppState *state = &_state;
+    QCoro::Task<std::optional<PickedFile>> picking =
+        _dialogs.openFile(AppLocalizations::current().attach(), filtersFor(kind));
+    std::optional<PickedFile> file;
+    try {
+        file = co_await std::move(picking);
+    } catch (const std::exception &error) {
+        if (self) {
+            OverlayHost::of(self)->showSnackBar(errorText(error));
+        }
+        co_return;
+    }
+    if (!file || !self || file->bytes.isEmpty()) {
+        co_return;
+    }
+    const qint64 chat = _chatId;
+    _setUploading(true);
+    try {
+        _sendTyping(false);
+        QString caption = _field->text().trimmed();
+        _draftTimer.stop();
+        _field->clear();
+        QCoro::Task<void> deleting = state->deleteChatDraft(chat);
+        co_await std::move(deleting);
+        const std::optional<qint64> replyId =
+            self && self->_replyTo ? std::optional<qint64>(self->_replyTo->id) : std::nullopt;
+        const std::optional<QString> body =
+            caption.isEmpty() ? std::nullopt : std::optional<QString>(caption);
+        ApiUpload upload{QStringLiteral("attachment"), file->name, file->bytes};
+        QCoro::Task<void> sending =
+            state->sendAttachment(chat, std::move(upload), body, kind, replyId);
+        co_await std::move(sending);
+        if (self) {
+            emit self->sent();
+        }
+    } catch (const std::exception &error) {
+        if (self) {
+            OverlayHost::of(self)->showSnackBar(errorText(error));
+        }
+    }
+    if (self) {
+        self->_setUploading(false);
+    }
+}
+
+bool MessageComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _field->textEdit() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // The main Enter key only; the keypad's Enter always breaks the line.
+        if (key->key() == Qt::Key_Return && !key->isAutoRepeat() &&
+            !(key->modifiers() & Qt::ShiftModifier) && !(key->modifiers() & Qt::KeypadModifier) &&
+            _state.preferences().enterIsSend) {
+            send();
+            return true;
+        }
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}

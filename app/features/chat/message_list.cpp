@@ -1,0 +1,248 @@
+#include "features/chat/message_list.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+namespace ChatWallpaper {
+
+QList<QPointF> doodleCentres(int width, int height)
+{
+    QList<QPointF> out;
+    for (int y = 20; y < height + 80; y += 92) {
+        const int row = qRound(y / 92.0);
+        const int shift = row % 2 == 1 ? 54 : 0;
+        for (int x = 18; x < width + 80; x += 112) {
+            out.append(QPointF(x + shift, y));
+        }
+    }
+    return out;
+}
+
+void paintDoodles(QPainter &p, const QSize &size, bool dark)
+{
+    QColor line = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF093D32);
+    QColor fill = line;
+    line.setAlphaF(dark ? 0.045f : 0.055f);
+    fill.setAlphaF(dark ? 0.028f : 0.035f);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPen outline(line, 1.1);
+    for (const QPointF &c : doodleCentres(size.width(), size.height())) {
+        p.setPen(outline);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 12, 12);
+        p.drawRoundedRect(QRectF(c.x() + 28, c.y() - 10, 30, 20), 5, 5);
+        p.drawLine(QPointF(c.x() - 28, c.y() + 22), QPointF(c.x() + 8, c.y() + 46));
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QPointF(c.x() + 60, c.y() + 38), 4, 4);
+    }
+}
+
+} // namespace ChatWallpaper
+
+namespace {
+
+quint64 rowRevision(const ChatMessage &m, const MessageListState &s)
+{
+    size_t h = qHashMulti(0, m.body.value_or(QString()), m.editedAt.value_or(QString()),
+                          m.isDeletedForEveryone, m.attachmentUrl.value_or(QString()),
+                          s.starred.contains(m.id), s.notes.value(m.id), !s.selected.isEmpty());
+    for (const MessageReaction &r : m.reactions) {
+        h = qHashMulti(h, r.reaction);
+    }
+    return quint64(h);
+}
+
+} // namespace
+
+MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
+{
+    setObjectName(QStringLiteral("message-list"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _list = new VirtualList;
+    _list->setObjectName(QStringLiteral("message-list-rows"));
+    _list->setPadding(kPadding, kPadding, kPadding, kPadding);
+    _list->setStickToBottom(true);
+    layout->addWidget(_list);
+    _list->installEventFilter(this);
+    _noMatch = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::mutedText, this);
+    _noMatch->setObjectName(QStringLiteral("message-list-no-match"));
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->hide();
+
+    _adapter = std::make_unique<VirtualListFunctions>();
+    _adapter->count = [this] { return int(_rows.size()); };
+    _adapter->id = [this](int row) { return QString::number(messageAt(row).id); };
+    _adapter->revision = [this](int row) { return rowRevision(messageAt(row), _state); };
+    _adapter->estimate = [](int) { return 64; };
+    _adapter->create = [this](int, QWidget *parent) {
+        auto *bubble = new MessageBubble(parent);
+        connect(bubble, &MessageBubble::actionChosen, this, &MessageList::actionChosen);
+        connect(bubble, &MessageBubble::reactionChosen, this, &MessageList::reactionChosen);
+        connect(bubble, &MessageBubble::selectToggled, this, &MessageList::selectToggled);
+        connect(bubble, &MessageBubble::previewRequested, this, &MessageList::previewRequested);
+        connect(bubble, &MessageBubble::downloadRequested, this, &MessageList::downloadRequested);
+        return bubble;
+    };
+    _adapter->bind = [this](QWidget *widget, int row) {
+        const ChatMessage &m = messageAt(row);
+        BubbleState b;
+        b.isMine = _state.userId && m.sender.id == *_state.userId;
+        b.isStarred = _state.starred.contains(m.id);
+        b.isSelected = _state.selected.contains(m.id);
+        b.selectionMode = !_state.selected.isEmpty();
+        b.note = _state.notes.value(m.id);
+        b.canEdit = b.isMine && _canEdit && _canEdit(m);
+        b.canReport = _state.canReport && !b.isMine;
+        static_cast<MessageBubble *>(widget)->bind(m, b);
+    };
+    _list->setAdapter(_adapter.get());
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &MessageList::_retranslate);
+    _retranslate();
+}
+
+MessageList::~MessageList()
+{
+    // The rows go before the adapter that made them.
+    delete _list;
+}
+
+bool MessageList::eventFilter(QObject *watched, QEvent *event)
+{
+    // A list that showed its newest message keeps showing it when it changes height (the
+    // selection toolbar took the composer's place, the composer grew).
+    if (watched == _list && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        const int oldHeight = resize->oldSize().height();
+        if (oldHeight > 0 && _list->scrollOffset() + oldHeight >= _list->contentHeight() - 1) {
+            QMetaObject::invokeMethod(_list, &VirtualList::scrollToBottom, Qt::QueuedConnection);
+        }
+    }
+    return ThemedWidget::eventFilter(watched, event);
+}
+
+void MessageList::setCanEdit(std::function<bool(const ChatMessage &)> canEdit)
+{
+    _canEdit = std::move(canEdit);
+}
+
+const ChatMessage &MessageList::messageAt(int row) const
+{
+    return _room.messages.at(_rows.at(row));
+}
+
+void MessageList::setRoom(const ChatRoom &room)
+{
+    const bool sameMessages = room.id == _room.id && room.messages.isSharedWith(_room.messages);
+    const bool otherChat = room.id != _room.id;
+    _room = room;
+    if (sameMessages) {
+        return;
+    }
+    _rebuildRows();
+    if (otherChat) {
+        _list->scrollToBottom();
+    }
+}
+
+void MessageList::setListState(const MessageListState &state)
+{
+    if (state == _state) {
+        return;
+    }
+    const bool searchChanged = state.search != _state.search;
+    _state = state;
+    if (searchChanged) {
+        _rebuildRows();
+    } else {
+        _list->reload();
+    }
+}
+
+void MessageList::_rebuildRows()
+{
+    const QVector<int> newestFirst = MessageRules::visibleMessages(_room.messages, _state.search);
+    _rows.resize(newestFirst.size());
+    std::reverse_copy(newestFirst.begin(), newestFirst.end(), _rows.begin());
+    _list->reload();
+    const bool noMatch = _rows.isEmpty() && !MessageRules::searchQuery(_state.search).isEmpty();
+    _noMatch->setVisible(noMatch);
+    if (noMatch) {
+        _noMatch->setGeometry(rect());
+        _noMatch->raise();
+    }
+}
+
+bool MessageList::showsNoMatch() const
+{
+    return !_noMatch->isHidden();
+}
+
+MessageBubble *MessageList::bubbleFor(qint64 messageId) const
+{
+    const int row = _list->indexOfId(QString::number(messageId));
+    return row < 0 ? nullptr : qobject_cast<MessageBubble *>(_list->rowWidget(row));
+}
+
+void MessageList::setWallpaper(const QColor &color, bool doodles)
+{
+    if (color == _wallpaper && doodles == _doodles) {
+        return;
+    }
+    _wallpaper = color;
+    _doodles = doodles;
+    update();
+}
+
+void MessageList::_retranslate()
+{
+    _noMatch->setText(AppLocalizations::current().noMessagesMatchSearch());
+    _list->rebindVisibleRows();
+}
+
+void MessageList::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _noMatch->setGeometry(rect());
+}
+
+void MessageList::themeChanged()
+{
+    update();
+}
+
+void MessageList::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    if (!_doodles) {
+        p.fillRect(event->rect(), _wallpaper);
+        return;
+    }
+    // The colour and the doodles are drawn once per size, colour and theme into an opaque
+    // picture, so a paint copies the exposed part of it.
+    const bool dark = theme().isDark();
+    const qreal dpr = devicePixelRatioF();
+    if (_doodleCache.isNull() || _doodleCache.size() != size() * dpr || _doodleCacheDark != dark ||
+        _doodleCacheColor != _wallpaper) {
+        _doodleCache = QPixmap(size() * dpr);
+        _doodleCache.setDevicePixelRatio(dpr);
+        _doodleCache.fill(_wallpaper);
+        QPainter cache(&_doodleCache);
+        ChatWallpaper::paintDoodles(cache, size(), dark);
+        _doodleCacheDark = dark;
+        _doodleCacheColor = _wallpaper;
+        ++_doodlePaints;
+    }
+    const QRect r = event->rect();
+    p.drawPixmap(r, _doodleCache,
+                 QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
+}

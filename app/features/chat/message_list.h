@@ -1,0 +1,102 @@
+#pragma once
+
+// The scrolling list of an open conversation on the chat wallpaper. Rows are bubbles,
+// created only for the rows in view; the newest message is at the bottom, the list opens
+// there and stays there while new messages arrive, and older messages loaded above keep
+// the reading position. A search keeps only the matching messages (with a note when none
+// matches). The doodles are drawn once per size and theme into a cached picture and stay
+// fixed while the list scrolls.
+
+#include "core/models/chat_models.h"
+#include "features/chat/message_bubble.h"
+#include "ui/themed_widget.h"
+#include "ui/virtual_list.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TextLabel;
+
+// What the list shows besides the chat: the host's local marks and the search.
+struct MessageListState
+{
+    QString search;
+    QSet<qint64> starred;
+    QSet<qint64> selected;
+    QHash<qint64, QString> notes;
+    std::optional<qint64> userId;
+    bool canReport = false;
+
+    bool operator==(const MessageListState &) const = default;
+};
+
+// The wallpaper doodles over an area: a circle, a rounded box, a stroke and a dot per cell.
+namespace ChatWallpaper {
+// The cell centres for an area of width w and height h.
+QList<QPointF> doodleCentres(int width, int height);
+void paintDoodles(QPainter &painter, const QSize &size, bool dark);
+} // namespace ChatWallpaper
+
+class MessageList : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPadding = 14;
+
+    explicit MessageList(QWidget *parent = nullptr);
+    ~MessageList() override;
+
+    // Whether a message may still be edited (the screen's clock decides).
+    void setCanEdit(std::function<bool(const ChatMessage &)> canEdit);
+    void setRoom(const ChatRoom &room);
+    void setListState(const MessageListState &state);
+    void setWallpaper(const QColor &color, bool doodles);
+
+    const ChatRoom &room() const { return _room; }
+    const MessageListState &listState() const { return _state; }
+    // The shown messages' indexes into the chat's messages, oldest (top) first.
+    const QVector<int> &shownRows() const { return _rows; }
+    const ChatMessage &messageAt(int row) const;
+    VirtualList *list() const { return _list; }
+    // The bubble of a shown message in view, or null.
+    MessageBubble *bubbleFor(qint64 messageId) const;
+    bool showsNoMatch() const;
+    // How often the doodle picture was drawn.
+    int doodlePaints() const { return _doodlePaints; }
+
+signals:
+    void actionChosen(const QString &action, const ChatMessage &message);
+    void reactionChosen(const ChatMessage &message, const QString &reaction);
+    void selectToggled(const ChatMessage &message);
+    void previewRequested(const ChatMessage &message);
+    void downloadRequested(const ChatMessage &message);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void themeChanged() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _rebuildRows();
+    void _retranslate();
+
+    ChatRoom _room;
+    MessageListState _state;
+    QVector<int> _rows;
+    std::function<bool(const ChatMessage &)> _canEdit;
+    VirtualList *_list;
+    std::unique_ptr<VirtualListFunctions> _adapter;
+    TextLabel *_noMatch;
+    QColor _wallpaper;
+    bool _doodles = true;
+    QPixmap _doodleCache;
+    bool _doodleCacheDark = false;
+    QColor _doodleCacheColor;
+    int _doodlePaints = 0;
+};

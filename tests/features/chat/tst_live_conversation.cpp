@@ -1,0 +1,148 @@
+// Two signed-in apps on the real WebSocket client against one stand-in server, each with
+// the conversation open: what one types and sends through the composer reaches the other
+// live (the typing line, the message, its read mark on the server, an edit).
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/notification_service.h"
+#include "core/notification_sound_service.h"
+#include "core/websocket_realtime_service.h"
+#include "devserver/dev_server.h"
+#include "features/chat/conversation_bars.h"
+#include "features/chat/conversation_pane.h"
+#include "features/chat/message_bubble.h"
+#include "features/chat/message_composer.h"
+#include "features/chat/message_list.h"
+#include "platform/file_dialogs.h"
+#include "platform/key_value_store.h"
+#include "platform/passkey_client.h"
+#include "platform/secure_store.h"
+#include "support/test_support.h"
+#include "ui/text_field.h"
+
+#include <QTest>
+#include <QTextEdit>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kChat = 401; // between user 1 (Alpentrans) and user 2 (Donau Freight)
+
+class NoPush : public NotificationService
+{
+public:
+    QCoro::Task<void> registerToken(ApiClient &) override { co_return; }
+};
+
+// One signed-in app with the chat open in a conversation pane.
+struct Client
+{
+    MemorySecureStore secure;
+    MemoryKeyValueStore local;
+    FakePasskeyClient passkeys;
+    RecordingNotificationSoundService sounds;
+    NoPush push;
+    MemoryFileDialogs dialogs;
+    ManualKitClock kitClock;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<WebSocketRealtimeService> realtime;
+    std::unique_ptr<AppState> state;
+    QWidget window;
+    ConversationPane *pane = nullptr;
+
+    Client(DevServer &server, qint64 userId)
+    {
+        RealtimeSettings settings;
+        settings.apiBaseUrl = server.baseUrl();
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = server.port();
+        settings.scheme = QStringLiteral("ws");
+        settings.readyTimeout = std::chrono::milliseconds(3000);
+        realtime = std::make_unique<WebSocketRealtimeService>(settings);
+        api = std::make_unique<ApiClient>(server.baseUrl(), &secure);
+        AppStatePlatform platform;
+        platform.localStore = &local;
+        platform.passkeys = &passkeys;
+        platform.sounds = &sounds;
+        state = std::make_unique<AppState>(api.get(), &push, realtime.get(), platform);
+        secure.values.insert(QStringLiteral("jwt"), server.issueToken(userId));
+        TestSupport::await(state->bootstrap());
+        state->selectChat(kChat);
+        window.resize(800, 700);
+        pane = new ConversationPane(*state, dialogs, *Clock::system(), &window);
+        pane->setKitClock(&kitClock);
+        pane->setGeometry(0, 0, 800, 700);
+        window.show();
+    }
+
+    std::optional<ChatMessage> find(const QString &body) const
+    {
+        for (const ChatRoom &room : state->chats()) {
+            for (const ChatMessage &m : room.messages) {
+                if (room.id == kChat && m.body == body) {
+                    return m;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+class TstLiveConversation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typingMessageReadMarkAndEditReachTheOtherSide()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        server.start(0);
+        Client arben(server, 1);
+        Client miriam(server, 2);
+        QTRY_VERIFY(arben.realtime->connected() && miriam.realtime->connected());
+        QVERIFY(QTest::qWaitForWindowExposed(&miriam.window));
+        const QString starter = miriam.pane->contextBox()->secondLine();
+
+        // Arben types: Miriam's context box says so, and stops saying so when he stops.
+        QTextEdit *editor = arben.pane->composer()->field()->textEdit();
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("Truck is loaded"));
+        QTRY_VERIFY(miriam.pane->contextBox()->showsTyping());
+        QCOMPARE(miriam.pane->contextBox()->secondLine(),
+                 QStringLiteral("Arben Krasniqi is typing..."));
+        arben.kitClock.advance(MessageComposer::kTypingIdleMs);
+        QTRY_VERIFY(!miriam.pane->contextBox()->showsTyping());
+        QCOMPARE(miriam.pane->contextBox()->secondLine(), starter);
+
+        // Enter sends; the message shows in Miriam's open chat, which she marks read.
+        server.clearLog();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(miriam.find(QStringLiteral("Truck is loaded")));
+        const ChatMessage sent = *miriam.find(QStringLiteral("Truck is loaded"));
+        QTRY_VERIFY(miriam.pane->messageList()->bubbleFor(sent.id));
+        MessageBubble *bubble = miriam.pane->messageList()->bubbleFor(sent.id);
+        QVERIFY(!bubble->state().isMine);
+        QCOMPARE(bubble->content().text, QStringLiteral("Truck is loaded"));
+        QTRY_VERIFY(std::any_of(
+            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/chats/401/read"))
+                .cbegin(),
+            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/chats/401/read")).cend(),
+            [](const DevRequest &r) { return r.userId == 2; }));
+        QVERIFY(arben.pane->messageList()->bubbleFor(sent.id));
+        QVERIFY(arben.pane->messageList()->bubbleFor(sent.id)->state().isMine);
+
+        // An edit shows on the other side with its mark.
+        TestSupport::await(
+            arben.state->editMessage(sent.id, QStringLiteral("Truck is loaded, 22 t")));
+        QTRY_VERIFY(miriam.pane->messageList()->bubbleFor(sent.id) &&
+                    miriam.pane->messageList()->bubbleFor(sent.id)->content().edited);
+        QCOMPARE(miriam.pane->messageList()->bubbleFor(sent.id)->content().text,
+                 QStringLiteral("Truck is loaded, 22 t"));
+    }
+};
+
+VARNEL_TEST_MAIN(TstLiveConversation)
+#include "tst_live_conversation.moc"

@@ -1,0 +1,319 @@
+// The composer against the in-process stand-in with the demo chats, signed in as Arben
+// Krasniqi, its delays on a manual clock: the typing signal on and off, the draft saved or
+// deleted after the pause, Enter and Shift+Enter by the preference, attachments (an empty
+// file, the trimmed caption), a failed send that keeps the text, a failed draft deletion
+// that still sends, and a chat switch that writes the pending draft.
+
+#include "core/app_state_fixture.h"
+#include "features/chat/message_composer.h"
+#include "platform/file_dialogs.h"
+#include "ui/icon_button.h"
+#include "ui/overlay_host.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+
+#include <QTextEdit>
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr qint64 kArben = 1;
+constexpr qint64 kChat = 404;
+constexpr qint64 kOtherChat = 405;
+
+QString chatPath(qint64 chat, const char *tail)
+{
+    return QStringLiteral("/chats/%1/").arg(chat) + QLatin1String(tail);
+}
+
+// The typing flags the server received for the chat, in order.
+QList<bool> typingSent(const Fixture &f, qint64 chat = kChat)
+{
+    QList<bool> out;
+    for (const DevRequest &r : f.server.requestsTo(
+             QStringLiteral("POST"), QStringLiteral("/api") + chatPath(chat, "typing"))) {
+        out.append(r.json().at("typing").as_bool());
+    }
+    return out;
+}
+
+ChatRoom roomOf(const Fixture &f, qint64 id)
+{
+    for (const ChatRoom &room : f.state->chats()) {
+        if (room.id == id) {
+            return room;
+        }
+    }
+    qFatal("chat %lld is not in the demo data", qint64(id));
+}
+
+struct Composer
+{
+    Fixture &f;
+    ManualKitClock clock;
+    MemoryFileDialogs dialogs;
+    QWidget window;
+    MessageComposer *composer;
+
+    explicit Composer(Fixture &fixture, qint64 chat = kChat) : f(fixture)
+    {
+        window.resize(700, 300);
+        composer = new MessageComposer(*f.state, dialogs, roomOf(f, chat), &window);
+        composer->setKitClock(&clock);
+        composer->setGeometry(0, 150, 700, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        composer->field()->focusEditor();
+    }
+    QTextEdit *editor() const { return composer->field()->textEdit(); }
+    void type(const QString &text) { QTest::keyClicks(editor(), text); }
+};
+
+} // namespace
+
+class TestMessageComposer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Fixture> f;
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<Fixture>();
+        f->server.mergeSeed(QStringLiteral("demo_chats"));
+        f->startSignedIn(kArben);
+    }
+    void cleanup() { f.reset(); }
+
+    void oneLetterTypesSavesAndStops()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("a"));
+        QTRY_COMPARE(typingSent(*f), QList<bool>{true});
+        c.clock.advance(MessageComposer::kDraftDelayMs - 1);
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 0);
+        c.clock.advance(1);
+        QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(
+            f->lastBody(QStringLiteral("PUT"), chatPath(kChat, "draft")).at("body").as_string(),
+            "a");
+        c.clock.advance(MessageComposer::kTypingIdleMs - MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(typingSent(*f), (QList<bool>{true, false}));
+        c.clock.advance(1000);
+        QCOMPARE(typingSent(*f), (QList<bool>{true, false}));
+        QCOMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 0);
+    }
+
+    void emptiedFieldStopsAtOnceAndDeletesTheDraft()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("a"));
+        c.clock.advance(300);
+        QTest::keyClick(c.editor(), Qt::Key_Backspace);
+        QTRY_COMPARE(typingSent(*f), (QList<bool>{true, false}));
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 0);
+    }
+
+    void blanksAreEmpty()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("   "));
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(typingSent(*f).isEmpty());
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 0);
+        QCOMPARE(c.composer->field()->text(), QStringLiteral("   "));
+    }
+
+    void draftKeepsBlanksMessageIsTrimmed()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral(" hi "));
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(
+            f->lastBody(QStringLiteral("PUT"), chatPath(kChat, "draft")).at("body").as_string(),
+            " hi ");
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(
+            f->lastBody(QStringLiteral("POST"), chatPath(kChat, "messages")).at("body").as_string(),
+            "hi");
+        // The draft went before the message.
+        const QStringList order = f->log.filter(QRegularExpression(
+            QStringLiteral("^(DELETE /api/chats/404/draft|POST /api/chats/404/messages)$")));
+        QCOMPARE(order, (QStringList{QStringLiteral("DELETE /api/chats/404/draft"),
+                                     QStringLiteral("POST /api/chats/404/messages")}));
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QCOMPARE(typingSent(*f), (QList<bool>{true, false}));
+    }
+
+    void enterKeys_data()
+    {
+        QTest::addColumn<bool>("enterIsSend");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("Enter sends") << true << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+Enter breaks the line")
+            << true << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("keypad Enter breaks the line")
+            << true << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::newRow("Enter breaks the line when off")
+            << false << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    }
+    void enterKeys()
+    {
+        QFETCH(bool, enterIsSend);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, sends);
+        TestSupport::await(f->state->setEnterIsSend(enterIsSend));
+        Composer c(*f);
+        c.type(QStringLiteral("Loading at 7"));
+        QTest::keyClick(c.editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (sends) {
+            QTRY_COMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+            QVERIFY(c.composer->field()->text().isEmpty());
+        } else {
+            QCOMPARE(c.composer->field()->text(), QStringLiteral("Loading at 7\n"));
+            QCoreApplication::processEvents();
+            QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 0);
+        }
+    }
+
+    void attachments_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("caption trimmed")
+            << QStringLiteral("  CMR signed  ") << QByteArray("%PDF-1.4") << true
+            << QStringLiteral("CMR signed");
+        QTest::newRow("blank caption: no body")
+            << QStringLiteral("   ") << QByteArray("%PDF-1.4") << true << QString();
+        QTest::newRow("empty file: nothing")
+            << QStringLiteral("keep me") << QByteArray() << false << QString();
+    }
+    void attachments()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sent);
+        QFETCH(QString, body);
+        Composer c(*f);
+        c.type(typed);
+        c.dialogs.files.insert(QStringLiteral("/tmp/cmr.pdf"), bytes);
+        c.dialogs.nextOpenPath = QStringLiteral("/tmp/cmr.pdf");
+        QSignalSpy done(c.composer, &MessageComposer::sent);
+        TestSupport::await(c.composer->pickAttachment(QStringLiteral("document")));
+        QCOMPARE(c.dialogs.requests.size(), 1);
+        if (!sent) {
+            QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 0);
+            QCOMPARE(c.composer->field()->text(), typed);
+            QVERIFY(!OverlayHost::of(&c.window)->currentSnackBar());
+            return;
+        }
+        QCOMPARE(done.size(), 1);
+        const QList<DevRequest> posts = f->server.requestsTo(
+            QStringLiteral("POST"), QStringLiteral("/api") + chatPath(kChat, "messages"));
+        QCOMPARE(posts.size(), 1);
+        QString sentBody;
+        bool hasBody = false;
+        for (const DevPart &part : posts.first().parts) {
+            if (part.name == "body") {
+                hasBody = true;
+                sentBody = QString::fromUtf8(part.data);
+            }
+            if (part.name == "message_type") {
+                QCOMPARE(part.data, QByteArray("document"));
+            }
+            if (part.name == "attachment") {
+                QCOMPARE(part.filename.value_or(QByteArray()), QByteArray("cmr.pdf"));
+                QCOMPARE(part.data, bytes);
+            }
+        }
+        QCOMPARE(hasBody, !body.isEmpty());
+        QCOMPARE(sentBody, body);
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QVERIFY(!c.composer->isUploading());
+        QVERIFY(c.composer->sendButton()->isEnabled());
+    }
+
+    void failedSendKeepsTheText()
+    {
+        f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/chats/404/messages"),
+                                jsonReply(QStringLiteral(R"({"message":"Chat is closed."})"), 422),
+                                1);
+        Composer c(*f);
+        c.type(QStringLiteral("Are you there?"));
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(c.composer->field()->text(), QStringLiteral("Are you there?"));
+        QTRY_VERIFY(OverlayHost::of(&c.window)->currentSnackBar());
+        QCOMPARE(OverlayHost::of(&c.window)->currentSnackBar()->text(),
+                 QStringLiteral("Chat is closed."));
+        // The text is the draft again.
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+    }
+
+    void failedDraftDeletionStillSends()
+    {
+        f->server.overrideRoute(QStringLiteral("DELETE"), QStringLiteral("/api/chats/404/draft"),
+                                jsonReply(QStringLiteral(R"({"message":"Server error"})"), 500), 1);
+        Composer c(*f);
+        c.type(QStringLiteral("Rate is fine"));
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent.size(), 1);
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+    }
+
+    void switchingChatsWritesThePendingDraft()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("x"));
+        QTRY_COMPARE(typingSent(*f), QList<bool>{true});
+        c.clock.advance(300);
+        const ChatRoom other = roomOf(*f, kOtherChat);
+        c.composer->setRoom(other);
+        QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(
+            f->lastBody(QStringLiteral("PUT"), chatPath(kChat, "draft")).at("body").as_string(),
+            "x");
+        QTRY_COMPARE(typingSent(*f), (QList<bool>{true, false}));
+        const QString otherDraft = other.draft ? other.draft->body.value_or(QString()) : QString();
+        QCOMPARE(c.composer->field()->text(), otherDraft);
+        // Nothing more is written for either chat later on.
+        c.clock.advance(5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kOtherChat, "draft")), 0);
+        QVERIFY(typingSent(*f, kOtherChat).isEmpty());
+    }
+
+    void startsFromTheDraftWithoutSignals()
+    {
+        TestSupport::await(f->state->saveChatDraft(kChat, QStringLiteral("Half written")));
+        TestSupport::await(f->state->refreshChats());
+        f->clearLogs();
+        Composer c(*f);
+        QCOMPARE(c.composer->field()->text(), QStringLiteral("Half written"));
+        c.clock.advance(3000);
+        QCoreApplication::processEvents();
+        QVERIFY(typingSent(*f).isEmpty());
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 0);
+        QCOMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 0);
+    }
+};
+
+VARNEL_TEST_MAIN(TestMessageComposer)
+#include "tst_message_composer.moc"
