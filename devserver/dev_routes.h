@@ -22,6 +22,7 @@ void registerCompanyRoutes(DevServer &server);
 void registerAdRoutes(DevServer &server);
 void registerCountryRoutes(DevServer &server);
 void registerTeamRoutes(DevServer &server);
+void registerSecurityRoutes(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

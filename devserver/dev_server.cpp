@@ -544,6 +544,7 @@ void DevServer::registerBuiltInRoutes()
     registerAdRoutes(*this);
     registerCountryRoutes(*this);
     registerTeamRoutes(*this);
+    registerSecurityRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -1,6 +1,7 @@
 #include "root/shell_screens.h"
 
 #include "features/board/diruzada_screen.h"
+#include "features/settings/profile_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
 #include "features/posts/my_posts_screen.h"
@@ -36,7 +37,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::notifications:
         return makeSectionPlaceholder(section);
     case ShellSection::profile:
-        return makeSectionPlaceholder(section);
+        return new ProfileScreen(context.state, false);
     case ShellSection::advertisements:
         return makeSectionPlaceholder(section);
     case ShellSection::billing:
