@@ -67,6 +67,23 @@ protected:
     }
 };
 
+// A white disc behind the company picture, so that it stands out from any cover.
+class AvatarRing : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
 QString jpegName(const QString &picked)
 {
     const QFileInfo info(picked);
@@ -96,6 +113,7 @@ public:
         editCover = new Button(t.editCover(), Button::Kind::filled, this);
         editCover->setObjectName(QStringLiteral("profile-edit-cover"));
         editCover->setIcon(QStringLiteral("photo_camera"));
+        _ring = new AvatarRing(this);
         _avatar = new CompanyAvatar(std::nullopt, 48, this);
         editPicture = new IconButton(QStringLiteral("photo_camera"), IconButton::Kind::filled, this);
         editPicture->setObjectName(QStringLiteral("profile-edit-picture"));
@@ -157,7 +175,8 @@ private:
         const int avatarTop = nameTop - 10 - 96;
         _badges->setGeometry((w - badges.width()) / 2, badgesTop, badges.width(), badges.height());
         _name->setGeometry(0, nameTop, w, nameHeight);
-        _avatar->setGeometry((w - 96) / 2, std::max(0, avatarTop), 96, 96);
+        _avatar->setGeometry((w - 96) / 2, std::max(4, avatarTop), 96, 96);
+        _ring->setGeometry(_avatar->geometry().adjusted(-3, -3, 3, 3));
         const QSize pen = editPicture->sizeHint();
         editPicture->setGeometry(_avatar->geometry().right() + 8 - pen.width() + 1,
                                  _avatar->geometry().bottom() + 4 - pen.height() + 1, pen.width(),
@@ -168,6 +187,7 @@ private:
 
     GeneratedCover *_cover;
     QWidget *_veil;
+    QWidget *_ring;
     CompanyAvatar *_avatar;
     TextLabel *_name;
     QWidget *_badges;
@@ -245,16 +265,16 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     _fields.value("fleet_size")->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _fields.value("years_in_business")->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
 
-    auto *documents = new QWidget;
-    _documents = new QVBoxLayout(documents);
-    _documents->setContentsMargins(0, 0, 0, 0);
-    _documents->setSpacing(12);
     _uploadButton = new Button(t.uploadDocument(), Button::Kind::filled);
     _uploadButton->setObjectName(QStringLiteral("profile-upload-document"));
     _uploadButton->setIcon(QStringLiteral("upload"));
     _uploadButton->setFixedWidth(330);
     connect(_uploadButton, &Button::clicked, this, [this] { _uploadDocument(); });
-    column->addWidget(_section(t.verificationDocuments(), {_uploadButton, documents}));
+    QWidget *documents = _section(t.verificationDocuments(), {_uploadButton});
+    _documents = static_cast<FlowLayout *>(documents->findChild<QWidget *>(
+                                               QStringLiteral("profile-section-wrap"))
+                                               ->layout());
+    column->addWidget(documents);
     column->addStretch(1);
     _scroll->setContent(_form);
 
@@ -301,6 +321,7 @@ QWidget *ProfileScreen::_section(const QString &title, const QList<QWidget *> &c
     heading->setWeight(QFont::Bold);
     column->addWidget(heading);
     auto *wrap = new QWidget;
+    wrap->setObjectName(QStringLiteral("profile-section-wrap"));
     auto *flow = new FlowLayout(wrap, 12, 12);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QWidget *child : children) {
@@ -359,7 +380,9 @@ void ProfileScreen::_render()
 
 void ProfileScreen::_renderDocuments()
 {
-    while (QLayoutItem *item = _documents->takeAt(0)) {
+    // The upload button stays first; the rows after it are built again.
+    while (_documents->count() > 1) {
+        QLayoutItem *item = _documents->takeAt(1);
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
@@ -395,14 +418,23 @@ void ProfileScreen::_renderDocuments()
             leading->setColor(QColor(kApproved));
         }
         row->setLeading(leading);
+        QWidget *item = row;
         if (Account::profileCanResubmit(document)) {
+            // Under the row rather than beside it: 330 pixels leave the lines no room.
+            auto *holder = new QWidget;
+            holder->setFixedWidth(330);
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            column->addWidget(row);
             auto *resubmit = new Button(t.resubmit(), Button::Kind::text);
             resubmit->setObjectName(QStringLiteral("profile-resubmit-%1").arg(document.id));
             resubmit->setIcon(QStringLiteral("refresh"));
             resubmit->setEnabled(!_uploading);
             connect(resubmit, &Button::clicked, this,
                     [this, document] { _uploadDocument(document); });
-            row->setTrailing(resubmit);
+            column->addWidget(resubmit, 0, Qt::AlignRight);
+            item = holder;
         } else {
             row->setTrailing(new Icon(QStringLiteral("visibility"), 22));
         }
@@ -410,7 +442,7 @@ void ProfileScreen::_renderDocuments()
             Settings::runDetached(DocumentFlows::preview(_state, this, document),
                                   QStringLiteral("Document preview"));
         });
-        _documents->addWidget(row);
+        _documents->addWidget(item);
     }
 }
 

@@ -87,6 +87,6 @@ private:
     QWidget *_form = nullptr;
     TextLabel *_noCompany = nullptr;
     ProfileHero *_hero = nullptr;
-    QVBoxLayout *_documents = nullptr;
+    FlowLayout *_documents = nullptr;
     Button *_uploadButton = nullptr;
 };

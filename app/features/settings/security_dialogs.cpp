@@ -63,7 +63,8 @@ SessionsDialog::SessionsDialog(AppState &state, QWidget *parent)
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(0);
     ScrollArea *scroll = scrolling(content);
-    scroll->setFixedSize(620, 420);
+    scroll->setFixedHeight(420);
+    scroll->setMinimumWidth(480);
     setBody(scroll);
     Button *others = addButton(QStringLiteral("Log out other devices"), Button::Kind::text);
     others->setObjectName(QStringLiteral("sessions-revoke-others"));
@@ -124,7 +125,8 @@ PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("passkeys-dialog"));
     auto *body = new QWidget;
-    body->setFixedSize(520, 390);
+    body->setFixedHeight(390);
+    body->setMinimumWidth(480);
     _content = new QVBoxLayout(body);
     _content->setContentsMargins(0, 0, 0, 0);
     _content->setSpacing(10);

@@ -472,7 +472,7 @@ void TestAccountSettings::sessionsRevokedThroughWidgets()
     QTRY_COMPARE(fx->count("DELETE", "/sessions/others"), 1);
     QTRY_COMPARE(fx->state->sessions().size(), 1);
     QTRY_VERIFY(!find(dialog, "session-" + others.last()));
-    QVERIFY(shown(dialog, "session-" + current));
+    QTRY_VERIFY(shown(dialog, "session-" + current));
     QVERIFY(shown(dialog, "sessions-revoke-others"));
 }
 
@@ -503,7 +503,7 @@ void TestAccountSettings::passkeysListAndDelete()
              QStringLiteral("Windows Hello | Not used yet"));
     QCOMPARE(find<ListTile>(dialog, "passkey-8")->title(), QStringLiteral("Passkey"));
 
-    click(find(dialog, "passkey-delete-8"));
+    clickOn(dialog, "passkey-delete-8");
     QTRY_VERIFY(topContent<DialogCard>(screen.get()) != dialog);
     auto *confirm = topContent<DialogCard>(screen.get());
     QVERIFY(confirm);
@@ -519,7 +519,7 @@ void TestAccountSettings::passkeysListAndDelete()
     // A refused delete becomes the error line; the list stays.
     fx->server.overrideRoute("DELETE", "/api/passkeys/7",
                              jsonReply(R"({"message":"Passkey is locked."})", 409));
-    click(find(dialog, "passkey-delete-7"));
+    clickOn(dialog, "passkey-delete-7");
     QTRY_VERIFY(topContent<DialogCard>(screen.get()) != dialog);
     for (Button *b : topContent<DialogCard>(screen.get())->findChildren<Button *>()) {
         if (b->text() == "Delete") {
