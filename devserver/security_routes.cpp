@@ -69,12 +69,11 @@ QString totpAt(const QByteArray &key, qint64 step)
         counter[i] = char(step & 0xFF);
         step >>= 8;
     }
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
+    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
     const int offset = mac.at(mac.size() - 1) & 0x0F;
-    const quint32 binary = (quint32(quint8(mac[offset]) & 0x7F) << 24) |
-                           (quint32(quint8(mac[offset + 1])) << 16) |
-                           (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
+    const quint32 binary =
+        (quint32(quint8(mac[offset]) & 0x7F) << 24) | (quint32(quint8(mac[offset + 1])) << 16) |
+        (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
     return QStringLiteral("%1").arg(binary % 1000000, 6, 10, QLatin1Char('0'));
 }
 
@@ -168,11 +167,10 @@ void registerSecurityRoutes(DevServer &server)
             }
             const QString secret = base32Encode(key);
             securityOf(server, *r.userId)["pending_secret"] = str(secret);
-            const QString account = text(user, "phone").isEmpty() ? text(user, "email")
-                                                                 : text(user, "phone");
-            const QString label =
-                QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Varnel:") + account,
-                                                            ":"));
+            const QString account =
+                text(user, "phone").isEmpty() ? text(user, "email") : text(user, "phone");
+            const QString label = QString::fromLatin1(
+                QUrl::toPercentEncoding(QStringLiteral("Varnel:") + account, ":"));
             json::object answer;
             answer["secret"] = str(secret);
             answer["otpauth_url"] =
@@ -191,7 +189,7 @@ void registerSecurityRoutes(DevServer &server)
             }
             if (!totpMatches(pending, text(r.json(), "code"))) {
                 return DevData::invalid(QStringLiteral("code"),
-                                         QStringLiteral("The authenticator code is invalid."));
+                                        QStringLiteral("The authenticator code is invalid."));
             }
             security["secret"] = str(pending);
             security.erase("pending_secret");
@@ -206,7 +204,8 @@ void registerSecurityRoutes(DevServer &server)
         QStringLiteral("POST"), QStringLiteral("/api/auth/2fa/disable"), [&server](DevRequest &r) {
             json::object &user = *server.user(*r.userId);
             if (!twoFactorOn(user)) {
-                return DevReply::error(422, QStringLiteral("Two-step verification is not enabled."));
+                return DevReply::error(422,
+                                       QStringLiteral("Two-step verification is not enabled."));
             }
             const json::object body = r.json();
             json::object &security = securityOf(server, *r.userId);
@@ -218,8 +217,8 @@ void registerSecurityRoutes(DevServer &server)
                 if (json::value *codes = security.if_contains("recovery_codes");
                     codes && codes->is_array()) {
                     for (const json::value &c : codes->get_array()) {
-                        accepted = accepted || (c.is_string() && given == QString::fromUtf8(
-                                                                              c.get_string().c_str()));
+                        accepted = accepted || (c.is_string() &&
+                                                given == QString::fromUtf8(c.get_string().c_str()));
                     }
                 }
             }
@@ -234,68 +233,67 @@ void registerSecurityRoutes(DevServer &server)
             return DevReply::json(answer);
         });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/api/auth/2fa/recovery-codes"),
-                 [&server](DevRequest &r) {
-                     json::object &security = securityOf(server, *r.userId);
-                     if (!twoFactorOn(*server.user(*r.userId))) {
-                         return DevReply::error(
-                             422, QStringLiteral("Two-step verification is not enabled."));
-                     }
-                     if (!totpMatches(text(security, "secret"), text(r.json(), "code"))) {
-                         return DevReply::error(
-                             422, QStringLiteral("The authenticator code is invalid."));
-                     }
-                     json::object answer;
-                     answer["recovery_codes"] = freshRecoveryCodes(security);
-                     return DevReply::json(answer);
-                 });
-
     server.route(
-        QStringLiteral("GET"), QStringLiteral("/api/passkeys"), [&server](DevRequest &r) {
-            numberPasskeys(server);
-            json::array list;
-            for (const json::value &p : server.collection("passkeys")) {
-                if (p.is_object() && integer(p.as_object(), "user_id") == r.userId) {
-                    list.push_back(passkeyOut(p.as_object()));
-                }
+        QStringLiteral("POST"), QStringLiteral("/api/auth/2fa/recovery-codes"),
+        [&server](DevRequest &r) {
+            json::object &security = securityOf(server, *r.userId);
+            if (!twoFactorOn(*server.user(*r.userId))) {
+                return DevReply::error(422,
+                                       QStringLiteral("Two-step verification is not enabled."));
             }
-            return DevReply::json(DevData::wrap(list));
+            if (!totpMatches(text(security, "secret"), text(r.json(), "code"))) {
+                return DevReply::error(422, QStringLiteral("The authenticator code is invalid."));
+            }
+            json::object answer;
+            answer["recovery_codes"] = freshRecoveryCodes(security);
+            return DevReply::json(answer);
         });
 
-    server.route(QStringLiteral("POST"), QStringLiteral("/api/passkeys/register/options"),
-                 [&server](DevRequest &r) {
-                     const json::object &user = *server.user(*r.userId);
-                     json::object challenge;
-                     challenge["id"] = server.nextId("passkey_registrations");
-                     challenge["user_id"] = *r.userId;
-                     challenge["challenge"] = str(QString::fromLatin1(
-                         QByteArray::number(QRandomGenerator::global()->generate64(), 16)
-                             .toBase64(QByteArray::Base64UrlEncoding |
-                                       QByteArray::OmitTrailingEquals)));
-                     server.collection("passkey_registrations").push_back(challenge);
-                     json::object rp;
-                     rp["id"] = "127.0.0.1";
-                     rp["name"] = "Varnel";
-                     json::object owner;
-                     owner["id"] = str(QString::number(*r.userId));
-                     owner["name"] = str(text(user, "phone"));
-                     owner["displayName"] = str(text(user, "name"));
-                     json::object options;
-                     options["challenge"] = challenge["challenge"];
-                     options["rp"] = std::move(rp);
-                     options["user"] = std::move(owner);
-                     options["excludeCredentials"] = json::array();
-                     options["authenticatorSelection"] =
-                         json::object{{"residentKey", "preferred"}, {"userVerification", "preferred"}};
-                     options["pubKeyCredParams"] =
-                         json::array{json::object{{"type", "public-key"}, {"alg", -7}}};
-                     options["timeout"] = 60000;
-                     options["attestation"] = "none";
-                     json::object answer;
-                     answer["options"] = std::move(options);
-                     answer["challenge_id"] = challenge["id"];
-                     return DevReply::json(answer);
-                 });
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/passkeys"), [&server](DevRequest &r) {
+        numberPasskeys(server);
+        json::array list;
+        for (const json::value &p : server.collection("passkeys")) {
+            if (p.is_object() && integer(p.as_object(), "user_id") == r.userId) {
+                list.push_back(passkeyOut(p.as_object()));
+            }
+        }
+        return DevReply::json(DevData::wrap(list));
+    });
+
+    server.route(
+        QStringLiteral("POST"), QStringLiteral("/api/passkeys/register/options"),
+        [&server](DevRequest &r) {
+            const json::object &user = *server.user(*r.userId);
+            json::object challenge;
+            challenge["id"] = server.nextId("passkey_registrations");
+            challenge["user_id"] = *r.userId;
+            challenge["challenge"] = str(QString::fromLatin1(
+                QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+            server.collection("passkey_registrations").push_back(challenge);
+            json::object rp;
+            rp["id"] = "127.0.0.1";
+            rp["name"] = "Varnel";
+            json::object owner;
+            owner["id"] = str(QString::number(*r.userId));
+            owner["name"] = str(text(user, "phone"));
+            owner["displayName"] = str(text(user, "name"));
+            json::object options;
+            options["challenge"] = challenge["challenge"];
+            options["rp"] = std::move(rp);
+            options["user"] = std::move(owner);
+            options["excludeCredentials"] = json::array();
+            options["authenticatorSelection"] =
+                json::object{{"residentKey", "preferred"}, {"userVerification", "preferred"}};
+            options["pubKeyCredParams"] =
+                json::array{json::object{{"type", "public-key"}, {"alg", -7}}};
+            options["timeout"] = 60000;
+            options["attestation"] = "none";
+            json::object answer;
+            answer["options"] = std::move(options);
+            answer["challenge_id"] = challenge["id"];
+            return DevReply::json(answer);
+        });
 
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/passkeys/register"), [&server](DevRequest &r) {
@@ -320,7 +318,7 @@ void registerSecurityRoutes(DevServer &server)
             const QString name = text(body, "name").trimmed();
             if (name.isEmpty() || name.size() > 120) {
                 return DevData::invalid(QStringLiteral("name"),
-                                         QStringLiteral("The name must be 1 to 120 characters."));
+                                        QStringLiteral("The name must be 1 to 120 characters."));
             }
             (*challenge)["used"] = true;
             json::object passkey;
@@ -335,21 +333,21 @@ void registerSecurityRoutes(DevServer &server)
             return DevReply::json(DevData::wrap(passkeyOut(passkey)), 201);
         });
 
-    server.route(
-        QStringLiteral("DELETE"), QStringLiteral("/api/passkeys/{id}"), [&server](DevRequest &r) {
-            numberPasskeys(server);
-            json::array &all = server.collection("passkeys");
-            const QString id = r.params.value(QStringLiteral("id"));
-            for (auto it = all.begin(); it != all.end(); ++it) {
-                const json::object &p = it->as_object();
-                if (integer(p, "user_id") == r.userId &&
-                    QString::number(integer(p, "id").value_or(-1)) == id) {
-                    all.erase(it);
-                    json::object answer;
-                    answer["message"] = "Passkey deleted.";
-                    return DevReply::json(answer);
-                }
-            }
-            return DevReply::error(404, QStringLiteral("Passkey not found."));
-        });
+    server.route(QStringLiteral("DELETE"), QStringLiteral("/api/passkeys/{id}"),
+                 [&server](DevRequest &r) {
+                     numberPasskeys(server);
+                     json::array &all = server.collection("passkeys");
+                     const QString id = r.params.value(QStringLiteral("id"));
+                     for (auto it = all.begin(); it != all.end(); ++it) {
+                         const json::object &p = it->as_object();
+                         if (integer(p, "user_id") == r.userId &&
+                             QString::number(integer(p, "id").value_or(-1)) == id) {
+                             all.erase(it);
+                             json::object answer;
+                             answer["message"] = "Passkey deleted.";
+                             return DevReply::json(answer);
+                         }
+                     }
+                     return DevReply::error(404, QStringLiteral("Passkey not found."));
+                 });
 }

@@ -106,9 +106,9 @@ QString passkeySubtitle(const Json::Object &passkey)
         Json::textForm(Json::field(passkey, "authenticator")).value_or(QString());
     const QString lastUsed =
         Json::textForm(Json::field(passkey, "last_used_at")).value_or(QString());
-    const QString used = lastUsed.isEmpty() ? QStringLiteral("Not used yet")
-                                            : QStringLiteral("Last used ") +
-                                                  passkeyShortDate(lastUsed);
+    const QString used = lastUsed.isEmpty()
+                             ? QStringLiteral("Not used yet")
+                             : QStringLiteral("Last used ") + passkeyShortDate(lastUsed);
     return joined({authenticator, used}, QStringLiteral(" | "));
 }
 
@@ -214,10 +214,10 @@ QString tileSubtitle(const CompanyDocument &document)
     QString status = document.status;
     status.replace(QLatin1Char('_'), QLatin1Char(' '));
     return joined({status,
-                   expires.isEmpty() ? QString()
-                                     : QStringLiteral("Expires: ") + expires +
-                                           (isExpired(document) ? QStringLiteral(" (expired)")
-                                                                : QString()),
+                   expires.isEmpty()
+                       ? QString()
+                       : QStringLiteral("Expires: ") + expires +
+                             (isExpired(document) ? QStringLiteral(" (expired)") : QString()),
                    orEmpty(document.originalName),
                    reason.isEmpty() ? QString() : QStringLiteral("Reason: ") + reason},
                   QStringLiteral("\n"));
@@ -259,9 +259,9 @@ PreviewKind previewKind(const CompanyDocument &document)
 QString noPreviewSubtitle(const CompanyDocument &document)
 {
     return joined({orEmpty(document.mimeType),
-                   document.sizeBytes ? QString::number(*document.sizeBytes) +
-                                            QStringLiteral(" bytes")
-                                      : QString(),
+                   document.sizeBytes
+                       ? QString::number(*document.sizeBytes) + QStringLiteral(" bytes")
+                       : QString(),
                    QStringLiteral("Preview is not available for this file type.")},
                   QStringLiteral("\n"));
 }
@@ -305,8 +305,7 @@ QRect cropRect(QSize picture, double r, double z, double dx, double dy)
     }
     const double cw = std::clamp(w0 / z, 1.0, std::max(1.0, W));
     const double ch = std::clamp(h0 / z, 1.0, std::max(1.0, H));
-    const double left =
-        std::clamp((W - cw) / 2 + dx * (W - cw) / 2, 0.0, std::max(0.0, W - cw));
+    const double left = std::clamp((W - cw) / 2 + dx * (W - cw) / 2, 0.0, std::max(0.0, W - cw));
     const double top = std::clamp((H - ch) / 2 + dy * (H - ch) / 2, 0.0, std::max(0.0, H - ch));
     const int x = roundHalfAway(left);
     const int y = roundHalfAway(top);

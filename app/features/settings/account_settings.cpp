@@ -118,7 +118,8 @@ TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpaut
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *intro = new TextLabel(
-        QStringLiteral("Scan the QR code with your authenticator app, then enter the current code."),
+        QStringLiteral(
+            "Scan the QR code with your authenticator app, then enter the current code."),
         TextRole::bodyMedium);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -210,8 +211,7 @@ QCoro::Task<void> TwoFactorDialog::_verify()
 // --- The section ---
 
 AccountSettings::AccountSettings(AppState &state, bool compact, QWidget *parent)
-    : SettingsDetail(AppLocalizations::current().account(), QStringLiteral("key"), compact,
-                     parent),
+    : SettingsDetail(AppLocalizations::current().account(), QStringLiteral("key"), compact, parent),
       _state(state)
 {
     setObjectName(QStringLiteral("settings-detail-account"));
@@ -219,8 +219,8 @@ AccountSettings::AccountSettings(AppState &state, bool compact, QWidget *parent)
     connect(&state, &AppState::changed, this, [this] { _build(); });
 }
 
-SettingsRow *AccountSettings::_entry(const QString &name, const QString &icon,
-                                     const QString &title, const QString &subtitle)
+SettingsRow *AccountSettings::_entry(const QString &name, const QString &icon, const QString &title,
+                                     const QString &subtitle)
 {
     auto *row = new SettingsRow(icon, title, subtitle);
     row->setObjectName(name);
@@ -238,8 +238,8 @@ void AccountSettings::_build()
     auto *summary = new ProfileSummary;
     summary->setUser(user);
     addRow(new SoftPanel(summary));
-    const QString phone = user && user->phone && !user->phone->isEmpty() ? *user->phone
-                                                                          : QStringLiteral("-");
+    const QString phone =
+        user && user->phone && !user->phone->isEmpty() ? *user->phone : QStringLiteral("-");
     QWidget *phoneRow = makeInfoRow(QStringLiteral("phone"), t.phoneNumber(), phone);
     phoneRow->setObjectName(QStringLiteral("account-phone"));
     addRow(phoneRow);
@@ -261,13 +261,13 @@ void AccountSettings::_build()
                                    t.password(), t.setOrUpdateAccountPassword());
     connect(password, &SettingsRow::clicked, this,
             [this] { Settings::runDetached(_showPasswordDialog(), QStringLiteral("Password")); });
-    SettingsRow *sessions =
-        _entry(QStringLiteral("account-sessions"), QStringLiteral("devices"),
-               t.reviewWhereYoureLoggedIn(), t.deviceIpAddressRecentActivity());
+    SettingsRow *sessions = _entry(QStringLiteral("account-sessions"), QStringLiteral("devices"),
+                                   t.reviewWhereYoureLoggedIn(), t.deviceIpAddressRecentActivity());
     connect(sessions, &SettingsRow::clicked, this,
             [this] { Settings::runDetached(_showSessionsDialog(), QStringLiteral("Sessions")); });
-    SettingsRow *passkeys = _entry(QStringLiteral("account-passkeys"), QStringLiteral("fingerprint"),
-                                   QStringLiteral("Passkeys"), t.createManagePasswordlessSignIn());
+    SettingsRow *passkeys =
+        _entry(QStringLiteral("account-passkeys"), QStringLiteral("fingerprint"),
+               QStringLiteral("Passkeys"), t.createManagePasswordlessSignIn());
     connect(passkeys, &SettingsRow::clicked, this,
             [this] { Settings::runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys")); });
 
@@ -296,8 +296,8 @@ QCoro::Task<void> AccountSettings::_showPasswordDialog()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    TextField *current = maskedField(QStringLiteral("Current password"),
-                                     QStringLiteral("password-current"));
+    TextField *current =
+        maskedField(QStringLiteral("Current password"), QStringLiteral("password-current"));
     TextField *fresh = maskedField(QStringLiteral("New password"), QStringLiteral("password-new"));
     TextField *confirm =
         maskedField(QStringLiteral("Confirm password"), QStringLiteral("password-confirm"));
@@ -414,7 +414,7 @@ QCoro::Task<void> AccountSettings::_showTwoFactorManagement()
 }
 
 QCoro::Task<std::optional<QString>> AccountSettings::_requestSecurityCode(QString label,
-                                                                         QString title)
+                                                                          QString title)
 {
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("security-code-dialog"));
@@ -440,8 +440,9 @@ QCoro::Task<std::optional<QString>> AccountSettings::_requestSecurityCode(QStrin
 QCoro::Task<void> AccountSettings::_disableTwoFactor()
 {
     QPointer<AccountSettings> self(this);
-    QCoro::Task<std::optional<QString>> asking = _requestSecurityCode(
-        QStringLiteral("Authenticator or recovery code"), QStringLiteral("Disable two-step verification"));
+    QCoro::Task<std::optional<QString>> asking =
+        _requestSecurityCode(QStringLiteral("Authenticator or recovery code"),
+                             QStringLiteral("Disable two-step verification"));
     const std::optional<QString> entry = co_await std::move(asking);
     if (!self || !entry) {
         co_return;

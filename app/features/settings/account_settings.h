@@ -21,8 +21,7 @@ class TwoFactorDialog : public DialogCard
 {
     Q_OBJECT
 public:
-    TwoFactorDialog(AppState &state, QString secret, QString otpauthUrl,
-                    QWidget *parent = nullptr);
+    TwoFactorDialog(AppState &state, QString secret, QString otpauthUrl, QWidget *parent = nullptr);
     const QString &secret() const { return _secret; }
     const QString &otpauthUrl() const { return _otpauthUrl; }
     bool isBusy() const { return _busy; }

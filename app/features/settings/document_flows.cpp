@@ -47,8 +47,8 @@ DocumentPreviewBody::DocumentPreviewBody(const CompanyDocument &document, const 
         break;
     }
     case Account::PreviewKind::none: {
-        auto *row = new ListTile(Account::previewTitle(document),
-                                 Account::noPreviewSubtitle(document));
+        auto *row =
+            new ListTile(Account::previewTitle(document), Account::noPreviewSubtitle(document));
         row->setObjectName(QStringLiteral("document-preview-none"));
         row->setSubtitleWrap(true);
         row->setLeading(new Icon(QStringLiteral("description"), 42));
@@ -97,11 +97,13 @@ QCoro::Task<std::optional<QString>> pickType(QWidget *context, bool subtitles)
     handle->setAutoFillBackground(true);
     column->addWidget(handle, 0, Qt::AlignHCenter);
     for (const Account::DocumentType &type : Account::documentTypes()) {
-        auto *tile = new ListTile(type.label, subtitles && Account::documentTypeNeedsExpiry(type.label)
-                                                  ? QStringLiteral("Expiry date required")
-                                                  : QString());
-        tile->setObjectName(QStringLiteral("document-type-") +
-                            QString(type.label).replace(QLatin1Char(' '), QLatin1Char('-')).toLower());
+        auto *tile =
+            new ListTile(type.label, subtitles && Account::documentTypeNeedsExpiry(type.label)
+                                         ? QStringLiteral("Expiry date required")
+                                         : QString());
+        tile->setObjectName(
+            QStringLiteral("document-type-") +
+            QString(type.label).replace(QLatin1Char(' '), QLatin1Char('-')).toLower());
         tile->setLeadingIcon(type.icon);
         tile->setClickable(true);
         const QString label = type.label;
@@ -134,9 +136,8 @@ QCoro::Task<std::optional<QString>> pickExpiry(QWidget *context)
     co_return day->toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<void> upload(AppState &state, QWidget *context,
-                         std::optional<CompanyDocument> replaces, bool typeSubtitles,
-                         std::function<void(bool)> setUploading)
+QCoro::Task<void> upload(AppState &state, QWidget *context, std::optional<CompanyDocument> replaces,
+                         bool typeSubtitles, std::function<void(bool)> setUploading)
 {
     QPointer<QWidget> self(context);
     QString type;
@@ -177,10 +178,10 @@ QCoro::Task<void> upload(AppState &state, QWidget *context,
     if (!self) {
         co_return;
     }
-    OverlayHost::of(context)->showSnackBar(
-        failure ? *failure
-                : (replaces ? QStringLiteral("Replacement submitted.")
-                            : QStringLiteral("Document uploaded.")));
+    OverlayHost::of(context)->showSnackBar(failure ? *failure
+                                                   : (replaces
+                                                          ? QStringLiteral("Replacement submitted.")
+                                                          : QStringLiteral("Document uploaded.")));
     setUploading(false);
 }
 

@@ -41,9 +41,8 @@ QCoro::Task<std::optional<QString>> pickExpiry(QWidget *context);
 // The whole upload: type (or the replaced document's), expiry where the type needs it,
 // file, then the store's upload. `setUploading` is called with true before the upload and
 // false after it, while the context still exists. Messages go to the context's snack bar.
-QCoro::Task<void> upload(AppState &state, QWidget *context,
-                         std::optional<CompanyDocument> replaces, bool typeSubtitles,
-                         std::function<void(bool)> setUploading);
+QCoro::Task<void> upload(AppState &state, QWidget *context, std::optional<CompanyDocument> replaces,
+                         bool typeSubtitles, std::function<void(bool)> setUploading);
 // Downloads the document and shows it in a sheet.
 QCoro::Task<void> preview(AppState &state, QWidget *context, CompanyDocument document);
 

@@ -25,9 +25,8 @@ CropPreview::CropPreview(const QImage &picture, double aspectRatio, QWidget *par
 
 void CropPreview::setFrame(double zoom, double offsetX, double offsetY)
 {
-    _shown = _picture.isNull()
-                 ? QRect()
-                 : Account::cropRect(_picture.size(), _ratio, zoom, offsetX, offsetY);
+    _shown = _picture.isNull() ? QRect()
+                               : Account::cropRect(_picture.size(), _ratio, zoom, offsetX, offsetY);
     update();
 }
 
@@ -78,8 +77,8 @@ ImageCropDialog::ImageCropDialog(const QString &title, QByteArray bytes, double 
                                  &ImageCrop::Settings::zoom));
     column->addWidget(_sliderRow(QStringLiteral("Horizontal"), QStringLiteral("crop-horizontal"),
                                  -1, 1, 0, &ImageCrop::Settings::offsetX));
-    column->addWidget(_sliderRow(QStringLiteral("Vertical"), QStringLiteral("crop-vertical"), -1,
-                                 1, 0, &ImageCrop::Settings::offsetY));
+    column->addWidget(_sliderRow(QStringLiteral("Vertical"), QStringLiteral("crop-vertical"), -1, 1,
+                                 0, &ImageCrop::Settings::offsetY));
     setBody(body);
 
     const AppLocalizations &t = AppLocalizations::current();
@@ -180,4 +179,3 @@ QCoro::Task<std::optional<QByteArray>> ImageCropDialog::run(QWidget *context, QS
     }
     co_return answer.toByteArray();
 }
-

@@ -87,8 +87,8 @@ protected:
 QString jpegName(const QString &picked)
 {
     const QFileInfo info(picked);
-    const QString base = info.completeBaseName().isEmpty() ? QStringLiteral("picture")
-                                                           : info.completeBaseName();
+    const QString base =
+        info.completeBaseName().isEmpty() ? QStringLiteral("picture") : info.completeBaseName();
     return base + QStringLiteral(".jpg");
 }
 
@@ -115,7 +115,8 @@ public:
         editCover->setIcon(QStringLiteral("photo_camera"));
         _ring = new AvatarRing(this);
         _avatar = new CompanyAvatar(std::nullopt, 48, this);
-        editPicture = new IconButton(QStringLiteral("photo_camera"), IconButton::Kind::filled, this);
+        editPicture =
+            new IconButton(QStringLiteral("photo_camera"), IconButton::Kind::filled, this);
         editPicture->setObjectName(QStringLiteral("profile-edit-picture"));
         editPicture->setButtonSize(IconButton::Size::small);
         editPicture->setToolTip(t.editProfilePicture());
@@ -245,13 +246,13 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     });
     column->addWidget(_hero);
     column->addSpacing(18);
-    column->addWidget(_section(
-        t.businessInformation(),
-        {_makeField("company_name", "Company Name", "business", 330),
-         _makeField("vat_number", "VAT Number", "receipt", 330),
-         _makeField("eori_number", "EORI Number", "badge", 330),
-         _makeField("fleet_size", "Fleet Size", "local_shipping", 330),
-         _makeField("years_in_business", "Years in Business", "history", 330)}));
+    column->addWidget(
+        _section(t.businessInformation(),
+                 {_makeField("company_name", "Company Name", "business", 330),
+                  _makeField("vat_number", "VAT Number", "receipt", 330),
+                  _makeField("eori_number", "EORI Number", "badge", 330),
+                  _makeField("fleet_size", "Fleet Size", "local_shipping", 330),
+                  _makeField("years_in_business", "Years in Business", "history", 330)}));
     column->addWidget(_section(t.address(), {_makeField("address", "Address", "place", 680),
                                              _makeField("city", "City", "location_city", 330),
                                              _makeField("country", "Country", "flag", 330)}));
@@ -271,9 +272,8 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     _uploadButton->setFixedWidth(330);
     connect(_uploadButton, &Button::clicked, this, [this] { _uploadDocument(); });
     QWidget *documents = _section(t.verificationDocuments(), {_uploadButton});
-    _documents = static_cast<FlowLayout *>(documents->findChild<QWidget *>(
-                                               QStringLiteral("profile-section-wrap"))
-                                               ->layout());
+    _documents = static_cast<FlowLayout *>(
+        documents->findChild<QWidget *>(QStringLiteral("profile-section-wrap"))->layout());
     column->addWidget(documents);
     column->addStretch(1);
     _scroll->setContent(_form);
@@ -457,8 +457,10 @@ void ProfileScreen::_fitFields()
 {
     // Wide fields shrink to the window on narrow screens.
     const int room = std::max(200, width() - 32 - 12);
+    // Two narrow fields still share a line when the window has nearly room for them.
+    const int half = room >= 2 * 330 + 12 ? 330 : std::max(150, (room - 12) / 2);
     for (auto it = _widths.cbegin(); it != _widths.cend(); ++it) {
-        it.key()->setFixedWidth(std::min(it.value(), room));
+        it.key()->setFixedWidth(it.value() > 330 ? std::min(it.value(), room) : half);
     }
     _uploadButton->setFixedWidth(std::min(330, room));
 }
@@ -469,8 +471,8 @@ void ProfileScreen::_placeSave()
         return;
     }
     const QSize size = _saveFab->sizeHint();
-    _saveFab->setGeometry(width() - size.width() - 20, height() - size.height() - 104,
-                          size.width(), size.height());
+    _saveFab->setGeometry(width() - size.width() - 20, height() - size.height() - 104, size.width(),
+                          size.height());
     _saveFab->raise();
 }
 
@@ -560,9 +562,8 @@ QCoro::Task<void> ProfileScreen::_uploadCoverPicture()
 QCoro::Task<void> ProfileScreen::_uploadProfilePicture()
 {
     const AppLocalizations &t = AppLocalizations::current();
-    return _uploadPicture({t.editProfilePicture(), 1.0, 640, 640,
-                           QStringLiteral("profile_picture"), false,
-                           QStringLiteral("Profile photo uploaded.")});
+    return _uploadPicture({t.editProfilePicture(), 1.0, 640, 640, QStringLiteral("profile_picture"),
+                           false, QStringLiteral("Profile photo uploaded.")});
 }
 
 QCoro::Task<void> ProfileScreen::_uploadPicture(Picture picture)

@@ -70,8 +70,8 @@ private:
     void _placeSave();
     void _snack(const QString &text);
     QWidget *_section(const QString &title, const QList<QWidget *> &children);
-    TextField *_makeField(const QString &key, const QString &label, const QString &icon,
-                          int width, int lines = 1);
+    TextField *_makeField(const QString &key, const QString &label, const QString &icon, int width,
+                          int lines = 1);
 
     AppState &_state;
     bool _compact;

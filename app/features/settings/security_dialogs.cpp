@@ -184,9 +184,9 @@ void PasskeysDialog::_render()
         title->setFontSpec(18);
         column->addWidget(title, 0, Qt::AlignHCenter);
         column->addSpacing(4);
-        auto *text = new TextLabel(
-            QStringLiteral("Create one on this device for faster, secure sign-in."),
-            TextRole::bodyMedium, ColorRole::mutedText);
+        auto *text =
+            new TextLabel(QStringLiteral("Create one on this device for faster, secure sign-in."),
+                          TextRole::bodyMedium, ColorRole::mutedText);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         column->addWidget(text);
@@ -338,10 +338,9 @@ QCoro::Task<void> PasskeysDialog::_create()
 QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
 {
     QPointer<PasskeysDialog> self(this);
-    QCoro::Task<bool> asking =
-        DialogCard::confirm(this, QStringLiteral("Delete passkey?"),
-                            Account::passkeyDeleteQuestion(passkey), QStringLiteral("Delete"),
-                            QStringLiteral("Cancel"), true);
+    QCoro::Task<bool> asking = DialogCard::confirm(
+        this, QStringLiteral("Delete passkey?"), Account::passkeyDeleteQuestion(passkey),
+        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) {
         co_return;

@@ -96,18 +96,18 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(16, 0, 0, 0);
-    const QColor review = document.status == QStringLiteral("approved") ? QColor(kApproved)
+    const QColor review = document.status == QStringLiteral("approved")   ? QColor(kApproved)
                           : document.status == QStringLiteral("rejected") ? errorColor()
                                                                           : QColor();
-    auto *reviewChip = new StatusChip(QStringLiteral("fact_check"), Account::reviewText(document),
-                                      review.isValid() ? std::optional<QColor>(review)
-                                                       : std::nullopt);
+    auto *reviewChip =
+        new StatusChip(QStringLiteral("fact_check"), Account::reviewText(document),
+                       review.isValid() ? std::optional<QColor>(review) : std::nullopt);
     reviewChip->setObjectName(QStringLiteral("document-review-%1").arg(document.id));
     flow->addWidget(reviewChip);
     const bool expired = Account::isExpired(document);
-    auto *expiryChip = new StatusChip(
-        expired ? QStringLiteral("event_busy") : QStringLiteral("event_available"),
-        Account::expiryLabel(document), expired ? errorColor() : QColor(kApproved));
+    auto *expiryChip =
+        new StatusChip(expired ? QStringLiteral("event_busy") : QStringLiteral("event_available"),
+                       Account::expiryLabel(document), expired ? errorColor() : QColor(kApproved));
     expiryChip->setObjectName(QStringLiteral("document-expiry-%1").arg(document.id));
     flow->addWidget(expiryChip);
     column->addWidget(chips);
@@ -129,7 +129,6 @@ VerificationDocumentsSettings::VerificationDocumentsSettings(AppState &state,
             _onBack();
         }
     });
-    _bar->backButton()->setObjectName(QStringLiteral("documents-back"));
     _bar->backButton()->setToolTip(t.back());
     _barUpload = new Button(t.uploadDocument(), Button::Kind::filled);
     _barUpload->setObjectName(QStringLiteral("documents-upload"));

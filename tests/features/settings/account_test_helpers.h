@@ -86,8 +86,8 @@ inline QImage photo(QSize size)
           << QPointF(size.width(), size.height() * 0.6) << QPointF(size.width(), size.height());
     p.drawPolygon(hills);
     p.setBrush(QColor(0xC0, 0x30, 0x30));
-    p.drawRect(QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.08,
-                      size.height() * 0.08));
+    p.drawRect(
+        QRectF(size.width() * 0.1, size.height() * 0.1, size.width() * 0.08, size.height() * 0.08));
     return image;
 }
 
@@ -102,8 +102,8 @@ inline QByteArray jpeg(const QImage &image, int orientation = 0)
         return bytes;
     }
     QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);
-    tiff.append(QByteArray("\0\x01", 2));                          // one entry
-    tiff.append(QByteArray("\x01\x12\0\x03\0\0\0\x01", 8));       // orientation, SHORT, 1
+    tiff.append(QByteArray("\0\x01", 2));                   // one entry
+    tiff.append(QByteArray("\x01\x12\0\x03\0\0\0\x01", 8)); // orientation, SHORT, 1
     tiff.append(char(0)).append(char(orientation)).append(QByteArray(2, 0));
     tiff.append(QByteArray(4, 0)); // no next IFD
     QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;

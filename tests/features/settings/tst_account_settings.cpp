@@ -120,8 +120,10 @@ QString TestAccountSettings::enableTwoStep()
     const QString secret = topContent<TwoFactorDialog>(screen.get())->secret();
     typeInto("two-factor-code", currentTotp(secret));
     pressButton("two-factor-verify");
-    [&] { QTRY_VERIFY(topContent(screen.get()) &&
-                      topContent(screen.get())->objectName() == "recovery-codes-dialog"); }();
+    [&] {
+        QTRY_VERIFY(topContent(screen.get()) &&
+                    topContent(screen.get())->objectName() == "recovery-codes-dialog");
+    }();
     return secret;
 }
 
@@ -138,14 +140,22 @@ void TestAccountSettings::disableBody_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("body");
-    QTest::newRow("six digits") << "123456" << R"({"code":"123456"})";
-    QTest::newRow("blanks around") << "  123456 " << R"({"code":"123456"})";
-    QTest::newRow("seven digits") << "1234567" << R"({"recovery_code":"1234567"})";
-    QTest::newRow("five digits") << "12345" << R"({"recovery_code":"12345"})";
-    QTest::newRow("a letter") << "12a456" << R"({"recovery_code":"12a456"})";
-    QTest::newRow("recovery code") << "abcde-fghij" << R"({"recovery_code":"abcde-fghij"})";
-    QTest::newRow("non-ASCII digits") << "١٢٣٤٥٦" << R"({"recovery_code":"١٢٣٤٥٦"})";
-    QTest::newRow("digits inside text") << "x123456" << R"({"recovery_code":"x123456"})";
+    QTest::newRow("six digits") << "123456"
+                                << R"({"code":"123456"})";
+    QTest::newRow("blanks around") << "  123456 "
+                                   << R"({"code":"123456"})";
+    QTest::newRow("seven digits") << "1234567"
+                                  << R"({"recovery_code":"1234567"})";
+    QTest::newRow("five digits") << "12345"
+                                 << R"({"recovery_code":"12345"})";
+    QTest::newRow("a letter") << "12a456"
+                              << R"({"recovery_code":"12a456"})";
+    QTest::newRow("recovery code") << "abcde-fghij"
+                                   << R"({"recovery_code":"abcde-fghij"})";
+    QTest::newRow("non-ASCII digits") << "١٢٣٤٥٦"
+                                      << R"({"recovery_code":"١٢٣٤٥٦"})";
+    QTest::newRow("digits inside text") << "x123456"
+                                        << R"({"recovery_code":"x123456"})";
 }
 
 void TestAccountSettings::disableBody()
@@ -162,8 +172,10 @@ void TestAccountSettings::sessionSubtitle_data()
     QTest::newRow("all parts, current")
         << R"({"id":"a","is_current":true,"platform":"windows","ip_address":"1.2.3.4","city":"Prishtina","country":"Kosovo"})"
         << "windows | 1.2.3.4 | Prishtina | Kosovo | This device";
-    QTest::newRow("nothing, current") << R"({"id":"a","is_current":true})" << "This device";
-    QTest::newRow("nothing, other") << R"({"id":"a","is_current":false})" << "";
+    QTest::newRow("nothing, current") << R"({"id":"a","is_current":true})"
+                                      << "This device";
+    QTest::newRow("nothing, other") << R"({"id":"a","is_current":false})"
+                                    << "";
     QTest::newRow("empty parts skipped")
         << R"({"id":"a","platform":"","ip_address":"9.9.9.9","city":null,"country":"DE"})"
         << "9.9.9.9 | DE";
@@ -173,8 +185,9 @@ void TestAccountSettings::sessionSubtitle()
 {
     QFETCH(QString, json);
     QFETCH(QString, subtitle);
-    QCOMPARE(Account::sessionSubtitle(DeviceSession::fromJson(TestSupport::object(json.toStdString()))),
-             subtitle);
+    QCOMPARE(
+        Account::sessionSubtitle(DeviceSession::fromJson(TestSupport::object(json.toStdString()))),
+        subtitle);
 }
 
 void TestAccountSettings::passkeyTexts_data()
@@ -188,13 +201,19 @@ void TestAccountSettings::passkeyTexts_data()
                              .toString("dd/MM/yyyy");
     QTest::newRow("complete")
         << R"({"id":1,"name":"Office laptop","authenticator":"Windows Hello","last_used_at":"2026-03-04T10:00:00Z"})"
-        << "Office laptop" << "Windows Hello | Last used " + used
+        << "Office laptop"
+        << "Windows Hello | Last used " + used
         << "You will no longer be able to sign in with \"Office laptop\".";
-    QTest::newRow("no name, never used") << R"({"id":2})" << "Passkey" << "Not used yet"
-                                         << "You will no longer be able to sign in with this passkey.";
+    QTest::newRow("no name, never used")
+        << R"({"id":2})"
+        << "Passkey"
+        << "Not used yet"
+        << "You will no longer be able to sign in with this passkey.";
     QTest::newRow("date that does not parse")
-        << R"({"id":3,"name":"Key","authenticator":"","last_used_at":"yesterday"})" << "Key"
-        << "Last used yesterday" << "You will no longer be able to sign in with \"Key\".";
+        << R"({"id":3,"name":"Key","authenticator":"","last_used_at":"yesterday"})"
+        << "Key"
+        << "Last used yesterday"
+        << "You will no longer be able to sign in with \"Key\".";
 }
 
 void TestAccountSettings::passkeyTexts()
@@ -251,8 +270,7 @@ void TestAccountSettings::twoStepSetupEndToEnd()
     // The code went trimmed, and the user was read again afterwards.
     QCOMPARE(fx->lastBody("POST", "/auth/2fa/verify").at("code").as_string().size(), 6u);
     QVERIFY(fx->count("GET", "/me") >= 1);
-    const QStringList codes =
-        find<TextLabel>(screen.get(), "recovery-codes")->text().split('\n');
+    const QStringList codes = find<TextLabel>(screen.get(), "recovery-codes")->text().split('\n');
     QCOMPARE(codes.size(), 8);
     pressButton("recovery-codes-copy");
     QCOMPARE(QGuiApplication::clipboard()->text(), codes.join('\n'));
@@ -309,7 +327,8 @@ void TestAccountSettings::codesShownWhenRefreshFails()
     pressButton("account-two-step");
     QTRY_VERIFY(topContent<TwoFactorDialog>(screen.get()));
     const QString secret = topContent<TwoFactorDialog>(screen.get())->secret();
-    fx->server.overrideRoute("GET", "/api/me", jsonReply(R"({"message":"Profile unavailable."})", 503));
+    fx->server.overrideRoute("GET", "/api/me",
+                             jsonReply(R"({"message":"Profile unavailable."})", 503));
     typeInto("two-factor-code", currentTotp(secret));
     pressButton("two-factor-verify");
     // The server switched it on: the codes are shown, and the refresh failure on its own.
@@ -343,8 +362,8 @@ void TestAccountSettings::disableByCodeOrRecoveryCode()
     pressButton("security-code-continue");
     QVERIFY(waitForSnack(screen.get(), "Two-step verification disabled."));
     const boost::json::object body = fx->lastBody("POST", "/auth/2fa/disable");
-    QCOMPARE(Fixture::keys(body),
-             QStringList{byAuthenticator ? QStringLiteral("code") : QStringLiteral("recovery_code")});
+    QCOMPARE(Fixture::keys(body), QStringList{byAuthenticator ? QStringLiteral("code")
+                                                              : QStringLiteral("recovery_code")});
     QTRY_VERIFY(!fx->state->user()->twoFactorEnabled);
 }
 
@@ -353,8 +372,8 @@ void TestAccountSettings::emptyPromptSendsNothing()
     fx->server.user(1)->insert_or_assign("two_factor_enabled", true);
     TestSupport::await(fx->state->refreshAll());
     openAccount();
-    for (const QString &choice : {QStringLiteral("two-factor-disable"),
-                                  QStringLiteral("two-factor-regenerate")}) {
+    for (const QString &choice :
+         {QStringLiteral("two-factor-disable"), QStringLiteral("two-factor-regenerate")}) {
         pressButton("account-two-step");
         pressButton(choice);
         typeInto("security-code", "   ");
@@ -405,15 +424,21 @@ void TestAccountSettings::passwordDialog_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("message");
-    QTest::newRow("updated") << "secret-arben" << "longer-pass-1" << "longer-pass-1" << true
-                             << "Password updated.";
-    QTest::newRow("trailing blank differs") << "secret-arben" << "longer-pass-1"
-                                            << "longer-pass-1 " << false
-                                            << "The new passwords do not match.";
-    QTest::newRow("both empty are sent") << "secret-arben" << "" << "" << true
-                                         << "The password must be at least 8 characters.";
-    QTest::newRow("wrong current") << "nope" << "longer-pass-1" << "longer-pass-1" << true
-                                   << "The current password is incorrect.";
+    QTest::newRow("updated") << "secret-arben"
+                             << "longer-pass-1"
+                             << "longer-pass-1" << true << "Password updated.";
+    QTest::newRow("trailing blank differs")
+        << "secret-arben"
+        << "longer-pass-1"
+        << "longer-pass-1 " << false << "The new passwords do not match.";
+    QTest::newRow("both empty are sent")
+        << "secret-arben"
+        << ""
+        << "" << true << "The password must be at least 8 characters.";
+    QTest::newRow("wrong current")
+        << "nope"
+        << "longer-pass-1"
+        << "longer-pass-1" << true << "The current password is incorrect.";
 }
 
 void TestAccountSettings::passwordDialog()
@@ -491,7 +516,8 @@ void TestAccountSettings::passkeysListAndDelete()
 {
     auto &all = fx->server.collection("passkeys");
     all.clear();
-    all.push_back(TestSupport::value(R"({"id":7,"user_id":1,"credential_id":"c7","name":"Office laptop","authenticator":"Windows Hello","last_used_at":null})"));
+    all.push_back(TestSupport::value(
+        R"({"id":7,"user_id":1,"credential_id":"c7","name":"Office laptop","authenticator":"Windows Hello","last_used_at":null})"));
     all.push_back(TestSupport::value(R"({"id":8,"user_id":1,"credential_id":"c8"})"));
     openAccount();
     pressButton("account-passkeys");
@@ -538,15 +564,26 @@ void TestAccountSettings::passkeyCreation_data()
     QTest::addColumn<QString>("clientError");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("registrations");
-    QTest::newRow("created, name trimmed") << "  Office laptop " << "" << "" << "" << 1;
-    QTest::newRow("blank name sends nothing") << "   " << "" << "" << "" << 0;
-    QTest::newRow("options missing") << "Key" << R"({"challenge_id":5})" << ""
+    QTest::newRow("created, name trimmed") << "  Office laptop "
+                                           << ""
+                                           << ""
+                                           << "" << 1;
+    QTest::newRow("blank name sends nothing") << "   "
+                                              << ""
+                                              << ""
+                                              << "" << 0;
+    QTest::newRow("options missing") << "Key"
+                                     << R"({"challenge_id":5})"
+                                     << ""
                                      << "Exception: The passkey options are missing." << 0;
-    QTest::newRow("options not an object") << "Key" << R"({"options":[1],"challenge_id":5})"
-                                           << "" << "Exception: The passkey options are missing."
-                                           << 0;
-    QTest::newRow("user cancels on the device")
-        << "Key" << "" << "The operation was cancelled." << "The operation was cancelled." << 0;
+    QTest::newRow("options not an object") << "Key"
+                                           << R"({"options":[1],"challenge_id":5})"
+                                           << ""
+                                           << "Exception: The passkey options are missing." << 0;
+    QTest::newRow("user cancels on the device") << "Key"
+                                                << ""
+                                                << "The operation was cancelled."
+                                                << "The operation was cancelled." << 0;
 }
 
 void TestAccountSettings::passkeyCreation()
@@ -584,13 +621,18 @@ void TestAccountSettings::passkeyCreation()
         const boost::json::object body = fx->lastBody("POST", "/passkeys/register");
         QCOMPARE(Fixture::keys(body), (QStringList{"challenge_id", "name", "credential"}));
         QCOMPARE(Json::toQString(body.at("name").as_string()), QStringLiteral("Office laptop"));
-        QCOMPARE(compact(body.at("credential")),
-                 QStringLiteral(R"({"id":"cred-1","rawId":"cred-1","type":"public-key","response":{"clientDataJSON":"eyJjIjoxfQ","attestationObject":"o2NmbXRk","transports":["internal"]},"clientExtensionResults":{}})"));
+        QCOMPARE(
+            compact(body.at("credential")),
+            QStringLiteral(
+                R"({"id":"cred-1","rawId":"cred-1","type":"public-key","response":{"clientDataJSON":"eyJjIjoxfQ","attestationObject":"o2NmbXRk","transports":["internal"]},"clientExtensionResults":{}})"));
         // The options went to the authenticator as the server sent them.
         const Json::Object &options = fx->passkeys.registrationRequests.last();
         QVERIFY(options.at("rp").is_object() && options.at("user").is_object());
-        QTRY_VERIFY(find<ListTile>(dialog, "passkey-" + QString::number(
-                                               fx->server.collection("passkeys").back().as_object().at("id").as_int64())));
+        QTRY_VERIFY(find<ListTile>(
+            dialog,
+            "passkey-" +
+                QString::number(
+                    fx->server.collection("passkeys").back().as_object().at("id").as_int64())));
     }
 }
 

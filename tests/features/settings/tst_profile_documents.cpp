@@ -15,6 +15,7 @@
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
+#include "ui/scroll_area.h"
 #include "ui/slider.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -23,6 +24,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace StoreTest;
@@ -177,13 +179,14 @@ void TestProfileDocuments::documentRules_data()
     QTest::addColumn<bool>("resubmit");
     QTest::addColumn<bool>("profileResubmit");
     QTest::addColumn<QString>("tile");
-    QTest::newRow("rejected") << R"({"id":1,"status":"rejected","rejection_reason":"Blurred","original_name":"a.pdf"})"
-                              << true << true << "rejected\na.pdf\nReason: Blurred";
+    QTest::newRow("rejected")
+        << R"({"id":1,"status":"rejected","rejection_reason":"Blurred","original_name":"a.pdf"})"
+        << true << true << "rejected\na.pdf\nReason: Blurred";
     QTest::newRow("approved, expired")
         << R"({"id":2,"status":"approved","expires_at":"2026-01-01","expiry_status":"expired"})"
         << true << false << "approved\nExpires: 2026-01-01 (expired)";
-    QTest::newRow("pending, expired") << R"({"id":3,"status":"pending","expiry_status":"expired"})"
-                                      << true << false << "pending";
+    QTest::newRow("pending, expired")
+        << R"({"id":3,"status":"pending","expiry_status":"expired"})" << true << false << "pending";
     QTest::newRow("pending") << R"({"id":4})" << false << false << "pending";
     QTest::newRow("under review") << R"({"id":5,"status":"in_review"})" << false << false
                                   << "in review";
@@ -216,10 +219,12 @@ void TestProfileDocuments::expiryLabel_data()
         << "text/plain\n12 bytes\nPreview is not available for this file type.";
     QTest::newRow("expired insurance")
         << R"({"id":3,"document_type":"Car insurance","expires_at":"2026-11-30","expiry_status":"expired"})"
-        << true << "Expired: 30 Nov 2026" << "Preview is not available for this file type.";
+        << true << "Expired: 30 Nov 2026"
+        << "Preview is not available for this file type.";
     QTest::newRow("date that does not parse")
         << R"({"id":4,"document_type":"Licence","expires_at":"end of May"})" << false
-        << "Expires: end of May" << "Preview is not available for this file type.";
+        << "Expires: end of May"
+        << "Preview is not available for this file type.";
 }
 
 void TestProfileDocuments::expiryLabel()
@@ -268,25 +273,25 @@ void TestProfileDocuments::cropMaths_data()
     QTest::addColumn<double>("dy");
     QTest::addColumn<QRect>("cut");
     const double cover = 16.0 / 7.0;
-    QTest::newRow("cover, centred") << QSize(4000, 3000) << cover << 1.0 << 0.0 << 0.0
-                                    << QRect(0, 625, 4000, 1750);
-    QTest::newRow("square, zoom 2") << QSize(1000, 3000) << 1.0 << 2.0 << 0.0 << 0.0
-                                    << QRect(250, 1250, 500, 500);
+    QTest::newRow("cover, centred")
+        << QSize(4000, 3000) << cover << 1.0 << 0.0 << 0.0 << QRect(0, 625, 4000, 1750);
+    QTest::newRow("square, zoom 2")
+        << QSize(1000, 3000) << 1.0 << 2.0 << 0.0 << 0.0 << QRect(250, 1250, 500, 500);
     QTest::newRow("square, top") << QSize(1000, 3000) << 1.0 << 2.0 << 0.0 << -1.0
                                  << QRect(250, 0, 500, 500);
-    QTest::newRow("square, bottom") << QSize(1000, 3000) << 1.0 << 2.0 << 0.0 << 1.0
-                                    << QRect(250, 2500, 500, 500);
+    QTest::newRow("square, bottom")
+        << QSize(1000, 3000) << 1.0 << 2.0 << 0.0 << 1.0 << QRect(250, 2500, 500, 500);
     QTest::newRow("square, left") << QSize(1000, 3000) << 1.0 << 2.0 << -1.0 << 0.0
                                   << QRect(0, 1250, 500, 500);
-    QTest::newRow("square, right") << QSize(1000, 3000) << 1.0 << 2.0 << 1.0 << 0.5
-                                   << QRect(500, 1875, 500, 500);
-    QTest::newRow("tall picture, wide frame") << QSize(300, 1000) << cover << 1.0 << 0.0 << 0.0
-                                              << QRect(0, 434, 300, 131);
-    QTest::newRow("wide picture, square frame") << QSize(1600, 900) << 1.0 << 3.0 << 1.0 << -1.0
-                                                << QRect(1300, 0, 300, 300);
+    QTest::newRow("square, right")
+        << QSize(1000, 3000) << 1.0 << 2.0 << 1.0 << 0.5 << QRect(500, 1875, 500, 500);
+    QTest::newRow("tall picture, wide frame")
+        << QSize(300, 1000) << cover << 1.0 << 0.0 << 0.0 << QRect(0, 434, 300, 131);
+    QTest::newRow("wide picture, square frame")
+        << QSize(1600, 900) << 1.0 << 3.0 << 1.0 << -1.0 << QRect(1300, 0, 300, 300);
     QTest::newRow("tiny picture") << QSize(3, 2) << 1.0 << 3.0 << 0.0 << 0.0 << QRect(1, 1, 1, 1);
-    QTest::newRow("rounding reaches the edge") << QSize(101, 101) << 1.0 << 1.3 << 1.0 << 1.0
-                                               << QRect(23, 23, 78, 78);
+    QTest::newRow("rounding reaches the edge")
+        << QSize(101, 101) << 1.0 << 1.3 << 1.0 << 1.0 << QRect(23, 23, 78, 78);
 }
 
 void TestProfileDocuments::cropMaths()
@@ -364,8 +369,9 @@ void TestProfileDocuments::documentsListedNewestFirst()
             panels.append(panel);
         }
     }
-    std::sort(panels.begin(), panels.end(),
-              [page](QWidget *a, QWidget *b) { return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y(); });
+    std::sort(panels.begin(), panels.end(), [page](QWidget *a, QWidget *b) {
+        return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
+    });
     for (QWidget *p : panels) {
         order.append(p->objectName().mid(15).toInt());
     }
@@ -376,8 +382,11 @@ void TestProfileDocuments::documentsListedNewestFirst()
     QVERIFY(!find(page, "document-resubmit-11"));
     QCOMPARE(find<ListTile>(page, "document-row-12")->title(),
              QStringLiteral("Transport License · v2"));
-    QVERIFY(find<ListTile>(page, "document-row-12")->subtitle().endsWith("Reason: The scan is blurred."));
-    QCOMPARE(find<StatusChip>(page, "document-review-12")->label(), QStringLiteral("Review: rejected"));
+    QVERIFY(find<ListTile>(page, "document-row-12")
+                ->subtitle()
+                .endsWith("Reason: The scan is blurred."));
+    QCOMPARE(find<StatusChip>(page, "document-review-12")->label(),
+             QStringLiteral("Review: rejected"));
     QCOMPARE(find<StatusChip>(page, "document-expiry-13")->label(),
              QStringLiteral("Expired: 30 Nov 2026"));
 }
@@ -483,12 +492,15 @@ void TestProfileDocuments::previewDownloads_data()
     QTest::addColumn<QString>("view");
     QTest::newRow("picture, own path")
         << R"({"id":31,"document_type":"Insurance","mime_type":"image/png","original_name":"ins.png"})"
-        << "/api/company/documents/31/download" << "document-preview-image";
+        << "/api/company/documents/31/download"
+        << "document-preview-image";
     QTest::newRow("pdf by its URL")
         << R"({"id":32,"document_type":"VAT certificate","mime_type":"application/pdf","download_url":"/files/vat-32.pdf"})"
-        << "/api/files/vat-32.pdf" << "document-preview-pdf";
+        << "/api/files/vat-32.pdf"
+        << "document-preview-pdf";
     QTest::newRow("no preview") << R"({"id":33,"document_type":"EORI document"})"
-                                << "/api/company/documents/33/download" << "document-preview-none";
+                                << "/api/company/documents/33/download"
+                                << "document-preview-none";
 }
 
 void TestProfileDocuments::previewDownloads()
@@ -537,16 +549,17 @@ void TestProfileDocuments::profileFillsAndSaves()
     pressButton("profile-save");
     QVERIFY(waitForSnack(root(), "Profile saved."));
     const boost::json::object body = fx->lastBody("PUT", "/company");
-    QCOMPARE(Fixture::keys(body),
-             (QStringList{"company_name", "vat_number", "eori_number", "address", "country",
-                          "city", "phone", "email", "website", "about", "fleet_size",
-                          "years_in_business"}));
+    QCOMPARE(
+        Fixture::keys(body),
+        (QStringList{"company_name", "vat_number", "eori_number", "address", "country", "city",
+                     "phone", "email", "website", "about", "fleet_size", "years_in_business"}));
     QCOMPARE(compact(body.at("company_name")), QStringLiteral("\"AlpenTrans Logistics GmbH\""));
     QCOMPARE(compact(body.at("website")), QStringLiteral("\"\""));
     QCOMPARE(compact(body.at("fleet_size")), QStringLiteral("44"));
     QCOMPARE(compact(body.at("years_in_business")), QStringLiteral("null"));
     // The typed text stays as typed after the store took the reply.
-    QCOMPARE(screen_->field("company_name")->text(), QStringLiteral("  AlpenTrans Logistics GmbH "));
+    QCOMPARE(screen_->field("company_name")->text(),
+             QStringLiteral("  AlpenTrans Logistics GmbH "));
     QTRY_VERIFY(!screen_->isSaving());
 }
 
@@ -554,9 +567,12 @@ void TestProfileDocuments::wholeNumberFieldsRefused_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("fleet size fraction") << "fleet_size" << "12.5";
-    QTest::newRow("fleet size word") << "fleet_size" << "many";
-    QTest::newRow("years with unit") << "years_in_business" << "12 years";
+    QTest::newRow("fleet size fraction") << "fleet_size"
+                                         << "12.5";
+    QTest::newRow("fleet size word") << "fleet_size"
+                                     << "many";
+    QTest::newRow("years with unit") << "years_in_business"
+                                     << "12 years";
 }
 
 void TestProfileDocuments::wholeNumberFieldsRefused()
@@ -633,8 +649,8 @@ void TestProfileDocuments::previewShowsTheCut()
     QCOMPARE(out.size(), QSize(1600, 700));
     // The saved picture is the previewed rectangle of the upright picture.
     const QImage upright = ImageCrop::decode(bytes);
-    const QImage want = upright.copy(expected).scaled(1600, 700, Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation);
+    const QImage want =
+        upright.copy(expected).scaled(1600, 700, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     double diff = 0;
     int samples = 0;
     for (int y = 20; y < 700; y += 60) {
@@ -658,12 +674,14 @@ void TestProfileDocuments::pictureUploadedAsJpg_data()
     QTest::addColumn<QByteArray>("filename");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("message");
-    QTest::newRow("cover from a png name") << true << "/pics/holiday.png" << "/api/company/cover-picture"
-                                           << QByteArray("cover_picture") << QByteArray("holiday.jpg")
-                                           << QSize(1600, 700) << "Cover photo uploaded.";
+    QTest::newRow("cover from a png name")
+        << true << "/pics/holiday.png"
+        << "/api/company/cover-picture" << QByteArray("cover_picture") << QByteArray("holiday.jpg")
+        << QSize(1600, 700) << "Cover photo uploaded.";
     QTest::newRow("company picture without extension")
-        << false << "/pics/logo" << "/api/company/profile-picture" << QByteArray("profile_picture")
-        << QByteArray("logo.jpg") << QSize(640, 640) << "Profile photo uploaded.";
+        << false << "/pics/logo"
+        << "/api/company/profile-picture" << QByteArray("profile_picture") << QByteArray("logo.jpg")
+        << QSize(640, 640) << "Profile photo uploaded.";
 }
 
 void TestProfileDocuments::pictureUploadedAsJpg()
@@ -724,6 +742,11 @@ void TestProfileDocuments::screenshots()
         screen.reset();
         openProfile(1500);
         VARNEL_SCREENSHOT(*profile, QStringLiteral("profile_wide_%1.png").arg(look));
+        auto *scroll = find<ScrollArea>(profile.get(), "profile-scroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        pump();
+        VARNEL_SCREENSHOT(*profile, QStringLiteral("profile_documents_%1.png").arg(look));
+        scroll->verticalScrollBar()->setValue(0);
         files.files.insert("/pics/photo.jpg", jpeg(photo(QSize(1600, 1100)), 0));
         files.nextOpenPath = "/pics/photo.jpg";
         pressButton("profile-edit-cover");
