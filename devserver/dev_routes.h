@@ -23,6 +23,8 @@ void registerAdRoutes(DevServer &server);
 void registerCountryRoutes(DevServer &server);
 void registerTeamRoutes(DevServer &server);
 void registerSecurityRoutes(DevServer &server);
+// Moves the seed's "seeded_company_documents" into the companies they name.
+void applySeededDocuments(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

@@ -1,5 +1,6 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
 #include "devserver/board_seed.h"
+#include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
             server.loadSeed(large ? QStringLiteral("demo") : seed);
             if (seed == QLatin1String("demo")) {
                 server.mergeSeed(QStringLiteral("demo_chats"));
+                server.mergeSeed(QStringLiteral("demo_documents"));
+                applySeededDocuments(server);
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());

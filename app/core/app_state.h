@@ -117,8 +117,6 @@ public:
 
     // Fields, in declaration order.
     ApiClient &api() const { return *_api; }
-    // The platform's passkey authenticator (never null).
-    PasskeyClient &passkeyClient() const { return *_passkeys; }
     RealtimeService &realtime() const { return *_realtime; }
     NotificationService &pushService() const { return *_pushService; }
     bool busy() const { return _busy; }

@@ -50,7 +50,24 @@ Json::Object credentialJson(const PasskeyRegistration &registration)
     return credential;
 }
 
+PasskeyClient *g_passkeys = nullptr;
+
 } // namespace
+
+namespace SecurityDialogs {
+
+void setPasskeyClient(PasskeyClient *client)
+{
+    g_passkeys = client;
+}
+
+PasskeyClient &passkeyClient()
+{
+    static DesktopPasskeyClient desktop;
+    return g_passkeys ? *g_passkeys : desktop;
+}
+
+} // namespace SecurityDialogs
 
 // --- Sessions ---
 
@@ -304,7 +321,7 @@ QCoro::Task<void> PasskeysDialog::_create()
             throw AppException(QStringLiteral("The passkey options are missing."));
         }
         QCoro::Task<PasskeyRegistration> confirming =
-            _state.passkeyClient().createCredential(options->get_object());
+            SecurityDialogs::passkeyClient().createCredential(options->get_object());
         const PasskeyRegistration registration = co_await std::move(confirming);
         if (!self) {
             co_return;

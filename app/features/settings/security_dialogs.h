@@ -10,7 +10,14 @@
 #include <optional>
 
 class AppState;
+class PasskeyClient;
 class QVBoxLayout;
+
+namespace SecurityDialogs {
+// The authenticator passkeys are created with; null restores the desktop's, which has none.
+void setPasskeyClient(PasskeyClient *client);
+PasskeyClient &passkeyClient();
+} // namespace SecurityDialogs
 
 // Follows the store's sessions: every revoke refreshes them and the rows with them.
 class SessionsDialog : public DialogCard

@@ -82,10 +82,12 @@ void TestAccountSettings::init()
     LocalizationScope::instance().setLanguage(QStringLiteral("en"));
     fx = std::make_unique<Fixture>();
     fx->startSignedIn(1);
+    SecurityDialogs::setPasskeyClient(&fx->passkeys);
 }
 
 void TestAccountSettings::cleanup()
 {
+    SecurityDialogs::setPasskeyClient(nullptr);
     screen.reset();
     fx.reset();
 }
@@ -638,8 +640,7 @@ void TestAccountSettings::passkeyCreation()
 
 void TestAccountSettings::desktopHasNoAuthenticator()
 {
-    fx->makeState(false);
-    fx->startSignedIn(1);
+    SecurityDialogs::setPasskeyClient(nullptr);
     openAccount();
     pressButton("account-passkeys");
     QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));

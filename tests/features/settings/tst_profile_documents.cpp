@@ -5,6 +5,7 @@
 // JPEG uploaded as a ".jpg", and screenshots.
 
 #include "account_test_helpers.h"
+#include "devserver/dev_routes.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/image_crop_dialog.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void previewDownloads_data();
     void previewDownloads();
     void compactUploadsThroughFloatingButton();
+    void demoSeedHasReviewStates();
 
     void profileFillsAndSaves();
     void wholeNumberFieldsRefused_data();
@@ -490,17 +492,23 @@ void TestProfileDocuments::previewDownloads_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("authorized");
     QTest::newRow("picture, own path")
         << R"({"id":31,"document_type":"Insurance","mime_type":"image/png","original_name":"ins.png"})"
         << "/api/company/documents/31/download"
-        << "document-preview-image";
+        << "document-preview-image" << true;
     QTest::newRow("pdf by its URL")
         << R"({"id":32,"document_type":"VAT certificate","mime_type":"application/pdf","download_url":"/files/vat-32.pdf"})"
         << "/api/files/vat-32.pdf"
-        << "document-preview-pdf";
+        << "document-preview-pdf" << true;
+    // Another origin (another host name for the same server) never gets the token.
+    QTest::newRow("pdf on another origin")
+        << R"({"id":34,"document_type":"Insurance","mime_type":"application/pdf","download_url":"{other}/files/ins-34.pdf"})"
+        << "/files/ins-34.pdf"
+        << "document-preview-pdf" << false;
     QTest::newRow("no preview") << R"({"id":33,"document_type":"EORI document"})"
                                 << "/api/company/documents/33/download"
-                                << "document-preview-none";
+                                << "document-preview-none" << true;
 }
 
 void TestProfileDocuments::previewDownloads()
@@ -508,6 +516,9 @@ void TestProfileDocuments::previewDownloads()
     QFETCH(QString, document);
     QFETCH(QString, path);
     QFETCH(QString, view);
+    QFETCH(bool, authorized);
+    QString origin = fx->server.origin();
+    document.replace("{other}", origin.replace("127.0.0.1", "localhost"));
     seedDocuments(("[" + document + "]").toUtf8().constData());
     fx->server.overrideRoute("GET", path, TestSupport::pngReply(Qt::darkGreen, {40, 30}));
     VerificationDocumentsSettings *page = openDocuments();
@@ -515,7 +526,7 @@ void TestProfileDocuments::previewDownloads()
     pressButton("document-preview-" + id);
     QTRY_VERIFY(shown(root(), view));
     const DevRequest sent = fx->server.requestsTo("GET", path).last();
-    QVERIFY(sent.header("Authorization").startsWith("Bearer "));
+    QCOMPARE(sent.header("Authorization").startsWith("Bearer "), authorized);
     if (view == "document-preview-none") {
         QCOMPARE(find<ListTile>(root(), view)->title(), QStringLiteral("EORI document"));
         QCOMPARE(find<ListTile>(root(), view)->subtitle(),
@@ -534,6 +545,19 @@ void TestProfileDocuments::compactUploadsThroughFloatingButton()
     QTRY_VERIFY(shown(page, "documents-empty"));
     pressButton("documents-upload-fab");
     QTRY_VERIFY(shown(root(), "document-type-vat-certificate"));
+}
+
+void TestProfileDocuments::demoSeedHasReviewStates()
+{
+    fx->server.mergeSeed(QStringLiteral("demo_documents"));
+    applySeededDocuments(fx->server);
+    TestSupport::await(fx->state->refreshAll());
+    QStringList states;
+    for (const CompanyDocument &d : fx->state->user()->company.documents) {
+        states.append(d.status + "/" + d.expiryStatus.value_or("-"));
+    }
+    QCOMPARE(states,
+             (QStringList{"approved/-", "rejected/valid", "approved/expired", "pending/-"}));
 }
 
 void TestProfileDocuments::profileFillsAndSaves()
