@@ -25,6 +25,9 @@ void registerTeamRoutes(DevServer &server);
 void registerBillingRoutes(DevServer &server);
 void registerAdminRoutes(DevServer &server);
 void registerSupportRoutes(DevServer &server);
+void registerSecurityRoutes(DevServer &server);
+// Moves the seed's "seeded_company_documents" into the companies they name.
+void applySeededDocuments(DevServer &server);
 
 // Small helpers the route files share.
 namespace DevData {

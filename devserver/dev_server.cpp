@@ -547,6 +547,7 @@ void DevServer::registerBuiltInRoutes()
     registerBillingRoutes(*this);
     registerAdminRoutes(*this);
     registerSupportRoutes(*this);
+    registerSecurityRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -1,6 +1,7 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
 #include "devserver/board_seed.h"
 #include "devserver/message_seed.h"
+#include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char **argv)
                 server.mergeSeed(QStringLiteral("demo_chats"));
                 server.mergeSeed(QStringLiteral("billing"));
                 server.mergeSeed(QStringLiteral("demo_support"));
+                server.mergeSeed(QStringLiteral("demo_documents"));
+                applySeededDocuments(server);
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());

@@ -20,3 +20,23 @@ QCoro::Task<PasskeyAssertion> FakePasskeyClient::getAssertion(Json::Object reque
     }
     co_return assertion;
 }
+
+QCoro::Task<PasskeyRegistration> DesktopPasskeyClient::createCredential(Json::Object)
+{
+    throw PasskeyError(creationUnavailableText());
+    co_return {};
+}
+
+QString DesktopPasskeyClient::creationUnavailableText()
+{
+    return QStringLiteral("No passkey authenticator is available on this device.");
+}
+
+QCoro::Task<PasskeyRegistration> FakePasskeyClient::createCredential(Json::Object options)
+{
+    registrationRequests.append(std::move(options));
+    if (registrationError) {
+        throw PasskeyError(*registrationError);
+    }
+    co_return registration;
+}

@@ -4,6 +4,7 @@
 #include "features/billing/billing_screen.h"
 #include "features/admin/admin_screen.h"
 #include "features/board/diruzada_screen.h"
+#include "features/settings/profile_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
 #include "features/posts/my_posts_screen.h"
@@ -41,7 +42,7 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::notifications:
         return new NotificationInboxScreen(context.state, context.onOpenLink);
     case ShellSection::profile:
-        return makeSectionPlaceholder(section);
+        return new ProfileScreen(context.state, false);
     case ShellSection::advertisements:
         return new AdvertisementsScreen(context.state);
     case ShellSection::billing:

@@ -1,13 +1,16 @@
 #include "features/settings/settings_screen.h"
 
 #include "core/app_state.h"
+#include "features/settings/account_settings.h"
 #include "features/settings/activity_log_screen.h"
 #include "features/settings/business_help_sections.h"
 #include "features/settings/company_team_settings.h"
 #include "features/settings/preference_sections.h"
+#include "features/settings/profile_screen.h"
 #include "features/settings/settings_views.h"
 #include "features/feedback/feedback_screen.h"
 #include "features/support/support_screen.h"
+#include "features/settings/verification_documents_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
@@ -420,21 +423,8 @@ QWidget *SettingsScreen::_sectionDetail(Section section, bool compact)
     }
     case Section::general:
         return new GeneralSettings(_state, compact);
-    case Section::account: {
-        // The account page comes with the account issue; until then it names itself.
-        auto *detail = new SettingsDetail(
-            Settings::sectionMeta(section, AppLocalizations::current()).title,
-            Settings::sectionMeta(section, AppLocalizations::current()).icon, compact);
-        detail->setObjectName(QStringLiteral("settings-detail-account"));
-        auto *note =
-            new TextLabel(QStringLiteral("The account page is not part of this build yet."),
-                          TextRole::bodyMedium, ColorRole::mutedText);
-        note->setObjectName(QStringLiteral("settings-placeholder-account"));
-        note->setWordWrap(true);
-        note->setContentsMargins(14, 16, 14, 16);
-        detail->addRow(new SoftPanel(note));
-        return detail;
-    }
+    case Section::account:
+        return new AccountSettings(_state, compact);
     case Section::privacy:
         return new PrivacySettings(_state, compact);
     case Section::chats:
@@ -461,10 +451,9 @@ QWidget *SettingsScreen::_subpageDetail(Subpage subpage, std::function<void()> o
         return new CompanyTeamSettings(_state, std::move(onBack), compact);
     case Subpage::profile:
         // The profile is always compact and has no back action of its own.
-        return new SettingsPlaceholder(Settings::subpageKey(subpage),
-                                       Settings::subpageTitle(subpage, AppLocalizations::current()),
-                                       true, {});
+        return new ProfileScreen(_state, true);
     case Subpage::verificationDocuments:
+        return new VerificationDocumentsSettings(_state, std::move(onBack), compact);
     case Subpage::advertisements:
     case Subpage::billing:
         return new SettingsPlaceholder(Settings::subpageKey(subpage),

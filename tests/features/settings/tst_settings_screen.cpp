@@ -235,7 +235,7 @@ void TestSettingsScreen::wideSubpageKeepsSelection()
     // A sub-page with a back button goes back to the selected section.
     clickOn(screen.get(), "settings-tile-business-tools");
     clickOn(screen.get(), "settings-link-documents");
-    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-verification-documents"));
+    QTRY_VERIFY(shown(screen.get(), "verification-documents"));
     clickOn(screen.get(), "subpage-back");
     QVERIFY(!screen->openSubpage());
     QTRY_VERIFY(shown(screen.get(), "settings-detail-business-tools"));
@@ -257,7 +257,7 @@ void TestSettingsScreen::profileSummary()
     clickOn(screen.get(), "settings-profile-summary");
     QCOMPARE(profiles, 1);
     QCOMPARE(screen->pages()->count(), 2);
-    QTRY_VERIFY(shown(screen.get(), "settings-placeholder-profile"));
+    QTRY_VERIFY(shown(screen.get(), "profile-screen"));
 
     // Signed out, the summary stands for no company.
     summary = find<ProfileSummary>(screen.get(), "settings-profile-summary");

@@ -1,0 +1,565 @@
+#include "features/settings/account_settings.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/settings/account_rules.h"
+#include "features/settings/preference_sections.h"
+#include "features/settings/security_dialogs.h"
+#include "l10n/app_localizations.h"
+#include "ui/button.h"
+#include "ui/icon.h"
+#include "ui/overlay_host.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <qrencode.h>
+
+namespace {
+
+constexpr QRgb kQrBorder = 0xFFE1E7E4;
+
+// The QR code of the setup link in black on white, side × side pixels with a quiet margin;
+// null when the link does not fit into a code.
+QImage setupQr(const QString &link, int side, qreal dpr)
+{
+    const QByteArray data = link.toUtf8();
+    QRcode *code = QRcode_encodeData(int(data.size()),
+                                     reinterpret_cast<const unsigned char *>(data.constData()), 0,
+                                     QR_ECLEVEL_M);
+    if (!code) {
+        return {};
+    }
+    QImage image(QSize(side, side) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const int modules = code->width;
+    const double margin = 8;
+    const double step = (side - 2 * margin) / modules;
+    for (int y = 0; y < modules; ++y) {
+        for (int x = 0; x < modules; ++x) {
+            if (code->data[y * modules + x] & 1) {
+                // Whole device pixels, so that neighbouring modules meet without seams.
+                const QPointF a(std::round((margin + x * step) * dpr) / dpr,
+                                std::round((margin + y * step) * dpr) / dpr);
+                const QPointF b(std::round((margin + (x + 1) * step) * dpr) / dpr,
+                                std::round((margin + (y + 1) * step) * dpr) / dpr);
+                painter.drawRect(QRectF(a, b));
+            }
+        }
+    }
+    QRcode_free(code);
+    return image;
+}
+
+// A box that shows a picture at its logical size.
+class PictureBox : public QWidget
+{
+public:
+    PictureBox(const QImage &image, QWidget *parent = nullptr) : QWidget(parent), _image(image)
+    {
+        setFixedSize(image.deviceIndependentSize().toSize() + QSize(2, 2));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(kQrBorder));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawImage(QPointF(1, 1), _image);
+    }
+
+private:
+    QImage _image;
+};
+
+TextField *maskedField(const QString &label, const QString &name)
+{
+    auto *field = new TextField(label);
+    field->setObjectName(name);
+    field->setObscured(true);
+    field->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
+                                           Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
+    return field;
+}
+
+TextLabel *selectable(const QString &text, TextRole role)
+{
+    auto *label = new TextLabel(text, role);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+// --- Setup dialog ---
+
+TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpauthUrl,
+                                 QWidget *parent)
+    : DialogCard(QStringLiteral("Two-step verification"), parent), _state(state),
+      _secret(std::move(secret)), _otpauthUrl(std::move(otpauthUrl))
+{
+    setObjectName(QStringLiteral("two-factor-dialog"));
+    auto *body = new QWidget;
+    body->setFixedWidth(372);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *intro = new TextLabel(
+        QStringLiteral(
+            "Scan the QR code with your authenticator app, then enter the current code."),
+        TextRole::bodyMedium);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    if (!_otpauthUrl.isEmpty()) {
+        _qr = setupQr(_otpauthUrl, 180, devicePixelRatioF());
+        if (!_qr.isNull()) {
+            auto *box = new PictureBox(_qr);
+            box->setObjectName(QStringLiteral("two-factor-qr"));
+            column->addWidget(box, 0, Qt::AlignHCenter);
+        }
+    }
+    auto *secretLabel = selectable(_secret, TextRole::bodyLarge);
+    secretLabel->setObjectName(QStringLiteral("two-factor-secret"));
+    secretLabel->setWeight(QFont::Bold);
+    column->addWidget(secretLabel);
+    auto *copy = new Button(QStringLiteral("Copy setup link"), Button::Kind::text);
+    copy->setObjectName(QStringLiteral("two-factor-copy"));
+    copy->setIcon(QStringLiteral("content_copy"));
+    connect(copy, &Button::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(_otpauthUrl); });
+    column->addWidget(copy, 0, Qt::AlignLeft);
+    _code = new TextField(QStringLiteral("Authenticator code"));
+    _code->setObjectName(QStringLiteral("two-factor-code"));
+    _code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(_code);
+    setBody(body);
+
+    _cancel = addCancelAction(QStringLiteral("Cancel"));
+    _cancel->setObjectName(QStringLiteral("two-factor-cancel"));
+    _verifyButton = addButton(QStringLiteral("Verify"), Button::Kind::filled);
+    _verifyButton->setObjectName(QStringLiteral("two-factor-verify"));
+    connect(_verifyButton, &Button::clicked, this, [this] {
+        if (!_busy) {
+            Settings::runDetached(_verify(), QStringLiteral("Two-step verify"));
+        }
+    });
+    connect(_code, &TextField::submitted, _verifyButton, &Button::clicked);
+}
+
+void TwoFactorDialog::_setBusy(bool busy)
+{
+    _busy = busy;
+    _cancel->setEnabled(!busy);
+    _verifyButton->setBusy(busy);
+    if (OverlayEntry *entry = OverlayEntry::of(this)) {
+        entry->setDismissible(!busy);
+    }
+}
+
+QCoro::Task<void> TwoFactorDialog::_verify()
+{
+    QPointer<TwoFactorDialog> self(this);
+    _setBusy(true);
+    Json::Object body;
+    body["code"] = Json::fromQString(_code->text().trimmed());
+    QStringList codes;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
+        const Json::Object reply = co_await std::move(request);
+        codes = Account::recoveryCodesOf(reply);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            OverlayHost::of(this)->showSnackBar(text);
+            _setBusy(false);
+        }
+        co_return;
+    }
+    // The server has switched verification on: the codes are shown whatever the refresh
+    // after it does, since they are not shown again.
+    std::optional<QString> refreshFailure;
+    try {
+        QCoro::Task<void> refresh = _state.refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        refreshFailure = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    if (refreshFailure) {
+        OverlayHost::of(this)->showSnackBar(*refreshFailure);
+    }
+    _setBusy(false);
+    close(codes);
+}
+
+// --- The section ---
+
+AccountSettings::AccountSettings(AppState &state, bool compact, QWidget *parent)
+    : SettingsDetail(AppLocalizations::current().account(), QStringLiteral("key"), compact, parent),
+      _state(state)
+{
+    setObjectName(QStringLiteral("settings-detail-account"));
+    _build();
+    connect(&state, &AppState::changed, this, [this] { _build(); });
+}
+
+SettingsRow *AccountSettings::_entry(const QString &name, const QString &icon, const QString &title,
+                                     const QString &subtitle)
+{
+    auto *row = new SettingsRow(icon, title, subtitle);
+    row->setObjectName(name);
+    row->setChevron();
+    row->subtitleLabel()->setWordWrap(true);
+    addRow(new SoftPanel(row));
+    return row;
+}
+
+void AccountSettings::_build()
+{
+    clearRows();
+    const AppLocalizations &t = AppLocalizations::current();
+    const std::optional<UserProfile> &user = _state.user();
+    auto *summary = new ProfileSummary;
+    summary->setUser(user);
+    addRow(new SoftPanel(summary));
+    const QString phone =
+        user && user->phone && !user->phone->isEmpty() ? *user->phone : QStringLiteral("-");
+    QWidget *phoneRow = makeInfoRow(QStringLiteral("phone"), t.phoneNumber(), phone);
+    phoneRow->setObjectName(QStringLiteral("account-phone"));
+    addRow(phoneRow);
+    QWidget *companyRow = makeInfoRow(QStringLiteral("business"), t.company(),
+                                      user ? user->company.companyName : QStringLiteral("-"));
+    companyRow->setObjectName(QStringLiteral("account-company"));
+    addRow(companyRow);
+
+    const bool enabled = user && user->twoFactorEnabled;
+    SettingsRow *twoStep =
+        _entry(QStringLiteral("account-two-step"), QStringLiteral("verified_user"),
+               t.twoStepVerification(), Account::twoStepSubtitle(enabled));
+    connect(twoStep, &SettingsRow::clicked, this, [this] {
+        const bool on = _state.user() && _state.user()->twoFactorEnabled;
+        Settings::runDetached(on ? _showTwoFactorManagement() : _showTwoFactorDialog(),
+                              QStringLiteral("Two-step verification"));
+    });
+    SettingsRow *password = _entry(QStringLiteral("account-password"), QStringLiteral("password"),
+                                   t.password(), t.setOrUpdateAccountPassword());
+    connect(password, &SettingsRow::clicked, this,
+            [this] { Settings::runDetached(_showPasswordDialog(), QStringLiteral("Password")); });
+    SettingsRow *sessions = _entry(QStringLiteral("account-sessions"), QStringLiteral("devices"),
+                                   t.reviewWhereYoureLoggedIn(), t.deviceIpAddressRecentActivity());
+    connect(sessions, &SettingsRow::clicked, this,
+            [this] { Settings::runDetached(_showSessionsDialog(), QStringLiteral("Sessions")); });
+    SettingsRow *passkeys =
+        _entry(QStringLiteral("account-passkeys"), QStringLiteral("fingerprint"),
+               QStringLiteral("Passkeys"), t.createManagePasswordlessSignIn());
+    connect(passkeys, &SettingsRow::clicked, this,
+            [this] { Settings::runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys")); });
+
+    addSpacing(12);
+    auto *logOut = new Button(t.logOut(), Button::Kind::filled);
+    logOut->setObjectName(QStringLiteral("account-logout"));
+    logOut->setIcon(QStringLiteral("logout"));
+    logOut->setCustomColors(QColor(Settings::kLogOutColor), Qt::white);
+    connect(logOut, &Button::clicked, this,
+            [this] { Settings::runDetached(_state.logout(), QStringLiteral("Log out")); });
+    addRow(logOut);
+}
+
+void AccountSettings::_snack(const QString &text)
+{
+    OverlayHost::of(this)->showSnackBar(text);
+}
+
+QCoro::Task<void> AccountSettings::_showPasswordDialog()
+{
+    QPointer<AccountSettings> self(this);
+    auto *card = new DialogCard(QStringLiteral("Update password"));
+    card->setObjectName(QStringLiteral("password-dialog"));
+    auto *body = new QWidget;
+    body->setFixedWidth(372);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    TextField *current =
+        maskedField(QStringLiteral("Current password"), QStringLiteral("password-current"));
+    TextField *fresh = maskedField(QStringLiteral("New password"), QStringLiteral("password-new"));
+    TextField *confirm =
+        maskedField(QStringLiteral("Confirm password"), QStringLiteral("password-confirm"));
+    column->addWidget(current);
+    column->addWidget(fresh);
+    column->addWidget(confirm);
+    card->setBody(body);
+    card->addAction(QStringLiteral("Cancel"), Button::Kind::text, false)
+        ->setObjectName(QStringLiteral("password-cancel"));
+    card->addAction(QStringLiteral("Update"), Button::Kind::filled, true)
+        ->setObjectName(QStringLiteral("password-update"));
+    // The texts are read before the dialog's widgets go away.
+    QString currentText;
+    QString freshText;
+    QString confirmText;
+    auto keep = [&] {
+        currentText = current->text();
+        freshText = fresh->text();
+        confirmText = confirm->text();
+    };
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    QObject::connect(entry, &OverlayEntry::closed, entry, keep);
+    QCoro::Task<QVariant> waiting = entry->result();
+    const QVariant answer = co_await std::move(waiting);
+    if (!self || answer != QVariant(true)) {
+        co_return;
+    }
+    if (freshText != confirmText) {
+        _snack(QStringLiteral("The new passwords do not match."));
+        co_return;
+    }
+    try {
+        QCoro::Task<void> update = _state.updatePassword(currentText, freshText);
+        co_await std::move(update);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            _snack(text);
+        }
+        co_return;
+    }
+    if (self) {
+        _snack(QStringLiteral("Password updated."));
+    }
+}
+
+QCoro::Task<void> AccountSettings::_showTwoFactorDialog()
+{
+    QPointer<AccountSettings> self(this);
+    Json::Object reply;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/auth/2fa/enable"), Json::Object());
+        reply = co_await std::move(request);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            _snack(text);
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    auto *dialog = new TwoFactorDialog(_state, Account::replyText(reply, "secret"),
+                                       Account::replyText(reply, "otpauth_url"));
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog);
+    QCoro::Task<QVariant> waiting = entry->result();
+    const QVariant answer = co_await std::move(waiting);
+    if (!self) {
+        co_return;
+    }
+    const QStringList codes = answer.toStringList();
+    if (answer.isValid() && !codes.isEmpty()) {
+        QCoro::Task<void> shown = _showRecoveryCodes(codes);
+        co_await std::move(shown);
+    }
+}
+
+QCoro::Task<void> AccountSettings::_showTwoFactorManagement()
+{
+    QPointer<AccountSettings> self(this);
+    auto *card = new DialogCard(QStringLiteral("Two-step verification"));
+    card->setObjectName(QStringLiteral("two-factor-management"));
+    auto *text = new TextLabel(
+        QStringLiteral("Two-step verification is enabled. You can generate a fresh set of "
+                       "recovery codes or disable it after confirming a current authenticator "
+                       "or recovery code."),
+        TextRole::bodyMedium);
+    text->setWordWrap(true);
+    text->setFixedWidth(382);
+    card->setBody(text);
+    card->addCancelAction(QStringLiteral("Close"))
+        ->setObjectName(QStringLiteral("two-factor-close"));
+    Button *codes =
+        card->addAction(QStringLiteral("Recovery codes"), Button::Kind::outlined, "codes");
+    codes->setObjectName(QStringLiteral("two-factor-regenerate"));
+    codes->setIcon(QStringLiteral("key"));
+    Button *disable = card->addAction(QStringLiteral("Disable"), Button::Kind::tonal, "disable");
+    disable->setObjectName(QStringLiteral("two-factor-disable"));
+    disable->setIcon(QStringLiteral("phonelink_erase"));
+    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(card)->result();
+    const QVariant answer = co_await std::move(waiting);
+    if (!self) {
+        co_return;
+    }
+    if (answer == QVariant(QStringLiteral("codes"))) {
+        QCoro::Task<void> next = _regenerateRecoveryCodes();
+        co_await std::move(next);
+    } else if (answer == QVariant(QStringLiteral("disable"))) {
+        QCoro::Task<void> next = _disableTwoFactor();
+        co_await std::move(next);
+    }
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::_requestSecurityCode(QString label,
+                                                                          QString title)
+{
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("security-code-dialog"));
+    auto *field = new TextField(label);
+    field->setObjectName(QStringLiteral("security-code"));
+    field->setMinimumWidth(332);
+    card->setBody(field);
+    card->addCancelAction(QStringLiteral("Cancel"))
+        ->setObjectName(QStringLiteral("security-code-cancel"));
+    Button *next = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
+    next->setObjectName(QStringLiteral("security-code-continue"));
+    QObject::connect(next, &Button::clicked, card,
+                     [card, field] { card->close(field->text().trimmed()); });
+    QObject::connect(field, &TextField::submitted, next, &Button::clicked);
+    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(card)->result();
+    const QVariant answer = co_await std::move(waiting);
+    if (!answer.isValid()) {
+        co_return std::nullopt;
+    }
+    co_return Account::promptAnswer(answer.toString());
+}
+
+QCoro::Task<void> AccountSettings::_disableTwoFactor()
+{
+    QPointer<AccountSettings> self(this);
+    QCoro::Task<std::optional<QString>> asking =
+        _requestSecurityCode(QStringLiteral("Authenticator or recovery code"),
+                             QStringLiteral("Disable two-step verification"));
+    const std::optional<QString> entry = co_await std::move(asking);
+    if (!self || !entry) {
+        co_return;
+    }
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/auth/2fa/disable"), Account::disableBody(*entry));
+        co_await std::move(request);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            _snack(text);
+        }
+        co_return;
+    }
+    // Switched off on the server: that is what the user learns first; a failed refresh after
+    // it is reported on its own.
+    if (self) {
+        _snack(QStringLiteral("Two-step verification disabled."));
+    }
+    try {
+        QCoro::Task<void> refresh = _state.refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            _snack(text);
+        }
+    }
+}
+
+QCoro::Task<void> AccountSettings::_regenerateRecoveryCodes()
+{
+    QPointer<AccountSettings> self(this);
+    QCoro::Task<std::optional<QString>> asking = _requestSecurityCode(
+        QStringLiteral("Current authenticator code"), QStringLiteral("Generate recovery codes"));
+    const std::optional<QString> entry = co_await std::move(asking);
+    if (!self || !entry) {
+        co_return;
+    }
+    Json::Object body;
+    body["code"] = Json::fromQString(*entry);
+    QStringList codes;
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().post(QStringLiteral("/auth/2fa/recovery-codes"), std::move(body));
+        const Json::Object reply = co_await std::move(request);
+        codes = Account::recoveryCodesOf(reply);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self) {
+            _snack(text);
+        }
+        co_return;
+    }
+    if (self) {
+        QCoro::Task<void> shown = _showRecoveryCodes(codes);
+        co_await std::move(shown);
+    }
+}
+
+QCoro::Task<void> AccountSettings::_showRecoveryCodes(QStringList codes)
+{
+    auto *card = new DialogCard(QStringLiteral("Recovery codes"));
+    card->setObjectName(QStringLiteral("recovery-codes-dialog"));
+    auto *body = new QWidget;
+    body->setFixedWidth(382);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *intro = new TextLabel(QStringLiteral("Store these one-time codes securely. Generating "
+                                               "new codes invalidates the previous set."),
+                                TextRole::bodyMedium);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    const QString joined = codes.join(QLatin1Char('\n'));
+    auto *block = selectable(joined, TextRole::bodyLarge);
+    block->setObjectName(QStringLiteral("recovery-codes"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setBold(true);
+    mono.setPixelSize(15);
+    block->setFont(mono);
+    column->addWidget(block);
+    card->setBody(body);
+    Button *copy = card->addButton(QStringLiteral("Copy"), Button::Kind::text);
+    copy->setObjectName(QStringLiteral("recovery-codes-copy"));
+    copy->setIcon(QStringLiteral("content_copy"));
+    QObject::connect(copy, &Button::clicked, card,
+                     [joined] { QGuiApplication::clipboard()->setText(joined); });
+    card->addAction(QStringLiteral("Done"), Button::Kind::filled, true)
+        ->setObjectName(QStringLiteral("recovery-codes-done"));
+    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(card)->result();
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> AccountSettings::_showSessionsDialog()
+{
+    QPointer<AccountSettings> self(this);
+    try {
+        QCoro::Task<void> refresh = _state.refreshSessions();
+        co_await std::move(refresh);
+    } catch (...) {
+        // The dialog does not open; nothing is shown.
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    QCoro::Task<QVariant> waiting =
+        OverlayHost::of(this)->showDialog(new SessionsDialog(_state), true, 700)->result();
+    co_await std::move(waiting);
+}
+
+QCoro::Task<void> AccountSettings::_showPasskeysDialog()
+{
+    auto *dialog = new PasskeysDialog(_state);
+    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(dialog, true, 600)->result();
+    co_await std::move(waiting);
+}

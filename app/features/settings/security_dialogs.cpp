@@ -1,0 +1,381 @@
+#include "features/settings/security_dialogs.h"
+
+#include "core/api_client.h"
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/settings/account_rules.h"
+#include "features/settings/preference_sections.h"
+#include "platform/passkey_client.h"
+#include "ui/avatar.h"
+#include "ui/circular_progress.h"
+#include "ui/divider.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/list_tile.h"
+#include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+
+namespace {
+
+ScrollArea *scrolling(QWidget *content)
+{
+    auto *scroll = new ScrollArea;
+    scroll->setContent(content);
+    return scroll;
+}
+
+Json::Object credentialJson(const PasskeyRegistration &registration)
+{
+    Json::Object response;
+    response["clientDataJSON"] = Json::fromQString(registration.clientDataJson);
+    response["attestationObject"] = Json::fromQString(registration.attestationObject);
+    if (!registration.transports.isEmpty()) {
+        boost::json::array transports;
+        for (const QString &t : registration.transports) {
+            transports.push_back(Json::toValue(t));
+        }
+        response["transports"] = std::move(transports);
+    }
+    Json::Object credential;
+    credential["id"] = Json::fromQString(registration.id);
+    credential["rawId"] = Json::fromQString(registration.rawId);
+    credential["type"] = "public-key";
+    credential["response"] = std::move(response);
+    credential["clientExtensionResults"] = Json::Object();
+    return credential;
+}
+
+PasskeyClient *g_passkeys = nullptr;
+
+} // namespace
+
+namespace SecurityDialogs {
+
+void setPasskeyClient(PasskeyClient *client)
+{
+    g_passkeys = client;
+}
+
+PasskeyClient &passkeyClient()
+{
+    static DesktopPasskeyClient desktop;
+    return g_passkeys ? *g_passkeys : desktop;
+}
+
+} // namespace SecurityDialogs
+
+// --- Sessions ---
+
+SessionsDialog::SessionsDialog(AppState &state, QWidget *parent)
+    : DialogCard(QStringLiteral("Where you're logged in"), parent), _state(state)
+{
+    setObjectName(QStringLiteral("sessions-dialog"));
+    auto *content = new QWidget;
+    _rows = new QVBoxLayout(content);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    ScrollArea *scroll = scrolling(content);
+    scroll->setFixedHeight(420);
+    scroll->setMinimumWidth(480);
+    setBody(scroll);
+    Button *others = addButton(QStringLiteral("Log out other devices"), Button::Kind::text);
+    others->setObjectName(QStringLiteral("sessions-revoke-others"));
+    others->setIcon(QStringLiteral("logout"));
+    connect(others, &Button::clicked, this, [this] {
+        Settings::runDetached(_state.revokeOtherSessions(), QStringLiteral("Revoke others"));
+    });
+    addAction(QStringLiteral("Done"), Button::Kind::filled, true)
+        ->setObjectName(QStringLiteral("sessions-done"));
+    _rebuild();
+    connect(&state, &AppState::changed, this, [this] { _rebuild(); });
+}
+
+void SessionsDialog::_rebuild()
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    bool first = true;
+    for (const DeviceSession &session : _state.sessions()) {
+        if (!first) {
+            _rows->addWidget(new Divider);
+        }
+        first = false;
+        auto *row = new ListTile(session.deviceName, Account::sessionSubtitle(session));
+        row->setObjectName(QStringLiteral("session-") + session.id);
+        row->titleLabel()->setWeight(QFont::Bold);
+        row->setLeadingIcon(session.isCurrent ? QStringLiteral("laptop_windows")
+                                              : QStringLiteral("devices_other"));
+        if (session.isCurrent) {
+            auto *check = new Icon(QStringLiteral("check_circle"), 24);
+            check->setObjectName(QStringLiteral("session-current-mark"));
+            check->setColorRole(ColorRole::primary);
+            row->setTrailing(check);
+        } else {
+            auto *revoke = new IconButton(QStringLiteral("logout"));
+            revoke->setObjectName(QStringLiteral("session-revoke-") + session.id);
+            revoke->setToolTip(QStringLiteral("Log out this device"));
+            const QString id = session.id;
+            connect(revoke, &IconButton::clicked, this, [this, id] {
+                Settings::runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"));
+            });
+            row->setTrailing(revoke);
+        }
+        _rows->addWidget(row);
+    }
+    _rows->addStretch(1);
+}
+
+// --- Passkeys ---
+
+PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
+    : DialogCard(QStringLiteral("Passkeys"), parent), _state(state)
+{
+    setObjectName(QStringLiteral("passkeys-dialog"));
+    auto *body = new QWidget;
+    body->setFixedHeight(390);
+    body->setMinimumWidth(480);
+    _content = new QVBoxLayout(body);
+    _content->setContentsMargins(0, 0, 0, 0);
+    _content->setSpacing(10);
+    auto *intro = new TextLabel(QStringLiteral("Use your device screen lock, fingerprint, or face "
+                                               "authentication for passwordless sign-in."),
+                                TextRole::bodyMedium);
+    intro->setWordWrap(true);
+    _content->addWidget(intro);
+    _errorLabel = new TextLabel({}, TextRole::bodyMedium, ColorRole::error);
+    _errorLabel->setObjectName(QStringLiteral("passkeys-error"));
+    _errorLabel->setWordWrap(true);
+    _content->addWidget(_errorLabel);
+    setBody(body);
+    _close = addCancelAction(QStringLiteral("Close"));
+    _close->setObjectName(QStringLiteral("passkeys-close"));
+    _createButton = addButton(QStringLiteral("Create passkey"), Button::Kind::filled);
+    _createButton->setObjectName(QStringLiteral("passkeys-create"));
+    _createButton->setIcon(QStringLiteral("fingerprint"));
+    connect(_createButton, &Button::clicked, this, [this] {
+        if (!_creating) {
+            Settings::runDetached(_create(), QStringLiteral("Create passkey"));
+        }
+    });
+    _render();
+    Settings::runDetached(_load(), QStringLiteral("Passkeys load"));
+}
+
+void PasskeysDialog::_render()
+{
+    _errorLabel->setText(_error.value_or(QString()));
+    _errorLabel->setVisible(_error.has_value());
+    _close->setEnabled(!_creating);
+    _createButton->setBusy(_creating);
+    if (_shown) {
+        _shown->hide();
+        _shown->deleteLater();
+    }
+    if (_loading) {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        auto *spinner = new CircularProgress;
+        spinner->setObjectName(QStringLiteral("passkeys-loading"));
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        _shown = holder;
+    } else if (_passkeys.isEmpty()) {
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("passkeys-empty"));
+        auto *column = new QVBoxLayout(holder);
+        column->addStretch(1);
+        auto *icon = new Icon(QStringLiteral("fingerprint"), 54);
+        icon->setColorRole(ColorRole::primary);
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+        column->addSpacing(12);
+        auto *title = new TextLabel(QStringLiteral("No passkeys yet"), TextRole::titleLarge);
+        title->setFontSpec(18);
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        column->addSpacing(4);
+        auto *text =
+            new TextLabel(QStringLiteral("Create one on this device for faster, secure sign-in."),
+                          TextRole::bodyMedium, ColorRole::mutedText);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addStretch(1);
+        _shown = holder;
+    } else {
+        auto *list = new QWidget;
+        auto *column = new QVBoxLayout(list);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (qsizetype i = 0; i < _passkeys.size(); ++i) {
+            const Json::Object &passkey = _passkeys.at(i);
+            if (i > 0) {
+                column->addWidget(new Divider);
+            }
+            auto *row =
+                new ListTile(Account::passkeyTitle(passkey), Account::passkeySubtitle(passkey));
+            row->setObjectName(QStringLiteral("passkey-") + Account::passkeyId(passkey));
+            row->titleLabel()->setWeight(QFont::Bold);
+            auto *avatar = new Avatar(20);
+            avatar->setIcon(QStringLiteral("fingerprint"));
+            row->setLeading(avatar);
+            auto *remove = new IconButton(QStringLiteral("delete"));
+            remove->setObjectName(QStringLiteral("passkey-delete-") + Account::passkeyId(passkey));
+            remove->setToolTip(QStringLiteral("Delete passkey"));
+            connect(remove, &IconButton::clicked, this, [this, passkey] {
+                Settings::runDetached(_delete(passkey), QStringLiteral("Delete passkey"));
+            });
+            row->setTrailing(remove);
+            column->addWidget(row);
+        }
+        column->addStretch(1);
+        _shown = scrolling(list);
+        _shown->setObjectName(QStringLiteral("passkeys-list"));
+    }
+    _content->addWidget(_shown, 1);
+}
+
+QCoro::Task<void> PasskeysDialog::_load()
+{
+    QPointer<PasskeysDialog> self(this);
+    try {
+        QCoro::Task<Json::Object> request = _state.api().get(QStringLiteral("/passkeys"));
+        const Json::Object reply = co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        QList<Json::Object> list;
+        if (const Json::Value *data = Json::find(reply, "data"); data && data->is_array()) {
+            for (const Json::Value &item : data->get_array()) {
+                if (item.is_object()) {
+                    list.append(Json::detachedCopy(item.get_object()));
+                }
+            }
+        }
+        _passkeys = std::move(list);
+        _error.reset();
+    } catch (...) {
+        if (!self) {
+            co_return;
+        }
+        _error = errorText(std::current_exception());
+    }
+    _loading = false;
+    _render();
+}
+
+QCoro::Task<std::optional<QString>> PasskeysDialog::_requestName()
+{
+    auto *card = new DialogCard(QStringLiteral("Name this passkey"));
+    card->setObjectName(QStringLiteral("passkey-name-dialog"));
+    auto *field = new TextField(QStringLiteral("Passkey name"));
+    field->setObjectName(QStringLiteral("passkey-name"));
+    field->setHint(QStringLiteral("Office laptop"));
+    field->setMaxLength(120);
+    field->setText(QStringLiteral("My device"));
+    field->setMinimumWidth(332);
+    card->setBody(field);
+    card->addCancelAction(QStringLiteral("Cancel"))
+        ->setObjectName(QStringLiteral("passkey-name-cancel"));
+    Button *next = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
+    next->setObjectName(QStringLiteral("passkey-name-continue"));
+    QObject::connect(next, &Button::clicked, card,
+                     [card, field] { card->close(field->text().trimmed()); });
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    field->focusEditor();
+    QCoro::Task<QVariant> waiting = entry->result();
+    const QVariant answer = co_await std::move(waiting);
+    if (!answer.isValid()) {
+        co_return std::nullopt;
+    }
+    co_return Account::promptAnswer(answer.toString());
+}
+
+QCoro::Task<void> PasskeysDialog::_create()
+{
+    QPointer<PasskeysDialog> self(this);
+    QCoro::Task<std::optional<QString>> naming = _requestName();
+    const std::optional<QString> name = co_await std::move(naming);
+    if (!self || !name) {
+        co_return;
+    }
+    _creating = true;
+    _error.reset();
+    _render();
+    try {
+        QCoro::Task<Json::Object> optionsRequest =
+            _state.api().post(QStringLiteral("/passkeys/register/options"), Json::Object());
+        const Json::Object reply = co_await std::move(optionsRequest);
+        if (!self) {
+            co_return;
+        }
+        const Json::Value *options = Json::find(reply, "options");
+        if (!options || !options->is_object()) {
+            throw AppException(QStringLiteral("The passkey options are missing."));
+        }
+        QCoro::Task<PasskeyRegistration> confirming =
+            SecurityDialogs::passkeyClient().createCredential(options->get_object());
+        const PasskeyRegistration registration = co_await std::move(confirming);
+        if (!self) {
+            co_return;
+        }
+        Json::Object body;
+        body["challenge_id"] =
+            Json::find(reply, "challenge_id") ? *Json::find(reply, "challenge_id") : nullptr;
+        body["name"] = Json::fromQString(*name);
+        body["credential"] = credentialJson(registration);
+        QCoro::Task<Json::Object> registering =
+            _state.api().post(QStringLiteral("/passkeys/register"), std::move(body));
+        co_await std::move(registering);
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<void> reload = _load();
+        co_await std::move(reload);
+    } catch (...) {
+        if (!self) {
+            co_return;
+        }
+        _error = errorText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    _creating = false;
+    _render();
+}
+
+QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
+{
+    QPointer<PasskeysDialog> self(this);
+    QCoro::Task<bool> asking = DialogCard::confirm(
+        this, QStringLiteral("Delete passkey?"), Account::passkeyDeleteQuestion(passkey),
+        QStringLiteral("Delete"), QStringLiteral("Cancel"), true);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) {
+        co_return;
+    }
+    const QString id = Account::passkeyId(passkey);
+    try {
+        QCoro::Task<Json::Object> request =
+            _state.api().del(QStringLiteral("/passkeys/") + ApiClient::pathSegment(id));
+        co_await std::move(request);
+        if (!self) {
+            co_return;
+        }
+        QCoro::Task<void> reload = _load();
+        co_await std::move(reload);
+    } catch (...) {
+        if (self) {
+            _error = errorText(std::current_exception());
+            _render();
+        }
+    }
+}

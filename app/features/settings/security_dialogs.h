@@ -1,0 +1,65 @@
+#pragma once
+
+// The account section's two security dialogs: the devices the user is signed in on, with
+// signing out one or all other devices, and the passkeys, with creating and deleting them.
+
+#include "core/json.h"
+#include "ui/dialog_card.h"
+
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class AppState;
+class PasskeyClient;
+class QVBoxLayout;
+
+namespace SecurityDialogs {
+// The authenticator passkeys are created with; null restores the desktop's, which has none.
+void setPasskeyClient(PasskeyClient *client);
+PasskeyClient &passkeyClient();
+} // namespace SecurityDialogs
+
+// Follows the store's sessions: every revoke refreshes them and the rows with them.
+class SessionsDialog : public DialogCard
+{
+    Q_OBJECT
+public:
+    explicit SessionsDialog(AppState &state, QWidget *parent = nullptr);
+
+private:
+    void _rebuild();
+
+    AppState &_state;
+    QVBoxLayout *_rows;
+};
+
+class PasskeysDialog : public DialogCard
+{
+    Q_OBJECT
+public:
+    explicit PasskeysDialog(AppState &state, QWidget *parent = nullptr);
+
+    const QList<Json::Object> &passkeys() const { return _passkeys; }
+    bool isLoading() const { return _loading; }
+    bool isCreating() const { return _creating; }
+    const std::optional<QString> &error() const { return _error; }
+
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _create();
+    QCoro::Task<void> _delete(Json::Object passkey);
+    QCoro::Task<std::optional<QString>> _requestName();
+
+private:
+    void _render();
+
+    AppState &_state;
+    QList<Json::Object> _passkeys;
+    bool _loading = true;
+    bool _creating = false;
+    std::optional<QString> _error;
+    class TextLabel *_errorLabel;
+    QVBoxLayout *_content;
+    QWidget *_shown = nullptr;
+    Button *_close;
+    Button *_createButton;
+};
