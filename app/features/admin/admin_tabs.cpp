@@ -23,14 +23,11 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFontDatabase>
-#include <QLoggingCategory>
 #include <QPointer>
 
 using namespace Admin;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcAdmin, "varnel.admin")
 
 // --- Dashboards ----------------------------------------------------------------------
 

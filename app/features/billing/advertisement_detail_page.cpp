@@ -5,6 +5,7 @@
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
@@ -20,6 +21,42 @@
 #include <QResizeEvent>
 
 using namespace Billing;
+
+namespace {
+
+// The days' impressions, clicks and chats side by side, under the figures.
+QWidget *dailyChart(const DailySeries &series)
+{
+    const auto values = [](const QList<qint64> &counts) {
+        QList<double> out;
+        out.reserve(counts.size());
+        for (qint64 count : counts) {
+            out.append(double(count));
+        }
+        return out;
+    };
+    QStringList days;
+    for (const QString &day : series.days) {
+        const QDate date = QDate::fromString(day.left(10), Qt::ISODate);
+        days.append(date.isValid() ? date.toString(QStringLiteral("dd.MM")) : day);
+    }
+    auto *card = new TintedCard;
+    card->setObjectName(QStringLiteral("campaign-chart-card"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto *chart = new BarChart;
+    chart->setObjectName(QStringLiteral("campaign-chart"));
+    chart->setCategories(days);
+    chart->setSeries({{QStringLiteral("Impressions"), values(series.impressions), std::nullopt},
+                      {QStringLiteral("Clicks"), values(series.clicks), std::nullopt},
+                      {QStringLiteral("Chats started"), values(series.chats), std::nullopt}});
+    chart->setCategoryLabelsVisible(true);
+    chart->setChartHeight(180);
+    column->addWidget(chart);
+    return card;
+}
+
+} // namespace
 
 AdvertisementDetailPage::AdvertisementDetailPage(AppState &state, qint64 advertisementId,
                                                  bool compact, std::function<void()> onBack,
@@ -226,6 +263,9 @@ QWidget *AdvertisementDetailPage::_buildContent()
     _chartSlot = new QVBoxLayout(chartBox);
     _chartSlot->setContentsMargins(0, 0, 0, 0);
     _chartSlot->setSpacing(0);
+    if (!_series.days.isEmpty()) {
+        _chartSlot->addWidget(dailyChart(_series));
+    }
     column->addWidget(chartBox);
 
     auto *daily = new TintedCard;

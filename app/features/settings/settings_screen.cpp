@@ -1,6 +1,9 @@
 #include "features/settings/settings_screen.h"
 
 #include "core/app_state.h"
+#include "features/billing/advertisements_screen.h"
+#include "features/billing/billing_screen.h"
+#include "features/feedback/feedback_screen.h"
 #include "features/settings/account_settings.h"
 #include "features/settings/activity_log_screen.h"
 #include "features/settings/business_help_sections.h"
@@ -8,9 +11,8 @@
 #include "features/settings/preference_sections.h"
 #include "features/settings/profile_screen.h"
 #include "features/settings/settings_views.h"
-#include "features/feedback/feedback_screen.h"
-#include "features/support/support_screen.h"
 #include "features/settings/verification_documents_settings.h"
+#include "features/support/support_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
@@ -455,10 +457,9 @@ QWidget *SettingsScreen::_subpageDetail(Subpage subpage, std::function<void()> o
     case Subpage::verificationDocuments:
         return new VerificationDocumentsSettings(_state, std::move(onBack), compact);
     case Subpage::advertisements:
+        return new AdvertisementsScreen(_state, std::move(onBack), compact);
     case Subpage::billing:
-        return new SettingsPlaceholder(Settings::subpageKey(subpage),
-                                       Settings::subpageTitle(subpage, AppLocalizations::current()),
-                                       compact, std::move(onBack));
+        return new BillingScreen(_state, std::move(onBack), compact);
     case Subpage::support:
         return new SupportScreen(_state, std::move(onBack), compact);
     case Subpage::feedback:

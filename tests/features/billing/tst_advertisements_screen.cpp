@@ -185,7 +185,7 @@ void TestAdvertisementsScreen::showsBalanceAndCampaigns()
     // Each status with its buttons.
     const auto buttons = [this](const QString &id) {
         QStringList out;
-        for (const QString &a : {"pay", "pause", "resume", "end"}) {
+        for (const QString a : {"pay", "pause", "resume", "end"}) {
             if (find(screen, QStringLiteral("campaign-%1-%2").arg(a, id))) {
                 out.append(a);
             }

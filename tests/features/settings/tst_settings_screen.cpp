@@ -239,6 +239,19 @@ void TestSettingsScreen::wideSubpageKeepsSelection()
     clickOn(screen.get(), "subpage-back");
     QVERIFY(!screen->openSubpage());
     QTRY_VERIFY(shown(screen.get(), "settings-detail-business-tools"));
+
+    // The plans and advertising links open those screens, with their own way back.
+    clickOn(screen.get(), "settings-link-billing");
+    QCOMPARE(screen->openSubpage(), Settings::Subpage::billing);
+    QTRY_VERIFY(shown(screen.get(), "billing-screen"));
+    clickOn(screen.get(), "billing-back");
+    QVERIFY(!screen->openSubpage());
+    QTRY_VERIFY(shown(screen.get(), "settings-detail-business-tools"));
+    clickOn(screen.get(), "settings-link-advertisements");
+    QCOMPARE(screen->openSubpage(), Settings::Subpage::advertisements);
+    QTRY_VERIFY(shown(screen.get(), "advertisements-screen"));
+    clickOn(screen.get(), "advertisements-back");
+    QVERIFY(!screen->openSubpage());
 }
 
 void TestSettingsScreen::profileSummary()
