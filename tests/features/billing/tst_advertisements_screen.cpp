@@ -12,6 +12,7 @@
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
+#include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/dropdown_field.h"
@@ -483,6 +484,8 @@ void TestAdvertisementsScreen::statisticsPage()
     QCOMPARE(fx->count("GET", "/advertisements/601"), 1);
     QVERIFY(page->chartSlot());
     QVERIFY(shown(page, "campaign-daily-empty"));
+    // No days, no chart.
+    QVERIFY(!find(page, "campaign-chart"));
     QVERIFY(find(page, "campaign-resume-601") && find(page, "campaign-end-601"));
     QVERIFY(!find(page, "campaign-pay-601"));
     QStringList tiles;
@@ -558,6 +561,15 @@ void TestAdvertisementsScreen::boardEventsShowInStatistics()
         total += n;
     }
     QCOMPARE(Billing::intOf(*page->campaign(), "impressions").value_or(-1), total);
+    // The chart draws the same days and counts, today's bars last.
+    auto *chart = find<BarChart>(page, "campaign-chart");
+    QVERIFY(chart);
+    QCOMPARE(chart->categories().size(), 8);
+    QCOMPARE(chart->categories().last(), QDate::fromString(today, Qt::ISODate).toString("dd.MM"));
+    QCOMPARE(chart->series().size(), 3);
+    QCOMPARE(chart->series().at(0).values.last(), 3.0);
+    QCOMPARE(chart->series().at(1).values.last(), 1.0);
+    QCOMPARE(chart->series().at(2).values.last(), 1.0);
 }
 
 void TestAdvertisementsScreen::compactLoadErrorsOfferRetry()
