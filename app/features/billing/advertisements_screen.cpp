@@ -1,6 +1,7 @@
 #include "features/billing/advertisements_screen.h"
 
 #include "core/app_state.h"
+#include "core/await_replies.h"
 #include "core/errors.h"
 #include "core/money_text.h"
 #include "features/billing/advertisement_detail_page.h"
@@ -181,29 +182,16 @@ QCoro::Task<void> AdvertisementsScreen::load()
     _render();
 
     ApiClient &api = _state.api();
-    QCoro::Task<Json::Object> campaignsRequest =
-        api.get(QStringLiteral("/advertisements"), kPerPage);
-    QCoro::Task<Json::Object> loadsRequest = api.get(QStringLiteral("/my/loads"), kPerPage);
-    QCoro::Task<Json::Object> vehiclesRequest = api.get(QStringLiteral("/my/vehicles"), kPerPage);
-    std::exception_ptr failure;
-    Json::Object campaignsReply;
-    Json::Object loadsReply;
-    Json::Object vehiclesReply;
-    try {
-        campaignsReply = co_await std::move(campaignsRequest);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        loadsReply = co_await std::move(loadsRequest);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    try {
-        vehiclesReply = co_await std::move(vehiclesRequest);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(QStringLiteral("/advertisements"), kPerPage));
+    requests.push_back(api.get(QStringLiteral("/my/loads"), kPerPage));
+    requests.push_back(api.get(QStringLiteral("/my/vehicles"), kPerPage));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    AwaitedReplies replies = co_await std::move(waiting);
+    std::exception_ptr failure = replies.failure;
+    const Json::Object &campaignsReply = replies.values[0];
+    const Json::Object &loadsReply = replies.values[1];
+    const Json::Object &vehiclesReply = replies.values[2];
     // Only the latest load applies its answer.
     if (!self || ticket != _loadCount) {
         co_return;

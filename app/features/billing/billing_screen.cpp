@@ -1,6 +1,7 @@
 #include "features/billing/billing_screen.h"
 
 #include "core/app_state.h"
+#include "core/await_replies.h"
 #include "core/errors.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
@@ -118,28 +119,16 @@ QCoro::Task<void> BillingScreen::load()
 
     ApiClient &api = _state.api();
     // All three start before the first is awaited, so they run together.
-    QCoro::Task<Json::Object> plansRequest = api.get(kPlans);
-    QCoro::Task<Json::Object> subscriptionRequest = api.get(kSubscription);
-    QCoro::Task<Json::Object> historyRequest = api.get(kHistory);
-    std::exception_ptr failure;
-    Json::Object plansReply;
-    Json::Object subscriptionReply;
-    Json::Object historyReply;
-    try {
-        plansReply = co_await std::move(plansRequest);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        subscriptionReply = co_await std::move(subscriptionRequest);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    try {
-        historyReply = co_await std::move(historyRequest);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(kPlans));
+    requests.push_back(api.get(kSubscription));
+    requests.push_back(api.get(kHistory));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    AwaitedReplies replies = co_await std::move(waiting);
+    std::exception_ptr failure = replies.failure;
+    const Json::Object &plansReply = replies.values[0];
+    const Json::Object &subscriptionReply = replies.values[1];
+    const Json::Object &historyReply = replies.values[2];
     if (!self || ticket != _loads) {
         co_return;
     }

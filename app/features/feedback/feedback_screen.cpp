@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/strict_list.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -304,17 +305,9 @@ QCoro::Task<void> FeedbackScreen::load()
             _state.api().get(QStringLiteral("/feedback"),
                              ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
         const Json::Object reply = co_await std::move(request);
-        if (const Json::Value *data = Json::find(reply, "data")) {
-            if (!data->is_array()) {
-                throw TypeError(QStringLiteral("The feedback list is not a list."));
-            }
-            for (const Json::Value &item : data->get_array()) {
-                if (!item.is_object()) {
-                    throw TypeError(QStringLiteral("A feedback entry is not an object."));
-                }
-                loaded.append(FeedbackEntry::fromJson(item.get_object()));
-            }
-        }
+        loaded = parseListStrictly<FeedbackEntry>(
+            reply, QStringLiteral("The feedback list is not a list."),
+            QStringLiteral("A feedback entry is not an object."));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/strict_list.h"
 #include "features/support/support_attachment_preview.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
@@ -174,17 +175,9 @@ QCoro::Task<void> SupportScreen::load()
             _state.api().get(QStringLiteral("/support/tickets"),
                              ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
         const Json::Object reply = co_await std::move(request);
-        if (const Json::Value *data = Json::find(reply, "data")) {
-            if (!data->is_array()) {
-                throw TypeError(QStringLiteral("The ticket list is not a list."));
-            }
-            for (const Json::Value &item : data->get_array()) {
-                if (!item.is_object()) {
-                    throw TypeError(QStringLiteral("A ticket is not an object."));
-                }
-                loaded.append(SupportTicket::fromJson(item.get_object()));
-            }
-        }
+        loaded = parseListStrictly<SupportTicket>(reply,
+                                                  QStringLiteral("The ticket list is not a list."),
+                                                  QStringLiteral("A ticket is not an object."));
     } catch (...) {
         failure = std::current_exception();
     }
