@@ -163,35 +163,14 @@ void AdvertisementDetailPage::_render()
         _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
     }
     if (_loading) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        auto *progress = new CircularProgress(40, 4);
-        progress->setObjectName(QStringLiteral("campaign-detail-loading"));
-        column->addStretch(1);
-        column->addWidget(progress, 0, Qt::AlignCenter);
-        column->addStretch(1);
+        _body = loadingBody(QStringLiteral("campaign-detail-loading"));
     } else if (_error) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        column->setContentsMargins(16, 16, 16, 16);
-        auto *text = new TextLabel(*_error, TextRole::bodyLarge);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setObjectName(QStringLiteral("campaign-detail-error"));
-        column->addStretch(1);
-        column->addWidget(text);
+        // The compact page has no refresh control of its own.
+        std::function<void()> retry;
         if (_compact) {
-            // The compact page has no refresh control of its own.
-            auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
-            retry->setObjectName(QStringLiteral("campaign-detail-retry"));
-            retry->setIcon(QStringLiteral("refresh"));
-            connect(retry, &Button::clicked, this,
-                    [this] { runDetached(load(), QStringLiteral("Campaign retry")); });
-            column->addSpacing(12);
-            column->addWidget(retry, 0, Qt::AlignHCenter);
+            retry = [this] { runDetached(load(), QStringLiteral("Campaign retry")); };
         }
-        column->addStretch(1);
+        _body = errorBody(*_error, QStringLiteral("campaign-detail"), 16, std::move(retry));
     } else {
         _body = _buildContent();
     }

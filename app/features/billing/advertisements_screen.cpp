@@ -233,35 +233,14 @@ void AdvertisementsScreen::_render()
         _body = nullptr;
     }
     if (_loading) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        auto *progress = new CircularProgress(40, 4);
-        progress->setObjectName(QStringLiteral("advertisements-loading"));
-        column->addStretch(1);
-        column->addWidget(progress, 0, Qt::AlignCenter);
-        column->addStretch(1);
+        _body = loadingBody(QStringLiteral("advertisements-loading"));
     } else if (_error) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-        column->addStretch(1);
-        auto *text = new TextLabel(*_error, TextRole::bodyLarge);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setObjectName(QStringLiteral("advertisements-error"));
-        column->addWidget(text);
+        // The compact form has no refresh control of its own.
+        std::function<void()> retry;
         if (_compact) {
-            // The compact form has no refresh control of its own.
-            auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
-            retry->setObjectName(QStringLiteral("advertisements-retry"));
-            retry->setIcon(QStringLiteral("refresh"));
-            connect(retry, &Button::clicked, this,
-                    [this] { runDetached(load(), QStringLiteral("Advertising retry")); });
-            column->addWidget(retry, 0, Qt::AlignHCenter);
+            retry = [this] { runDetached(load(), QStringLiteral("Advertising retry")); };
         }
-        column->addStretch(1);
+        _body = errorBody(*_error, QStringLiteral("advertisements"), 16, std::move(retry));
     } else {
         _body = _buildList();
     }

@@ -186,30 +186,10 @@ void BillingScreen::_render()
         _refresh->setEnabled(!_loading);
     }
     if (_loading) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        auto *progress = new CircularProgress(40, 4);
-        progress->setObjectName(QStringLiteral("billing-loading"));
-        column->addStretch(1);
-        column->addWidget(progress, 0, Qt::AlignCenter);
-        column->addStretch(1);
+        _body = loadingBody(QStringLiteral("billing-loading"));
     } else if (_error) {
-        _body = new QWidget;
-        auto *column = new QVBoxLayout(_body);
-        column->setContentsMargins(18, 18, 18, 18);
-        column->setSpacing(12);
-        column->addStretch(1);
-        auto *text = plainLabel(*_error, TextRole::bodyLarge);
-        text->setObjectName(QStringLiteral("billing-error"));
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
-        retry->setObjectName(QStringLiteral("billing-retry"));
-        retry->setIcon(QStringLiteral("refresh"));
-        connect(retry, &Button::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Billing retry")); });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        _body = errorBody(*_error, QStringLiteral("billing"), 18,
+                          [this] { runDetached(load(), QStringLiteral("Billing retry")); });
     } else {
         _body = _buildContent();
     }

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/button.h"
 #include "ui/chip.h"
+#include "ui/circular_progress.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -39,6 +40,43 @@ void runDetached(QCoro::Task<void> task, const QString &label)
 QString currentFailureText()
 {
     return errorText(std::current_exception());
+}
+
+QWidget *loadingBody(const QString &name)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    auto *progress = new CircularProgress(40, 4);
+    progress->setObjectName(name);
+    column->addStretch(1);
+    column->addWidget(progress, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return body;
+}
+
+QWidget *errorBody(const QString &error, const QString &prefix, int margin,
+                   std::function<void()> onRetry)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto *text = new TextLabel(error, TextRole::bodyLarge);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setObjectName(prefix + QStringLiteral("-error"));
+    column->addWidget(text);
+    if (onRetry) {
+        auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+        retry->setObjectName(prefix + QStringLiteral("-retry"));
+        retry->setIcon(QStringLiteral("refresh"));
+        QObject::connect(retry, &Button::clicked, body, std::move(onRetry));
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return body;
 }
 
 } // namespace Billing

@@ -27,6 +27,13 @@ void runDetached(QCoro::Task<void> task, const QString &label);
 // The text form a snack bar shows for the failure being handled.
 QString currentFailureText();
 
+// A page's body while it loads: a centred spinner named `name`.
+QWidget *loadingBody(const QString &name);
+// A page's body when its load failed: the error centred (named "<prefix>-error") and, when
+// `onRetry` is given, a Retry button ("<prefix>-retry") under it.
+QWidget *errorBody(const QString &error, const QString &prefix, int margin,
+                   std::function<void()> onRetry);
+
 } // namespace Billing
 
 // The bar of a page: an optional back arrow, the title and actions at the end.
