@@ -342,12 +342,14 @@ void TestSupportScreen::replyBelongsToItsTicket()
         fx->server.requestsTo("POST", "/api/support/tickets/2/messages").first();
     QCOMPARE(sent.field("message"), std::optional<QString>("The VAT number is DE 129 274 202."));
     QCOMPARE(sent.parts.size(), 1);
-    // The list is read again and the ticket stays open with the new message.
-    QTRY_VERIFY(!screen->isLoading() && screen->selectedTicketId() == 2);
+    // The list is read again and the ticket stays open with the new message. (The server has
+    // the message before its answer arrives, so wait for the reloaded ticket to hold it.)
+    QTRY_VERIFY(!screen->isLoading() && screen->selectedTicketId() == 2 && screen->selected() &&
+                !screen->selected()->messages.isEmpty() &&
+                screen->selected()->messages.last().body ==
+                    QStringLiteral("The VAT number is DE 129 274 202."));
     QTRY_VERIFY(shownChild(screen.get(), "support-reply-field"));
     QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(), QString());
-    QCOMPARE(screen->selected()->messages.last().body,
-             QStringLiteral("The VAT number is DE 129 274 202."));
 
     // The first ticket's reply went with its file.
     select(1);
