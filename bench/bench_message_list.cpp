@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     screen->setFileDialogs(&dialogs);
     screen->resize(1500, 900);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    check(QTest::qWaitForWindowExposed(&window), "the window was exposed");
     QCoreApplication::processEvents();
     ConversationPane *pane = screen->conversationPane();
     MessageList *list = pane->messageList();
@@ -121,9 +121,9 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     f.state->selectChat(longChat);
-    QTest::qWaitFor([&] { return counter.paints > 0; }, 5000);
+    const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; }, 5000);
     const double openMs = double(t.nsecsElapsed()) / 1e6;
-    check(counter.paints > 0, "the message list painted");
+    check(painted, "the message list painted");
     check(list->list()->rowCount() == messageCount, "every message is a row");
     check(list->list()->isAtBottom(), "the list opened at the newest message");
     budget("open the 10,000-message chat to the first frame", openMs, 50);
@@ -183,7 +183,8 @@ int main(int argc, char **argv)
         m["body"] = "Unloading started, two pallets to go.";
         m["created_at"] = "2026-12-31T10:00:00Z";
         // Wait for the message's turn: one every 200 ms.
-        QTest::qWaitFor([&] { return paced.elapsed() >= i * 200; }, 1000);
+        check(QTest::qWaitFor([&] { return paced.elapsed() >= i * 200; }, 1000),
+              "the message's turn came");
         t.start();
         f.realtime.deliver(QStringLiteral("message.sent"), json::object{{"message", m}});
         const qint64 merged = t.nsecsElapsed();
