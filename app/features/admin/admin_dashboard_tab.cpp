@@ -12,11 +12,11 @@
 #include <QPointer>
 #include <vector>
 
-AdminDashboardTab::AdminDashboardTab(ApiClient &api, AdminDashboardSpec spec, QWidget *parent)
-    : QWidget(parent), _api(api), _spec(std::move(spec)), _page(new AdminLoadablePage),
+AdminDashboardTab::AdminDashboardTab(ApiClient &api, AdminDashboardSetup setup, QWidget *parent)
+    : QWidget(parent), _api(api), _setup(std::move(setup)), _page(new AdminLoadablePage),
       _scroll(new ScrollArea)
 {
-    setObjectName(_spec.name);
+    setObjectName(_setup.name);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _page->setContent(_scroll);
@@ -29,7 +29,7 @@ QCoro::Task<void> AdminDashboardTab::load()
     QPointer<AdminDashboardTab> self(this);
     const quint64 ticket = _page->beginLoad();
     std::vector<QCoro::Task<Json::Object>> requests;
-    for (const QString &path : _spec.paths) {
+    for (const QString &path : _setup.paths) {
         requests.push_back(_api.get(path));
     }
     QList<Json::Object> data;
@@ -56,7 +56,7 @@ QCoro::Task<void> AdminDashboardTab::load()
     QWidget *content = nullptr;
     if (failure.isEmpty()) {
         try {
-            content = _spec.build(data);
+            content = _setup.build(data);
         } catch (...) {
             failure = errorText(std::current_exception());
         }
@@ -73,7 +73,7 @@ QCoro::Task<void> AdminDashboardTab::load()
     auto *bar = new QHBoxLayout;
     bar->addStretch(1);
     auto *refresh = new IconButton(QStringLiteral("refresh"));
-    refresh->setObjectName(_spec.name + QStringLiteral("-refresh"));
+    refresh->setObjectName(_setup.name + QStringLiteral("-refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &IconButton::clicked, this, [this] { load(); });
     bar->addWidget(refresh);

@@ -7,11 +7,11 @@
 // label is the failure's text and which loads again. The refresh button at the top loads
 // again too. Only the latest load's answer is applied.
 //
-//   AdminDashboardSpec spec;
-//   spec.name = "admin-overview";
-//   spec.paths = {"/admin/overview", "/admin/tasks"};
-//   spec.build = [](const QList<Json::Object> &data) { return buildOverview(data[0], data[1]); };
-//   auto *tab = new AdminDashboardTab(state.api(), spec);
+//   AdminDashboardSetup setup;
+//   setup.name = "admin-overview";
+//   setup.paths = {"/admin/overview", "/admin/tasks"};
+//   setup.build = [](const QList<Json::Object> &data) { return buildOverview(data[0], data[1]); };
+//   auto *tab = new AdminDashboardTab(state.api(), setup);
 //
 // The views the dashboards share are here too: the metric card and grid, the status badge.
 
@@ -24,7 +24,7 @@
 class ScrollArea;
 class IconButton;
 
-struct AdminDashboardSpec
+struct AdminDashboardSetup
 {
     QString name;
     QStringList paths;
@@ -35,14 +35,14 @@ class AdminDashboardTab : public QWidget
 {
     Q_OBJECT
 public:
-    AdminDashboardTab(ApiClient &api, AdminDashboardSpec spec, QWidget *parent = nullptr);
+    AdminDashboardTab(ApiClient &api, AdminDashboardSetup setup, QWidget *parent = nullptr);
     QCoro::Task<void> load();
     AdminLoadablePage *page() const { return _page; }
     const QList<Json::Object> &data() const { return _data; }
 
 private:
     ApiClient &_api;
-    AdminDashboardSpec _spec;
+    AdminDashboardSetup _setup;
     AdminLoadablePage *_page;
     ScrollArea *_scroll;
     QList<Json::Object> _data;

@@ -19,54 +19,54 @@ int AdminRowCard::heightForWidth(int width) const
     return layout() ? layout()->totalHeightForWidth(width) : sizeHint().height();
 }
 
-AdminListTab::AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent)
-    : QWidget(parent), _api(api), _spec(std::move(spec)), _page(new AdminLoadablePage),
+AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent)
+    : QWidget(parent), _api(api), _setup(std::move(setup)), _page(new AdminLoadablePage),
       _list(new VirtualList), _adapter(std::make_unique<VirtualListFunctions>()),
-      _filter(_spec.filterInitial)
+      _filter(_setup.filterInitial)
 {
-    setObjectName(_spec.name);
+    setObjectName(_setup.name);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    const bool tools = !_spec.searchLabel.isEmpty() || !_spec.filterOptions.isEmpty() ||
-                       !_spec.refreshTooltip.isEmpty() || _spec.countText;
+    const bool tools = !_setup.searchLabel.isEmpty() || !_setup.filterOptions.isEmpty() ||
+                       !_setup.refreshTooltip.isEmpty() || _setup.countText;
     if (tools) {
         auto *row = new QWidget;
         auto *flow = new FlowLayout(row, 10, 10);
         flow->setContentsMargins(0, 0, 0, 0);
-        if (_spec.countText) {
+        if (_setup.countText) {
             _count = new TextLabel({}, TextRole::titleLarge);
-            _count->setObjectName(_spec.name + QStringLiteral("-count"));
+            _count->setObjectName(_setup.name + QStringLiteral("-count"));
             _count->setWeight(QFont::Black);
             flow->addWidget(_count);
         }
-        if (!_spec.searchLabel.isEmpty()) {
-            _search = new TextField(_spec.searchLabel);
-            _search->setObjectName(_spec.name + QStringLiteral("-search"));
+        if (!_setup.searchLabel.isEmpty()) {
+            _search = new TextField(_setup.searchLabel);
+            _search->setObjectName(_setup.name + QStringLiteral("-search"));
             _search->setPrefixIcon(QStringLiteral("search"));
             _search->setDense(true);
-            _search->setFixedWidth(_spec.searchWidth);
+            _search->setFixedWidth(_setup.searchWidth);
             flow->addWidget(_search);
             connect(_search, &TextField::textEdited, this, [this] { _onSearchEdited(); });
         }
-        if (!_spec.filterOptions.isEmpty()) {
-            _filterField = new DropdownField(_spec.filterLabel);
-            _filterField->setObjectName(_spec.name + QStringLiteral("-filter"));
-            _filterField->setOptions(_spec.filterOptions);
+        if (!_setup.filterOptions.isEmpty()) {
+            _filterField = new DropdownField(_setup.filterLabel);
+            _filterField->setObjectName(_setup.name + QStringLiteral("-filter"));
+            _filterField->setOptions(_setup.filterOptions);
             _filterField->setValue(_filter);
-            _filterField->setFixedWidth(_spec.filterWidth);
+            _filterField->setFixedWidth(_setup.filterWidth);
             flow->addWidget(_filterField);
             connect(_filterField, &DropdownField::valueChanged, this,
                     [this](const QString &value) { setFilterValue(value); });
         }
-        if (!_spec.refreshTooltip.isEmpty()) {
+        if (!_setup.refreshTooltip.isEmpty()) {
             _refresh = new IconButton(QStringLiteral("refresh"));
-            _refresh->setObjectName(_spec.name + QStringLiteral("-refresh"));
-            _refresh->setToolTip(_spec.refreshTooltip);
+            _refresh->setObjectName(_setup.name + QStringLiteral("-refresh"));
+            _refresh->setToolTip(_setup.refreshTooltip);
             flow->addWidget(_refresh);
             connect(_refresh, &IconButton::clicked, this, [this] {
-                if (_spec.path.isEmpty()) {
+                if (_setup.path.isEmpty()) {
                     emit retryRequested();
                 } else {
                     reload();
@@ -79,39 +79,39 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent)
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(_spec.spacing);
-    if (_spec.createSummary) {
-        _summary = _spec.createSummary();
+    contentLayout->setSpacing(_setup.spacing);
+    if (_setup.createSummary) {
+        _summary = _setup.createSummary();
         contentLayout->addWidget(_summary);
     }
     contentLayout->addWidget(_list, 1);
     _page->setContent(content);
-    _page->setErrorStyle(_spec.errorStyle);
+    _page->setErrorStyle(_setup.errorStyle);
     layout->addWidget(_page, 1);
     connect(_page, &AdminLoadablePage::retryRequested, this, [this] {
-        if (_spec.path.isEmpty()) {
+        if (_setup.path.isEmpty()) {
             emit retryRequested();
         } else {
             reload();
         }
     });
 
-    _list->setObjectName(_spec.name + QStringLiteral("-list"));
-    _list->setSpacing(_spec.spacing);
+    _list->setObjectName(_setup.name + QStringLiteral("-list"));
+    _list->setSpacing(_setup.spacing);
     _list->setPadding(0, 16);
     _adapter->count = [this] { return int(_shown.size()); };
     _adapter->id = [this](int row) {
         const Json::Object &o = _rows[_shown[row]];
-        return _spec.rowId ? _spec.rowId(o) : QString::number(_shown[row]);
+        return _setup.rowId ? _setup.rowId(o) : QString::number(_shown[row]);
     };
     _adapter->create = [this](int, QWidget *parent) -> QWidget * {
-        AdminRowCard *card = _spec.createCard(parent);
+        AdminRowCard *card = _setup.createCard(parent);
         connect(card, &AdminRowCard::actionRequested, this,
                 [this, card](const QString &id, QWidget *anchor) {
-                    if (_spec.onAction && card->row()) {
+                    if (_setup.onAction && card->row()) {
                         // A copy: the action may outlive a reload of the rows.
                         const Json::Object row = *card->row();
-                        _spec.onAction(id, row, anchor, this);
+                        _setup.onAction(id, row, anchor, this);
                     }
                 });
         return card;
@@ -122,14 +122,14 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent)
         card->setRow(&o);
         card->bind(o);
     };
-    const int estimate = _spec.estimatedRowHeight;
+    const int estimate = _setup.estimatedRowHeight;
     _adapter->estimate = [estimate](int) { return estimate; };
     _list->setAdapter(_adapter.get());
 
     _debounce.setSingleShot(true);
-    _debounce.setInterval(_spec.debounceMs);
+    _debounce.setInterval(_setup.debounceMs);
     connect(&_debounce, &QTimer::timeout, this, [this] { applySearch(); });
-    if (_refresh && _spec.refreshDisabledWhileLoading) {
+    if (_refresh && _setup.refreshDisabledWhileLoading) {
         _refresh->setEnabled(false);
     }
 }
@@ -146,11 +146,11 @@ QString AdminListTab::searchText() const
 
 void AdminListTab::setFilterValue(const QString &value)
 {
-    _filter = value.isEmpty() ? _spec.filterInitial : value;
+    _filter = value.isEmpty() ? _setup.filterInitial : value;
     if (_filterField && _filterField->value() != _filter) {
         _filterField->setValue(_filter);
     }
-    if (!_spec.path.isEmpty()) {
+    if (!_setup.path.isEmpty()) {
         reload();
     }
 }
@@ -158,7 +158,7 @@ void AdminListTab::setFilterValue(const QString &value)
 void AdminListTab::applySearch()
 {
     _debounce.stop();
-    if (_spec.searchOnServer && !_spec.path.isEmpty()) {
+    if (_setup.searchOnServer && !_setup.path.isEmpty()) {
         reload();
     } else {
         _applyFilter();
@@ -176,26 +176,26 @@ QCoro::Task<void> AdminListTab::reload()
     QPointer<AdminListTab> self(this);
     ++_loads;
     const quint64 ticket = _page->beginLoad();
-    if (_refresh && _spec.refreshDisabledWhileLoading) {
+    if (_refresh && _setup.refreshDisabledWhileLoading) {
         _refresh->setEnabled(false);
     }
     const QString search = searchText();
     std::optional<ApiQuery> query;
-    if (_spec.query) {
-        query = _spec.query(_spec.searchOnServer ? search : QString(), _filter);
+    if (_setup.query) {
+        query = _setup.query(_setup.searchOnServer ? search : QString(), _filter);
     }
     QList<Json::Object> rows;
     QString failure;
     try {
-        QCoro::Task<Json::Object> request = _api.get(_spec.path, query);
+        QCoro::Task<Json::Object> request = _api.get(_setup.path, query);
         const Json::Object reply = co_await std::move(request);
         if (!self) {
             co_return;
         }
-        rows = Admin::objectList(reply, _spec.listKey);
-        if (_spec.validate) {
+        rows = Admin::objectList(reply, _setup.listKey);
+        if (_setup.validate) {
             for (const Json::Object &row : rows) {
-                _spec.validate(row);
+                _setup.validate(row);
             }
         }
     } catch (...) {
@@ -218,10 +218,10 @@ void AdminListTab::setRows(QList<Json::Object> rows)
 {
     _rows = std::move(rows);
     _haystacks.clear();
-    if (_search && !_spec.searchOnServer && _spec.searchText) {
+    if (_search && !_setup.searchOnServer && _setup.searchText) {
         _haystacks.reserve(_rows.size());
         for (const Json::Object &row : _rows) {
-            _haystacks.append(_spec.searchText(row));
+            _haystacks.append(_setup.searchText(row));
         }
     }
     if (_refresh) {
@@ -254,15 +254,15 @@ void AdminListTab::_applyFilter()
 
 void AdminListTab::_showRows()
 {
-    if (_count && _spec.countText) {
-        _count->setText(_spec.countText(int(_shown.size())));
+    if (_count && _setup.countText) {
+        _count->setText(_setup.countText(int(_shown.size())));
     }
-    if (_summary && _spec.bindSummary) {
-        _spec.bindSummary(_summary, _rows);
+    if (_summary && _setup.bindSummary) {
+        _setup.bindSummary(_summary, _rows);
     }
-    if (_shown.isEmpty() && (_rows.isEmpty() || !_spec.createSummary)) {
+    if (_shown.isEmpty() && (_rows.isEmpty() || !_setup.createSummary)) {
         // With rows but none matching the search, the list is empty too.
-        _page->showEmpty(_spec.emptyText);
+        _page->showEmpty(_setup.emptyText);
     } else {
         _page->showContent();
     }

@@ -4,7 +4,7 @@
 // count text, refresh button), an optional summary above the rows, and the rows in a
 // VirtualList (only the cards in view are alive), inside an AdminLoadablePage.
 //
-// What a tab lists and how is a small description, AdminListSpec:
+// What a tab lists and how is a small description, AdminListSetup:
 //  - path: the GET it loads from (with query(search, filter) as its query) and listKey,
 //    where the list sits in the reply. Without a path the owner pushes rows itself with
 //    setRows() / setError() (the frame's users, reports and audit entries);
@@ -20,12 +20,12 @@
 // Each load takes a ticket, so only the latest load's answer is applied; a failed load shows
 // its text with a retry.
 //
-//   AdminListSpec spec;
-//   spec.name = "admin-companies";
-//   spec.path = "/admin/companies";
-//   spec.query = [](const QString &search, const QString &filter) { ... };
-//   spec.createCard = [](QWidget *parent) { return new CompanyCard(parent); };
-//   auto *tab = new AdminListTab(state.api(), spec);
+//   AdminListSetup setup;
+//   setup.name = "admin-companies";
+//   setup.path = "/admin/companies";
+//   setup.query = [](const QString &search, const QString &filter) { ... };
+//   setup.createCard = [](QWidget *parent) { return new CompanyCard(parent); };
+//   auto *tab = new AdminListTab(state.api(), setup);
 //   tab->reload();
 
 #include "core/api_client.h"
@@ -68,7 +68,7 @@ private:
     const Json::Object *_row = nullptr;
 };
 
-struct AdminListSpec
+struct AdminListSetup
 {
     QString name;
     QString path;
@@ -112,11 +112,11 @@ class AdminListTab : public QWidget
 {
     Q_OBJECT
 public:
-    AdminListTab(ApiClient &api, AdminListSpec spec, QWidget *parent = nullptr);
+    AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent = nullptr);
     ~AdminListTab() override;
 
-    const AdminListSpec &spec() const { return _spec; }
-    // Loads from the spec's path; returns when the answer is applied (or dropped).
+    const AdminListSetup &setup() const { return _setup; }
+    // Loads from the setup's path; returns when the answer is applied (or dropped).
     QCoro::Task<void> reload();
     // Rows given by the owner (no path).
     void setRows(QList<Json::Object> rows);
@@ -148,7 +148,7 @@ private:
     void _onSearchEdited();
 
     ApiClient &_api;
-    AdminListSpec _spec;
+    AdminListSetup _setup;
     AdminLoadablePage *_page;
     VirtualList *_list;
     std::unique_ptr<VirtualListFunctions> _adapter;

@@ -730,22 +730,22 @@ AdminDashboardTab *makeStatisticsTab(AdminScreen &screen)
 
 AdminListTab *makeUsersTab(AdminScreen &screen)
 {
-    AdminListSpec spec;
-    spec.name = QStringLiteral("admin-users");
-    spec.searchLabel = QStringLiteral("Search users");
-    spec.searchOnServer = false;
-    spec.debounceMs = 150;
-    spec.searchText = [](const Json::Object &row) {
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-users");
+    setup.searchLabel = QStringLiteral("Search users");
+    setup.searchOnServer = false;
+    setup.debounceMs = 150;
+    setup.searchText = [](const Json::Object &row) {
         return userCard(UserProfile::fromJson(row)).haystack;
     };
-    spec.emptyText = QStringLiteral("No users");
-    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
-    spec.createCard = [](QWidget *parent) { return new AdminUserCard(parent); };
-    spec.estimatedRowHeight = 104;
+    setup.emptyText = QStringLiteral("No users");
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [](QWidget *parent) { return new AdminUserCard(parent); };
+    setup.estimatedRowHeight = 104;
     AdminScreen *owner = &screen;
-    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
-                            AdminListTab *) { onUserAction(owner, id, row, anchor); };
-    auto *tab = new AdminListTab(screen.state().api(), spec);
+    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
+                             AdminListTab *) { onUserAction(owner, id, row, anchor); };
+    auto *tab = new AdminListTab(screen.state().api(), setup);
     QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
     if (!screen.usersError().isEmpty()) {
         tab->setError(screen.usersError());
@@ -760,13 +760,13 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
 
 AdminListTab *makeReportsTab(AdminScreen &screen)
 {
-    AdminListSpec spec;
-    spec.name = QStringLiteral("admin-reports");
-    spec.emptyText = QStringLiteral("No reports");
-    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
-    spec.createCard = [](QWidget *parent) { return new AdminReportCard(parent); };
-    spec.createSummary = [] { return new AdminReportSummary; };
-    spec.bindSummary = [](QWidget *summary, const QList<Json::Object> &rows) {
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-reports");
+    setup.emptyText = QStringLiteral("No reports");
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [](QWidget *parent) { return new AdminReportCard(parent); };
+    setup.createSummary = [] { return new AdminReportSummary; };
+    setup.bindSummary = [](QWidget *summary, const QList<Json::Object> &rows) {
         QList<AdminReport> reports;
         for (const Json::Object &row : rows) {
             reports.append(AdminReport::fromJson(row));
@@ -774,9 +774,9 @@ AdminListTab *makeReportsTab(AdminScreen &screen)
         static_cast<AdminReportSummary *>(summary)->setCounts(reportCounts(reports));
     };
     AdminScreen *owner = &screen;
-    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
-                            AdminListTab *) { onReportAction(owner, id, row, anchor); };
-    auto *tab = new AdminListTab(screen.state().api(), spec);
+    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
+                             AdminListTab *) { onReportAction(owner, id, row, anchor); };
+    auto *tab = new AdminListTab(screen.state().api(), setup);
     QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
     if (!screen.reportsError().isEmpty()) {
         tab->setError(screen.reportsError());
@@ -788,18 +788,19 @@ AdminListTab *makeReportsTab(AdminScreen &screen)
 
 AdminListTab *makeAuditTab(AdminScreen &screen)
 {
-    AdminListSpec spec;
-    spec.name = QStringLiteral("admin-audit");
-    spec.emptyText = QStringLiteral("No audit logs");
-    spec.createCard = [](QWidget *parent) { return new AdminAuditCard(parent); };
-    spec.estimatedRowHeight = 80;
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-audit");
+    setup.emptyText = QStringLiteral("No audit logs");
+    setup.createCard = [](QWidget *parent) { return new AdminAuditCard(parent); };
+    setup.estimatedRowHeight = 80;
     AdminScreen *owner = &screen;
-    spec.onAction = [owner](const QString &id, const Json::Object &row, QWidget *, AdminListTab *) {
+    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *,
+                             AdminListTab *) {
         if (id == QLatin1String("open")) {
             showAuditEntryDialog(owner, AuditEntry::fromJson(row));
         }
     };
-    auto *tab = new AdminListTab(screen.state().api(), spec);
+    auto *tab = new AdminListTab(screen.state().api(), setup);
     QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
     if (!screen.auditError().isEmpty()) {
         tab->setError(screen.auditError());
@@ -811,56 +812,56 @@ AdminListTab *makeAuditTab(AdminScreen &screen)
 
 AdminListTab *makeCompaniesTab(AdminScreen &screen)
 {
-    AdminListSpec spec;
-    spec.name = QStringLiteral("admin-companies");
-    spec.path = QStringLiteral("/admin/companies");
-    spec.query = [](const QString &search, const QString &filter) {
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-companies");
+    setup.path = QStringLiteral("/admin/companies");
+    setup.query = [](const QString &search, const QString &filter) {
         return companiesQuery(search, filter);
     };
-    spec.searchLabel = QStringLiteral("Search company, VAT or EORI");
-    spec.filterLabel = QStringLiteral("Verification status");
-    spec.filterOptions =
+    setup.searchLabel = QStringLiteral("Search company, VAT or EORI");
+    setup.filterLabel = QStringLiteral("Verification status");
+    setup.filterOptions =
         humanizedOptions(QStringList{QStringLiteral("all")} + verificationStatuses());
-    spec.filterInitial = QStringLiteral("all");
-    spec.refreshTooltip = QStringLiteral("Refresh companies");
-    spec.emptyText = QStringLiteral("No companies found.");
-    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
-    spec.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
-    spec.estimatedRowHeight = 170;
-    spec.spacing = 8;
+    setup.filterInitial = QStringLiteral("all");
+    setup.refreshTooltip = QStringLiteral("Refresh companies");
+    setup.emptyText = QStringLiteral("No companies found.");
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
+    setup.estimatedRowHeight = 170;
+    setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    spec.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
-                          AdminListTab *tab) { onCompanyAction(api, id, row, anchor, tab); };
-    auto *tab = new AdminListTab(screen.state().api(), spec);
+    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
+                           AdminListTab *tab) { onCompanyAction(api, id, row, anchor, tab); };
+    auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();
     return tab;
 }
 
 AdminListTab *makeVerificationTab(AdminScreen &screen)
 {
-    AdminListSpec spec;
-    spec.name = QStringLiteral("admin-verification");
-    spec.path = QStringLiteral("/admin/verification-documents");
-    spec.query = [](const QString &, const QString &filter) { return documentsQuery(filter); };
-    spec.filterLabel = QStringLiteral("Status");
-    spec.filterOptions = humanizedOptions({QStringLiteral("pending"), QStringLiteral("approved"),
-                                           QStringLiteral("rejected"), QStringLiteral("all")});
-    spec.filterInitial = QStringLiteral("pending");
-    spec.filterWidth = 190;
-    spec.refreshTooltip = QStringLiteral("Refresh");
-    spec.refreshDisabledWhileLoading = true;
-    spec.countText = [](int n) {
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-verification");
+    setup.path = QStringLiteral("/admin/verification-documents");
+    setup.query = [](const QString &, const QString &filter) { return documentsQuery(filter); };
+    setup.filterLabel = QStringLiteral("Status");
+    setup.filterOptions = humanizedOptions({QStringLiteral("pending"), QStringLiteral("approved"),
+                                            QStringLiteral("rejected"), QStringLiteral("all")});
+    setup.filterInitial = QStringLiteral("pending");
+    setup.filterWidth = 190;
+    setup.refreshTooltip = QStringLiteral("Refresh");
+    setup.refreshDisabledWhileLoading = true;
+    setup.countText = [](int n) {
         return QString::number(n) + QStringLiteral(" verification documents");
     };
-    spec.emptyText = QStringLiteral("No verification documents.");
-    spec.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    spec.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
-    spec.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
-    spec.spacing = 8;
+    setup.emptyText = QStringLiteral("No verification documents.");
+    setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
+    setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    spec.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
-                          AdminListTab *tab) { onDocumentAction(api, id, row, anchor, tab); };
-    auto *tab = new AdminListTab(screen.state().api(), spec);
+    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
+                           AdminListTab *tab) { onDocumentAction(api, id, row, anchor, tab); };
+    auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();
     return tab;
 }

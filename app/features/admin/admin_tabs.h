@@ -1,7 +1,7 @@
 #pragma once
 
 // The console's tab pages, each built by its factory from the shared pieces: dashboards
-// (AdminDashboardTab), lists (AdminListTab with a spec) and the documentation page.
+// (AdminDashboardTab), lists (AdminListTab with a setup) and the documentation page.
 
 #include <QWidget>
 

@@ -666,7 +666,7 @@ void TestAdminScreen::screenshots()
             for (const Shot &shot : shots) {
                 screen->selectTab(shot.tab);
                 QTRY_VERIFY(screen->tabPage(shot.tab));
-                QTest::qWait(0);
+                QCoreApplication::processEvents();
                 QTRY_LOOP_IMPL_PUBLIC(
                     !screen->tabPage(shot.tab)->findChild<QWidget *>("admin-spinner") ||
                         !screen->tabPage(shot.tab)

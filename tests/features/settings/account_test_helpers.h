@@ -142,7 +142,8 @@ inline bool waitForSnack(QWidget *w, const QString &text, int ms = 5000)
         if (!snackText(w).isEmpty() && OverlayHost::of(w)->queuedSnackBarCount() > 0) {
             OverlayHost::of(w)->hideCurrentSnackBar();
         }
-        QTest::qWait(10);
+        // Until the next snack bar shows or a queued one moves up.
+        (void)QTest::qWaitFor([&] { return snackText(w) == text || timer.elapsed() >= ms; }, 10);
     }
     return false;
 }
