@@ -15,6 +15,8 @@
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTimer>
@@ -265,10 +267,20 @@ inline DevReply delayed(DevReply reply, int ms)
     return reply;
 }
 
+// Whether the client still has a request open. The client holds only a few connections to a
+// host, so the later requests of a full refresh wait in its queue, and a marker sent after them
+// may reach the server first on another connection.
+inline bool clientBusy(Fixture &f)
+{
+    const QList<QNetworkReply *> replies = f.api->client()->findChildren<QNetworkReply *>();
+    return std::any_of(replies.begin(), replies.end(),
+                       [](const QNetworkReply *reply) { return !reply->isFinished(); });
+}
+
 // For checks that something did not happen: runs the event loop until a debounce or a QR
 // poll started now would have fired (timers fire in the order of their deadlines), then
-// until a request sent after that has been answered, so that whatever the store or a
-// screen had sent by then has reached the server.
+// until every request sent by then has been answered and a request sent after that has been
+// answered too, so that whatever the store or a screen had sent has reached the server.
 inline void settle(Fixture &f)
 {
     const std::chrono::milliseconds longest =
@@ -282,7 +294,9 @@ inline void settle(Fixture &f)
     const auto marker = [](ApiClient *api) -> QCoro::Task<void> {
         co_await api->get(QStringLiteral("/settled"));
     };
+    QTRY_VERIFY(!clientBusy(f));
     TestSupport::failureOf(marker(f.api.get()));
+    QTRY_VERIFY(!clientBusy(f));
 }
 
 // A JSON value as compact text, for comparing request bodies.
