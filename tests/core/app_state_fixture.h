@@ -277,6 +277,15 @@ inline bool clientBusy(Fixture &f)
                        [](const QNetworkReply *reply) { return !reply->isFinished(); });
 }
 
+// Sends a request the server has no route for and waits for its 404 (logged like any other).
+inline void roundTrip(Fixture &f)
+{
+    const auto marker = [](ApiClient *api) -> QCoro::Task<void> {
+        co_await api->get(QStringLiteral("/settled"));
+    };
+    TestSupport::failureOf(marker(f.api.get()));
+}
+
 // For checks that something did not happen: runs the event loop until a debounce or a QR
 // poll started now would have fired (timers fire in the order of their deadlines), then
 // until every request sent by then has been answered and a request sent after that has been
@@ -290,12 +299,8 @@ inline void settle(Fixture &f)
     QTimer::singleShot(longest + std::chrono::milliseconds(1), Qt::PreciseTimer,
                        [&due] { due = true; });
     QTRY_VERIFY(due);
-    // Not a route of the server: answered at once with its 404, and logged like any other.
-    const auto marker = [](ApiClient *api) -> QCoro::Task<void> {
-        co_await api->get(QStringLiteral("/settled"));
-    };
     QTRY_VERIFY(!clientBusy(f));
-    TestSupport::failureOf(marker(f.api.get()));
+    roundTrip(f);
     QTRY_VERIFY(!clientBusy(f));
 }
 

@@ -103,7 +103,8 @@ void TestAppStatePreferences::savesRunInOrderAndLatestWins()
     QCOMPARE(f->state->pendingPreferenceSaves(), 2);
     QCOMPARE(f->state->preferencesRevision(), revision + 2);
     QTRY_COMPARE(f->count("PUT", "/preferences"), 1);
-    settle(*f);
+    // The first answer is still on its way: a request sent now reaches the server before it.
+    roundTrip(*f);
     QCOMPARE(f->count("PUT", "/preferences"), 1);
 
     await(std::move(first));
