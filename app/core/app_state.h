@@ -410,9 +410,19 @@ private:
     void _syncWindowsUnreadBadge();
     qint64 _totalUnreadChatMessages() const;
 
-    // Board, posts, inbox and account lists (app_state_board.cpp, app_state_account.cpp).
+    // Board, posts and account lists (app_state_board.cpp, app_state_account.cpp); the inbox
+    // (app_state_inbox.cpp).
     bool _markLocalNotificationRead(const QString &notificationId);
-    bool _markAllLocalNotificationsRead();
+    bool _markAllLocalNotificationsRead(QStringList &marked);
+    // Read marks the server may not know yet (app_state_inbox.cpp). An inbox answer whose
+    // request was sent before a mark's request was answered still shows the entry unread;
+    // the mark is laid over it again, until an answer sent after the mark was confirmed.
+    quint64 _inboxRequestSent() { return ++_inboxClock; }
+    void _noteInboxMark(const QString &notificationId);
+    void _confirmInboxMarks(const QStringList &notificationIds);
+    void _dropInboxMarks(const QStringList &notificationIds);
+    void _applyInboxAnswer(const Json::Object &reply, QList<AppNotification> items,
+                           quint64 sentAt);
     void _replaceCompany(Company company);
     QCoro::Task<void> _contact(QString path);
     // What follows a successful change of an own post: the own-posts lists, then, when asked,
@@ -501,6 +511,13 @@ private:
     StoreList<ActivityItem> _activity;
     StoreList<EquipmentOption> _equipmentTypes;
     qint64 _unreadNotificationCount = 0;
+    struct InboxMark
+    {
+        quint64 madeAt = 0;
+        std::optional<quint64> confirmedAt;
+    };
+    QHash<QString, InboxMark> _inboxMarks;
+    quint64 _inboxClock = 0;
     std::optional<QString> _otpChallengeId;
     std::optional<QString> _otpDebugCode;
     std::optional<OtpRequestState> _otpRequestState;

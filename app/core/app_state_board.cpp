@@ -10,12 +10,6 @@
 
 namespace {
 
-// Read times set on this device: local time, no zone designator.
-QString localIsoText(const QDateTime &moment)
-{
-    return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
-
 QString idSegment(qint64 id)
 {
     return ApiClient::pathSegment(QString::number(id));
@@ -32,16 +26,6 @@ QString draftPath(const QString &kind)
 }
 
 // "meta"."unread_count" read through its text form; anything else gives 0.
-qint64 unreadCountOf(const Json::Object &reply)
-{
-    if (const Json::Object *meta = Json::nestedObject(reply, "meta")) {
-        if (const Json::Value *count = Json::find(*meta, "unread_count")) {
-            return Json::parseInteger(Json::textFormUtf8(*count)).value_or(0);
-        }
-    }
-    return 0;
-}
-
 // The own-posts lists come as "data" or as a page under "data"."data".
 const Json::Array *resourceList(const Json::Object &reply)
 {
@@ -149,120 +133,6 @@ void AppState::_scheduleDiruzadaRefresh()
     _restartDebounce(_diruzadaRefreshTimer, _timings.boardRefreshDebounce, [this] {
         _detach(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"));
     });
-}
-
-QCoro::Task<void> AppState::refreshInbox()
-{
-    const Epoch epoch = _epochNow();
-    ApiQuery query{{QStringLiteral("per_page"), QStringLiteral("50")}};
-    QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/notifications"), query);
-    const Json::Object reply = co_await std::move(request);
-    if (_stale(epoch)) {
-        co_return;
-    }
-    QList<AppNotification> items = Json::recordList<AppNotification>(reply, "data");
-    _notifications.assign(std::move(items));
-    _unreadNotificationCount = unreadCountOf(reply);
-    notify();
-}
-
-bool AppState::_markLocalNotificationRead(const QString &notificationId)
-{
-    const QList<AppNotification> &items = _notifications.items;
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).id == notificationId) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0 || items.at(found).readAt) {
-        return false;
-    }
-    QList<AppNotification> next = items;
-    next[found] = items.at(found).copyWith(localIsoText(_clock->now()));
-    if (_unreadNotificationCount > 0) {
-        --_unreadNotificationCount;
-    } else {
-        _unreadNotificationCount = 0;
-        for (const AppNotification &n : std::as_const(next)) {
-            _unreadNotificationCount += n.readAt ? 0 : 1;
-        }
-    }
-    _notifications.assign(std::move(next));
-    notify();
-    return true;
-}
-
-bool AppState::_markAllLocalNotificationsRead()
-{
-    bool anyUnread = false;
-    for (const AppNotification &n : std::as_const(_notifications.items)) {
-        anyUnread = anyUnread || !n.readAt;
-    }
-    if (!anyUnread && _unreadNotificationCount == 0) {
-        return false;
-    }
-    if (anyUnread) {
-        const QString readAt = localIsoText(_clock->now());
-        QList<AppNotification> next;
-        next.reserve(_notifications.items.size());
-        for (const AppNotification &n : std::as_const(_notifications.items)) {
-            next.append(n.readAt ? n : n.copyWith(readAt));
-        }
-        _notifications.assign(std::move(next));
-    }
-    _unreadNotificationCount = 0;
-    notify();
-    return true;
-}
-
-QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
-{
-    const Epoch epoch = _epochNow();
-    const bool markedLocally = _markLocalNotificationRead(notificationId);
-    std::exception_ptr failure;
-    try {
-        // Sent also for an entry that was read already: the server may not know it yet.
-        const QString path = QStringLiteral("/notifications/") +
-                             ApiClient::pathSegment(notificationId) + QStringLiteral("/read");
-        QCoro::Task<Json::Object> request = _api->post(path, Json::Object());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        co_return;
-    }
-    if (markedLocally && !_stale(epoch)) {
-        // The server's read state replaces the optimistic mark; a failure of this refresh
-        // is what the caller gets.
-        QCoro::Task<void> refresh = refreshInbox();
-        co_await std::move(refresh);
-    }
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> AppState::markAllNotificationsRead()
-{
-    const Epoch epoch = _epochNow();
-    const bool markedLocally = _markAllLocalNotificationsRead();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json::Object> request =
-            _api->post(QStringLiteral("/notifications/read-all"), Json::Object());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        co_return;
-    }
-    if (markedLocally && !_stale(epoch)) {
-        QCoro::Task<void> refresh = refreshInbox();
-        co_await std::move(refresh);
-    }
-    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> AppState::refreshMyPosts(MyPostsQuery query)

@@ -43,6 +43,7 @@ QCoro::Task<void> AppState::refreshAll()
         // QCoro tasks start when they are made, so the twelve requests are in flight
         // together, sent in this order. The lists are read off the UI thread when large.
         FullRefreshReplies r;
+        const quint64 inboxSentAt = _inboxRequestSent();
         std::vector<QCoro::Task<void>> tasks;
         tasks.reserve(12);
         tasks.push_back(_into(r.me, _api->get(QStringLiteral("/me"))));
@@ -103,8 +104,10 @@ QCoro::Task<void> AppState::refreshAll()
         _equipmentTypes.assign(_takeList(r.equipment.take()));
         _blockedUsers.assign(_takeList(r.blocked.take()));
         _banners.assign(_takeList(r.banners.take()));
-        _notifications.assign(
-            _parseList<AppNotification>(r.notifications, QStringLiteral("notifications")));
+        _applyInboxAnswer(
+            r.notifications,
+            _parseList<AppNotification>(r.notifications, QStringLiteral("notifications")),
+            inboxSentAt);
 
         try {
             const std::optional<NotificationPreferences> switches =
@@ -129,14 +132,6 @@ QCoro::Task<void> AppState::refreshAll()
             ++_preferencesRevision;
             _applyPreferences(*serverPreferences);
             _saveLocalPreferences(_preferenceStorageKey(_currentUserId()), *serverPreferences);
-        }
-
-        _unreadNotificationCount = 0;
-        if (const Json::Object *meta = Json::nestedObject(r.notifications, "meta")) {
-            if (const Json::Value *count = Json::find(*meta, "unread_count")) {
-                _unreadNotificationCount =
-                    Json::parseInteger(Json::textFormUtf8(*count)).value_or(0);
-            }
         }
 
         _keepActiveChatValid();

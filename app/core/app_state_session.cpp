@@ -268,6 +268,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _myVehicles.assign({});
     _banners.assign({});
     _notifications.assign({});
+    _inboxMarks.clear();
     _sessions.assign({});
     _activity.assign({});
     _notificationPreferences = NotificationPreferences();

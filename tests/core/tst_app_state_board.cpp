@@ -279,6 +279,8 @@ private Q_SLOTS:
     void markReadFailure();
     void markAll_data();
     void markAll();
+    void staleInboxAnswerKeepsMarks_data();
+    void staleInboxAnswerKeepsMarks();
 
     void myPostsQuery_data();
     void myPostsQuery();
@@ -1161,6 +1163,49 @@ void TestAppStateBoard::staleRepliesWriteNothing()
     QVERIFY(f->state->savedLoadFilters().isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 0);
+}
+
+
+void TestAppStateBoard::staleInboxAnswerKeepsMarks_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QStringList>("unreadAfter");
+    QTest::addColumn<qint64>("countAfter");
+
+    QTest::newRow("one entry") << false << QStringList{"ntf_7f3a02"} << qint64(1);
+    QTest::newRow("all entries") << true << QStringList() << qint64(0);
+}
+
+void TestAppStateBoard::staleInboxAnswerKeepsMarks()
+{
+    QFETCH(bool, all);
+    QFETCH(QStringList, unreadAfter);
+    QFETCH(qint64, countAfter);
+    f->startSignedIn(1);
+    const QString bothUnread = R"({"data": [{"id": "ntf_7f3a01"}, {"id": "ntf_7f3a02"}],
+                                   "meta": {"unread_count": 2}})";
+    // A reload the server answers with the state from before the mark, but late.
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/notifications"),
+                            delayed(jsonReply(bothUnread), 300), 1);
+    QCoro::Task<void> reload = f->state->refreshInbox();
+    QTRY_COMPARE(f->count("GET", "/notifications"), 1);
+
+    if (all) {
+        await(f->state->markAllNotificationsRead());
+    } else {
+        await(f->state->markNotificationRead(QStringLiteral("ntf_7f3a01")));
+    }
+    await(std::move(reload));
+    QCOMPARE(noteIds(f->state->notifications(), false), unreadAfter);
+    QCOMPARE(f->state->unreadNotificationCount(), countAfter);
+
+    // Asked after the mark went through, the server's answer stands, even when it differs.
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/notifications"),
+                            jsonReply(bothUnread), 1);
+    await(f->state->refreshInbox());
+    QCOMPARE(noteIds(f->state->notifications(), false),
+             QStringList({"ntf_7f3a01", "ntf_7f3a02"}));
+    QCOMPARE(f->state->unreadNotificationCount(), 2);
 }
 
 VARNEL_TEST_MAIN(TestAppStateBoard)
