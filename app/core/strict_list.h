@@ -4,6 +4,7 @@
 // partial list: no "data" is an empty list, but a "data" that is not a list or an element
 // that is not an object fails the whole read with a TypeError of the given text.
 
+#include "core/api_client.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -29,4 +30,15 @@ QList<T> parseListStrictly(const Json::Object &reply, const QString &notAList,
         out.append(T::fromJson(item.get_object()));
     }
     return out;
+}
+
+// The first page (up to 100 entries) of a list route, read strictly.
+template <class T>
+QCoro::Task<QList<T>> getListStrictly(ApiClient &api, QString path, QString notAList,
+                                      QString notAnObject)
+{
+    QCoro::Task<Json::Object> request =
+        api.get(path, ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
+    const Json::Object reply = co_await std::move(request);
+    co_return parseListStrictly<T>(reply, notAList, notAnObject);
 }

@@ -13,6 +13,7 @@
 #include "shared/collapsing_mobile_header.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/corner_placement.h"
 #include "ui/dialog_card.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
@@ -252,12 +253,7 @@ void AdvertisementsScreen::_render()
 
 void AdvertisementsScreen::_placeFab()
 {
-    if (_fab) {
-        _fab->raise();
-        const QSize size = _fab->sizeHint();
-        _fab->setGeometry(_root->width() - size.width() - 24, _root->height() - size.height() - 24,
-                          size.width(), size.height());
-    }
+    placeInCorner(_fab, _root->size(), 24, 24);
 }
 
 bool AdvertisementsScreen::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,7 @@
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
+#include "ui/corner_placement.h"
 #include "ui/dropdown_field.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -286,9 +287,7 @@ void FeedbackScreen::resizeEvent(QResizeEvent *event)
 
 void FeedbackScreen::_placeFab()
 {
-    const int size = _fab->sizeHint().width();
-    _fab->setGeometry(width() - 16 - size, height() - 16 - size, size, size);
-    _fab->raise();
+    placeInCorner(_fab, size());
 }
 
 QCoro::Task<void> FeedbackScreen::load()
@@ -301,13 +300,11 @@ QCoro::Task<void> FeedbackScreen::load()
     std::exception_ptr failure;
     QList<FeedbackEntry> loaded;
     try {
-        QCoro::Task<Json::Object> request =
-            _state.api().get(QStringLiteral("/feedback"),
-                             ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
-        const Json::Object reply = co_await std::move(request);
-        loaded = parseListStrictly<FeedbackEntry>(
-            reply, QStringLiteral("The feedback list is not a list."),
-            QStringLiteral("A feedback entry is not an object."));
+        QCoro::Task<QList<FeedbackEntry>> request =
+            getListStrictly<FeedbackEntry>(_state.api(), QStringLiteral("/feedback"),
+                                           QStringLiteral("The feedback list is not a list."),
+                                           QStringLiteral("A feedback entry is not an object."));
+        loaded = co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }

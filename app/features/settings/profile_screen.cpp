@@ -11,6 +11,7 @@
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
 #include "ui/button.h"
+#include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -467,13 +468,7 @@ void ProfileScreen::_fitFields()
 
 void ProfileScreen::_placeSave()
 {
-    if (!_saveFab) {
-        return;
-    }
-    const QSize size = _saveFab->sizeHint();
-    _saveFab->setGeometry(width() - size.width() - 20, height() - size.height() - 104, size.width(),
-                          size.height());
-    _saveFab->raise();
+    placeInCorner(_saveFab, size(), 20, 104);
 }
 
 void ProfileScreen::_snack(const QString &text)

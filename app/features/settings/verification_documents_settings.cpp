@@ -8,6 +8,7 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
 #include "ui/button.h"
+#include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -168,10 +169,7 @@ void VerificationDocumentsSettings::resizeEvent(QResizeEvent *event)
 
 void VerificationDocumentsSettings::_placeFab()
 {
-    const QSize size = _fab->sizeHint();
-    _fab->setGeometry(width() - size.width() - 20, height() - size.height() - 104, size.width(),
-                      size.height());
-    _fab->raise();
+    placeInCorner(_fab, size(), 20, 104);
 }
 
 void VerificationDocumentsSettings::_render()

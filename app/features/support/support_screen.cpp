@@ -11,6 +11,7 @@
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
+#include "ui/corner_placement.h"
 #include "ui/divider.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -156,9 +157,7 @@ void SupportScreen::resizeEvent(QResizeEvent *event)
 
 void SupportScreen::_placeFab()
 {
-    const int size = _fab->sizeHint().width();
-    _fab->setGeometry(width() - 16 - size, height() - 16 - size, size, size);
-    _fab->raise();
+    placeInCorner(_fab, size());
 }
 
 QCoro::Task<void> SupportScreen::load()
@@ -171,13 +170,11 @@ QCoro::Task<void> SupportScreen::load()
     std::exception_ptr failure;
     QList<SupportTicket> loaded;
     try {
-        QCoro::Task<Json::Object> request =
-            _state.api().get(QStringLiteral("/support/tickets"),
-                             ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
-        const Json::Object reply = co_await std::move(request);
-        loaded = parseListStrictly<SupportTicket>(reply,
-                                                  QStringLiteral("The ticket list is not a list."),
-                                                  QStringLiteral("A ticket is not an object."));
+        QCoro::Task<QList<SupportTicket>> request =
+            getListStrictly<SupportTicket>(_state.api(), QStringLiteral("/support/tickets"),
+                                           QStringLiteral("The ticket list is not a list."),
+                                           QStringLiteral("A ticket is not an object."));
+        loaded = co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }

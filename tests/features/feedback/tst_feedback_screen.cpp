@@ -5,6 +5,7 @@
 #include "features/feedback/feedback_screen.h"
 #include "l10n/localization_scope.h"
 #include "support/animations.h"
+#include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
 #include "ui/icon_button.h"
@@ -18,27 +19,8 @@
 #include <QtTest>
 
 using namespace StoreTest;
-
-namespace {
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-void click(QWidget *w)
-{
-    QVERIFY2(w, "no such widget");
-    QVERIFY2(w->isVisible(), qPrintable(w->objectName() + " is hidden"));
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-} // namespace
+using TestSupport::click;
+using TestSupport::shownChild;
 
 class TestFeedbackScreen : public QObject
 {

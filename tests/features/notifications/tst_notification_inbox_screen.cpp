@@ -10,6 +10,7 @@
 #include "shared/app_shell.h"
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "support/widget_lookup.h"
 #include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/icon_button.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 using namespace StoreTest;
+using TestSupport::click;
+using TestSupport::shownChild;
 
 namespace {
 
@@ -48,22 +51,6 @@ QStringList idsOf(const QList<AppNotification> &items)
         out.append(n.id);
     }
     return out;
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-void click(QWidget *w)
-{
-    QVERIFY2(w, "no such widget");
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
 #include "support/animations.h"
+#include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
 #include "ui/icon_button.h"
@@ -23,27 +24,8 @@
 #include <QtTest>
 
 using namespace StoreTest;
-
-namespace {
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-void click(QWidget *w)
-{
-    QVERIFY2(w, "no such widget");
-    QVERIFY2(w->isVisible(), qPrintable(w->objectName() + " is hidden"));
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-} // namespace
+using TestSupport::click;
+using TestSupport::shownChild;
 
 class TestSupportScreen : public QObject
 {

@@ -1,0 +1,29 @@
+#pragma once
+
+// Finding and pressing widgets the way a user sees them: the first child of that name that
+// is shown in the window, and a click at a widget's centre that fails the test when the
+// widget is missing or hidden.
+
+#include <QTest>
+#include <QWidget>
+
+namespace TestSupport {
+
+template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name)) {
+        if (w->isVisibleTo(root->window())) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+inline void click(QWidget *w)
+{
+    QVERIFY2(w, "no such widget");
+    QVERIFY2(w->isVisible(), qPrintable(w->objectName() + " is hidden"));
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace TestSupport
