@@ -103,25 +103,49 @@ QSize TinyChip::sizeHint() const
 
 void TinyChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath pill = Paint::roundedRect(r, r.height() / 2);
-    p.fillPath(pill, colors().surfaceContainerHighest);
-    p.setPen(QPen(theme().color(ColorRole::divider), 1));
-    p.drawPath(pill);
     const QColor content = _color.isValid()   ? _color
                            : theme().isDark() ? colors().onSurfaceVariant
                                               : QColor::fromRgba(kMuted);
+    const qreal dpr = devicePixelRatioF();
+    Look look{_label,
+              _icon,
+              size(),
+              dpr,
+              _font(),
+              colors().surfaceContainerHighest.rgba(),
+              theme().color(ColorRole::divider).rgba(),
+              content.rgba()};
+    if (_drawn.isNull() || !(look == _drawnLook)) {
+        _drawn = QPixmap(size() * dpr);
+        _drawn.setDevicePixelRatio(dpr);
+        _drawn.fill(Qt::transparent);
+        QPainter painter(&_drawn);
+        _render(painter, look);
+        _drawnLook = std::move(look);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, _drawn);
+}
+
+void TinyChip::_render(QPainter &p, const Look &look) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath pill = Paint::roundedRect(r, r.height() / 2);
+    p.fillPath(pill, QColor::fromRgba(look.fill));
+    p.setPen(QPen(QColor::fromRgba(look.outline), 1));
+    p.drawPath(pill);
+    const QColor content = QColor::fromRgba(look.content);
     double x = 8;
-    if (!_icon.isEmpty()) {
-        Icon::paint(p, QRectF(x, (height() - 13) / 2.0, 13, 13), _icon, content);
+    if (!look.icon.isEmpty()) {
+        Icon::paint(p, QRectF(x, (height() - 13) / 2.0, 13, 13), look.icon, content);
         x += 17;
     }
     p.setPen(content);
-    p.setFont(_font());
-    p.drawText(QRectF(x, 0, width() - x - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(_font()).elidedText(_label, Qt::ElideRight, int(width() - x - 6)));
+    p.setFont(look.font);
+    p.drawText(
+        QRectF(x, 0, width() - x - 6, height()), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(look.font).elidedText(look.label, Qt::ElideRight, int(width() - x - 6)));
 }
 
 void TinyChip::mouseReleaseEvent(QMouseEvent *event)

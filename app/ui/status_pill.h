@@ -11,6 +11,10 @@
 #include "ui/themed_widget.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
+
+class QPainter;
 
 class StatusPill : public ThemedWidget
 {
@@ -57,8 +61,27 @@ protected:
 
 private:
     QFont _font() const;
+    // What a drawing of the chip depends on: the chip is drawn once into a pixmap and
+    // blitted while these stay the same (a list's scroll step repaints every chip in view).
+    struct Look
+    {
+        QString label;
+        QString icon;
+        QSize size;
+        qreal dpr = 1;
+        QFont font;
+        QRgb fill = 0;
+        QRgb outline = 0;
+        QRgb content = 0;
+
+        bool operator==(const Look &) const = default;
+    };
+    void _render(QPainter &p, const Look &look) const;
+
     QString _label;
     QString _icon;
     QColor _color;
     bool _clickable = false;
+    QPixmap _drawn;
+    Look _drawnLook;
 };

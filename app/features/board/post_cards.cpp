@@ -97,8 +97,6 @@ QSize PostTag::sizeHint() const
 
 void PostTag::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme &c = colors();
     QColor bg = c.surfaceContainerHighest;
     QColor border = Qt::transparent;
@@ -115,21 +113,40 @@ void PostTag::paintEvent(QPaintEvent *)
         fg = *_fg;
         iconColor = *_fg;
     }
+    const qreal dpr = devicePixelRatioF();
+    Look look{_icon,     _label,        _iconPx,          size(),   dpr, theme().font(12, _weight),
+              bg.rgba(), border.rgba(), iconColor.rgba(), fg.rgba()};
+    if (_drawn.isNull() || !(look == _drawnLook)) {
+        _drawn = QPixmap(size() * dpr);
+        _drawn.setDevicePixelRatio(dpr);
+        _drawn.fill(Qt::transparent);
+        QPainter painter(&_drawn);
+        _render(painter, look);
+        _drawnLook = std::move(look);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, _drawn);
+}
+
+void PostTag::_render(QPainter &p, const Look &look) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor border = QColor::fromRgba(look.border);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
-    p.setBrush(bg);
+    p.setBrush(QColor::fromRgba(look.background));
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     int x = 10;
-    if (!_icon.isEmpty()) {
-        Icon::paint(p, QRectF(x, (height() - _iconPx) / 2.0, _iconPx, _iconPx), _icon, iconColor);
-        x += _iconPx + 5;
+    if (!look.icon.isEmpty()) {
+        Icon::paint(p, QRectF(x, (height() - look.iconPx) / 2.0, look.iconPx, look.iconPx),
+                    look.icon, QColor::fromRgba(look.iconColor));
+        x += look.iconPx + 5;
     }
-    const QFont font = theme().font(12, _weight);
-    p.setFont(font);
-    p.setPen(fg);
+    p.setFont(look.font);
+    p.setPen(QColor::fromRgba(look.foreground));
     const int room = width() - x - 9;
     p.drawText(QRect(x, 0, room + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(_label, Qt::ElideRight, room + 1));
+               QFontMetrics(look.font).elidedText(look.label, Qt::ElideRight, room + 1));
 }
 
 // --- RouteRail ---
@@ -326,7 +343,8 @@ void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
             _urgentTag->setContent(QStringLiteral("check"), load.status);
         }
         _notes->setMaximumHeight(2 * _notes->fontMetrics().lineSpacing());
-        _company->setText(load.referenceNumber + QStringLiteral(" · ") + load.company().companyName);
+        _company->setText(load.referenceNumber + QStringLiteral(" · ") +
+                          load.company().companyName);
         _contact->setText(binding.own ? QStringLiteral("Yours") : QStringLiteral("Contact"));
         _tapContacts = !binding.own && !binding.busy;
     }

@@ -8,6 +8,8 @@
 #include "ui/card.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <functional>
 #include <optional>
 
@@ -35,6 +37,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What a drawing of the tag depends on: the tag is drawn once into a pixmap and blitted
+    // while these stay the same (a scroll step repaints every tag of the cards in view).
+    struct Look
+    {
+        QString icon;
+        QString label;
+        int iconPx = 0;
+        QSize size;
+        qreal dpr = 1;
+        QFont font;
+        QRgb background = 0;
+        QRgb border = 0;
+        QRgb iconColor = 0;
+        QRgb foreground = 0;
+
+        bool operator==(const Look &) const = default;
+    };
+    void _render(QPainter &p, const Look &look) const;
+
+    QPixmap _drawn;
+    Look _drawnLook;
     QString _icon;
     QString _label;
     std::optional<QColor> _tint;
