@@ -80,7 +80,14 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
 
     _adapter = std::make_unique<VirtualListFunctions>();
     _adapter->count = [this] { return int(_rows.size()); };
-    _adapter->id = [this](int row) { return QString::number(messageAt(row).id); };
+    _adapter->id = [this](int row) {
+        // A search reads the ids of most rows again on every key: each is written once.
+        QString &text = _idTexts[_rows.at(row)];
+        if (text.isNull()) {
+            text = QString::number(messageAt(row).id);
+        }
+        return text;
+    };
     _adapter->revision = [this](int row) { return rowRevision(messageAt(row), _state); };
     _adapter->estimate = [](int) { return 64; };
     _adapter->create = [this](int, QWidget *parent) {
@@ -157,8 +164,13 @@ void MessageList::setRoom(const ChatRoom &room)
         return;
     }
     _messageIds.resize(_room.messages.size());
+    _idTexts.resize(_room.messages.size());
     for (qsizetype i = 0; i < _room.messages.size(); ++i) {
-        _messageIds[i] = _room.messages.at(i).id;
+        const qint64 id = _room.messages.at(i).id;
+        if (_messageIds[i] != id) {
+            _messageIds[i] = id;
+            _idTexts[i] = QString();
+        }
     }
     _rebuildRows();
     if (otherChat) {
@@ -187,6 +199,7 @@ void MessageList::_appendRows(qsizetype from)
     for (qsizetype i = from; i < _room.messages.size(); ++i) {
         const ChatMessage &m = _room.messages.at(i);
         _messageIds.append(m.id);
+        _idTexts.append(QString());
         if (MessageRules::matchesSearch(m, query)) {
             _rows.append(int(i));
         }

@@ -94,6 +94,7 @@ private:
     MessageListState _state;
     QVector<int> _rows;
     QVector<qint64> _messageIds; // of the chat's messages when the rows were made
+    QVector<QString> _idTexts;   // their row ids, written when first asked for
     std::function<bool(const ChatMessage &)> _canEdit;
     VirtualList *_list;
     std::unique_ptr<VirtualListFunctions> _adapter;
