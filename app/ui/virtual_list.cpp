@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 constexpr int kScrollBarWidth = 10;
@@ -256,6 +257,25 @@ void VirtualList::IdIndex::rebuild(const QVector<QString> &ids)
     }
 }
 
+void VirtualList::IdIndex::append(const QVector<QString> &ids, int from)
+{
+    if (_slots.empty() || size_t(ids.size()) * 2 > _mask + 1) {
+        rebuild(ids);
+        return;
+    }
+    for (int row = from; row < int(ids.size()); ++row) {
+        const size_t hash = qHash(ids[row]);
+        for (size_t at = hash & _mask;; at = (at + 1) & _mask) {
+            int &slot = _slots[at];
+            if (slot == 0 || (_hashes[at] == hash && ids[slot - 1] == ids[row])) {
+                slot = row + 1;
+                _hashes[at] = hash;
+                break;
+            }
+        }
+    }
+}
+
 int VirtualList::IdIndex::find(const QVector<QString> &ids, const QString &id) const
 {
     if (_slots.empty()) {
@@ -357,6 +377,48 @@ void VirtualList::reload()
                 _offset = _rowContentTop(found) - a.top;
                 break;
             }
+        }
+    }
+    _layout();
+}
+
+void VirtualList::reloadAppended()
+{
+    const int oldCount = int(_ids.size());
+    const int n = _adapter ? std::max(0, _adapter->rowCount()) : 0;
+    if (!_adapter || n <= oldCount || _width < 0) {
+        reload();
+        return;
+    }
+    // The rows in view keep their places: rows were added only below them.
+    const bool wasPinned = _pinnedBottom || (_stickToBottom && !_ids.isEmpty() && isAtBottom());
+    std::optional<std::pair<QString, qint64>> anchor;
+    for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+        const qint64 top = rowTop(it->row);
+        if (top + _heights[size_t(it->row)] > 0 && top < viewportHeight() &&
+            (!anchor || top < anchor->second)) {
+            anchor = std::make_pair(it.key(), top);
+        }
+    }
+    _ids.resize(n);
+    _kinds.resize(n);
+    for (int row = oldCount; row < n; ++row) {
+        _ids[row] = _adapter->rowId(row);
+        _kinds[row] = _adapter->rowKind(row);
+    }
+    _index.append(_ids, oldCount);
+    _applyCachedHeights();
+    // The data behind the rows in view may have changed too: all are bound again.
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        it->revision = ~quint64(0);
+    }
+    _startReported = _endReported = false;
+    if (wasPinned && _stickToBottom) {
+        _pinnedBottom = true;
+    } else {
+        _pinnedBottom = false;
+        if (anchor) {
+            _offset = _rowContentTop(_index.find(_ids, anchor->first)) - anchor->second;
         }
     }
     _layout();

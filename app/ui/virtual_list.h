@@ -113,6 +113,9 @@ public:
 
     // Reads the rows again, keeping the rows in view in place (matched by id).
     void reload();
+    // As reload, when rows were only added after the last one: the rows before keep their
+    // ids and kinds, which are not read again (a message arriving in a long chat).
+    void reloadAppended();
     // Binds the rows in view again (their content changed, their heights did not).
     void rebindVisibleRows();
     // Forgets the measured heights of one row / of all rows; they are measured again
@@ -228,6 +231,8 @@ private:
     {
     public:
         void rebuild(const QVector<QString> &ids);
+        // Adds the rows from `from` on, or rebuilds when the table is too full for them.
+        void append(const QVector<QString> &ids, int from);
         int find(const QVector<QString> &ids, const QString &id) const;
         void clear();
 

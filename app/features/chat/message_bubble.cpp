@@ -12,6 +12,7 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -37,265 +38,61 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
+constexpr int kRowMargin = 4;  // above and below the row
+constexpr int kButtonsTop = 5; // the buttons sit this much below the box's top
+constexpr int kPad = 10;       // inside the box
+constexpr int kGap = 6;        // between the box's parts
+constexpr int kColumnGap = 4;  // between the box and the reactions under it
+constexpr int kQuoteHeight = 46;
+constexpr int kQuoteWidth = 200;
+constexpr int kTileGap = 2; // an extra space between a text and its attachment tile
+constexpr int kTileWidth = 260;
+constexpr int kTileMinWidth = 230;
+constexpr int kDeletedIcon = 16;
+constexpr int kReactionChipHeight = 24;
+constexpr int kMetaChipHeight = 22;
+constexpr int kSelectionCheckHeight = 40;
+
+int textFlags()
+{
+    return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+}
+
+// The size a plain one-line label asks for.
+QSize lineSize(const QFontMetrics &fm, const QString &text)
+{
+    return fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text).size();
+}
+
 } // namespace
-
-// The rounded box of the bubble.
-class BubbleBox : public ThemedWidget
-{
-public:
-    using ThemedWidget::ThemedWidget;
-    QColor fill;
-    bool selected = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
-        p.setPen(selected ? QPen(kAccent, 1.2) : Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(r, 8, 8);
-    }
-};
-
-// The replied-to message: accent bar, sender name and preview on a tinted box.
-class QuoteView : public ThemedWidget
-{
-public:
-    using ThemedWidget::ThemedWidget;
-    QString sender;
-    QString preview;
-    QColor textColor;
-
-    QSize sizeHint() const override { return {200, 46}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(theme().color(ColorRole::surfaceContainerHighest), 0.75));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-        p.setBrush(kAccent);
-        p.drawRoundedRect(QRectF(7, 7, 3, 32), 1.5, 1.5);
-        const qreal left = 7 + 3 + 7;
-        const QRectF nameRect(left, 6, width() - left - 8, 17);
-        const QRectF previewRect(left, 23, width() - left - 8, 17);
-        p.setFont(theme().font(11, QFont::Black));
-        p.setPen(theme().color(ColorRole::primary));
-        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(sender, Qt::ElideRight, int(nameRect.width())));
-        p.setFont(theme().font(12));
-        p.setPen(textColor);
-        p.drawText(previewRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(preview, Qt::ElideRight, int(previewRect.width())));
-    }
-};
-
-// Pills in a row: the reaction chips, or the star and note chips.
-class ChipRow : public ThemedWidget
-{
-public:
-    struct Chip
-    {
-        QString icon;
-        QString text;
-    };
-    enum class Style { reaction, meta };
-
-    ChipRow(Style style, QWidget *parent = nullptr) : ThemedWidget(parent), _style(style)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void setChips(QList<Chip> chips, Qt::Alignment align)
-    {
-        _chips = std::move(chips);
-        _align = align;
-        updateGeometry();
-        update();
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const Chip &c : _chips) {
-            out << c.text;
-        }
-        return out;
-    }
-    QSize sizeHint() const override
-    {
-        int w = 0;
-        for (const Chip &c : _chips) {
-            w += _chipWidth(c) + _gap();
-        }
-        return {std::max(0, w - _gap()), _chips.isEmpty() ? 0 : _height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = theme().isDark();
-        const QFont font = _font();
-        p.setFont(font);
-        int x = _align & Qt::AlignRight ? width() - sizeHint().width() : 0;
-        for (const Chip &c : _chips) {
-            const int w = _chipWidth(c);
-            const QRectF r(x + 0.5, 0.5, w - 1, _height() - 1);
-            if (_style == Style::reaction) {
-                p.setPen(QPen(theme().color(ColorRole::divider), 1));
-                p.setBrush(dark ? QColor::fromRgba(0xFF2B3936) : theme().color(ColorRole::surface));
-            } else {
-                p.setPen(Qt::NoPen);
-                p.setBrush(dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 153));
-            }
-            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-            qreal tx = x + 8;
-            if (!c.icon.isEmpty()) {
-                Icon::paint(p, QRectF(tx, (_height() - 12) / 2.0, 12, 12), c.icon,
-                            theme().color(ColorRole::primary));
-                tx += 15;
-            }
-            p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
-            p.drawText(QRectF(tx, 0, x + w - tx - 8, _height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       c.text);
-            x += w + _gap();
-        }
-    }
-
-private:
-    QFont _font() const { return theme().font(_style == Style::reaction ? 12 : 11, QFont::Bold); }
-    int _height() const { return _style == Style::reaction ? 24 : 22; }
-    int _gap() const { return _style == Style::reaction ? 4 : 5; }
-    int _chipWidth(const Chip &c) const
-    {
-        const QFontMetrics fm(_font());
-        return 16 + (c.icon.isEmpty() ? 0 : 15) + fm.horizontalAdvance(c.text);
-    }
-
-    Style _style;
-    QList<Chip> _chips;
-    Qt::Alignment _align = Qt::AlignLeft;
-};
 
 MessageBubble::MessageBubble(QWidget *parent) : ThemedWidget(parent)
 {
     setObjectName(QStringLiteral("message-bubble"));
-    _row = new QHBoxLayout(this);
-    _row->setContentsMargins(0, 4, 0, 4);
-    _row->setSpacing(1);
-
-    _checkColumn = new QWidget;
-    _checkColumn->setFixedWidth(kSelectionColumn);
-    auto *checkLayout = new QVBoxLayout(_checkColumn);
-    checkLayout->setContentsMargins(0, 0, 0, 0);
-    _check = new Checkbox;
+    _check = new Checkbox(QString(), this);
     _check->setObjectName(QStringLiteral("message-select"));
-    checkLayout->addWidget(_check, 0, Qt::AlignTop | Qt::AlignLeft);
+    _check->hide();
     connect(_check, &Checkbox::toggled, this, [this] { emit selectToggled(_message); });
-    _row->addWidget(_checkColumn);
-    _row->addStretch(0);
-
-    auto makeButtons = [this](bool actionsFirst, IconButton *&react, IconButton *&actions) {
-        auto *holder = new QWidget;
-        auto *line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 5, 0, 0);
-        line->setSpacing(0);
-        react = new IconButton(QStringLiteral("add_reaction"));
-        react->setObjectName(QStringLiteral("message-react"));
-        actions = new IconButton(QStringLiteral("expand_more"));
-        actions->setObjectName(QStringLiteral("message-actions"));
-        for (IconButton *b : {react, actions}) {
-            b->setFixedSize(kButtonSize, kButtonSize);
-            b->setIconSize(18);
-        }
-        line->addWidget(actionsFirst ? actions : react, 0, Qt::AlignTop);
-        line->addWidget(actionsFirst ? react : actions, 0, Qt::AlignTop);
-        connect(react, &IconButton::clicked, this, &MessageBubble::openReactionPicker);
-        connect(actions, &IconButton::clicked, this, &MessageBubble::openActions);
-        return holder;
-    };
-    _leftButtons = makeButtons(true, _reactLeft, _actionsLeft);
-    _row->addWidget(_leftButtons, 0, Qt::AlignTop);
-
-    _column = new QWidget;
-    auto *column = new QVBoxLayout(_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    _box = new BubbleBox;
-    _box->setMaximumWidth(kMaxBubbleWidth);
-    auto *inner = new QVBoxLayout(_box);
-    inner->setContentsMargins(10, 10, 10, 10);
-    inner->setSpacing(6);
-    _quote = new QuoteView;
-    _quote->setObjectName(QStringLiteral("message-quote"));
-    _quote->setFixedHeight(46);
-    inner->addWidget(_quote);
-    _deletedRow = new QWidget;
-    auto *deletedLine = new QHBoxLayout(_deletedRow);
-    deletedLine->setContentsMargins(0, 0, 0, 0);
-    deletedLine->setSpacing(6);
-    deletedLine->addWidget(new Icon(QStringLiteral("block"), 16, ColorRole::onSurface));
-    _deleted = new TextLabel(QStringLiteral("Deleted message"));
-    _deleted->setObjectName(QStringLiteral("message-deleted"));
-    QFont italic = _deleted->font();
-    italic.setItalic(true);
-    _deleted->setFont(italic);
-    deletedLine->addWidget(_deleted, 1);
-    inner->addWidget(_deletedRow);
-    _text = new TextLabel;
-    _text->setObjectName(QStringLiteral("message-text"));
-    _text->setWordWrap(true);
-    _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    inner->addWidget(_text);
-    _tileGap = new QWidget;
-    _tileGap->setFixedHeight(2);
-    inner->addWidget(_tileGap);
-    _tile = new AttachmentTile;
-    _tile->setMinimumWidth(230);
+    _react = new IconButton(QStringLiteral("add_reaction"), IconButton::Kind::standard, this);
+    _react->setObjectName(QStringLiteral("message-react"));
+    _actions = new IconButton(QStringLiteral("expand_more"), IconButton::Kind::standard, this);
+    _actions->setObjectName(QStringLiteral("message-actions"));
+    for (IconButton *b : {_react, _actions}) {
+        b->setFixedSize(kButtonSize, kButtonSize);
+        b->setIconSize(18);
+    }
+    connect(_react, &IconButton::clicked, this, &MessageBubble::openReactionPicker);
+    connect(_actions, &IconButton::clicked, this, &MessageBubble::openActions);
+    _tile = new AttachmentTile(this);
+    _tile->setMinimumWidth(kTileMinWidth);
+    _tile->hide();
     connect(_tile, &AttachmentTile::previewRequested, this, &MessageBubble::previewRequested);
     connect(_tile, &AttachmentTile::downloadRequested, this, &MessageBubble::downloadRequested);
-    inner->addWidget(_tile);
-    _type = new TextLabel;
-    _type->setObjectName(QStringLiteral("message-type"));
-    inner->addWidget(_type);
-    _edited = new TextLabel(QStringLiteral("Edited"));
-    _edited->setObjectName(QStringLiteral("message-edited"));
-    _edited->setFontSpec(11);
-    QFont editedFont = _edited->font();
-    editedFont.setItalic(true);
-    _edited->setFont(editedFont);
-    inner->addWidget(_edited);
-    _marks = new ChipRow(ChipRow::Style::meta);
-    _marks->setObjectName(QStringLiteral("message-marks"));
-    inner->addWidget(_marks);
-    column->addWidget(_box);
-    _reactions = new ChipRow(ChipRow::Style::reaction);
-    _reactions->setObjectName(QStringLiteral("message-reactions"));
-    column->addWidget(_reactions);
-    _row->addWidget(_column, 0, Qt::AlignTop);
-
-    _rightButtons = makeButtons(false, _reactRight, _actionsRight);
-    _row->addWidget(_rightButtons, 0, Qt::AlignTop);
-    _row->addStretch(1);
-}
-
-IconButton *MessageBubble::reactButton() const
-{
-    return _state.isMine ? _reactLeft : _reactRight;
-}
-
-IconButton *MessageBubble::actionsButton() const
-{
-    return _state.isMine ? _actionsLeft : _actionsRight;
 }
 
 QRect MessageBubble::bubbleGeometry() const
 {
-    return _box->geometry().translated(_column->pos());
+    return _geometry(width()).box;
 }
 
 void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
@@ -305,89 +102,447 @@ void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
     _content = MessageRules::bubbleContent(message, state.isStarred, state.note);
     const MessageRules::BubbleContent &c = _content;
 
-    _checkColumn->setVisible(state.selectionMode);
+    _check->setVisible(state.selectionMode);
     {
         const QSignalBlocker block(_check);
         _check->setChecked(state.isSelected);
     }
-    // Own messages on the right, their buttons before them.
-    _row->setStretch(1, state.isMine ? 1 : 0);
-    _row->setStretch(5, state.isMine ? 0 : 1);
-    _leftButtons->setVisible(state.isMine);
-    _rightButtons->setVisible(!state.isMine);
-    _row->setAlignment(_column, Qt::AlignTop | (state.isMine ? Qt::AlignRight : Qt::AlignLeft));
-
-    _quote->setVisible(c.hasQuote);
-    _quote->sender = c.quoteSender;
-    _quote->preview = c.quotePreview;
-    _deletedRow->setVisible(c.deleted);
-    _text->setVisible(!c.deleted && !c.text.isEmpty());
-    _text->setText(c.text);
-    // A wrapping label asks for little width; the bubble grows with its text up to its limit.
-    const int textWidth =
-        c.text.isEmpty() ? 0 : _text->fontMetrics().boundingRect(c.text).width() + 2;
-    _text->setMinimumWidth(std::min(textWidth, kMaxBubbleWidth - 20));
-    _tileGap->setVisible(c.attachment && !c.text.isEmpty());
     _tile->setVisible(c.attachment);
     if (c.attachment) {
         _tile->setMessage(message);
     }
-    _type->setVisible(!c.typeText.isEmpty());
-    _type->setText(c.typeText);
-    _edited->setVisible(c.edited);
-    QList<ChipRow::Chip> marks;
+    // Tab goes through the row from left to right.
+    if (state.isMine) {
+        setTabOrder(_actions, _react);
+        setTabOrder(_react, _tile);
+    } else {
+        setTabOrder(_tile, _react);
+        setTabOrder(_react, _actions);
+    }
+    _marks.clear();
     if (c.starred) {
-        marks.append({QStringLiteral("star"), QStringLiteral("Starred")});
+        _marks.append({QStringLiteral("star"), QStringLiteral("Starred")});
     }
     if (!c.note.isEmpty()) {
-        marks.append({QStringLiteral("sticky_note_2"), c.note});
+        _marks.append({QStringLiteral("sticky_note_2"), c.note});
     }
-    _marks->setChips(marks, Qt::AlignLeft);
-    _marks->setVisible(!marks.isEmpty());
-    QList<ChipRow::Chip> reactions;
+    _reactions.clear();
     for (const QString &text : c.reactions) {
-        reactions.append({QString(), text});
+        _reactions.append({QString(), text});
     }
-    _reactions->setChips(reactions, state.isMine ? Qt::AlignRight : Qt::AlignLeft);
-    _reactions->setVisible(!reactions.isEmpty());
-    qobject_cast<QVBoxLayout *>(_column->layout())
-        ->setAlignment(_reactions, state.isMine ? Qt::AlignRight : Qt::AlignLeft);
-    qobject_cast<QVBoxLayout *>(_column->layout())
-        ->setAlignment(_box, state.isMine ? Qt::AlignRight : Qt::AlignLeft);
-    _applyColors();
+    if (_selectable) {
+        _selectable->hide();
+    }
     const AppLocalizations &l10n = AppLocalizations::current();
-    for (IconButton *b : {_reactLeft, _reactRight}) {
-        b->setToolTip(l10n.react());
-    }
-    for (IconButton *b : {_actionsLeft, _actionsRight}) {
-        b->setToolTip(l10n.messageActions());
+    _react->setToolTip(l10n.react());
+    _actions->setToolTip(l10n.messageActions());
+    _invalidate();
+    if (underMouse()) {
+        _showSelectableText();
     }
     updateGeometry();
 }
 
-void MessageBubble::themeChanged()
+void MessageBubble::_invalidate()
 {
-    _applyColors();
+    _naturalCache.valid = false;
+    _geometryCache.width = -1;
+    _placeChildren();
+    update();
 }
 
-void MessageBubble::_applyColors()
+void MessageBubble::themeChanged()
 {
-    const bool dark = theme().isDark();
-    const QColor text = dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface);
-    _box->fill = bubbleFill(dark, _state.isSelected, _state.isMine);
-    _box->selected = _state.isSelected;
-    _quote->textColor = text;
-    _text->setColor(text);
-    _type->setColor(text);
-    _deleted->setColor(withAlpha(text, 0.72));
-    _edited->setColor(withAlpha(text, 0.65));
-    _box->update();
-    _quote->update();
+    if (_selectable) {
+        _selectable->setColor(_textColor());
+    }
+}
+
+bool MessageBubble::event(QEvent *event)
+{
+    // A new text scale changes every measure.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _naturalCache.valid = false;
+        _geometryCache.width = -1;
+    }
+    return ThemedWidget::event(event);
+}
+
+QColor MessageBubble::_textColor() const
+{
+    return theme().isDark() ? QColor(Qt::white) : theme().color(ColorRole::onSurface);
+}
+
+QFont MessageBubble::_textFont() const
+{
+    return theme().font(TextRole::bodyMedium);
+}
+
+QFont MessageBubble::_italicFont() const
+{
+    QFont f = _textFont();
+    f.setItalic(true);
+    return f;
+}
+
+QFont MessageBubble::_editedFont() const
+{
+    QFont f = theme().font(11);
+    f.setItalic(true);
+    return f;
+}
+
+QFont MessageBubble::_chipFont(ChipStyle style) const
+{
+    return theme().font(style == ChipStyle::reaction ? 12 : 11, QFont::Bold);
+}
+
+int MessageBubble::_chipWidth(const Chip &chip, ChipStyle, const QFontMetrics &fm) const
+{
+    return 16 + (chip.icon.isEmpty() ? 0 : 15) + fm.horizontalAdvance(chip.text);
+}
+
+int MessageBubble::_chipsWidth(const QList<Chip> &chips, ChipStyle style) const
+{
+    if (chips.isEmpty()) {
+        return 0;
+    }
+    const QFontMetrics fm(_chipFont(style));
+    const int gap = style == ChipStyle::reaction ? 4 : 5;
+    int w = 0;
+    for (const Chip &chip : chips) {
+        w += _chipWidth(chip, style, fm) + gap;
+    }
+    return w - gap;
+}
+
+const MessageBubble::Natural &MessageBubble::_natural() const
+{
+    Natural &n = _naturalCache;
+    if (n.valid) {
+        return n;
+    }
+    const MessageRules::BubbleContent &c = _content;
+    // The box is as wide as its widest part asks, within its limit; a text asks for its
+    // width on one line, so that a short text gets a box of its size.
+    int widest = 0;
+    if (c.hasQuote) {
+        widest = std::max(widest, kQuoteWidth);
+    }
+    n.deletedHeight = 0;
+    if (c.deleted) {
+        const QSize s = lineSize(QFontMetrics(_italicFont()), QStringLiteral("Deleted message"));
+        n.deletedHeight = std::max(kDeletedIcon, s.height());
+        widest = std::max(widest, kDeletedIcon + kGap + s.width());
+    } else if (!c.text.isEmpty()) {
+        const int textWidth = QFontMetrics(_textFont()).boundingRect(c.text).width() + 2;
+        widest = std::max(widest, std::min(textWidth, kMaxBubbleWidth - 2 * kPad));
+    }
+    if (c.attachment) {
+        widest = std::max(widest, kTileWidth);
+    }
+    n.typeWidth = n.typeHeight = 0;
+    if (!c.typeText.isEmpty()) {
+        const QSize s = lineSize(QFontMetrics(_textFont()), c.typeText);
+        n.typeWidth = s.width();
+        n.typeHeight = s.height();
+        widest = std::max(widest, n.typeWidth);
+    }
+    n.editedHeight = 0;
+    if (c.edited) {
+        const QSize s = lineSize(QFontMetrics(_editedFont()), QStringLiteral("Edited"));
+        n.editedHeight = s.height();
+        widest = std::max(widest, s.width());
+    }
+    n.marksWidth = _chipsWidth(_marks, ChipStyle::meta);
+    widest = std::max(widest, n.marksWidth);
+    n.reactionsWidth = _chipsWidth(_reactions, ChipStyle::reaction);
+    n.boxWidth = std::min(kMaxBubbleWidth, widest + 2 * kPad);
+    n.valid = true;
+    return n;
+}
+
+const MessageBubble::Geometry &MessageBubble::_geometry(int width) const
+{
+    Geometry &g = _geometryCache;
+    if (g.width == width) {
+        return g;
+    }
+    const Natural &n = _natural();
+    const MessageRules::BubbleContent &c = _content;
+    const bool mine = _state.isMine;
+    g = Geometry();
+    g.width = width;
+
+    const int start = _state.selectionMode ? kSelectionColumn + 1 : 0;
+    const int buttonsWidth = 2 * kButtonSize;
+    const int room = std::max(0, width - start - buttonsWidth - 1);
+    const int boxWidth = std::min(n.boxWidth, room);
+    const int inner = std::max(0, boxWidth - 2 * kPad);
+
+    // The box's parts, top to bottom.
+    int y = kPad;
+    int parts = 0;
+    auto place = [&](int height) {
+        if (parts++ > 0) {
+            y += kGap;
+        }
+        const QRect r(kPad, y, inner, height);
+        y += height;
+        return r;
+    };
+    if (c.hasQuote) {
+        g.quote = place(kQuoteHeight);
+    }
+    if (c.deleted) {
+        const QRect row = place(n.deletedHeight);
+        g.deletedIcon = QRect(row.x(), row.y(), kDeletedIcon, kDeletedIcon);
+        g.deletedText = row.adjusted(kDeletedIcon + kGap, 0, 0, 0);
+    } else if (!c.text.isEmpty()) {
+        const int h =
+            QFontMetrics(_textFont())
+                .boundingRect(QRect(0, 0, std::max(1, inner), 1 << 20), textFlags(), c.text)
+                .height();
+        g.text = place(h);
+    }
+    if (c.attachment) {
+        if (!c.text.isEmpty()) {
+            place(kTileGap);
+        }
+        g.tile = place(AttachmentTile::kHeight);
+    }
+    if (!c.typeText.isEmpty()) {
+        g.type = place(n.typeHeight);
+    }
+    if (c.edited) {
+        g.edited = place(n.editedHeight);
+    }
+    if (!_marks.isEmpty()) {
+        g.marks = place(kMetaChipHeight);
+    }
+    const int boxHeight = y + kPad;
+
+    // The column: the box, and the reaction chips under it on the same side.
+    const int columnWidth = _reactions.isEmpty() ? boxWidth : std::max(boxWidth, n.reactionsWidth);
+    int columnHeight = boxHeight;
+    const int columnX = mine ? width - columnWidth : start;
+    const int top = kRowMargin;
+    g.box = QRect(mine ? columnX + columnWidth - boxWidth : columnX, top, boxWidth, boxHeight);
+    for (QRect *r : {&g.quote, &g.deletedIcon, &g.deletedText, &g.text, &g.tile, &g.type, &g.edited,
+                     &g.marks}) {
+        if (!r->isNull()) {
+            r->translate(g.box.topLeft());
+        }
+    }
+    if (!_reactions.isEmpty()) {
+        const int w = n.reactionsWidth;
+        g.reactions = QRect(mine ? columnX + columnWidth - w : columnX,
+                            top + boxHeight + kColumnGap, w, kReactionChipHeight);
+        columnHeight += kColumnGap + kReactionChipHeight;
+    }
+
+    // The buttons beside the column: actions, react before an own message; react, actions
+    // after another's.
+    const int buttonsX = mine ? columnX - 1 - buttonsWidth : columnX + columnWidth + 1;
+    const QRect first(buttonsX, top + kButtonsTop, kButtonSize, kButtonSize);
+    const QRect second = first.translated(kButtonSize, 0);
+    g.actions = mine ? first : second;
+    g.react = mine ? second : first;
+
+    int contentHeight = std::max(columnHeight, kButtonsTop + kButtonSize);
+    if (_state.selectionMode) {
+        g.check = QRect(0, top, kSelectionColumn, kSelectionCheckHeight);
+        contentHeight = std::max(contentHeight, kSelectionCheckHeight);
+    }
+    g.height = contentHeight + 2 * kRowMargin;
+    return g;
+}
+
+QSize MessageBubble::sizeHint() const
+{
+    const Natural &n = _natural();
+    const int w = (_state.selectionMode ? kSelectionColumn + 1 : 0) + 2 * kButtonSize + 1 +
+                  std::max(n.boxWidth, n.reactionsWidth);
+    return {w, heightForWidth(w)};
 }
 
 int MessageBubble::heightForWidth(int width) const
 {
-    return layout()->totalHeightForWidth(width);
+    // Measuring at another width does not move what is shown at the current one.
+    if (width == _geometryCache.width) {
+        return _geometryCache.height;
+    }
+    const Geometry shown = _geometryCache;
+    const int h = _geometry(width).height;
+    _geometryCache = shown;
+    return h;
+}
+
+void MessageBubble::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _placeChildren();
+}
+
+void MessageBubble::_placeChildren()
+{
+    const Geometry &g = _geometry(width());
+    _react->setGeometry(g.react);
+    _actions->setGeometry(g.actions);
+    if (_state.selectionMode) {
+        _check->setGeometry(g.check);
+    }
+    if (_content.attachment) {
+        _tile->setGeometry(g.tile);
+    }
+    if (_selectable && _selectable->isVisible()) {
+        _selectable->setGeometry(g.text);
+    }
+}
+
+void MessageBubble::enterEvent(QEnterEvent *event)
+{
+    ThemedWidget::enterEvent(event);
+    _showSelectableText();
+}
+
+void MessageBubble::_showSelectableText()
+{
+    if (_content.deleted || _content.text.isEmpty()) {
+        return;
+    }
+    if (!_selectable) {
+        _selectable = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::onSurface, this);
+        _selectable->setObjectName(QStringLiteral("message-text"));
+        _selectable->setWordWrap(true);
+        _selectable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    _selectable->setColor(_textColor());
+    if (_selectable->fullText() != _content.text) {
+        _selectable->setText(_content.text);
+    }
+    _selectable->setGeometry(_geometry(width()).text);
+    _selectable->show();
+    update(_geometry(width()).text);
+}
+
+void MessageBubble::paintEvent(QPaintEvent *)
+{
+    const Geometry &g = _geometry(width());
+    const MessageRules::BubbleContent &c = _content;
+    const bool dark = theme().isDark();
+    const QColor text = _textColor();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The box.
+    p.setPen(_state.isSelected ? QPen(kAccent, 1.2) : Qt::NoPen);
+    p.setBrush(bubbleFill(dark, _state.isSelected, _state.isMine));
+    p.drawRoundedRect(QRectF(g.box).adjusted(0.6, 0.6, -0.6, -0.6), 8, 8);
+
+    if (!g.quote.isNull()) {
+        _paintQuote(p, g.quote);
+    }
+    if (!g.deletedIcon.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::TextAntialiasing);
+        Icon::paint(p, QRectF(g.deletedIcon), QStringLiteral("block"),
+                    theme().color(ColorRole::onSurface));
+        p.restore();
+        p.setFont(_italicFont());
+        p.setPen(withAlpha(text, 0.72));
+        p.drawText(g.deletedText, Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Deleted message"));
+    }
+    if (!g.text.isNull() && !(_selectable && _selectable->isVisible())) {
+        p.setFont(_textFont());
+        p.setPen(text);
+        p.drawText(g.text, textFlags(), c.text);
+    }
+    if (!g.type.isNull()) {
+        p.setFont(_textFont());
+        p.setPen(text);
+        const QFontMetricsF fm(p.font());
+        // Cut with an ellipsis when the box is too narrow for it, as a label would be.
+        const QString shown = fm.horizontalAdvance(c.typeText) > g.type.width()
+                                  ? fm.elidedText(c.typeText, Qt::ElideRight, g.type.width())
+                                  : c.typeText;
+        p.drawText(g.type, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+    if (!g.edited.isNull()) {
+        p.setFont(_editedFont());
+        p.setPen(withAlpha(text, 0.65));
+        p.drawText(g.edited, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Edited"));
+    }
+    if (!g.marks.isNull()) {
+        _paintChips(p, g.marks, _marks, ChipStyle::meta, false);
+    }
+    if (!g.reactions.isNull()) {
+        _paintChips(p, g.reactions, _reactions, ChipStyle::reaction, _state.isMine);
+    }
+}
+
+void MessageBubble::_paintQuote(QPainter &p, const QRect &r) const
+{
+    p.save();
+    p.translate(r.topLeft());
+    const int width = r.width();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(theme().color(ColorRole::surfaceContainerHighest), 0.75));
+    p.drawRoundedRect(QRectF(0, 0, width, r.height()), 6, 6);
+    p.setBrush(kAccent);
+    p.drawRoundedRect(QRectF(7, 7, 3, 32), 1.5, 1.5);
+    const qreal left = 7 + 3 + 7;
+    const QRectF nameRect(left, 6, width - left - 8, 17);
+    const QRectF previewRect(left, 23, width - left - 8, 17);
+    p.setFont(theme().font(11, QFont::Black));
+    p.setPen(theme().color(ColorRole::primary));
+    p.drawText(
+        nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+        p.fontMetrics().elidedText(_content.quoteSender, Qt::ElideRight, int(nameRect.width())));
+    p.setFont(theme().font(12));
+    p.setPen(_textColor());
+    p.drawText(previewRect, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(_content.quotePreview, Qt::ElideRight,
+                                          int(previewRect.width())));
+    p.restore();
+}
+
+void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &chips,
+                                ChipStyle style, bool alignRight) const
+{
+    p.save();
+    p.translate(r.topLeft());
+    const bool dark = theme().isDark();
+    const QFont font = _chipFont(style);
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    const int height = style == ChipStyle::reaction ? kReactionChipHeight : kMetaChipHeight;
+    const int gap = style == ChipStyle::reaction ? 4 : 5;
+    int x = alignRight ? r.width() - _chipsWidth(chips, style) : 0;
+    for (const Chip &chip : chips) {
+        const int w = _chipWidth(chip, style, fm);
+        const QRectF box(x + 0.5, 0.5, w - 1, height - 1);
+        if (style == ChipStyle::reaction) {
+            p.setPen(QPen(theme().color(ColorRole::divider), 1));
+            p.setBrush(dark ? QColor::fromRgba(0xFF2B3936) : theme().color(ColorRole::surface));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 153));
+        }
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        qreal tx = x + 8;
+        if (!chip.icon.isEmpty()) {
+            Icon::paint(p, QRectF(tx, (height - 12) / 2.0, 12, 12), chip.icon,
+                        theme().color(ColorRole::primary));
+            tx += 15;
+        }
+        p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
+        p.drawText(QRectF(tx, 0, x + w - tx - 8, height), Qt::AlignVCenter | Qt::AlignLeft,
+                   chip.text);
+        x += w + gap;
+    }
+    p.restore();
 }
 
 void MessageBubble::openActions()

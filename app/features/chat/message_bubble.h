@@ -16,12 +16,7 @@
 class AttachmentTile;
 class Checkbox;
 class IconButton;
-class QBoxLayout;
-class QHBoxLayout;
 class TextLabel;
-class BubbleBox;
-class ChipRow;
-class QuoteView;
 
 // What a row is bound with besides the message.
 struct BubbleState
@@ -35,6 +30,9 @@ struct BubbleState
     bool canReport = false; // the list reports, and the message is another user's
 };
 
+// The bubble lays out and paints its box, quote, texts and chips itself; only what takes
+// input is a widget of its own: the two buttons, the check box and the attachment tile.
+// The text becomes a selectable label once the pointer comes over the bubble.
 class MessageBubble : public ThemedWidget
 {
     Q_OBJECT
@@ -51,8 +49,8 @@ public:
     const BubbleState &state() const { return _state; }
     const MessageRules::BubbleContent &content() const { return _content; }
     AttachmentTile *attachmentTile() const { return _tile; }
-    IconButton *reactButton() const;
-    IconButton *actionsButton() const;
+    IconButton *reactButton() const { return _react; }
+    IconButton *actionsButton() const { return _actions; }
     Checkbox *selectBox() const { return _check; }
     // The bubble's box, in row coordinates.
     QRect bubbleGeometry() const;
@@ -61,6 +59,7 @@ public:
     void openActions();
     void openReactionPicker();
 
+    QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -75,35 +74,80 @@ signals:
 
 protected:
     void themeChanged() override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    void _applyColors();
+    // Where everything goes in a row of a given width.
+    struct Geometry
+    {
+        int width = -1;
+        int height = 0;
+        QRect check;
+        QRect box;
+        QRect quote;
+        QRect deletedIcon;
+        QRect deletedText;
+        QRect text;
+        QRect tile;
+        QRect type;
+        QRect edited;
+        QRect marks;
+        QRect reactions;
+        QRect react;
+        QRect actions;
+    };
+    // The widths the contents ask for, worked out once per bind and font.
+    struct Natural
+    {
+        bool valid = false;
+        int boxWidth = 0;
+        int deletedHeight = 0;
+        int typeWidth = 0;
+        int typeHeight = 0;
+        int editedHeight = 0;
+        int marksWidth = 0;
+        int reactionsWidth = 0;
+    };
+    struct Chip
+    {
+        QString icon;
+        QString text;
+    };
+    enum class ChipStyle { reaction, meta };
+
+    const Natural &_natural() const;
+    const Geometry &_geometry(int width) const;
+    void _placeChildren();
+    void _invalidate();
+    void _showSelectableText();
+    QColor _textColor() const;
+    QFont _textFont() const;
+    QFont _italicFont() const;
+    QFont _editedFont() const;
+    QFont _chipFont(ChipStyle style) const;
+    int _chipWidth(const Chip &chip, ChipStyle style, const QFontMetrics &fm) const;
+    int _chipsWidth(const QList<Chip> &chips, ChipStyle style) const;
+    void _paintChips(QPainter &p, const QRect &r, const QList<Chip> &chips, ChipStyle style,
+                     bool alignRight) const;
+    void _paintQuote(QPainter &p, const QRect &r) const;
 
     ChatMessage _message;
     BubbleState _state;
     MessageRules::BubbleContent _content;
+    QList<Chip> _marks;
+    QList<Chip> _reactions;
+    mutable Natural _naturalCache;
+    mutable Geometry _geometryCache;
 
-    QHBoxLayout *_row;
-    QWidget *_checkColumn;
     Checkbox *_check;
-    QWidget *_leftButtons;
-    QWidget *_rightButtons;
-    IconButton *_reactLeft;
-    IconButton *_actionsLeft;
-    IconButton *_reactRight;
-    IconButton *_actionsRight;
-    QWidget *_column;
-    BubbleBox *_box;
-    QuoteView *_quote;
-    QWidget *_deletedRow;
-    TextLabel *_deleted;
-    TextLabel *_text;
-    QWidget *_tileGap;
+    IconButton *_react;
+    IconButton *_actions;
     AttachmentTile *_tile;
-    TextLabel *_type;
-    TextLabel *_edited;
-    ChipRow *_marks;
-    ChipRow *_reactions;
+    // Made when the pointer first comes over the bubble, so that its text can be selected.
+    TextLabel *_selectable = nullptr;
 };
 
 // The reaction picker's one entry: the five reactions and a plus button in one row. A tap

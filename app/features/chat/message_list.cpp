@@ -80,7 +80,14 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
 
     _adapter = std::make_unique<VirtualListFunctions>();
     _adapter->count = [this] { return int(_rows.size()); };
-    _adapter->id = [this](int row) { return QString::number(messageAt(row).id); };
+    _adapter->id = [this](int row) {
+        // A search reads the ids of most rows again on every key: each is written once.
+        QString &text = _idTexts[_rows.at(row)];
+        if (text.isNull()) {
+            text = QString::number(messageAt(row).id);
+        }
+        return text;
+    };
     _adapter->revision = [this](int row) { return rowRevision(messageAt(row), _state); };
     _adapter->estimate = [](int) { return 64; };
     _adapter->create = [this](int, QWidget *parent) {
@@ -144,14 +151,65 @@ void MessageList::setRoom(const ChatRoom &room)
 {
     const bool sameMessages = room.id == _room.id && room.messages.isSharedWith(_room.messages);
     const bool otherChat = room.id != _room.id;
+    // Messages that only arrived after the ones shown (the usual change of an open chat)
+    // add rows below the others, which stay as they are.
+    const bool appended = !otherChat && !sameMessages && _appendsTo(room.messages);
+    const qsizetype before = _room.messages.size();
     _room = room;
     if (sameMessages) {
         return;
+    }
+    if (appended) {
+        _appendRows(before);
+        return;
+    }
+    _messageIds.resize(_room.messages.size());
+    _idTexts.resize(_room.messages.size());
+    for (qsizetype i = 0; i < _room.messages.size(); ++i) {
+        const qint64 id = _room.messages.at(i).id;
+        if (_messageIds[i] != id) {
+            _messageIds[i] = id;
+            _idTexts[i] = QString();
+        }
     }
     _rebuildRows();
     if (otherChat) {
         _list->scrollToBottom();
     }
+}
+
+bool MessageList::_appendsTo(const QList<ChatMessage> &messages) const
+{
+    if (messages.size() <= _messageIds.size() || _messageIds.size() != _room.messages.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < _messageIds.size(); ++i) {
+        if (messages.at(i).id != _messageIds.at(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void MessageList::_appendRows(qsizetype from)
+{
+    const QString query = MessageRules::searchQuery(_state.search);
+    const bool wasEmpty = _rows.isEmpty();
+    _messageIds.reserve(_room.messages.size());
+    for (qsizetype i = from; i < _room.messages.size(); ++i) {
+        const ChatMessage &m = _room.messages.at(i);
+        _messageIds.append(m.id);
+        _idTexts.append(QString());
+        if (MessageRules::matchesSearch(m, query)) {
+            _rows.append(int(i));
+        }
+    }
+    if (wasEmpty) {
+        _list->reload();
+    } else {
+        _list->reloadAppended();
+    }
+    _updateNoMatch();
 }
 
 void MessageList::setListState(const MessageListState &state)
@@ -174,6 +232,11 @@ void MessageList::_rebuildRows()
     _rows.resize(newestFirst.size());
     std::reverse_copy(newestFirst.begin(), newestFirst.end(), _rows.begin());
     _list->reload();
+    _updateNoMatch();
+}
+
+void MessageList::_updateNoMatch()
+{
     const bool noMatch = _rows.isEmpty() && !MessageRules::searchQuery(_state.search).isEmpty();
     _noMatch->setVisible(noMatch);
     if (noMatch) {

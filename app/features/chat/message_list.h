@@ -84,11 +84,17 @@ protected:
 
 private:
     void _rebuildRows();
+    // Whether these messages are the shown ones followed by more.
+    bool _appendsTo(const QList<ChatMessage> &messages) const;
+    void _appendRows(qsizetype from);
+    void _updateNoMatch();
     void _retranslate();
 
     ChatRoom _room;
     MessageListState _state;
     QVector<int> _rows;
+    QVector<qint64> _messageIds; // of the chat's messages when the rows were made
+    QVector<QString> _idTexts;   // their row ids, written when first asked for
     std::function<bool(const ChatMessage &)> _canEdit;
     VirtualList *_list;
     std::unique_ptr<VirtualListFunctions> _adapter;

@@ -146,6 +146,73 @@ private slots:
         QVERIFY(b->actionsButton()->geometry().right() < b->bubbleGeometry().left() + 2);
     }
 
+    // Messages that arrive join the rows below the others: shown when they match the
+    // search, and a list scrolled away from the newest keeps what it shows in place.
+    void incomingMessagesJoinTheRows_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("scrolledAway");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at the newest") << QString() << false << true;
+        QTest::newRow("scrolled away") << QString() << true << true;
+        QTest::newRow("matching the search") << QStringLiteral("gate four") << false << true;
+        QTest::newRow("not matching the search") << QStringLiteral("CMR-2026") << false << false;
+    }
+    void incomingMessagesJoinTheRows()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, scrolledAway);
+        QFETCH(bool, shown);
+        Pane p(*f);
+        VirtualList *rows = p.list()->list();
+        QTRY_VERIFY(rows->isAtBottom());
+        if (!search.isEmpty()) {
+            p.pane->setSearchOpen(true);
+            QTest::keyClicks(p.pane->searchField()->lineEdit(), search);
+        }
+        if (scrolledAway) {
+            rows->scrollBy(-1500);
+            QVERIFY(!rows->isAtBottom());
+        }
+        const int shownBefore = int(p.list()->shownRows().size());
+        const int first = rows->firstVisibleRow();
+        const QString firstId = rows->rowId(first);
+        const qint64 firstTop = rows->rowTop(first);
+        const ChatRoom &room = roomOf(*f->state, kHistory);
+        qint64 other = 0;
+        for (const UserProfile &u : room.participants) {
+            if (u.id != kArben) {
+                other = u.id;
+            }
+        }
+        const qint64 id = room.messages.last().id + 1000;
+        const qsizetype count = room.messages.size();
+        boost::json::object sender{{"id", other}, {"name", "Anna Kowalska"}};
+        boost::json::object m{{"id", id},
+                              {"chat_room_id", kHistory},
+                              {"sender", sender},
+                              {"message_type", "text"},
+                              {"body", "At gate four now"},
+                              {"created_at", "2026-12-15T09:00:00Z"}};
+        f->realtime.deliver(QStringLiteral("message.sent"), boost::json::object{{"message", m}});
+        QTRY_COMPARE(p.list()->room().messages.size(), count + 1);
+        QCOMPARE(p.list()->shownRows().size(), shownBefore + (shown ? 1 : 0));
+        QCOMPARE(rows->rowCount(), shownBefore + (shown ? 1 : 0));
+        QCOMPARE(rows->indexOfId(QString::number(id)) >= 0, shown);
+        if (shown) {
+            QCOMPARE(p.list()->messageAt(rows->rowCount() - 1).id, id);
+        }
+        if (scrolledAway) {
+            QCOMPARE(rows->rowId(rows->firstVisibleRow()), firstId);
+            QCOMPARE(rows->rowTop(rows->firstVisibleRow()), firstTop);
+            QVERIFY(!rows->isAtBottom());
+        } else if (shown) {
+            QTRY_VERIFY(p.bubble(id));
+            QTRY_VERIFY(rows->isAtBottom());
+            QCOMPARE(p.bubble(id)->content().text, QStringLiteral("At gate four now"));
+        }
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("search");
