@@ -14,6 +14,7 @@
 // when only the selection, the typing or the search did.
 
 #include "core/models/chat_models.h"
+#include "features/chat/chat_actions.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_list_rules.h"
 #include "ui/kit_clock.h"
@@ -58,6 +59,10 @@ public:
     void setFileDialogs(FileDialogs *dialogs);
     // The open conversation of the wide and side-panel layouts.
     ConversationPane *conversationPane() const { return _pane; }
+    // The screen's local marks (reply target, pinned message, stars, selection, notes).
+    ChatMarksHolder *marks() const { return _marks; }
+    // The screen as the place of its chat and message actions, with its marks.
+    ChatActionScope actionScope();
 
     enum class Layout { twoPane, sidePanel, narrow };
     Layout currentLayout() const { return _layout; }
@@ -93,6 +98,8 @@ private:
     void _retranslate();
     void _showStartFromPostMessage();
     ChatActionHandlers _chatHandlers(const ChatRoom &room);
+    void _keepMarksValid();
+    void _applyMarks();
     void _openMobileChat(const ChatRoom &room);
     void _toggleMobileChatSearch();
     void _closeMobileChatSearch();
@@ -142,6 +149,7 @@ private:
     QStackedLayout *_conversationStack = nullptr;
     QWidget *_conversationPlaceholder = nullptr;
     ConversationPane *_pane = nullptr;
+    ChatMarksHolder *_marks = nullptr;
     std::unique_ptr<FileDialogs> _systemDialogs;
     // Narrow.
     QWidget *_narrow = nullptr;
