@@ -548,6 +548,7 @@ void DevServer::registerBuiltInRoutes()
     registerAdminRoutes(*this);
     registerSupportRoutes(*this);
     registerSecurityRoutes(*this);
+    registerAdminSupportRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

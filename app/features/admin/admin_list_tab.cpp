@@ -74,6 +74,13 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
             });
         }
         layout->addWidget(row);
+        if (_setup.toolsWithContentOnly) {
+            row->hide();
+            connect(_page, &AdminLoadablePage::stateChanged, row,
+                    [row](AdminLoadablePage::State state) {
+                        row->setVisible(state == AdminLoadablePage::State::content);
+                    });
+        }
     }
 
     auto *content = new QWidget;
@@ -192,7 +199,7 @@ QCoro::Task<void> AdminListTab::reload()
         if (!self) {
             co_return;
         }
-        rows = Admin::objectList(reply, _setup.listKey);
+        rows = _setup.readRows ? _setup.readRows(reply) : Admin::objectList(reply, _setup.listKey);
         if (_setup.validate) {
             for (const Json::Object &row : rows) {
                 _setup.validate(row);

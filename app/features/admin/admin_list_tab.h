@@ -100,6 +100,11 @@ struct AdminListSetup
     std::function<AdminRowCard *(QWidget *parent)> createCard;
     // Checks each loaded row; throwing (a TypeError) fails the load with its text.
     std::function<void(const Json::Object &)> validate;
+    // Reads the rows from the reply instead of listKey (a paged answer's "data" inside
+    // "data"); throwing fails the load with its text.
+    std::function<QList<Json::Object>(const Json::Object &reply)> readRows;
+    // The tool row shows only while the rows are shown (not while loading, failed or empty).
+    bool toolsWithContentOnly = false;
     int estimatedRowHeight = 96;
     int spacing = 10;
 

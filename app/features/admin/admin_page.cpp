@@ -151,6 +151,7 @@ void AdminLoadablePage::_show(State state)
         }
         break;
     }
+    emit stateChanged(state);
 }
 
 AdminGridLayout::AdminGridLayout(std::function<int(int)> columnsFor, QWidget *parent, int spacing)

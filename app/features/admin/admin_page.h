@@ -65,6 +65,8 @@ public:
 
 signals:
     void retryRequested();
+    // Each switch to a state, also to the one already shown.
+    void stateChanged(AdminLoadablePage::State state);
 
 private:
     void _show(State state);

@@ -4,8 +4,11 @@
 #include "core/errors.h"
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_dialogs.h"
+#include "features/admin/admin_feedback_tab.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_status_views.h"
+#include "features/admin/admin_support_tab.h"
 #include "features/admin/admin_tabs.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -97,11 +100,11 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
         {QStringLiteral("notifications"),
          QStringLiteral("Notifications"),
          QStringLiteral("notifications_active"),
-         {}},
+         [](AdminScreen &s) -> QWidget * { return makeNotificationsTab(s); }},
         {QStringLiteral("health"),
          QStringLiteral("Health"),
          QStringLiteral("health_and_safety"),
-         {}},
+         [](AdminScreen &s) -> QWidget * { return makeHealthTab(s); }},
         {QStringLiteral("users"), QStringLiteral("Users"), QStringLiteral("people"),
          [](AdminScreen &s) -> QWidget * { return makeUsersTab(s); }},
         {QStringLiteral("companies"), QStringLiteral("Companies"), QStringLiteral("business"),
@@ -113,8 +116,10 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
         {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"), {}},
         {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"), {}},
         {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"), {}},
-        {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"), {}},
-        {QStringLiteral("feedback"), QStringLiteral("Feedback"), QStringLiteral("feedback"), {}},
+        {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"),
+         [](AdminScreen &s) -> QWidget * { return makeSupportTab(s); }},
+        {QStringLiteral("feedback"), QStringLiteral("Feedback"), QStringLiteral("feedback"),
+         [](AdminScreen &s) -> QWidget * { return makeFeedbackTab(s); }},
         {QStringLiteral("audit"), QStringLiteral("Audit"), QStringLiteral("receipt_long"),
          [](AdminScreen &s) -> QWidget * { return makeAuditTab(s); }},
         {QStringLiteral("documentation"), QStringLiteral("Documentation"),

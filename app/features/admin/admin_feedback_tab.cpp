@@ -1,0 +1,163 @@
+#include "features/admin/admin_feedback_tab.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/admin/admin_cards.h"
+#include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_rules.h"
+#include "features/admin/admin_screen.h"
+#include "features/admin/admin_support_rules.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/text_label.h"
+#include "ui/virtual_list.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <memory>
+
+using namespace Admin;
+
+namespace {
+
+// Which entries are unfolded; kept by the tab, since cards are recycled.
+using Unfolded = std::shared_ptr<QSet<QString>>;
+
+class FeedbackCard : public AdminRecordCard
+{
+public:
+    FeedbackCard(Unfolded unfolded, QWidget *parent)
+        : AdminRecordCard(new Icon({}, 26), QStringLiteral("Review feedback"), parent),
+          _unfolded(std::move(unfolded)), _message(new TextLabel({}, TextRole::bodyMedium))
+    {
+        setObjectName(QStringLiteral("admin-feedback-card"));
+        _icon = static_cast<Icon *>(leading());
+        line(0)->setElided(true);
+        line(0)->setColorRole(ColorRole::mutedText);
+        _message->setObjectName(QStringLiteral("admin-feedback-message"));
+        _message->setWordWrap(true);
+        _message->setAlignment(Qt::AlignLeft);
+        body()->insertWidget(body()->indexOf(line(1)), _message);
+    }
+    void bind(const Json::Object &row) override
+    {
+        const FeedbackEntry e = FeedbackEntry::fromJson(row);
+        const QString id = textOf(row, "id");
+        setProperty("feedbackId", e.id);
+        _icon->setName(feedbackStatusIcon(e.status));
+        title()->setText(e.subject);
+        setLines({feedbackSubtitle(e)});
+        _message->setText(e.message);
+        const bool unfolded = _unfolded->contains(id);
+        setProperty("unfolded", unfolded);
+        _message->setVisible(unfolded);
+        chips()->setChips({}, {});
+        chips()->hide();
+    }
+
+private:
+    Unfolded _unfolded;
+    Icon *_icon;
+    TextLabel *_message;
+};
+
+QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEntry entry,
+                         QString status)
+{
+    QString failure;
+    try {
+        Json::Object body;
+        body["status"] = Json::fromQString(status);
+        QCoro::Task<Json::Object> request = api->post(feedbackReviewPath(entry), body);
+        co_await std::move(request);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!tab) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        showAdminSnack(tab, failure);
+        co_return;
+    }
+    showAdminSnack(tab, feedbackReviewedText(status));
+    // A failed reload shows in the list; the review itself was done.
+    co_await tab->reload();
+}
+
+QCoro::Task<void> openReviewMenu(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEntry entry,
+                                 QPointer<QWidget> anchor)
+{
+    QList<MenuEntry> entries;
+    for (const ReviewAction &a : feedbackReviewActions()) {
+        entries.append({a.status, a.label, a.icon, true});
+    }
+    QCoro::Task<QString> choosing = openAdminMenu(anchor, entries);
+    const QString chosen = co_await std::move(choosing);
+    if (!tab || chosen.isEmpty()) {
+        co_return;
+    }
+    co_await review(tab, api, entry, chosen);
+}
+
+QList<DropdownField::Option> statusOptions()
+{
+    QList<DropdownField::Option> out;
+    for (const QString &code : QStringList{QStringLiteral("all")} + feedbackStatuses()) {
+        out.append({code, humanize(code), {}, true});
+    }
+    return out;
+}
+
+} // namespace
+
+AdminListTab *makeFeedbackTab(ApiClient &api)
+{
+    const Unfolded unfolded = std::make_shared<QSet<QString>>();
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-feedback");
+    setup.path = QStringLiteral("/admin/feedback");
+    setup.query = [](const QString &, const QString &filter) { return feedbackQuery(filter); };
+    setup.readRows = &pagedRows;
+    setup.validate = [](const Json::Object &row) { (void)FeedbackEntry::fromJson(row); };
+    setup.filterLabel = QStringLiteral("Status");
+    setup.filterOptions = statusOptions();
+    setup.filterInitial = QStringLiteral("all");
+    setup.filterWidth = 180;
+    setup.refreshTooltip = QStringLiteral("Refresh");
+    setup.refreshDisabledWhileLoading = true;
+    setup.countText = [](int n) {
+        return QString::number(n) + QStringLiteral(" feedback submissions");
+    };
+    setup.emptyText = QStringLiteral("No feedback found.");
+    setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [unfolded](QWidget *parent) -> AdminRowCard * {
+        return new FeedbackCard(unfolded, parent);
+    };
+    setup.estimatedRowHeight = 80;
+    setup.spacing = 8;
+    ApiClient *client = &api;
+    setup.onAction = [client, unfolded](const QString &id, const Json::Object &row, QWidget *anchor,
+                                        AdminListTab *tab) {
+        if (id == QLatin1String("menu")) {
+            openReviewMenu(QPointer<AdminListTab>(tab), client, FeedbackEntry::fromJson(row),
+                           QPointer<QWidget>(anchor));
+        } else if (id == QLatin1String("open")) {
+            const QString key = textOf(row, "id");
+            if (!unfolded->remove(key)) {
+                unfolded->insert(key);
+            }
+            tab->list()->rebindVisibleRows();
+            tab->list()->invalidateRow(key);
+        }
+    };
+    auto *tab = new AdminListTab(api, setup);
+    tab->reload();
+    return tab;
+}
+
+AdminListTab *makeFeedbackTab(AdminScreen &screen)
+{
+    return makeFeedbackTab(screen.state().api());
+}

@@ -1,0 +1,294 @@
+#include "features/admin/admin_support_tab.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/admin/admin_cards.h"
+#include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_rules.h"
+#include "features/admin/admin_screen.h"
+#include "features/admin/admin_ticket_detail.h"
+#include "ui/divider.h"
+#include "ui/icon.h"
+#include "ui/page_stack.h"
+#include "ui/text_label.h"
+#include "ui/virtual_list.h"
+
+#include <QBoxLayout>
+#include <QResizeEvent>
+#include <QStackedWidget>
+
+using namespace Admin;
+
+namespace {
+
+// A ticket in the list: status icon, subject, reference, user and "Priority - Status"; the
+// selected ticket's card is tinted.
+class TicketCard : public AdminRecordCard
+{
+public:
+    TicketCard(std::function<std::optional<qint64>()> selectedId, QWidget *parent)
+        : AdminRecordCard(new Icon({}, 26), {}, parent), _selectedId(std::move(selectedId))
+    {
+        setObjectName(QStringLiteral("admin-ticket-card"));
+        _icon = static_cast<Icon *>(leading());
+        line(0)->setElided(true);
+        line(1)->setElided(true);
+        line(2)->setElided(true);
+        line(2)->setColorRole(ColorRole::mutedText);
+    }
+    void bind(const Json::Object &row) override
+    {
+        const SupportTicket t = SupportTicket::fromJson(row);
+        setProperty("ticketId", t.id);
+        const bool selected = _selectedId() == t.id;
+        setProperty("selected", selected);
+        if (selected) {
+            QColor tint = QColor::fromRgba(kGreen);
+            tint.setAlphaF(0.13);
+            setColor(tint);
+        } else {
+            setColorRole(ColorRole::cardColor);
+        }
+        _icon->setName(supportStatusIcon(t.status));
+        title()->setText(t.subject);
+        const QStringList lines = ticketCardLines(t);
+        for (int i = 0; i < 3; ++i) {
+            line(i)->setText(lines.value(i));
+            line(i)->setVisible(true);
+        }
+        chips()->setChips({}, {});
+        chips()->hide();
+    }
+
+private:
+    std::function<std::optional<qint64>()> _selectedId;
+    Icon *_icon;
+};
+
+} // namespace
+
+AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
+    : QWidget(parent), _state(state), _pages(new PageStack), _root(new QWidget),
+      _divider(new Divider(Qt::Vertical)), _side(new QStackedWidget),
+      _hint(new TextLabel(QStringLiteral("Select a ticket to open the conversation."),
+                          TextRole::bodyLarge, ColorRole::mutedText))
+{
+    setObjectName(QStringLiteral("admin-support"));
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-support-list");
+    setup.path = QStringLiteral("/admin/support-tickets");
+    setup.query = [](const QString &, const QString &) {
+        return ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}};
+    };
+    setup.readRows = &pagedRows;
+    setup.validate = [](const Json::Object &row) { (void)SupportTicket::fromJson(row); };
+    setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" support tickets"); };
+    setup.refreshTooltip = QStringLiteral("Refresh");
+    setup.toolsWithContentOnly = true;
+    setup.emptyText = QStringLiteral("No support tickets.");
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [this](QWidget *parent) -> AdminRowCard * {
+        return new TicketCard([this] { return _selectedId; }, parent);
+    };
+    setup.estimatedRowHeight = 110;
+    setup.spacing = 8;
+    setup.onAction = [this](const QString &id, const Json::Object &row, QWidget *, AdminListTab *) {
+        if (id == QLatin1String("open")) {
+            openTicket(SupportTicket::fromJson(row));
+        }
+    };
+    _list = new AdminListTab(state.api(), setup);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _pages->setEdgeDragEnabled(false);
+    layout->addWidget(_pages);
+
+    auto *row = new QHBoxLayout(_root);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_list, 1);
+    row->addWidget(_divider);
+    _hint->setObjectName(QStringLiteral("admin-support-select-hint"));
+    _hint->setAlignment(Qt::AlignCenter);
+    _hint->setWordWrap(true);
+    _side->addWidget(_hint);
+    row->addWidget(_side, 1);
+    _pages->push(_root, false);
+
+    connect(_list, &AdminListTab::rowsApplied, this, [this] {
+        if (_selectedId && !selected()) {
+            _selectedId.reset();
+        }
+        _list->list()->rebindVisibleRows();
+        _showSelected();
+    });
+    connect(_list->page(), &AdminLoadablePage::stateChanged, this, [this] { _arrange(); });
+    connect(_pages, &PageStack::popped, this, [this](QWidget *page) {
+        if (page != _page) {
+            return;
+        }
+        _page = nullptr;
+        if (!_keepSelection) {
+            _select(std::nullopt);
+        }
+    });
+    _arrange();
+    _list->reload();
+}
+
+QWidget *AdminSupportTab::selectHint() const
+{
+    return _hint;
+}
+
+bool AdminSupportTab::isWide() const
+{
+    return window()->width() >= kWideMinWidth;
+}
+
+std::optional<SupportTicket> AdminSupportTab::selected() const
+{
+    if (!_selectedId) {
+        return std::nullopt;
+    }
+    for (const Json::Object &row : _list->rows()) {
+        if (textOf(row, "id") == QString::number(*_selectedId)) {
+            return SupportTicket::fromJson(row);
+        }
+    }
+    return std::nullopt;
+}
+
+void AdminSupportTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isWide() != _lastWide) {
+        _arrange();
+    }
+}
+
+void AdminSupportTab::_arrange()
+{
+    _lastWide = isWide();
+    const bool split = _lastWide && _list->page()->state() == AdminLoadablePage::State::content;
+    if (split) {
+        _list->setFixedWidth(kListWidth);
+    } else {
+        _list->setMinimumWidth(0);
+        _list->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    _divider->setVisible(split);
+    _side->setVisible(split);
+    if (_lastWide && _page) {
+        // The ticket of the narrow page moves beside the list.
+        _keepSelection = true;
+        _pages->pop(false);
+        _keepSelection = false;
+        _showSelected();
+    }
+}
+
+void AdminSupportTab::openTicket(const SupportTicket &ticket)
+{
+    if (isWide()) {
+        _select(ticket.id);
+    } else {
+        _openPage(ticket);
+    }
+}
+
+void AdminSupportTab::_select(std::optional<qint64> id)
+{
+    _selectedId = id;
+    _list->list()->rebindVisibleRows();
+    _showSelected();
+}
+
+AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket, bool page)
+{
+    std::optional<qint64> staffId;
+    if (_state.user()) {
+        staffId = _state.user()->id;
+    }
+    QPointer<AdminSupportTab> self(this);
+    auto onUpdate = [self](SupportTicket t, Json::Object body) -> QCoro::Task<SupportTicket> {
+        if (!self) {
+            throw AppException(QStringLiteral("The support tab is closed."));
+        }
+        return self->update(std::move(t), std::move(body));
+    };
+    std::function<void()> onBack;
+    if (page) {
+        onBack = [self] {
+            if (self) {
+                self->_pages->pop();
+            }
+        };
+    }
+    return new AdminTicketDetail(ticket, staffId, _drafts, onUpdate, onBack);
+}
+
+void AdminSupportTab::_showSelected()
+{
+    const std::optional<SupportTicket> ticket = selected();
+    if (!ticket) {
+        _side->setCurrentWidget(_hint);
+        return;
+    }
+    if (!_detail) {
+        _detail = _makeDetail(*ticket, false);
+        _side->addWidget(_detail);
+    } else {
+        _detail->setTicket(*ticket);
+    }
+    _side->setCurrentWidget(_detail);
+}
+
+void AdminSupportTab::_openPage(const SupportTicket &ticket)
+{
+    _select(ticket.id);
+    if (_page) {
+        return;
+    }
+    AdminTicketDetail *detail = _makeDetail(ticket, true);
+    _pageDetail = detail;
+    _page = detail;
+    _pages->push(detail);
+}
+
+QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::Object body)
+{
+    QPointer<AdminSupportTab> self(this);
+    const std::optional<qint64> selectedBefore = _selectedId;
+    const QString path = ticketPath(ticket);
+    QCoro::Task<Json::Object> request = _state.api().put(path, body);
+    const Json::Object reply = co_await std::move(request);
+    const Json::Object row = updatedTicketRow(reply);
+    const SupportTicket updated = SupportTicket::fromJson(row);
+    if (!self) {
+        co_return updated;
+    }
+    QList<Json::Object> rows = _list->rows();
+    const QString id = QString::number(updated.id);
+    for (Json::Object &r : rows) {
+        if (textOf(r, "id") == id) {
+            r = row;
+        }
+    }
+    // The updated ticket becomes the selection, unless another ticket was opened while the
+    // update was on its way: the shown ticket (and its draft) never changes under the user.
+    if (_selectedId == selectedBefore) {
+        _selectedId = updated.id;
+    }
+    _list->setRows(std::move(rows));
+    if (_pageDetail && _pageDetail->ticket().id == updated.id) {
+        _pageDetail->setTicket(updated);
+    }
+    co_return updated;
+}
+
+QWidget *makeSupportTab(AdminScreen &screen)
+{
+    return new AdminSupportTab(screen.state());
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The console's support tab: the staff side of the users' tickets. The ticket list is the
+// console's list tab (loading, error with retry, empty text, count and refresh); from a
+// 900 px wide window the selected ticket's detail stands beside the 390 px list, on narrower
+// windows a ticket opens as a page of its own that slides in over the tab.
+//
+// Priority and status changes, replies and internal notes are updates of the ticket; the
+// server's answer replaces the ticket in the list. The replies being written are kept per
+// ticket (TicketDrafts), so a reply never moves to another ticket.
+
+#include "core/models/support_models.h"
+#include "features/admin/admin_support_rules.h"
+#include "features/admin/admin_ticket_detail.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AdminListTab;
+class AdminScreen;
+class AppState;
+class Divider;
+class PageStack;
+class QStackedWidget;
+class TextLabel;
+
+class AdminSupportTab : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kWideMinWidth = 900;
+    static constexpr int kListWidth = 390;
+
+    explicit AdminSupportTab(AppState &state, QWidget *parent = nullptr);
+
+    AdminListTab *list() const { return _list; }
+    PageStack *pages() const { return _pages; }
+    // The detail beside the list (wide windows), or null before a ticket was selected there.
+    AdminTicketDetail *detail() const { return _detail; }
+    // The detail of the narrow window's ticket page, while it is open.
+    AdminTicketDetail *pageDetail() const { return _pageDetail; }
+    QWidget *selectHint() const;
+    Admin::TicketDrafts &drafts() { return _drafts; }
+
+    std::optional<qint64> selectedId() const { return _selectedId; }
+    std::optional<SupportTicket> selected() const;
+    bool isWide() const;
+
+    // What a tap on a ticket card does.
+    void openTicket(const SupportTicket &ticket);
+    QCoro::Task<SupportTicket> update(SupportTicket ticket, Json::Object body);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _select(std::optional<qint64> id);
+    void _showSelected();
+    void _arrange();
+    void _openPage(const SupportTicket &ticket);
+    AdminTicketDetail *_makeDetail(const SupportTicket &ticket, bool page);
+
+    AppState &_state;
+    Admin::TicketDrafts _drafts;
+    PageStack *_pages;
+    QWidget *_root;
+    AdminListTab *_list;
+    Divider *_divider;
+    QStackedWidget *_side;
+    TextLabel *_hint;
+    AdminTicketDetail *_detail = nullptr;
+    QPointer<AdminTicketDetail> _pageDetail;
+    QWidget *_page = nullptr;
+    std::optional<qint64> _selectedId;
+    bool _lastWide = false;
+    bool _keepSelection = false;
+};
+
+QWidget *makeSupportTab(AdminScreen &screen);
