@@ -1,4 +1,5 @@
 #include "devserver/dev_server.h"
+#include "devserver/admin_plan_routes.h"
 
 #include "devserver/dev_routes.h"
 #include "devserver/realtime_endpoint.h"
@@ -548,6 +549,7 @@ void DevServer::registerBuiltInRoutes()
     registerAdminRoutes(*this);
     registerSupportRoutes(*this);
     registerSecurityRoutes(*this);
+    registerAdminPlanRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

@@ -106,6 +106,19 @@ struct AdminListSetup
     std::function<void(const QString &id, const Json::Object &row, QWidget *anchor,
                        AdminListTab *tab)>
         onAction;
+
+    // Widgets added to the tool row after the refresh button (a "New plan" button).
+    std::function<QList<QWidget *>(AdminListTab *tab)> createTools;
+    // A widget between the tool row and the page, shown in every state of the page (the
+    // advertisement rates).
+    std::function<QWidget *(AdminListTab *tab)> createBanner;
+    // A load that is more than one GET of path (two requests together, rows nested deeper):
+    // fetch answers one reply and rowsOf takes the rows from it (either may throw, which
+    // fails the load with its text); applied(reply) runs when that reply's rows are shown.
+    std::function<QCoro::Task<Json::Object>(ApiClient &api, std::optional<ApiQuery> query)>
+        fetch;
+    std::function<QList<Json::Object>(const Json::Object &reply)> rowsOf;
+    std::function<void(const Json::Object &reply)> applied;
 };
 
 class AdminListTab : public QWidget
@@ -134,6 +147,7 @@ public:
     AdminLoadablePage *page() const { return _page; }
     VirtualList *list() const { return _list; }
     TextField *searchField() const { return _search; }
+    QWidget *banner() const { return _banner; }
     // The loads started so far.
     quint64 loadCount() const { return _loads; }
 
@@ -157,6 +171,7 @@ private:
     DropdownField *_filterField = nullptr;
     IconButton *_refresh = nullptr;
     TextLabel *_count = nullptr;
+    QWidget *_banner = nullptr;
     QTimer _debounce;
     QString _filter;
     QList<Json::Object> _rows;
