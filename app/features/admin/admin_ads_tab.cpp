@@ -285,7 +285,6 @@ AdminRatesDialog::AdminRatesDialog(const Json::Object &rates, QWidget *parent)
     setObjectName(QStringLiteral("admin-rates-dialog"));
     const RatesForm f = ratesForm(rates);
     auto *body = new QWidget;
-    body->setMinimumWidth(kRatesDialogWidth - 48);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);

@@ -48,8 +48,17 @@ void AdminFormDialog::markChanged()
     }
 }
 
+QSize AdminFormDialog::sizeHint() const
+{
+    if (_width <= 0) {
+        return DialogCard::sizeHint();
+    }
+    return {_width, heightForWidth(_width)};
+}
+
 QCoro::Task<bool> AdminFormDialog::exec(QWidget *context, int width)
 {
+    _width = width;
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(this, true, width);
     QCoro::Task<QVariant> waiting = entry->result();
     const QVariant answer = co_await std::move(waiting);

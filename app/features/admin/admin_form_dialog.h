@@ -58,6 +58,8 @@ public:
     QCoro::Task<bool> exec(QWidget *context, int width);
     // What Save runs.
     QCoro::Task<void> save();
+    // As wide as exec() was asked for (the window permitting), not the kit's usual 560 px.
+    QSize sizeHint() const override;
 
 protected:
     // The body of the form, or none when the form shows why nothing is sent.
@@ -69,4 +71,5 @@ private:
     Send _send;
     Button *_save;
     bool _sending = false;
+    int _width = 0;
 };

@@ -92,15 +92,17 @@ PriceRead priceCents(const QString &input)
         text.remove(0, 1);
         if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ||
             text.trimmed() != text) {
-            return {std::nullopt, MoneyText::refusalText(MoneyText::Refusal::notANumber)};
+            return {std::nullopt, QStringLiteral("Enter a price such as 49.90.")};
         }
     }
     const MoneyText::Cents read = MoneyText::fromDecimalText(text);
     if (!read.ok()) {
-        const MoneyText::Refusal why = read.refusal == MoneyText::Refusal::empty
-                                           ? MoneyText::Refusal::notANumber
-                                           : read.refusal;
-        return {std::nullopt, MoneyText::refusalText(why)};
+        // Short texts: the price field shares its row with two others.
+        return {std::nullopt, read.refusal == MoneyText::Refusal::notFinite
+                                  ? QStringLiteral("Enter a finite price.")
+                              : read.refusal == MoneyText::Refusal::tooLarge
+                                  ? QStringLiteral("The price is too large.")
+                                  : QStringLiteral("Enter a price such as 49.90.")};
     }
     return {minus ? -*read.cents : *read.cents, {}};
 }

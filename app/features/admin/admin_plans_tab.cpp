@@ -98,7 +98,6 @@ AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidge
     setObjectName(QStringLiteral("admin-plan-dialog"));
     const PlanForm f = planForm(plan);
     auto *body = new QWidget;
-    body->setMinimumWidth(kDialogWidth - 48);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
@@ -175,6 +174,11 @@ AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidge
     column->addLayout(last);
     setBody(body);
     saveButton()->setObjectName(QStringLiteral("admin-plan-save"));
+    // One-line fields show the start of a long text, not its end.
+    for (TextField *line : {_code, _name, _price, _currency, _stripe, _entitlements,
+                            static_cast<TextField *>(_color), _sort}) {
+        line->lineEdit()->setCursorPosition(0);
+    }
 
     for (TextField *edit : {_code, _name, _description, _price, _currency, _stripe, _limits,
                             _entitlements, static_cast<TextField *>(_color), _sort}) {

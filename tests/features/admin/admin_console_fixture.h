@@ -15,8 +15,10 @@
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/snack_bar.h"
+#include "ui/tab_bar.h"
 #include "ui/virtual_list.h"
 
+#include <QVariantAnimation>
 #include <QtTest>
 
 namespace AdminConsoleTest {
@@ -69,6 +71,10 @@ struct Console
         QTRY_LOOP_IMPL_PUBLIC(screen->tabPage(index), 5000);
         auto *list = qobject_cast<AdminListTab *>(screen->tabPage(index));
         QTRY_LOOP_IMPL_PUBLIC(list && !list->page()->isLoading(), 5000);
+        // The tab strip's indicator has slid under the tab.
+        const auto *slide =
+            static_cast<QObject *>(screen->tabBar())->findChild<QVariantAnimation *>();
+        QTRY_LOOP_IMPL_PUBLIC(!slide || slide->state() == QAbstractAnimation::Stopped, 3000);
         pump();
         return list;
     }

@@ -282,6 +282,9 @@ void TestAdminAds::reviewActions()
     QVERIFY(console->chooseMenu(console->cardOf(tab, "campaignId", QString("501")), "paused"));
     QTRY_COMPARE(compact(console->fx->lastBody("POST", "/admin/advertisements/501/review")),
                  QString(R"({"status":"paused"})"));
+    QTRY_COMPARE(console->requests("GET", kList), 3);
+    QTRY_VERIFY(!tab->page()->isLoading());
+    pump();
 
     QVERIFY(console->chooseMenu(console->cardOf(tab, "campaignId", QString("503")), "rejected"));
     QTRY_VERIFY(console->dialog() &&

@@ -153,27 +153,27 @@ void TestAdminPlans::planBody_data()
     QTest::newRow("letters") << "price"
                              << "abc" << int(P::badNumber) << ""
                              << ""
-                             << "Enter the amount as a number, such as 12.50.";
+                             << "Enter a price such as 49.90.";
     QTest::newRow("infinity") << "price"
                               << "Infinity" << int(P::badNumber) << ""
                               << ""
-                              << "Enter a finite amount.";
+                              << "Enter a finite price.";
     QTest::newRow("not a number") << "price"
                                   << "-NaN" << int(P::badNumber) << ""
                                   << ""
-                                  << "Enter a finite amount.";
+                                  << "Enter a finite price.";
     QTest::newRow("exponent") << "price"
                               << "1e3" << int(P::badNumber) << ""
                               << ""
-                              << "Enter the amount as a number, such as 12.50.";
+                              << "Enter a price such as 49.90.";
     QTest::newRow("beyond 64-bit cents") << "price"
                                          << "99999999999999999" << int(P::badNumber) << ""
                                          << ""
-                                         << "The amount is too large.";
+                                         << "The price is too large.";
     QTest::newRow("two signs") << "price"
                                << "--5" << int(P::badNumber) << ""
                                << ""
-                               << "Enter the amount as a number, such as 12.50.";
+                               << "Enter a price such as 49.90.";
     QTest::newRow("code of blanks") << "code"
                                     << "   " << int(P::missingCode) << ""
                                     << ""
@@ -491,7 +491,7 @@ void TestAdminPlans::refusedInputSendsNothing()
     field("admin-plan-color")->setText("f59e0b");
     field("admin-plan-price")->setText("Infinity");
     QVERIFY(console->press("Save"));
-    QCOMPARE(field("admin-plan-price")->errorText(), QString("Enter a finite amount."));
+    QCOMPARE(field("admin-plan-price")->errorText(), QString("Enter a finite price."));
     QVERIFY(console->dialog());
     QCOMPARE(console->requests("POST", "/admin/plans"), 0);
 }
