@@ -213,9 +213,9 @@ void AdminCampaignCard::bind(const Json::Object &row)
     const CampaignCardModel m = campaignCard(row);
     setProperty("campaignId", m.id);
     _icon->setName(m.icon);
-    _icon->setColor(QColor::fromRgba(
-        advertisementStatusLive(m.status.isEmpty() ? QStringLiteral("draft") : m.status) ? kGreen
-                                                                                         : kGrey));
+    // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
+    const bool live = advertisementStatusLive(m.status);
+    _icon->setColorRole(live ? ColorRole::primary : ColorRole::mutedText);
     title()->setText(m.title);
     setLines({m.lines.join(QLatin1Char('\n'))});
     chips()->setChips({}, {});
@@ -228,7 +228,7 @@ AdminRatesCard::AdminRatesCard(QWidget *parent) : Card(Kind::outlined, parent)
     h->setContentsMargins(16, 12, 16, 12);
     h->setSpacing(12);
     auto *icon = new Icon(QStringLiteral("price_change"), 24);
-    icon->setColor(QColor::fromRgba(kGreen));
+    icon->setColorRole(ColorRole::primary);
     h->addWidget(icon, 0, Qt::AlignVCenter);
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 14, 8);
@@ -243,7 +243,7 @@ AdminRatesCard::AdminRatesCard(QWidget *parent) : Card(Kind::outlined, parent)
         if (i == 3) {
             _dot = glyph;
         } else {
-            glyph->setColor(QColor::fromRgba(kGrey));
+            glyph->setColorRole(ColorRole::mutedText);
         }
     }
     h->addWidget(chips, 1, Qt::AlignVCenter);

@@ -86,7 +86,8 @@ void AdminPlanCard::bind(const Json::Object &row)
     setProperty("planId", textOf(row, "id"));
     _icon->setName(m.active ? QStringLiteral("workspace_premium")
                             : QStringLiteral("pause_circle_outline"));
-    _icon->setColor(QColor::fromRgba(m.active ? kGreen : kGrey));
+    // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
+    _icon->setColorRole(m.active ? ColorRole::primary : ColorRole::mutedText);
     title()->setText(m.title);
     setLines({m.subtitle});
     chips()->setChips({}, {});

@@ -277,6 +277,8 @@ void TestAdminAds::reviewActions()
     QCOMPARE(compact(console->fx->lastBody("POST", "/admin/advertisements/510/review")),
              QString(R"({"status":"approved"})"));
     QTRY_COMPARE(console->requests("GET", kList), 2);
+    QTRY_VERIFY(!tab->page()->isLoading());
+    pump();
 
     // An active campaign can be paused, and a rejected one approved: the tab offers all three.
     QVERIFY(console->chooseMenu(console->cardOf(tab, "campaignId", QString("501")), "paused"));
@@ -302,10 +304,13 @@ void TestAdminAds::reviewActions()
     QCOMPARE(compact(console->fx->lastBody("POST", "/admin/advertisements/503/review")),
              QString(R"({"status":"rejected","reason":"Wrong country"})"));
     QTRY_COMPARE(console->requests("GET", kList), 4);
+    QTRY_VERIFY(!tab->page()->isLoading());
+    pump();
     QWidget *card = console->cardOf(tab, "campaignId", QString("503"));
-    QTRY_VERIFY(shownChild<TextLabel>(card, "admin-card-line0")
-                    ->fullText()
-                    .endsWith("Reason: Wrong country"));
+    QVERIFY(card);
+    QVERIFY(shownChild<TextLabel>(card, "admin-card-line0")
+                ->fullText()
+                .endsWith("Reason: Wrong country"));
     QCOMPARE(static_cast<AdminCampaignCard *>(card)->icon()->name(), QString("highlight_off"));
 }
 

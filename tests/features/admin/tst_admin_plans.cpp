@@ -468,9 +468,12 @@ void TestAdminPlans::editSendsPutAndKeepsTheDialogOnRefusal()
     QTRY_COMPARE(console->requests("PUT", "/admin/plans/2"), 2);
     QTRY_VERIFY(!console->dialog());
     QTRY_COMPARE(console->requests("GET", "/admin/plans"), 2);
+    QTRY_VERIFY(!tab->page()->isLoading());
+    pump();
     QWidget *card = console->cardOf(tab, "planId", QString("2"));
-    QTRY_COMPARE(shownChild<TextLabel>(card, "admin-card-title")->fullText(),
-                 QString("Business Plus  - 55.00 EUR/month"));
+    QVERIFY(card);
+    QCOMPARE(shownChild<TextLabel>(card, "admin-card-title")->fullText(),
+             QString("Business Plus  - 55.00 EUR/month"));
     // Its entitlements were an object: the dialog sent the keys that were on.
     QCOMPARE(compact(console->fx->lastBody("PUT", "/admin/plans/2").at("entitlements")),
              QString(R"(["browse_diruzada","post_diruzada","team_access"])"));
