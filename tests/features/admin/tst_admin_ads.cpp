@@ -324,6 +324,16 @@ void TestAdminAds::reviewFailureAndMissingId()
     QCOMPARE(console->requests("GET", kList), 1);
     console->clearSnacks();
 
+    // While a review is on its way, choosing again for the same campaign sends nothing more.
+    console->fx->server.overrideRoute("POST", "/api/admin/advertisements/510/review",
+                                      StoreTest::delayed(jsonReply(R"({"data":{}})"), 300), 1);
+    QVERIFY(console->chooseMenu(console->cardOf(tab, "campaignId", QString("510")), "approved"));
+    QVERIFY(console->chooseMenu(console->cardOf(tab, "campaignId", QString("510")), "paused"));
+    QTRY_COMPARE(console->requests("GET", kList), 2);
+    QCOMPARE(console->requests("POST", "/admin/advertisements/510/review"), 2);
+    QTRY_VERIFY(!tab->page()->isLoading());
+    pump();
+
     // A campaign without an id is refused before any request.
     console->fx->server.overrideRoute(
         "GET", "/api" + kList,
