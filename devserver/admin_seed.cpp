@@ -85,6 +85,12 @@ void ensure(DevServer &server)
         return;
     }
     QRandomGenerator rng(2701);
+    // Every collection first: adding a key to the data may move the values already there,
+    // so the references below are taken only once no key is added any more.
+    for (const char *key : {"admin_people", "admin_companies", "admin_reports", "admin_audit",
+                            "admin_documents", "admin_series", "users"}) {
+        server.collection(key);
+    }
     json::array &people = server.collection("admin_people");
     json::array &companies = server.collection("admin_companies");
 

@@ -1,3 +1,4 @@
+#include "devserver/admin_plan_routes.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/invoice_pdf.h"
@@ -513,6 +514,11 @@ void registerBillingRoutes(DevServer &server)
                  [&server](DevRequest &) {
                      json::array out;
                      for (const json::value &p : server.collection("billing_plans")) {
+                         // A plan the staff made inactive is no longer offered.
+                         const json::value *active = p.as_object().if_contains("is_active");
+                         if (active && active->is_bool() && !active->get_bool()) {
+                             continue;
+                         }
                          out.push_back(planOut(server, p.as_object()));
                      }
                      return DevReply::json(wrap(out));
@@ -805,3 +811,17 @@ void registerBillingRoutes(DevServer &server)
             [&server, action](DevRequest &r) { return campaignAction(server, r, action); });
     }
 }
+
+namespace BillingRoutes {
+
+json::object campaign(DevServer &server, const json::object &ad)
+{
+    return campaignOut(server, ad);
+}
+
+json::array campaignMetrics(DevServer &server, qint64 advertisementId)
+{
+    return metricsOf(server, advertisementId);
+}
+
+} // namespace BillingRoutes

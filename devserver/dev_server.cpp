@@ -1,4 +1,5 @@
 #include "devserver/dev_server.h"
+#include "devserver/admin_plan_routes.h"
 
 #include "devserver/dev_routes.h"
 #include "devserver/realtime_endpoint.h"
@@ -549,6 +550,7 @@ void DevServer::registerBuiltInRoutes()
     registerSupportRoutes(*this);
     registerSecurityRoutes(*this);
     registerAdminSupportRoutes(*this);
+    registerAdminPlanRoutes(*this);
 }
 
 int DevServer::publish(const QString &channel, const QString &event,

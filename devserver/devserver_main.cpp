@@ -65,6 +65,7 @@ int main(int argc, char **argv)
                 server.mergeSeed(QStringLiteral("demo_support"));
                 server.mergeSeed(QStringLiteral("demo_documents"));
                 server.mergeSeed(QStringLiteral("demo_admin_support"));
+                server.mergeSeed(QStringLiteral("admin_catalogue"));
                 applySeededDocuments(server);
             }
         } catch (const std::exception &e) {

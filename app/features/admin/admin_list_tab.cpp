@@ -30,7 +30,8 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
     layout->setSpacing(12);
 
     const bool tools = !_setup.searchLabel.isEmpty() || !_setup.filterOptions.isEmpty() ||
-                       !_setup.refreshTooltip.isEmpty() || _setup.countText;
+                       !_setup.refreshTooltip.isEmpty() || _setup.countText ||
+                       _setup.createTools;
     if (tools) {
         auto *row = new QWidget;
         auto *flow = new FlowLayout(row, 10, 10);
@@ -73,6 +74,11 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
                 }
             });
         }
+        if (_setup.createTools) {
+            for (QWidget *tool : _setup.createTools(this)) {
+                flow->addWidget(tool);
+            }
+        }
         layout->addWidget(row);
         if (_setup.toolsWithContentOnly) {
             row->hide();
@@ -81,6 +87,10 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
                         row->setVisible(state == AdminLoadablePage::State::content);
                     });
         }
+    }
+    if (_setup.createBanner) {
+        _banner = _setup.createBanner(this);
+        layout->addWidget(_banner);
     }
 
     auto *content = new QWidget;
@@ -192,10 +202,12 @@ QCoro::Task<void> AdminListTab::reload()
         query = _setup.query(_setup.searchOnServer ? search : QString(), _filter);
     }
     QList<Json::Object> rows;
+    Json::Object reply;
     QString failure;
     try {
-        QCoro::Task<Json::Object> request = _api.get(_setup.path, query);
-        const Json::Object reply = co_await std::move(request);
+        QCoro::Task<Json::Object> request =
+            _setup.fetch ? _setup.fetch(_api, query) : _api.get(_setup.path, query);
+        reply = co_await std::move(request);
         if (!self) {
             co_return;
         }
@@ -217,6 +229,9 @@ QCoro::Task<void> AdminListTab::reload()
     if (!failure.isEmpty()) {
         _page->showError(failure);
         co_return;
+    }
+    if (_setup.applied) {
+        _setup.applied(reply);
     }
     setRows(std::move(rows));
 }

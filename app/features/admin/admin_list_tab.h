@@ -111,6 +111,18 @@ struct AdminListSetup
     std::function<void(const QString &id, const Json::Object &row, QWidget *anchor,
                        AdminListTab *tab)>
         onAction;
+
+    // Widgets added to the tool row after the refresh button (a "New plan" button).
+    std::function<QList<QWidget *>(AdminListTab *tab)> createTools;
+    // A widget between the tool row and the page, shown in every state of the page (the
+    // advertisement rates).
+    std::function<QWidget *(AdminListTab *tab)> createBanner;
+    // A load that is more than one GET of path (two requests together, rows nested deeper):
+    // fetch answers one reply and readRows takes the rows from it (either may throw, which
+    // fails the load with its text); applied(reply) runs when that reply's rows are shown.
+    std::function<QCoro::Task<Json::Object>(ApiClient &api, std::optional<ApiQuery> query)>
+        fetch;
+    std::function<void(const Json::Object &reply)> applied;
 };
 
 class AdminListTab : public QWidget
@@ -139,6 +151,7 @@ public:
     AdminLoadablePage *page() const { return _page; }
     VirtualList *list() const { return _list; }
     TextField *searchField() const { return _search; }
+    QWidget *banner() const { return _banner; }
     // The loads started so far.
     quint64 loadCount() const { return _loads; }
 
@@ -162,6 +175,7 @@ private:
     DropdownField *_filterField = nullptr;
     IconButton *_refresh = nullptr;
     TextLabel *_count = nullptr;
+    QWidget *_banner = nullptr;
     QTimer _debounce;
     QString _filter;
     QList<Json::Object> _rows;

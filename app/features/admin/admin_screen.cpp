@@ -10,6 +10,8 @@
 #include "features/admin/admin_status_views.h"
 #include "features/admin/admin_support_tab.h"
 #include "features/admin/admin_tabs.h"
+#include "features/admin/admin_plans_tab.h"
+#include "features/admin/admin_ads_tab.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
@@ -114,8 +116,10 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
         {QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("flag"),
          [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
         {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"), {}},
-        {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"), {}},
-        {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"), {}},
+        {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"),
+         [](AdminScreen &s) -> QWidget * { return makePlansTab(s); }},
+        {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"),
+         [](AdminScreen &s) -> QWidget * { return makeAdsTab(s); }},
         {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"),
          [](AdminScreen &s) -> QWidget * { return makeSupportTab(s); }},
         {QStringLiteral("feedback"), QStringLiteral("Feedback"), QStringLiteral("feedback"),

@@ -1,0 +1,394 @@
+#include "features/admin/admin_ads_tab.h"
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "features/admin/admin_page.h"
+#include "features/admin/admin_screen.h"
+#include "ui/button.h"
+#include "ui/flow_layout.h"
+#include "ui/icon.h"
+#include "ui/icon_button.h"
+#include "ui/surface.h"
+#include "ui/text_label.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+
+using namespace Admin;
+
+namespace {
+
+constexpr int kRatesDialogWidth = 420;
+
+// What the tab keeps besides its rows: the rates card, and the campaigns whose review is
+// being sent (a second choice for one of them is ignored until the first has answered).
+struct AdsTabState
+{
+    QPointer<AdminRatesCard> rates;
+    QSet<QString> reviewing;
+};
+
+// The reply's "data" object; absent or null gives an empty object, any other value fails.
+Json::Object dataOrEmpty(const Json::Object &reply, const char *what)
+{
+    const Json::Value *data = Json::find(reply, "data");
+    if (!data) {
+        return {};
+    }
+    if (!data->is_object()) {
+        throw TypeError(QStringLiteral("The %1 are not an object.").arg(QLatin1String(what)));
+    }
+    return Json::detachedCopy(data->get_object());
+}
+
+// Both GETs at once; the load waits for both and fails when either does.
+QCoro::Task<Json::Object> fetchAds(ApiClient *api, std::optional<ApiQuery> query)
+{
+    QCoro::Task<Json::Object> listing = api->get(QStringLiteral("/admin/advertisements"), query);
+    QCoro::Task<Json::Object> pricing = api->get(QStringLiteral("/admin/advertisements/rates"));
+    std::exception_ptr failure;
+    Json::Object list;
+    Json::Object rates;
+    try {
+        list = co_await std::move(listing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        rates = co_await std::move(pricing);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    Json::Object out;
+    out["campaigns"] = dataOrEmpty(list, "advertisements");
+    out["rates"] = dataOrEmpty(rates, "advertisement rates");
+    co_return out;
+}
+
+QList<Json::Object> campaignRows(const Json::Object &reply)
+{
+    const Json::Value *campaigns = reply.if_contains("campaigns");
+    return campaigns && campaigns->is_object() ? objectList(campaigns->get_object(), "data")
+                                               : QList<Json::Object>();
+}
+
+QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
+                                 std::shared_ptr<AdsTabState> state, Json::Object campaign,
+                                 QString status, std::optional<QString> reason)
+{
+    const std::optional<QString> path = reviewPath(campaign);
+    if (!path) {
+        showAdminSnack(tab, QStringLiteral("This advertisement has no id."));
+        co_return;
+    }
+    const QString id = textOf(campaign, "id");
+    if (state->reviewing.contains(id)) {
+        co_return;
+    }
+    Json::Object body;
+    body["status"] = Json::toValue(status);
+    if (reason) {
+        body["reason"] = Json::toValue(*reason);
+    }
+    state->reviewing.insert(id);
+    QString failure;
+    try {
+        QCoro::Task<Json::Object> sending = api->post(*path, std::move(body));
+        co_await std::move(sending);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    state->reviewing.remove(id);
+    if (!tab) {
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        showAdminSnack(tab, failure);
+        co_return;
+    }
+    QCoro::Task<void> reloading = tab->reload();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
+                                 std::shared_ptr<AdsTabState> state, Json::Object campaign)
+{
+    AdminReasonConfig config;
+    config.title = QStringLiteral("Reject advertisement");
+    config.label = QStringLiteral("Reason for the advertiser");
+    config.confirmLabel = QStringLiteral("Reject");
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!tab || !answer || answer->text.isEmpty()) {
+        co_return;
+    }
+    const QString status = QStringLiteral("rejected");
+    QCoro::Task<void> reviewing = reviewCampaign(tab, api, state, campaign, status, answer->text);
+    co_await std::move(reviewing);
+}
+
+QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
+                                   std::shared_ptr<AdsTabState> state, Json::Object campaign,
+                                   QPointer<QWidget> anchor)
+{
+    QCoro::Task<QString> choosing = openAdminMenu(anchor, campaignMenu());
+    const QString chosen = co_await std::move(choosing);
+    if (!tab || chosen.isEmpty()) {
+        co_return;
+    }
+    if (chosen == QLatin1String("rejected")) {
+        QCoro::Task<void> rejecting = rejectCampaign(tab, api, state, campaign);
+        co_await std::move(rejecting);
+    } else {
+        QCoro::Task<void> reviewing =
+            reviewCampaign(tab, api, state, campaign, chosen, std::nullopt);
+        co_await std::move(reviewing);
+    }
+}
+
+QCoro::Task<void> putRates(ApiClient *api, Json::Object body, std::shared_ptr<Json::Object> saved)
+{
+    QCoro::Task<Json::Object> sending =
+        api->put(QStringLiteral("/admin/advertisements/rates"), std::move(body));
+    const Json::Object reply = co_await std::move(sending);
+    *saved = dataOrEmpty(reply, "advertisement rates");
+}
+
+QCoro::Task<void> editRates(QPointer<AdminListTab> tab, ApiClient *api,
+                            std::shared_ptr<AdsTabState> state)
+{
+    if (!tab || !state->rates) {
+        co_return;
+    }
+    auto *dialog = new AdminRatesDialog(state->rates->rates());
+    auto saved = std::make_shared<Json::Object>();
+    dialog->setSend(
+        [api, saved](Json::Object body) { return putRates(api, std::move(body), saved); });
+    QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
+    QCoro::Task<bool> showing = dialog->exec(tab, kRatesDialogWidth);
+    const bool done = co_await std::move(showing);
+    if (!done || !tab || !state->rates) {
+        co_return;
+    }
+    state->rates->setRates(*saved);
+    showAdminSnack(tab, QStringLiteral("Advertisement rates updated."));
+}
+
+// A small pill of the rates card: an icon (or a colour dot) and a text.
+QWidget *pill(const QString &icon, TextLabel *text, Icon **iconOut = nullptr)
+{
+    auto *box = new Surface(ColorRole::surfaceContainerHighest);
+    box->setRadius(14);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(10, 5, 12, 5);
+    h->setSpacing(6);
+    auto *glyph = new Icon(icon, 16);
+    h->addWidget(glyph);
+    h->addWidget(text);
+    if (iconOut) {
+        *iconOut = glyph;
+    }
+    return box;
+}
+
+} // namespace
+
+AdminCampaignCard::AdminCampaignCard(QWidget *parent)
+    : AdminRecordCard(new Icon(QStringLiteral("campaign"), 28),
+                      QStringLiteral("Advertisement actions"), parent)
+{
+    setObjectName(QStringLiteral("admin-campaign-card"));
+    _icon = static_cast<Icon *>(leading());
+    setClickable(false);
+    line(0)->setColorRole(ColorRole::onSurfaceVariant);
+}
+
+void AdminCampaignCard::bind(const Json::Object &row)
+{
+    const CampaignCardModel m = campaignCard(row);
+    setProperty("campaignId", m.id);
+    _icon->setName(m.icon);
+    // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
+    const bool live = advertisementStatusLive(m.status);
+    _icon->setColorRole(live ? ColorRole::primary : ColorRole::mutedText);
+    title()->setText(m.title);
+    setLines({m.lines.join(QLatin1Char('\n'))});
+    chips()->setChips({}, {});
+}
+
+AdminRatesCard::AdminRatesCard(QWidget *parent) : Card(Kind::outlined, parent)
+{
+    setObjectName(QStringLiteral("admin-rates-card"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(16, 12, 16, 12);
+    h->setSpacing(12);
+    auto *icon = new Icon(QStringLiteral("price_change"), 24);
+    icon->setColorRole(ColorRole::primary);
+    h->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *chips = new QWidget;
+    auto *flow = new FlowLayout(chips, 14, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        auto *text = new TextLabel({}, TextRole::labelLarge);
+        text->setObjectName(QStringLiteral("admin-rate-text"));
+        Icon *glyph = nullptr;
+        flow->addWidget(
+            pill(i < 3 ? QStringLiteral("euro") : QStringLiteral("circle"), text, &glyph));
+        _texts.append(text);
+        if (i == 3) {
+            _dot = glyph;
+        } else {
+            glyph->setColorRole(ColorRole::mutedText);
+        }
+    }
+    h->addWidget(chips, 1, Qt::AlignVCenter);
+    auto *edit = new Button(QStringLiteral("Edit rates"), Button::Kind::filled);
+    edit->setObjectName(QStringLiteral("admin-rates-edit"));
+    edit->setIcon(QStringLiteral("edit"));
+    connect(edit, &Button::clicked, this, &AdminRatesCard::editRequested);
+    h->addWidget(edit, 0, Qt::AlignVCenter);
+    setRates({});
+}
+
+void AdminRatesCard::setRates(Json::Object rates)
+{
+    _rates = std::move(rates);
+    const QStringList texts = ratePillTexts(_rates);
+    for (int i = 0; i < _texts.size(); ++i) {
+        _texts[i]->setText(texts.value(i));
+    }
+    _dot->setColor(highlight());
+}
+
+QStringList AdminRatesCard::texts() const
+{
+    QStringList out;
+    for (TextLabel *text : _texts) {
+        out.append(text->fullText());
+    }
+    return out;
+}
+
+QColor AdminRatesCard::highlight() const
+{
+    return rateHighlight(_rates);
+}
+
+AdminRatesDialog::AdminRatesDialog(const Json::Object &rates, QWidget *parent)
+    : AdminFormDialog(QStringLiteral("Advertisement billing rates"), parent)
+{
+    setObjectName(QStringLiteral("admin-rates-dialog"));
+    const RatesForm f = ratesForm(rates);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(10);
+    const auto number = [column](const QString &label, const QString &name, const QString &text) {
+        auto *field = new TextField(label);
+        field->setObjectName(name);
+        field->setText(text);
+        field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        column->addWidget(field);
+        connect(field, &TextField::textEdited, field, [field] { field->setErrorText({}); });
+        return field;
+    };
+    _impression = number(QStringLiteral("Cents per impression"),
+                         QStringLiteral("admin-rates-impression"), f.impression);
+    _click =
+        number(QStringLiteral("Cents per click"), QStringLiteral("admin-rates-click"), f.click);
+    _chatStarted = number(QStringLiteral("Cents per chat started"),
+                          QStringLiteral("admin-rates-chat"), f.chatStarted);
+    _color = new AdminColorField(QStringLiteral("Sponsored highlight color"));
+    _color->setObjectName(QStringLiteral("admin-rates-color"));
+    _color->setText(f.highlightColor);
+    _color->setHelperText(QStringLiteral("Hex color, for example #31C48D"));
+    column->addWidget(_color);
+    setBody(body);
+    saveButton()->setObjectName(QStringLiteral("admin-rates-save"));
+    for (TextField *field : {_impression, _click, _chatStarted, static_cast<TextField *>(_color)}) {
+        connect(field, &TextField::textEdited, this, [this] { markChanged(); });
+    }
+}
+
+RatesForm AdminRatesDialog::form() const
+{
+    return {_impression->text(), _click->text(), _chatStarted->text(), _color->text()};
+}
+
+std::optional<Json::Object> AdminRatesDialog::body()
+{
+    RatesSave save = ratesSave(form());
+    const QList<TextField *> fields{_impression, _click, _chatStarted};
+    for (int i = 0; i < fields.size(); ++i) {
+        fields[i]->setErrorText(save.rateErrors.value(i));
+    }
+    if (save.problem == RatesSave::Problem::badRate) {
+        showAdminSnack(this, QString::fromLatin1(kRatesMessage));
+    } else if (save.problem == RatesSave::Problem::badColor) {
+        showAdminSnack(this, QString::fromLatin1(kRatesColorMessage));
+    }
+    if (!save.ok()) {
+        return std::nullopt;
+    }
+    return std::move(save.body);
+}
+
+AdminListTab *makeAdsTab(AdminScreen &screen)
+{
+    ApiClient *api = &screen.state().api();
+    auto state = std::make_shared<AdsTabState>();
+    AdminListSetup setup;
+    setup.name = QStringLiteral("admin-ads");
+    setup.path = QStringLiteral("/admin/advertisements");
+    setup.query = [](const QString &, const QString &filter) {
+        return advertisementsQuery(filter);
+    };
+    setup.filterLabel = QStringLiteral("Status");
+    for (const QString &status : advertisementStatuses()) {
+        setup.filterOptions.append({status, humanize(status), {}, true});
+    }
+    setup.filterInitial = QStringLiteral("all");
+    setup.filterWidth = 190;
+    setup.refreshTooltip = QStringLiteral("Refresh");
+    setup.refreshDisabledWhileLoading = true;
+    setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" advertisements"); };
+    setup.emptyText = QStringLiteral("No advertisements found.");
+    setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
+    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.createCard = [](QWidget *parent) { return new AdminCampaignCard(parent); };
+    setup.estimatedRowHeight = 190;
+    setup.spacing = 8;
+    setup.fetch = [api](ApiClient &, std::optional<ApiQuery> query) {
+        return fetchAds(api, std::move(query));
+    };
+    setup.readRows = &campaignRows;
+    setup.applied = [state](const Json::Object &reply) {
+        const Json::Value *rates = reply.if_contains("rates");
+        if (state->rates && rates && rates->is_object()) {
+            state->rates->setRates(Json::detachedCopy(rates->get_object()));
+        }
+    };
+    setup.createBanner = [api, state](AdminListTab *tab) -> QWidget * {
+        auto *card = new AdminRatesCard;
+        state->rates = card;
+        QPointer<AdminListTab> guard(tab);
+        QObject::connect(card, &AdminRatesCard::editRequested, tab,
+                         [guard, api, state] { editRates(guard, api, state); });
+        return card;
+    };
+    setup.onAction = [api, state](const QString &id, const Json::Object &row, QWidget *anchor,
+                                  AdminListTab *tab) {
+        if (id == QLatin1String("menu")) {
+            openCampaignMenu(QPointer<AdminListTab>(tab), api, state, row,
+                             QPointer<QWidget>(anchor));
+        }
+    };
+    auto *tab = new AdminListTab(*api, setup);
+    tab->reload();
+    return tab;
+}

@@ -1,0 +1,511 @@
+#include "features/admin/admin_plan_rules.h"
+
+#include "core/money_text.h"
+
+#include <QHash>
+
+#include <charconv>
+
+namespace Admin {
+
+namespace {
+
+QString textOr(const Json::Object &object, std::string_view key, const QString &fallback)
+{
+    const Json::Value *value = Json::find(object, key);
+    return value ? Json::textFormOf(*value) : fallback;
+}
+
+QList<Json::Object> objectsOf(const Json::Value *value)
+{
+    QList<Json::Object> out;
+    if (value && value->is_array()) {
+        for (const Json::Value &item : value->get_array()) {
+            if (item.is_object()) {
+                out.append(Json::detachedCopy(item.get_object()));
+            }
+        }
+    }
+    return out;
+}
+
+QStringList textsOf(const Json::Value *value)
+{
+    QStringList out;
+    if (value && value->is_array()) {
+        for (const Json::Value &item : value->get_array()) {
+            out.append(Json::textFormOf(item));
+        }
+    }
+    return out;
+}
+
+// An integer of a limit line: decimal with an optional sign, or 0x and hexadecimal digits.
+std::optional<qint64> limitInteger(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (text.isEmpty() || bytes.size() != text.size()) {
+        return std::nullopt;
+    }
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    qint64 value = 0;
+    if (bytes.startsWith("0x")) {
+        if (bytes.size() == 2) {
+            return std::nullopt;
+        }
+        const auto [stop, ec] = std::from_chars(begin + 2, end, value, 16);
+        if (ec != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    const char *digits = begin;
+    if (*digits == '+') {
+        ++digits;
+        if (digits == end || *digits == '-' || *digits == '+') {
+            return std::nullopt;
+        }
+    }
+    const auto [stop, ec] = std::from_chars(digits, end, value, 10);
+    if (ec != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The price in cents: a decimal text with an optional minus sign (a negative price is sent
+// as typed); the empty text is 0.
+struct PriceRead
+{
+    std::optional<qint64> cents;
+    QString error;
+};
+PriceRead priceCents(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.isEmpty()) {
+        return {0, {}};
+    }
+    const bool minus = text.startsWith(QLatin1Char('-'));
+    if (minus) {
+        text.remove(0, 1);
+        if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ||
+            text.trimmed() != text) {
+            return {std::nullopt, QStringLiteral("Enter a price such as 49.90.")};
+        }
+    }
+    const MoneyText::Cents read = MoneyText::fromDecimalText(text);
+    if (!read.ok()) {
+        // Short texts: the price field shares its row with two others.
+        return {std::nullopt, read.refusal == MoneyText::Refusal::notFinite
+                                  ? QStringLiteral("Enter a finite price.")
+                              : read.refusal == MoneyText::Refusal::tooLarge
+                                  ? QStringLiteral("The price is too large.")
+                                  : QStringLiteral("Enter a price such as 49.90.")};
+    }
+    return {minus ? -*read.cents : *read.cents, {}};
+}
+
+// A whole number typed into a field (sort order, rates): none when it does not read.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    return Json::parseInteger(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+} // namespace
+
+QString centsText(qint64 cents)
+{
+    const qint64 whole = cents / 100;
+    const qint64 rest = std::abs(cents % 100);
+    const QString sign = cents < 0 && whole == 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(whole) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+// --- Plans ---------------------------------------------------------------------------
+
+QString planLimitLabel(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("active_campaigns")) {
+        return QStringLiteral("Active campaigns: ") + value;
+    }
+    if (key == QLatin1String("loads") || key == QLatin1String("active_loads")) {
+        return QStringLiteral("Active loads: ") + value;
+    }
+    if (key == QLatin1String("vehicles") || key == QLatin1String("active_vehicles")) {
+        return QStringLiteral("Active vehicles: ") + value;
+    }
+    if (key == QLatin1String("members")) {
+        return QStringLiteral("Members: ") + value;
+    }
+    return humanize(key) + QStringLiteral(": ") + value;
+}
+
+QString planEntitlementLabel(const QString &key)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("sponsored_posts"),
+         QStringLiteral("Sponsored campaigns, paid from ad balance")},
+        {QStringLiteral("analytics"), QStringLiteral("Campaign analytics")},
+        {QStringLiteral("team_access"), QStringLiteral("Team access")},
+        {QStringLiteral("post_diruzada"), QStringLiteral("Post loads and vehicles")},
+        {QStringLiteral("browse_diruzada"), QStringLiteral("Browse exchange")},
+    };
+    return labels.value(key, humanize(key));
+}
+
+QStringList planEntitlements(const Json::Object &plan)
+{
+    const Json::Value *value = plan.if_contains("entitlements");
+    if (value && value->is_array()) {
+        return textsOf(value);
+    }
+    QStringList out;
+    if (value && value->is_object()) {
+        for (const auto &entry : value->get_object()) {
+            if (entry.value().is_bool() && entry.value().get_bool()) {
+                out.append(Json::toQString(entry.key()));
+            }
+        }
+    }
+    return out;
+}
+
+QList<std::pair<QString, QString>> planLimits(const Json::Object &plan)
+{
+    QList<std::pair<QString, QString>> out;
+    const Json::Value *value = plan.if_contains("limits");
+    if (value && value->is_object()) {
+        for (const auto &entry : value->get_object()) {
+            out.append({Json::toQString(entry.key()), Json::textFormOf(entry.value())});
+        }
+    }
+    return out;
+}
+
+PlanCardModel planCard(const Json::Object &plan)
+{
+    PlanCardModel m;
+    const Json::Value *active = plan.if_contains("is_active");
+    m.active = active && active->is_bool() && active->get_bool();
+    m.title = textOf(plan, "name") + QStringLiteral("  - ") +
+              centsText(number(plan, "price_cents")) + QLatin1Char(' ') + textOf(plan, "currency") +
+              QLatin1Char('/') + textOf(plan, "billing_interval");
+    QStringList limits;
+    for (const auto &[key, value] : planLimits(plan)) {
+        limits.append(planLimitLabel(key, value));
+    }
+    QStringList entitlements;
+    for (const QString &key : planEntitlements(plan)) {
+        entitlements.append(planEntitlementLabel(key));
+    }
+    const QString stripe = textOf(plan, "stripe_price_id");
+    QStringList lines{textOf(plan, "description"), limits.join(QStringLiteral("  - ")),
+                      entitlements.join(QStringLiteral("  - ")),
+                      stripe.isEmpty() ? QString() : QStringLiteral("Stripe: ") + stripe};
+    lines.removeAll(QString());
+    m.subtitle = lines.join(QLatin1Char('\n'));
+    return m;
+}
+
+PlanForm planForm(const std::optional<Json::Object> &plan)
+{
+    const Json::Object none;
+    const Json::Object &p = plan ? *plan : none;
+    PlanForm f;
+    f.code = textOf(p, "code");
+    f.name = textOf(p, "name");
+    f.description = textOf(p, "description");
+    f.price = centsText(number(p, "price_cents"));
+    f.currency = textOr(p, "currency", QStringLiteral("EUR"));
+    f.interval = textOr(p, "billing_interval", QStringLiteral("month"));
+    f.stripePrice = textOf(p, "stripe_price_id");
+    QStringList limits;
+    for (const auto &[key, value] : planLimits(p)) {
+        limits.append(key + QLatin1Char('=') + value);
+    }
+    f.limits = limits.join(QLatin1Char('\n'));
+    f.entitlements = planEntitlements(p).join(QStringLiteral(", "));
+    f.highlightColor = textOr(p, "highlight_color", QStringLiteral("#14B8A6"));
+    f.sortOrder = textOr(p, "sort_order", QStringLiteral("0"));
+    const Json::Value *active = p.if_contains("is_active");
+    f.active = !(active && active->is_bool() && !active->get_bool());
+    return f;
+}
+
+Json::Object parsePlanLimits(const QString &text)
+{
+    Json::Object out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at <= 0) {
+            continue;
+        }
+        const QString key = line.left(at).trimmed();
+        const QString value = line.mid(at + 1).trimmed();
+        if (key.isEmpty()) {
+            continue;
+        }
+        const std::optional<qint64> integer = limitInteger(value);
+        // Assigning to a key that is already there keeps its position.
+        out[Json::fromQString(key)] = integer ? Json::Value(*integer) : Json::toValue(value);
+    }
+    return out;
+}
+
+QStringList parsePlanEntitlements(const QString &text)
+{
+    QStringList out;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty()) {
+            out.append(trimmed);
+        }
+    }
+    return out;
+}
+
+PlanSave planSave(const PlanForm &form)
+{
+    PlanSave save;
+    const PriceRead price = priceCents(form.price);
+    save.priceError = price.error;
+    const QString sortText = form.sortOrder.trimmed();
+    const std::optional<qint64> sort = sortText.isEmpty() ? 0 : wholeNumber(sortText);
+    if (!sort) {
+        save.sortOrderError = QStringLiteral("Enter a whole number, such as 10.");
+    }
+    const std::optional<QString> color = normalizedHex(form.highlightColor);
+    if (form.code.trimmed().isEmpty()) {
+        save.problem = PlanSave::Problem::missingCode;
+    } else if (form.name.trimmed().isEmpty()) {
+        save.problem = PlanSave::Problem::missingName;
+    } else if (!color) {
+        save.problem = PlanSave::Problem::badColor;
+    } else if (!price.cents || !sort) {
+        save.problem = PlanSave::Problem::badNumber;
+    }
+    if (!save.ok()) {
+        return save;
+    }
+    Json::Object &b = save.body;
+    b["code"] = Json::toValue(form.code.trimmed());
+    b["name"] = Json::toValue(form.name.trimmed());
+    b["description"] = Json::toValue(form.description.trimmed());
+    b["price_cents"] = *price.cents;
+    b["currency"] = Json::toValue(form.currency.trimmed().toUpper());
+    b["billing_interval"] = Json::toValue(form.interval);
+    const QString stripe = form.stripePrice.trimmed();
+    b["stripe_price_id"] = stripe.isEmpty() ? Json::Value(nullptr) : Json::toValue(stripe);
+    b["limits"] = parsePlanLimits(form.limits);
+    Json::Array entitlements;
+    for (const QString &key : parsePlanEntitlements(form.entitlements)) {
+        entitlements.push_back(Json::toValue(key));
+    }
+    b["entitlements"] = std::move(entitlements);
+    b["highlight_color"] = Json::toValue(*color);
+    b["is_active"] = form.active;
+    b["sort_order"] = *sort;
+    return save;
+}
+
+std::optional<PlanRequest> planRequest(const std::optional<Json::Object> &plan)
+{
+    const Json::Value *id = plan ? Json::find(*plan, "id") : nullptr;
+    if (!id) {
+        return PlanRequest{QStringLiteral("POST"), QStringLiteral("/admin/plans")};
+    }
+    const QString text = Json::textFormOf(*id);
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        return PlanRequest{QStringLiteral("PUT"),
+                           QStringLiteral("/admin/plans/") + ApiClient::pathSegment(text)};
+    } catch (const AppException &) {
+        return std::nullopt; // "." and "..": no segment
+    }
+}
+
+// --- Advertisements ----------------------------------------------------------------
+
+QStringList advertisementStatuses()
+{
+    return {QStringLiteral("all"),
+            QStringLiteral("draft"),
+            QStringLiteral("pending_payment"),
+            QStringLiteral("pending_review"),
+            QStringLiteral("approved"),
+            QStringLiteral("active"),
+            QStringLiteral("paused"),
+            QStringLiteral("rejected"),
+            QStringLiteral("expired")};
+}
+
+ApiQuery advertisementsQuery(const QString &status)
+{
+    ApiQuery query{{QStringLiteral("per_page"), QStringLiteral("100")}};
+    if (status != QLatin1String("all")) {
+        query.append({QStringLiteral("status"), status});
+    }
+    return query;
+}
+
+QString advertisementStatusIcon(const QString &status)
+{
+    if (status == QLatin1String("active") || status == QLatin1String("approved")) {
+        return QStringLiteral("campaign");
+    }
+    if (status == QLatin1String("paused")) {
+        return QStringLiteral("pause_circle_outline");
+    }
+    if (status == QLatin1String("rejected")) {
+        return QStringLiteral("highlight_off");
+    }
+    if (status == QLatin1String("expired")) {
+        return QStringLiteral("event_busy");
+    }
+    if (status == QLatin1String("pending_payment")) {
+        return QStringLiteral("payments");
+    }
+    if (status == QLatin1String("pending_review")) {
+        return QStringLiteral("fact_check");
+    }
+    return QStringLiteral("campaign");
+}
+
+bool advertisementStatusLive(const QString &status)
+{
+    return status == QLatin1String("active") || status == QLatin1String("approved");
+}
+
+CampaignCardModel campaignCard(const Json::Object &campaign)
+{
+    CampaignCardModel m;
+    m.id = textOf(campaign, "id");
+    m.title = textOr(campaign, "title", QStringLiteral("Ad"));
+    m.status = textOf(campaign, "status");
+    m.icon = advertisementStatusIcon(m.status.isEmpty() ? QStringLiteral("draft") : m.status);
+    const Json::Object company = asMap(campaign.if_contains("company"));
+    const Json::Object creator = asMap(campaign.if_contains("created_by"));
+    m.lines.append(textOr(company, "company_name", QStringLiteral("Unknown company")) +
+                   QStringLiteral("  - ") + textOf(creator, "name"));
+    m.lines.append(humanize(textOf(campaign, "type")) + QStringLiteral("  - ") +
+                   humanize(m.status));
+    m.lines.append(QStringLiteral("Budget ") + centsText(number(campaign, "budget_cents")) +
+                   QStringLiteral(" EUR  - spent ") + centsText(number(campaign, "spent_cents")) +
+                   QStringLiteral(" EUR"));
+    const QList<Json::Object> metrics = objectsOf(campaign.if_contains("metrics"));
+    m.lines.append(QString::number(sum(metrics, "impressions")) +
+                   QStringLiteral(" impressions  - ") + QString::number(sum(metrics, "clicks")) +
+                   QStringLiteral(" clicks  - ") + QString::number(sum(metrics, "chats_started")) +
+                   QStringLiteral(" chats started"));
+    m.lines.append(textOf(campaign, "starts_at") + QStringLiteral(" -> ") +
+                   textOf(campaign, "ends_at"));
+    const QStringList countries = textsOf(campaign.if_contains("target_countries"));
+    if (!countries.isEmpty()) {
+        m.lines.append(QStringLiteral("Countries: ") + countries.join(QStringLiteral(", ")));
+    }
+    const QString reason = textOf(campaign, "rejection_reason");
+    if (!reason.isEmpty()) {
+        m.lines.append(QStringLiteral("Reason: ") + reason);
+    }
+    return m;
+}
+
+QList<MenuEntry> campaignMenu()
+{
+    return {{QStringLiteral("approved"), QStringLiteral("Approve"), QStringLiteral("check_circle"),
+             true},
+            {QStringLiteral("paused"), QStringLiteral("Pause"),
+             QStringLiteral("pause_circle_outline"), true},
+            {QStringLiteral("rejected"), QStringLiteral("Reject with reason"),
+             QStringLiteral("cancel"), true}};
+}
+
+std::optional<QString> reviewPath(const Json::Object &campaign)
+{
+    const QString id = textOf(campaign, "id");
+    if (id.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        return QStringLiteral("/admin/advertisements/") + ApiClient::pathSegment(id) +
+               QStringLiteral("/review");
+    } catch (const AppException &) {
+        return std::nullopt; // "." and "..": no segment
+    }
+}
+
+QString hexString(const QColor &color)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(color.red(), 2, 16, QLatin1Char('0'))
+        .arg(color.green(), 2, 16, QLatin1Char('0'))
+        .arg(color.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QColor rateHighlight(const Json::Object &rates)
+{
+    const Json::Value *value = Json::find(rates, "highlight_color");
+    return hexColor(value ? std::optional<QString>(Json::textFormOf(*value)) : std::nullopt);
+}
+
+QStringList ratePillTexts(const Json::Object &rates)
+{
+    return {QStringLiteral("Impression: ") + QString::number(number(rates, "impression_cents")) +
+                QStringLiteral(" cents"),
+            QStringLiteral("Click: ") + QString::number(number(rates, "click_cents")) +
+                QStringLiteral(" cents"),
+            QStringLiteral("Chat started: ") +
+                QString::number(number(rates, "chat_started_cents")) + QStringLiteral(" cents"),
+            QStringLiteral("Highlight: ") + hexString(rateHighlight(rates))};
+}
+
+RatesForm ratesForm(const Json::Object &rates)
+{
+    return {QString::number(number(rates, "impression_cents")),
+            QString::number(number(rates, "click_cents")),
+            QString::number(number(rates, "chat_started_cents")),
+            textOr(rates, "highlight_color", QStringLiteral("#31C48D"))};
+}
+
+RatesSave ratesSave(const RatesForm &form)
+{
+    RatesSave save;
+    qint64 rates[3] = {0, 0, 0};
+    bool bad = false;
+    const QString texts[3] = {form.impression, form.click, form.chatStarted};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<qint64> value = wholeNumber(texts[i]);
+        QString error;
+        if (!value) {
+            error = QStringLiteral("Enter whole cents, such as 12.");
+        } else if (*value < 0) {
+            error = QStringLiteral("Enter zero or more cents.");
+        }
+        bad = bad || !error.isEmpty();
+        save.rateErrors.append(error);
+        rates[i] = value.value_or(-1);
+    }
+    const std::optional<QString> color = normalizedHex(form.highlightColor);
+    if (bad) {
+        save.problem = RatesSave::Problem::badRate;
+        return save;
+    }
+    if (!color) {
+        save.problem = RatesSave::Problem::badColor;
+        return save;
+    }
+    save.body["impression_cents"] = rates[0];
+    save.body["click_cents"] = rates[1];
+    save.body["chat_started_cents"] = rates[2];
+    save.body["highlight_color"] = Json::toValue(*color);
+    return save;
+}
+
+} // namespace Admin
