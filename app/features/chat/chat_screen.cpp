@@ -41,52 +41,6 @@ std::optional<qint64> userIdOf(const AppState &state)
     return state.user() ? std::optional<qint64>(state.user()->id) : std::nullopt;
 }
 
-// A chat action that only confirms its success: the snack bar shows when the request
-// succeeded and the screen is still there; a failure is logged, not shown.
-QCoro::Task<void> confirmOnSuccess(QPointer<QWidget> place, QCoro::Task<void> action,
-                                   QString success, QString label)
-{
-    try {
-        co_await std::move(action);
-    } catch (const std::exception &error) {
-        qCDebug(lcChat).noquote() << label << "failed:" << errorText(error);
-        co_return;
-    }
-    if (place) {
-        OverlayHost::of(place)->showSnackBar(success);
-    }
-}
-
-// Clear and delete ask first; the request runs only on the filled button and while the
-// screen is still shown. The dialog has closed by the time a failure arrives, which is
-// logged like the other chat actions.
-QCoro::Task<void> confirmThenRun(QPointer<QWidget> place, AppState *state, qint64 chatId,
-                                 bool clearing)
-{
-    const AppLocalizations &l10n = AppLocalizations::current();
-    const QString title = clearing ? l10n.clearChatQuestion() : l10n.deleteChatQuestion();
-    // Shown in English in every language.
-    const QString text =
-        clearing ? QStringLiteral("This removes all messages from this chat for you only. The "
-                                  "other company will still see them.")
-                 : QStringLiteral("This removes the chat from your list. It will not delete it "
-                                  "for the other company.");
-    const QString confirmLabel = clearing ? l10n.clear() : l10n.delete_();
-    QCoro::Task<bool> asking =
-        DialogCard::confirm(place, title, text, confirmLabel, l10n.cancel(), true);
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !place) {
-        co_return;
-    }
-    const QString success = clearing ? AppLocalizations::current().chatClearedForYou()
-                                     : AppLocalizations::current().chatDeletedFromList();
-    QCoro::Task<void> action = clearing ? state->clearChat(chatId) : state->deleteChat(chatId);
-    QCoro::Task<void> confirming =
-        confirmOnSuccess(place, std::move(action), success,
-                         clearing ? QStringLiteral("Clear chat") : QStringLiteral("Delete chat"));
-    co_await std::move(confirming);
-}
-
 } // namespace
 
 ChatScreen::ChatScreen(AppState &state, std::function<void()> onClose, bool embedded,
@@ -102,6 +56,15 @@ ChatScreen::ChatScreen(AppState &state, std::function<void()> onClose, bool embe
     _stack->setContentsMargins(0, 0, 0, 0);
     _buildWide();
     _buildNarrow();
+    _marks = new ChatMarksHolder(this);
+    connect(_marks, &ChatMarksHolder::changed, this, &ChatScreen::_applyMarks);
+    _pane->setHandlers(ChatActions::messageHandlers(
+        actionScope(), [state = &_state] { return state->activeChat(); }));
+    // The pane drops these by itself (unpin, a sent or cancelled reply); the marks follow.
+    connect(_pane, &ConversationPane::pinnedMessageCleared, this,
+            [this] { _marks->edit([](ChatMarks &m) { m.pinnedMessage.reset(); }); });
+    connect(_pane, &ConversationPane::replyTargetCleared, this,
+            [this] { _marks->edit([](ChatMarks &m) { m.replyTo.reset(); }); });
     const ConversationList::HandlerFactory handlers =
         [this](const ChatRoom &room, const UserProfile &) { return _chatHandlers(room); };
     _wideList->setHandlerFactory(handlers);
@@ -111,6 +74,7 @@ ChatScreen::ChatScreen(AppState &state, std::function<void()> onClose, bool embe
             &ChatScreen::_retranslate);
     _retranslate();
     _applyLayout();
+    _keepMarksValid();
 }
 
 ChatScreen::~ChatScreen() = default;
@@ -275,34 +239,38 @@ void ChatScreen::_buildNarrow()
     _stack->addWidget(_narrowPages);
 }
 
+ChatActionScope ChatScreen::actionScope()
+{
+    return ChatActionScope{QPointer<QWidget>(this), &_state, QPointer<ChatMarksHolder>(_marks)};
+}
+
 ChatActionHandlers ChatScreen::_chatHandlers(const ChatRoom &room)
 {
-    const qint64 id = room.id;
-    const bool pinned = room.isPinned;
-    const bool muted = room.isMuted;
-    QPointer<QWidget> place(this);
-    AppState *state = &_state;
-    ChatActionHandlers h;
-    h.onMarkUnread = [place, state, id] {
-        confirmOnSuccess(place, state->markUnread(id),
-                         AppLocalizations::current().chatMarkedUnread(),
-                         QStringLiteral("Mark chat unread"));
-    };
-    h.onTogglePin = [place, state, id, pinned] {
-        const AppLocalizations &l10n = AppLocalizations::current();
-        confirmOnSuccess(place, state->pinChat(id, !pinned),
-                         pinned ? l10n.chatUnpinned() : l10n.chatPinned(),
-                         QStringLiteral("Pin chat"));
-    };
-    h.onToggleMute = [place, state, id, muted] {
-        const AppLocalizations &l10n = AppLocalizations::current();
-        confirmOnSuccess(place, state->muteChat(id, !muted),
-                         muted ? l10n.notificationsUnmuted() : l10n.notificationsMutedForChat(),
-                         QStringLiteral("Mute chat"));
-    };
-    h.onClear = [place, state, id] { confirmThenRun(place, state, id, true); };
-    h.onDelete = [place, state, id] { confirmThenRun(place, state, id, false); };
-    return h;
+    return ChatActions::chatHandlers(actionScope(), room, ChatHelpers::_other(room, _state));
+}
+
+void ChatScreen::_keepMarksValid()
+{
+    // The reply target and the pinned message go with their message, the selection with
+    // its conversation; at once, without waiting for another notification.
+    const std::optional<ChatRoom> active = _state.activeChat();
+    _marks->edit([&active](ChatMarks &m) {
+        if (active) {
+            m.keepValidFor(*active);
+        } else {
+            m.keepValidForNone();
+        }
+    });
+}
+
+void ChatScreen::_applyMarks()
+{
+    const ChatMarks &m = _marks->marks();
+    _pane->setReplyTarget(m.replyTo);
+    _pane->setPinnedMessage(m.pinnedMessage);
+    _pane->setStarredIds(m.starredIds);
+    _pane->setNotes(m.notes);
+    _pane->setSelectedIds(m.selectedIds);
 }
 
 void ChatScreen::_retranslate()
@@ -416,6 +384,7 @@ void ChatScreen::_onStoreChanged()
         _wideShown.showArchived = _narrowShown.showArchived = archived;
     }
     _sync(false);
+    _keepMarksValid();
     if (_layout == Layout::narrow) {
         _scheduleActiveChatPage();
     }
@@ -455,16 +424,8 @@ void ChatScreen::_sync(bool force)
     if (active) {
         const UserProfile &other = ChatHelpers::_other(*active, _state);
         _conversationHeader->bind(*active, other);
-        ChatActionHandlers handlers = _chatHandlers(*active);
-        AppState *state = &_state;
-        const qint64 id = active->id;
-        handlers.onArchive = [state, id] {
-            ChatTasks::runUnwatched(state->closeChat(id), QStringLiteral("Archive chat"));
-        };
-        handlers.onUnarchive = [state, id] {
-            ChatTasks::runUnwatched(state->unarchiveChat(id), QStringLiteral("Move chat to inbox"));
-        };
-        _conversationHeader->actionsMenu()->setHandlers(std::move(handlers));
+        _conversationHeader->actionsMenu()->setHandlers(
+            ChatActions::chatHandlers(actionScope(), *active, other));
     }
     _conversationStack->setCurrentWidget(active ? _detail : static_cast<QWidget *>(_emptyState));
     if (_layout == Layout::sidePanel) {

@@ -14,6 +14,7 @@
 // when only the selection, the typing or the search did.
 
 #include "core/models/chat_models.h"
+#include "features/chat/chat_actions.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_list_rules.h"
 #include "ui/kit_clock.h"
@@ -71,6 +72,10 @@ public:
     MobileChatConversationPage *conversationPage() const;
     bool conversationPageOpen() const { return _conversationPageOpen; }
     std::optional<qint64> conversationPageChatId() const { return _conversationPageChatId; }
+    // The screen's local marks (reply target, pinned message, stars, selection, notes).
+    ChatMarksHolder *marks() const { return _marks; }
+    // The screen as the place of its chat and message actions, with its marks.
+    ChatActionScope actionScope();
 
     enum class Layout { twoPane, sidePanel, narrow };
     Layout currentLayout() const { return _layout; }
@@ -106,6 +111,8 @@ private:
     void _retranslate();
     void _showStartFromPostMessage();
     ChatActionHandlers _chatHandlers(const ChatRoom &room);
+    void _keepMarksValid();
+    void _applyMarks();
     void _openMobileChat(const ChatRoom &room);
     void _openMobileChatRoute(qint64 chatId);
     void _onConversationPageClosed(qint64 chatId);
@@ -159,6 +166,7 @@ private:
     QWidget *_detail = nullptr;
     ConversationHeader *_conversationHeader = nullptr;
     ConversationPane *_pane = nullptr;
+    ChatMarksHolder *_marks = nullptr;
     std::unique_ptr<FileDialogs> _systemDialogs;
     FileDialogs *_dialogs = nullptr;
     KitClock *_kitClock = nullptr;

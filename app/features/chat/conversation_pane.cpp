@@ -41,7 +41,10 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
     _pinnedBar = new PinnedMessageBar;
     _pinnedBar->hide();
     connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this,
-            [this] { setPinnedMessage(std::nullopt); });
+            [this] {
+                setPinnedMessage(std::nullopt);
+                emit pinnedMessageCleared();
+            });
     _column->addWidget(_pinnedBar);
     _column->addWidget(new Divider(Qt::Horizontal));
     _list = new MessageList;
@@ -215,9 +218,14 @@ void ConversationPane::_syncBottom()
         if (_kitClock) {
             _composer->setKitClock(_kitClock);
         }
-        connect(_composer, &MessageComposer::sent, this, [this] { setReplyTarget(std::nullopt); });
-        connect(_composer, &MessageComposer::cancelReplyRequested, this,
-                [this] { setReplyTarget(std::nullopt); });
+        connect(_composer, &MessageComposer::sent, this, [this] {
+            setReplyTarget(std::nullopt);
+            emit replyTargetCleared();
+        });
+        connect(_composer, &MessageComposer::cancelReplyRequested, this, [this] {
+            setReplyTarget(std::nullopt);
+            emit replyTargetCleared();
+        });
         _column->insertWidget(_column->indexOf(_toolbar), _composer);
     } else {
         _composer->setRoom(*_room);

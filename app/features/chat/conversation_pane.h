@@ -91,6 +91,10 @@ public:
 
 signals:
     void messageAction(const QString &action, const ChatMessage &message);
+    // The pane dropped a mark by itself: the pinned bar's unpin, or the composer's
+    // cancelled or sent reply (whoever keeps the marks follows).
+    void pinnedMessageCleared();
+    void replyTargetCleared();
 
 protected:
     void themeChanged() override;

@@ -1,9 +1,10 @@
 #include "features/chat/mobile_chat_conversation_page.h"
 
 #include "core/app_state.h"
-#include "core/errors.h"
+#include "features/chat/chat_actions.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_helpers.h"
+#include "features/chat/chat_marks.h"
 #include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_pane.h"
 #include "l10n/app_localizations.h"
@@ -25,22 +26,6 @@ QColor pageColor(bool dark)
 {
     return QColor::fromRgba(dark ? MobileChatConversationPage::kDarkBackground
                                  : MobileChatConversationPage::kLightBackground);
-}
-
-// Archive and move to inbox leave the page once the store has taken the chat out of the
-// list; a failure keeps the page and is only logged.
-QCoro::Task<void> moveThenLeave(QPointer<MobileChatConversationPage> page, QCoro::Task<void> move,
-                                QString label)
-{
-    try {
-        co_await std::move(move);
-    } catch (const std::exception &error) {
-        qCDebug(lcChat).noquote() << label << "failed:" << errorText(error);
-        co_return;
-    }
-    if (page && page->isVisible()) {
-        page->leave();
-    }
 }
 
 } // namespace
@@ -154,6 +139,17 @@ MobileChatConversationPage::MobileChatConversationPage(AppState &state, qint64 c
     _pane->setFollowedChat(chatId);
     column->addWidget(_pane, 1);
 
+    // The page's own marks, apart from the chat screen's.
+    _marks = new ChatMarksHolder(this);
+    connect(_marks, &ChatMarksHolder::changed, this, &MobileChatConversationPage::_applyMarks);
+    QPointer<MobileChatConversationPage> self(this);
+    _pane->setHandlers(ChatActions::messageHandlers(
+        _scope(), [self] { return self ? self->chat() : std::nullopt; }));
+    connect(_pane, &ConversationPane::pinnedMessageCleared, this,
+            [this] { _marks->edit([](ChatMarks &m) { m.pinnedMessage.reset(); }); });
+    connect(_pane, &ConversationPane::replyTargetCleared, this,
+            [this] { _marks->edit([](ChatMarks &m) { m.replyTo.reset(); }); });
+
     _header = new MobileChatConversationHeader(this);
     connect(_header, &MobileChatConversationHeader::backRequested, this,
             &MobileChatConversationPage::leave);
@@ -219,10 +215,65 @@ void MobileChatConversationPage::_sync()
     }
     _body->show();
     _header->show();
+    // The reply target and the pinned message go with their message, at once.
+    _marks->edit([&room](ChatMarks &m) { m.keepValidFor(*room); });
     const UserProfile &other = ChatHelpers::_other(*room, _state);
     _header->bind(*room, other);
     _header->setSearchVisible(_pane->isSearchOpen());
-    _bindHandlers(*room, other);
+    _header->actionsMenu()->setHandlers(
+        ChatActions::chatHandlers(_scope(), *room, other, [this](ChatAction action, bool done) {
+            _afterChatAction(action, done);
+        }));
+}
+
+ChatActionScope MobileChatConversationPage::_scope()
+{
+    return ChatActionScope{QPointer<QWidget>(this), &_state, QPointer<ChatMarksHolder>(_marks)};
+}
+
+const ChatMarks &MobileChatConversationPage::marks() const
+{
+    return _marks->marks();
+}
+
+void MobileChatConversationPage::_applyMarks()
+{
+    const ChatMarks &m = _marks->marks();
+    _pane->setReplyTarget(m.replyTo);
+    _pane->setPinnedMessage(m.pinnedMessage);
+    _pane->setStarredIds(m.starredIds);
+    _pane->setNotes(m.notes);
+    _pane->setSelectedIds(m.selectedIds);
+}
+
+void MobileChatConversationPage::_afterChatAction(ChatAction action, bool done)
+{
+    if (!done) {
+        return;
+    }
+    switch (action) {
+    case ChatAction::archive:
+    case ChatAction::unarchive:
+        leave();
+        break;
+    case ChatAction::deleteChat:
+        if (!chat()) {
+            leave();
+        }
+        break;
+    case ChatAction::clear:
+        // Every mark of the page was on the cleared chat's messages.
+        _marks->edit([](ChatMarks &m) {
+            m.replyTo.reset();
+            m.pinnedMessage.reset();
+            m.starredIds.clear();
+            m.selectedIds.clear();
+            m.notes.clear();
+        });
+        break;
+    default:
+        break;
+    }
 }
 
 void MobileChatConversationPage::leave()
@@ -254,29 +305,4 @@ void MobileChatConversationPage::_toggleMessageSearch()
     // Hiding the search empties it, so the whole conversation shows again.
     _pane->setSearchOpen(!_pane->isSearchOpen());
     _header->setSearchVisible(_pane->isSearchOpen());
-}
-
-void MobileChatConversationPage::_clearMarks()
-{
-    _pane->setReplyTarget(std::nullopt);
-    _pane->setPinnedMessage(std::nullopt);
-    _pane->setStarredIds({});
-    _pane->setSelectedIds({});
-    _pane->setNotes({});
-}
-
-void MobileChatConversationPage::_bindHandlers(const ChatRoom &room, const UserProfile &other)
-{
-    Q_UNUSED(other);
-    QPointer<MobileChatConversationPage> self(this);
-    AppState *state = &_state;
-    const qint64 id = room.id;
-    ChatActionHandlers chat;
-    chat.onArchive = [self, state, id] {
-        moveThenLeave(self, state->closeChat(id), QStringLiteral("Archive chat"));
-    };
-    chat.onUnarchive = [self, state, id] {
-        moveThenLeave(self, state->unarchiveChat(id), QStringLiteral("Move chat to inbox"));
-    };
-    _header->actionsMenu()->setHandlers(std::move(chat));
 }

@@ -10,6 +10,7 @@
 // store, archived or moved to the inbox, or deleted from its menu.
 
 #include "core/models/chat_models.h"
+#include "features/chat/chat_actions.h"
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
@@ -80,6 +81,9 @@ public:
     // The chat as the store lists it now; none once it is gone.
     std::optional<ChatRoom> chat() const;
     bool searchVisible() const;
+    // The page's own local marks.
+    const ChatMarks &marks() const;
+    ChatMarksHolder *marksHolder() const { return _marks; }
     // Asks to be closed, once (what the back button does).
     void leave();
 
@@ -95,8 +99,9 @@ private:
     void _sync();
     void _leaveAfterFrame();
     void _toggleMessageSearch();
-    void _bindHandlers(const ChatRoom &room, const UserProfile &other);
-    void _clearMarks();
+    ChatActionScope _scope();
+    void _applyMarks();
+    void _afterChatAction(ChatAction action, bool done);
 
     AppState &_state;
     const qint64 _chatId;
@@ -104,6 +109,7 @@ private:
     QWidget *_body;
     MobileChatConversationHeader *_header;
     ConversationPane *_pane;
+    ChatMarksHolder *_marks;
     bool _leaveQueued = false;
     bool _left = false;
 };
