@@ -35,9 +35,14 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
     _searchClear->setButtonSize(IconButton::Size::small);
     connect(_searchClear, &IconButton::clicked, this, [this] { setSearchText(QString()); });
     _search->setTrailingWidget(_searchClear);
-    _search->hide();
     connect(_search, &TextField::textChanged, this, &ConversationPane::setSearchText);
-    _column->addWidget(_search);
+    // 12 px from the sides and 10 from the top, shown while the search is open.
+    _searchRow = new QWidget;
+    auto *searchRow = new QHBoxLayout(_searchRow);
+    searchRow->setContentsMargins(12, 10, 12, 6);
+    searchRow->addWidget(_search);
+    _searchRow->hide();
+    _column->addWidget(_searchRow);
     _pinnedBar = new PinnedMessageBar;
     _pinnedBar->hide();
     connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this,
@@ -270,7 +275,7 @@ void ConversationPane::setNotes(const QHash<qint64, QString> &notes)
 
 void ConversationPane::setSearchOpen(bool open)
 {
-    _search->setVisible(open);
+    _searchRow->setVisible(open);
     if (open) {
         _search->focusEditor();
     } else {
@@ -280,7 +285,7 @@ void ConversationPane::setSearchOpen(bool open)
 
 bool ConversationPane::isSearchOpen() const
 {
-    return !_search->isHidden();
+    return !_searchRow->isHidden();
 }
 
 void ConversationPane::setSearchText(const QString &text)

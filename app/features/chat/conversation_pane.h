@@ -121,6 +121,7 @@ private:
     ChatContextBox *_context;
     TextField *_search;
     IconButton *_searchClear;
+    QWidget *_searchRow;
     PinnedMessageBar *_pinnedBar;
     MessageList *_list;
     QPointer<MessageComposer> _composer;

@@ -7,6 +7,7 @@
 #include "core/app_state_fixture.h"
 #include "core/clock.h"
 #include "features/chat/chat_actions_menu.h"
+#include "features/chat/chat_marks.h"
 #include "features/chat/chat_screen.h"
 #include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_bars.h"
@@ -259,6 +260,100 @@ private slots:
         QCOMPARE(s.pages()->count(), 2);
         QVERIFY(s.page()->isVisible());
         QVERIFY(!OverlayHost::of(s.screen)->currentSnackBar());
+    }
+
+    // The page's marks are its own: the chat screen's stay empty. A message that leaves the
+    // chat takes its reply target and pin with it.
+    void marksAreThePagesOwn()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QVERIFY(s.open(kBalkan));
+        MessageList *list = s.pane()->messageList();
+        for (const QString &action :
+             {QStringLiteral("reply"), QStringLiteral("pin"), QStringLiteral("star")}) {
+            QTRY_VERIFY(list->bubbleFor(9105));
+            QTest::mouseClick(list->bubbleFor(9105)->actionsButton(), Qt::LeftButton);
+            auto *menu = s.window.findChild<PopupMenu *>(QStringLiteral("message-actions-menu"));
+            QVERIFY(menu);
+            QVERIFY(menu->trigger(action));
+            QTRY_VERIFY(!s.window.findChild<PopupMenu *>(QStringLiteral("message-actions-menu")));
+        }
+        QTRY_VERIFY(s.page()->marks().replyTo && s.page()->marks().replyTo->id == 9105);
+        QVERIFY(s.page()->marks().pinnedMessage);
+        QCOMPARE(s.page()->marks().starredIds, QSet<qint64>{9105});
+        QCOMPARE(s.pane()->replyTarget()->id, 9105);
+        QVERIFY(s.pane()->pinnedBar()->isVisible());
+        QVERIFY(s.screen->marks()->marks().isEmpty());
+        // Deleted elsewhere (another window, the server): gone at the next rebuild.
+        TestSupport::await(f.state->deleteMessage(9105));
+        QTRY_VERIFY(!s.page()->marks().replyTo);
+        QVERIFY(!s.page()->marks().pinnedMessage);
+        QVERIFY(!s.pane()->replyTarget());
+        QVERIFY(!s.pane()->pinnedBar()->isVisible());
+    }
+
+    void menuDeleteAndClear_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("delete") << "delete"
+                                << "Delete"
+                                << "DELETE"
+                                << "/chats/404" << true;
+        QTest::newRow("delete cancelled") << "delete"
+                                          << "Cancel"
+                                          << "DELETE"
+                                          << "/chats/404" << false;
+        QTest::newRow("clear") << "clear"
+                               << "Clear"
+                               << "POST"
+                               << "/chats/404/clear" << false;
+    }
+    void menuDeleteAndClear()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, button);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(bool, leaves);
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QVERIFY(s.open(kBalkan));
+        const ChatRoom *room = roomOf(*f.state, kBalkan);
+        s.page()->marksHolder()->edit([room](ChatMarks &m) {
+            m.replyTo = room->messages.first();
+            m.pinnedMessage = room->messages.last();
+            m.starredIds = {9101, 9105};
+            m.notes.insert(9103, QStringLiteral("call back"));
+        });
+        f.clearLogs();
+        s.header()->actionsMenu()->choose(value);
+        QTRY_VERIFY(s.dialogButton(button));
+        QTest::mouseClick(s.dialogButton(button), Qt::LeftButton);
+        QTRY_VERIFY(!s.window.findChild<DialogCard *>());
+        if (button == QLatin1String("Cancel")) {
+            settle(f);
+            QCOMPARE(f.count(method, path), 0);
+        } else {
+            QTRY_COMPARE(f.count(method, path), 1);
+        }
+        settle(f);
+        s.finishSlide();
+        if (leaves) {
+            QTRY_VERIFY(s.closed());
+            QVERIFY(!f.state->activeChatId());
+            return;
+        }
+        QCOMPARE(s.pages()->count(), 2);
+        QVERIFY(s.page()->isVisible());
+        // A cleared chat takes every mark of the page with it.
+        QCOMPARE(s.page()->marks().isEmpty(), value == QLatin1String("clear"));
     }
 
     void inChatSearch()
