@@ -45,11 +45,10 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
     _column->addWidget(_searchRow);
     _pinnedBar = new PinnedMessageBar;
     _pinnedBar->hide();
-    connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this,
-            [this] {
-                setPinnedMessage(std::nullopt);
-                emit pinnedMessageCleared();
-            });
+    connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this, [this] {
+        setPinnedMessage(std::nullopt);
+        emit pinnedMessageCleared();
+    });
     _column->addWidget(_pinnedBar);
     _column->addWidget(new Divider(Qt::Horizontal));
     _list = new MessageList;
