@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"
+#include "features/chat/chat_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
@@ -34,37 +35,6 @@ QString modeLabel(BoardMode mode)
 {
     const AppLocalizations &t = AppLocalizations::current();
     return mode == BoardMode::loads ? t.loads() : t.vehicles();
-}
-
-// The side panel until the chat screen takes its place: a card that names it, with the
-// close button of the embedded chat screen.
-QWidget *makeChatPanel(std::function<void()> onClose)
-{
-    auto *panel = new Card(Card::Kind::outlined);
-    panel->setObjectName(QStringLiteral("chatPanel"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 12, 8, 16);
-    auto *top = new QHBoxLayout;
-    auto *title = new TextLabel(AppLocalizations::current().chats(), TextRole::titleLarge);
-    title->setWeight(QFont::Black);
-    top->addWidget(title, 1);
-    auto *close = new IconButton(QStringLiteral("close"));
-    close->setObjectName(QStringLiteral("chatPanelClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    QObject::connect(close, &Control::clicked, panel, [onClose] { onClose(); });
-    top->addWidget(close);
-    column->addLayout(top);
-    column->addStretch(1);
-    auto *icon = new Icon(QStringLiteral("forum"), 48, ColorRole::outline);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *text = new TextLabel(QStringLiteral("The chat screen shows the conversation here."),
-                               TextRole::bodyMedium, ColorRole::onSurfaceVariant);
-    text->setObjectName(QStringLiteral("chatPanelPlaceholder"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addStretch(2);
-    return panel;
 }
 
 } // namespace
@@ -319,6 +289,11 @@ void DiruzadaScreen::_layout(bool force)
     if (force || !_built || wide != _wide) {
         _built = true;
         _wide = wide;
+        if (_chatScreen) {
+            // The side panel's chat screen outlives a rebuild of the board beside it.
+            _chatScreen->hide();
+            _chatScreen->setParent(this);
+        }
         delete _content;
         _content = nullptr;
         _chatPanel = nullptr;
@@ -340,6 +315,7 @@ void DiruzadaScreen::_layout(bool force)
     if (_wide) {
         _syncChatPanel();
     } else {
+        _dropChatScreen();
         _placeNarrowOverlays();
     }
 }
@@ -366,13 +342,11 @@ void DiruzadaScreen::_buildWide()
     row->setSpacing(16);
     _wideBoard = new BoardView(*_board, _board->mode());
     row->addWidget(_wideBoard, 1);
-    QPointer<DiruzadaScreen> self(this);
-    _chatPanel = makeChatPanel([self] {
-        if (self) {
-            self->_chatPanelOpen = false;
-            self->_syncChatPanel();
-        }
-    });
+    // The box of the side panel; the chat screen comes into it while the panel shows.
+    _chatPanel = new QWidget;
+    _chatPanel->setObjectName(QStringLiteral("chatPanel"));
+    auto *panel = new QVBoxLayout(_chatPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
     _chatPanel->setFixedWidth(kChatPanelWidth);
     row->addWidget(_chatPanel);
     column->addLayout(row, 1);
@@ -460,7 +434,40 @@ void DiruzadaScreen::_syncChatPanel()
         return;
     }
     const int ww = window() ? window()->width() : width();
-    _chatPanel->setVisible(ww >= kChatPanelMinWidth && _chatPanelOpen);
+    const bool shown = ww >= kChatPanelMinWidth && _chatPanelOpen;
+    if (!shown) {
+        _chatPanel->hide();
+        _dropChatScreen();
+        return;
+    }
+    if (!_chatScreen) {
+        QPointer<DiruzadaScreen> self(this);
+        _chatScreen = new ChatScreen(
+            _state,
+            [self] {
+                if (self) {
+                    self->_chatPanelOpen = false;
+                    self->_syncChatPanel();
+                }
+            },
+            true);
+    }
+    if (_chatScreen->parentWidget() != _chatPanel) {
+        _chatPanel->layout()->addWidget(_chatScreen);
+    }
+    _chatScreen->show();
+    _chatPanel->show();
+}
+
+void DiruzadaScreen::_dropChatScreen()
+{
+    // Closing the panel closes its chat screen with everything it kept. Later: the close
+    // may come from a button of that screen.
+    if (_chatScreen) {
+        _chatScreen->hide();
+        _chatScreen->deleteLater();
+        _chatScreen = nullptr;
+    }
 }
 
 void DiruzadaScreen::_retranslate()

@@ -19,6 +19,7 @@
 class AppState;
 class BoardState;
 class BoardView;
+class ChatScreen;
 class CollapsingMobileHeader;
 class ExpandingSearchAction;
 class IconButton;
@@ -75,6 +76,7 @@ private:
     void _buildNarrow();
     void _placeNarrowOverlays();
     void _syncChatPanel();
+    void _dropChatScreen();
     void _syncMobileHeader();
     void _retranslate();
 
@@ -92,6 +94,8 @@ private:
     // The layout shown now; rebuilt when the window crosses 1080 px.
     QWidget *_content = nullptr;
     QWidget *_chatPanel = nullptr;
+    // The embedded chat screen while the side panel shows.
+    QPointer<ChatScreen> _chatScreen;
     BoardView *_wideBoard = nullptr;
     BoardPager *_pager = nullptr;
     CollapsingMobileHeader *_mobileHeader = nullptr;

@@ -3,12 +3,16 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "features/chat/chat_empty_state.h"
 #include "features/chat/chat_filter_chips.h"
+#include "features/chat/chat_frame_corners.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_search_field.h"
 #include "features/chat/chat_tasks.h"
+#include "features/chat/conversation_header.h"
 #include "features/chat/conversation_pane.h"
 #include "features/chat/conversation_list.h"
+#include "features/chat/mobile_chat_conversation_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
@@ -17,6 +21,7 @@
 #include "ui/divider.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
+#include "ui/page_stack.h"
 #include "ui/surface.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/text_label.h"
@@ -76,14 +81,23 @@ ChatScreen::~ChatScreen() = default;
 
 void ChatScreen::setKitClock(KitClock *clock)
 {
+    _kitClock = clock;
     _mobileChatSearchDebounce.setClock(clock);
     _search->setClock(clock);
     _pane->setKitClock(clock);
+    _narrowPages->setClock(clock);
+    if (_page) {
+        _page->setKitClock(clock);
+    }
 }
 
 void ChatScreen::setFileDialogs(FileDialogs *dialogs)
 {
-    _pane->setFileDialogs(dialogs);
+    _dialogs = dialogs ? dialogs : _systemDialogs.get();
+    _pane->setFileDialogs(_dialogs);
+    if (_page) {
+        _page->setFileDialogs(_dialogs);
+    }
 }
 
 void ChatScreen::_buildWide()
@@ -150,45 +164,52 @@ void ChatScreen::_buildWide()
     line->setOpacity(0.75);
     row->addWidget(line);
 
-    // The open conversation comes here; until it does, the column names it.
-    auto *conversation = new Surface;
-    conversation->setColors(QColor::fromRgba(0xFFF6F8F7), QColor::fromRgba(0xFF101514));
-    _conversation = conversation;
+    // The open conversation: its header over the pane; the empty state while none is open.
+    _conversation = new QWidget;
     _conversation->setObjectName(QStringLiteral("chat-conversation"));
     _conversationStack = new QStackedLayout(_conversation);
-    _conversationPlaceholder = new QWidget;
-    _conversationPlaceholder->setObjectName(QStringLiteral("chat-conversation-placeholder"));
-    _conversationStack->addWidget(_conversationPlaceholder);
+    _emptyState = new ChatEmptyState;
+    _conversationStack->addWidget(_emptyState);
+    _detail = new Surface(ColorRole::surface);
+    _detail->setObjectName(QStringLiteral("chat-conversation-detail"));
+    auto *detail = new QVBoxLayout(_detail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(0);
+    _conversationHeader = new ConversationHeader(_embedded, bool(_onClose));
+    connect(_conversationHeader, &ConversationHeader::backRequested, this,
+            [this] { _state.clearActiveChat(); });
+    connect(_conversationHeader, &ConversationHeader::searchToggleRequested, this,
+            &ChatScreen::_toggleMessageSearch);
+    connect(_conversationHeader, &ConversationHeader::closeRequested, this, [this] {
+        const std::function<void()> close = _onClose;
+        close();
+    });
+    detail->addWidget(_conversationHeader);
+    detail->addWidget(new Divider(Qt::Horizontal));
     _systemDialogs = std::make_unique<SystemFileDialogs>(this);
+    _dialogs = _systemDialogs.get();
     _pane = new ConversationPane(_state, *_systemDialogs, _clock);
-    _conversationStack->addWidget(_pane);
-    auto *inner = new QVBoxLayout(_conversationPlaceholder);
-    inner->setContentsMargins(24, 24, 24, 24);
-    inner->addStretch(1);
-    auto *back = new IconButton(QStringLiteral("arrow_back"));
-    back->setObjectName(QStringLiteral("chat-back"));
-    connect(back, &IconButton::clicked, this, [this] { _state.clearActiveChat(); });
-    back->setVisible(_embedded);
-    inner->addWidget(back, 0, Qt::AlignHCenter);
-    _conversationTitle = new TextLabel(QString(), TextRole::titleMedium);
-    _conversationTitle->setObjectName(QStringLiteral("chat-conversation-title"));
-    _conversationTitle->setAlignment(Qt::AlignCenter);
-    _conversationTitle->setElided(true);
-    _conversationNote = new TextLabel(QStringLiteral("The open conversation"), TextRole::bodyMedium,
-                                      ColorRole::outline);
-    _conversationNote->setAlignment(Qt::AlignCenter);
-    inner->addWidget(_conversationTitle);
-    inner->addWidget(_conversationNote);
-    inner->addStretch(1);
+    detail->addWidget(_pane, 1);
+    _conversationStack->addWidget(_detail);
     row->addWidget(_conversation, 1);
 
     _listColumn = column;
     _columnDivider = line;
+    // The row is clipped to rounded corners; the side panel is a card with its border.
+    new ChatFrameCorners(_wide, 8, _embedded);
     _stack->addWidget(_wide);
 }
 
 void ChatScreen::_buildNarrow()
 {
+    // The list is the root page; an opened conversation slides in over it.
+    _narrowPages = new PageStack;
+    _narrowPages->setObjectName(QStringLiteral("chat-narrow-pages"));
+    connect(_narrowPages, &PageStack::popped, this, [this](QWidget *page) {
+        if (auto *conversation = qobject_cast<MobileChatConversationPage *>(page)) {
+            _onConversationPageClosed(conversation->chatId());
+        }
+    });
     _narrow = new QWidget;
     _narrow->setObjectName(QStringLiteral("chat-narrow"));
     _narrow->installEventFilter(this);
@@ -214,7 +235,8 @@ void ChatScreen::_buildNarrow()
     _header->setLeading({_mobileSearch});
     _header->setActions({_mobileNewChat});
     _header->setLeadingWidth(56);
-    _stack->addWidget(_narrow);
+    _narrowPages->push(_narrow, false);
+    _stack->addWidget(_narrowPages);
 }
 
 ChatActionScope ChatScreen::actionScope()
@@ -262,9 +284,8 @@ void ChatScreen::_retranslate()
     _header->setTitle(l10n.chats());
     _mobileSearch->setHintText(l10n.searchChats());
     _mobileSearch->setCloseTooltip(l10n.clearSearch());
-    if (auto *back = _conversation->findChild<IconButton *>(QStringLiteral("chat-back"))) {
-        back->setToolTip(l10n.backToChats());
-    }
+    _conversationHeader->retranslate();
+    _emptyState->retranslate();
     _sync(false);
     if (ConversationList *list = _shownList()) {
         list->refreshRows();
@@ -292,12 +313,20 @@ void ChatScreen::_applyLayout()
     }
     const bool changed = next != _layout || !_stack->currentWidget();
     _layout = next;
-    _stack->setCurrentWidget(_layout == Layout::narrow ? _narrow : _wide);
+    if (_layout != Layout::narrow && _page) {
+        // The two panes show the open conversation beside the list instead of its page.
+        _droppingPage = true;
+        _narrowPages->pop(false);
+        _droppingPage = false;
+    }
+    _stack->setCurrentWidget(_layout == Layout::narrow ? static_cast<QWidget *>(_narrowPages)
+                                                       : _wide);
     if (changed) {
         _sync(false);
     }
     if (_layout == Layout::narrow) {
         _layoutNarrow();
+        _scheduleActiveChatPage();
     }
     update();
 }
@@ -323,6 +352,10 @@ bool ChatScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _narrow && event->type() == QEvent::Resize) {
         _layoutNarrow();
+    } else if (watched == _narrow && event->type() == QEvent::Paint) {
+        // The list's page background, under the page stack's own.
+        QPainter p(_narrow);
+        p.fillRect(_narrow->rect(), QColor::fromRgba(theme().isDark() ? 0xFF111715 : 0xFFF7F9F8));
     }
     return ThemedWidget::eventFilter(watched, event);
 }
@@ -352,6 +385,9 @@ void ChatScreen::_onStoreChanged()
     }
     _sync(false);
     _keepMarksValid();
+    if (_layout == Layout::narrow) {
+        _scheduleActiveChatPage();
+    }
 }
 
 void ChatScreen::_sync(bool force)
@@ -383,17 +419,15 @@ void ChatScreen::_sync(bool force)
     _search->sync();
     _subtitle->setText(headerSubtitle());
 
-    // The conversation column (a placeholder until the conversation itself is built).
+    // The conversation column: the open conversation under its header, else the empty state.
     const std::optional<ChatRoom> active = _state.activeChat();
     if (active) {
         const UserProfile &other = ChatHelpers::_other(*active, _state);
-        _conversationTitle->setText(ChatHelpers::_chatDisplayTitle(&other));
-    } else {
-        _conversationTitle->setText(QString());
+        _conversationHeader->bind(*active, other);
+        _conversationHeader->actionsMenu()->setHandlers(
+            ChatActions::chatHandlers(actionScope(), *active, other));
     }
-    _conversationTitle->setVisible(bool(active));
-    _conversationStack->setCurrentWidget(active ? static_cast<QWidget *>(_pane)
-                                                : _conversationPlaceholder);
+    _conversationStack->setCurrentWidget(active ? _detail : static_cast<QWidget *>(_emptyState));
     if (_layout == Layout::sidePanel) {
         // The panel shows the list, or the open conversation in its place.
         _listColumn->setMinimumWidth(0);
@@ -430,9 +464,73 @@ void ChatScreen::selectChatFilter(const QString &key)
 
 void ChatScreen::_openMobileChat(const ChatRoom &room)
 {
-    // The conversation page of narrow windows comes with the conversation itself; until
-    // then the tap opens the chat in the store (selected and marked read).
     _state.selectChat(room.id);
+    _openMobileChatRoute(room.id);
+}
+
+MobileChatConversationPage *ChatScreen::conversationPage() const
+{
+    return _page.data();
+}
+
+void ChatScreen::_openMobileChatRoute(qint64 chatId)
+{
+    // One page at a time, and never a second one for the same chat.
+    if (!isVisible() || _conversationPageOpen || _conversationPageChatId == chatId) {
+        return;
+    }
+    _conversationPageOpen = true;
+    _conversationPageChatId = chatId;
+    _page = new MobileChatConversationPage(_state, chatId, *_dialogs, _clock);
+    if (_kitClock) {
+        _page->setKitClock(_kitClock);
+    }
+    QPointer<PageStack> pages(_narrowPages);
+    QPointer<MobileChatConversationPage> page(_page);
+    connect(_page, &MobileChatConversationPage::leaveRequested, this, [pages, page] {
+        if (pages && page && pages->currentPage() == page) {
+            pages->pop();
+        }
+    });
+    _narrowPages->push(_page);
+}
+
+void ChatScreen::_onConversationPageClosed(qint64 chatId)
+{
+    // Closing the page closes its chat, unless another one was opened meanwhile; a page
+    // that goes because the window widened leaves its chat open beside the list.
+    if (!_droppingPage && _state.activeChatId() == chatId) {
+        _state.clearActiveChat();
+    }
+    _conversationPageOpen = false;
+    _conversationPageChatId.reset();
+    _page = nullptr;
+}
+
+void ChatScreen::_scheduleActiveChatPage()
+{
+    // A chat opened elsewhere (a contact from the board) gets its page once the list has
+    // been laid out; a chat the list does not hold yet waits for it, or its page would
+    // close at once and take the chat's selection with it.
+    const std::optional<qint64> active = _state.activeChatId();
+    if (!active || _conversationPageOpen || _conversationPageChatId == active ||
+        !_state.activeChat()) {
+        return;
+    }
+    QPointer<ChatScreen> self(this);
+    const qint64 id = *active;
+    QTimer::singleShot(0, this, [self, id] {
+        if (self && self->_layout == Layout::narrow && self->isVisible() &&
+            self->_state.activeChatId() == id && self->_conversationPageChatId != id) {
+            self->_openMobileChatRoute(id);
+        }
+    });
+}
+
+void ChatScreen::_toggleMessageSearch()
+{
+    // Hiding the search empties it, so the whole conversation shows again.
+    _pane->setSearchOpen(!_pane->isSearchOpen());
 }
 
 void ChatScreen::_toggleMobileChatSearch()

@@ -22,14 +22,19 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AppState;
+class ChatEmptyState;
 class ChatFilterChips;
+class ConversationHeader;
 class ConversationPane;
+class MobileChatConversationPage;
+class PageStack;
 class FileDialogs;
 class ChatSearchField;
 class Clock;
@@ -57,8 +62,16 @@ public:
     void setKitClock(KitClock *clock);
     // Where attachments are picked and saved (the system's dialogs unless set).
     void setFileDialogs(FileDialogs *dialogs);
-    // The open conversation of the wide and side-panel layouts.
+    // The open conversation of the wide and side-panel layouts, and its header.
     ConversationPane *conversationPane() const { return _pane; }
+    ConversationHeader *conversationHeader() const { return _conversationHeader; }
+    // What the two-pane layout shows while no conversation is open.
+    ChatEmptyState *emptyState() const { return _emptyState; }
+    // The narrow layout's pages: the list, and the conversation page over it while open.
+    PageStack *narrowPages() const { return _narrowPages; }
+    MobileChatConversationPage *conversationPage() const;
+    bool conversationPageOpen() const { return _conversationPageOpen; }
+    std::optional<qint64> conversationPageChatId() const { return _conversationPageChatId; }
     // The screen's local marks (reply target, pinned message, stars, selection, notes).
     ChatMarksHolder *marks() const { return _marks; }
     // The screen as the place of its chat and message actions, with its marks.
@@ -101,6 +114,10 @@ private:
     void _keepMarksValid();
     void _applyMarks();
     void _openMobileChat(const ChatRoom &room);
+    void _openMobileChatRoute(qint64 chatId);
+    void _onConversationPageClosed(qint64 chatId);
+    void _scheduleActiveChatPage();
+    void _toggleMessageSearch();
     void _toggleMobileChatSearch();
     void _closeMobileChatSearch();
     void _onMobileChatSearchChanged(const QString &text);
@@ -144,14 +161,22 @@ private:
     ChatFilterChips *_wideChips = nullptr;
     ConversationList *_wideList = nullptr;
     QWidget *_conversation = nullptr;
-    TextLabel *_conversationTitle = nullptr;
-    TextLabel *_conversationNote = nullptr;
     QStackedLayout *_conversationStack = nullptr;
-    QWidget *_conversationPlaceholder = nullptr;
+    ChatEmptyState *_emptyState = nullptr;
+    QWidget *_detail = nullptr;
+    ConversationHeader *_conversationHeader = nullptr;
     ConversationPane *_pane = nullptr;
     ChatMarksHolder *_marks = nullptr;
     std::unique_ptr<FileDialogs> _systemDialogs;
+    FileDialogs *_dialogs = nullptr;
+    KitClock *_kitClock = nullptr;
     // Narrow.
+    PageStack *_narrowPages = nullptr;
+    QPointer<MobileChatConversationPage> _page;
+    bool _conversationPageOpen = false;
+    std::optional<qint64> _conversationPageChatId;
+    // The page goes because the layout left the narrow one: the open chat stays open.
+    bool _droppingPage = false;
     QWidget *_narrow = nullptr;
     ConversationList *_narrowList = nullptr;
     CollapsingMobileHeader *_header = nullptr;

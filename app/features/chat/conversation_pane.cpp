@@ -7,7 +7,10 @@
 #include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_bars.h"
 #include "features/chat/message_composer.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "ui/divider.h"
+#include "ui/icon_button.h"
 #include "ui/text_field.h"
 
 #include <QBoxLayout>
@@ -26,9 +29,20 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
     _search->setObjectName(QStringLiteral("conversation-search"));
     _search->setDense(true);
     _search->setPrefixIcon(QStringLiteral("search"));
-    _search->hide();
+    // Empties the search and keeps the field open.
+    _searchClear = new IconButton(QStringLiteral("close"));
+    _searchClear->setObjectName(QStringLiteral("conversation-search-clear"));
+    _searchClear->setButtonSize(IconButton::Size::small);
+    connect(_searchClear, &IconButton::clicked, this, [this] { setSearchText(QString()); });
+    _search->setTrailingWidget(_searchClear);
     connect(_search, &TextField::textChanged, this, &ConversationPane::setSearchText);
-    _column->addWidget(_search);
+    // 12 px from the sides and 10 from the top, shown while the search is open.
+    _searchRow = new QWidget;
+    auto *searchRow = new QHBoxLayout(_searchRow);
+    searchRow->setContentsMargins(12, 10, 12, 6);
+    searchRow->addWidget(_search);
+    _searchRow->hide();
+    _column->addWidget(_searchRow);
     _pinnedBar = new PinnedMessageBar;
     _pinnedBar->hide();
     connect(_pinnedBar, &PinnedMessageBar::unpinRequested, this, [this] {
@@ -79,6 +93,22 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
     });
     _column->addWidget(_toolbar);
     connect(&state, &AppState::changed, this, &ConversationPane::sync);
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &ConversationPane::_retranslate);
+    _retranslate();
+    sync();
+}
+
+void ConversationPane::_retranslate()
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    _search->setHint(l10n.searchChat());
+    _searchClear->setToolTip(l10n.clearSearch());
+}
+
+void ConversationPane::setFollowedChat(std::optional<qint64> chatId)
+{
+    _followed = chatId;
     sync();
 }
 
@@ -118,7 +148,17 @@ std::optional<qint64> ConversationPane::chatId() const
 
 void ConversationPane::sync()
 {
-    std::optional<ChatRoom> active = _state.activeChat();
+    std::optional<ChatRoom> active;
+    if (!_followed) {
+        active = _state.activeChat();
+    } else {
+        for (const ChatRoom &room : _state.chats()) {
+            if (room.id == *_followed) {
+                active = room;
+                break;
+            }
+        }
+    }
     const bool otherChat = !active || !_room || active->id != _room->id;
     _room = std::move(active);
     if (!_room) {
@@ -234,7 +274,7 @@ void ConversationPane::setNotes(const QHash<qint64, QString> &notes)
 
 void ConversationPane::setSearchOpen(bool open)
 {
-    _search->setVisible(open);
+    _searchRow->setVisible(open);
     if (open) {
         _search->focusEditor();
     } else {
@@ -244,7 +284,7 @@ void ConversationPane::setSearchOpen(bool open)
 
 bool ConversationPane::isSearchOpen() const
 {
-    return !_search->isHidden();
+    return !_searchRow->isHidden();
 }
 
 void ConversationPane::setSearchText(const QString &text)

@@ -27,6 +27,7 @@ class AppState;
 class ChatContextBox;
 class Clock;
 class FileDialogs;
+class IconButton;
 class MessageComposer;
 class PinnedMessageBar;
 class QVBoxLayout;
@@ -83,6 +84,10 @@ public:
 
     // Reads the store again (the pane does so on each of its notifications).
     void sync();
+    // The chat shown: the store's open one (none set), or the listed chat of this id
+    // (the narrow conversation page), which shows nothing once that chat is gone.
+    void setFollowedChat(std::optional<qint64> chatId);
+    IconButton *searchClearButton() const { return _searchClear; }
 
 signals:
     void messageAction(const QString &action, const ChatMessage &message);
@@ -99,12 +104,14 @@ private:
     void _applyListState();
     void _syncBottom();
     void _dropVanished();
+    void _retranslate();
 
     AppState &_state;
     FileDialogs *_dialogs;
     const Clock &_clock;
     KitClock *_kitClock = nullptr;
     MessageActionHandlers _handlers;
+    std::optional<qint64> _followed;
     std::optional<ChatRoom> _room;
     std::optional<ChatMessage> _reply;
     std::optional<ChatMessage> _pinned;
@@ -113,6 +120,8 @@ private:
     QVBoxLayout *_column;
     ChatContextBox *_context;
     TextField *_search;
+    IconButton *_searchClear;
+    QWidget *_searchRow;
     PinnedMessageBar *_pinnedBar;
     MessageList *_list;
     QPointer<MessageComposer> _composer;

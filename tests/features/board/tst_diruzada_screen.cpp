@@ -186,7 +186,7 @@ void TstDiruzadaScreen::chatPanelClosesAndReopens()
     f.startSignedIn(1);
     Screen s(f, 1500);
     QVERIFY(s->chatPanelShown());
-    s->findChild<Control *>(QStringLiteral("chatPanelClose"))->click();
+    s->findChild<Control *>(QStringLiteral("chat-panel-close"))->click();
     QVERIFY(!s->chatPanelShown());
     QVERIFY(!s->chatPanelOpen());
     // Contacting a post opens it again.
