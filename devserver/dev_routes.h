@@ -26,6 +26,7 @@ void registerBillingRoutes(DevServer &server);
 void registerAdminRoutes(DevServer &server);
 void registerSupportRoutes(DevServer &server);
 void registerSecurityRoutes(DevServer &server);
+void registerAdminPaymentRoutes(DevServer &server);
 // Moves the seed's "seeded_company_documents" into the companies they name.
 void applySeededDocuments(DevServer &server);
 

@@ -547,6 +547,7 @@ void DevServer::registerBuiltInRoutes()
     registerBillingRoutes(*this);
     registerAdminRoutes(*this);
     registerSupportRoutes(*this);
+    registerAdminPaymentRoutes(*this);
     registerSecurityRoutes(*this);
 }
 

@@ -64,6 +64,7 @@ int main(int argc, char **argv)
                 server.mergeSeed(QStringLiteral("billing"));
                 server.mergeSeed(QStringLiteral("demo_support"));
                 server.mergeSeed(QStringLiteral("demo_documents"));
+                server.mergeSeed(QStringLiteral("admin_payments"));
                 applySeededDocuments(server);
             }
         } catch (const std::exception &e) {

@@ -192,7 +192,7 @@ QCoro::Task<void> AdminListTab::reload()
         if (!self) {
             co_return;
         }
-        rows = Admin::objectList(reply, _setup.listKey);
+        rows = _setup.readRows ? _setup.readRows(reply) : Admin::objectList(reply, _setup.listKey);
         if (_setup.validate) {
             for (const Json::Object &row : rows) {
                 _setup.validate(row);

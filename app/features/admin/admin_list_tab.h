@@ -100,6 +100,9 @@ struct AdminListSetup
     std::function<AdminRowCard *(QWidget *parent)> createCard;
     // Checks each loaded row; throwing (a TypeError) fails the load with its text.
     std::function<void(const Json::Object &)> validate;
+    // Reads the rows of a reply whose list is not directly under listKey (a paged answer);
+    // throwing fails the load with its text.
+    std::function<QList<Json::Object>(const Json::Object &reply)> readRows;
     int estimatedRowHeight = 96;
     int spacing = 10;
 

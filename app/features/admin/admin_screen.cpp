@@ -6,7 +6,9 @@
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_payments_tab.h"
 #include "features/admin/admin_tabs.h"
+#include "features/admin/admin_user_actions.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
@@ -110,7 +112,8 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
          [](AdminScreen &s) -> QWidget * { return makeVerificationTab(s); }},
         {QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("flag"),
          [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
-        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"), {}},
+        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"),
+         [](AdminScreen &s) -> QWidget * { return makePaymentsTab(s); }},
         {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"), {}},
         {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"), {}},
         {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"), {}},
@@ -181,6 +184,7 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             [this] { _retranslate(); });
     _retranslate();
+    installAdminUserActions(*this);
     load();
 }
 
