@@ -80,6 +80,7 @@ private Q_SLOTS:
     void failedSwitchKeepsTheStaffSession_data();
     void failedSwitchKeepsTheStaffSession();
     void returnToAdminFailureKeepsTheSession();
+    void failedNestedSwitchKeepsTheFirstUser();
 
     void screenshots();
 
@@ -478,6 +479,29 @@ void TestAdminImpersonation::returnToAdminFailureKeepsTheSession()
     QCOMPARE(fx->log.count(QStringLiteral("realtime disconnect")), 1);
     QTRY_COMPARE(fx->log.count(QStringLiteral("realtime connect")), 1);
     QCOMPARE(fx->realtime.lastToken, userToken);
+}
+
+void TestAdminImpersonation::failedNestedSwitchKeepsTheFirstUser()
+{
+    fx->startSignedIn(3);
+    const QString adminToken = *fx->state->api().token();
+    Json::Object first = TestSupport::object(R"({"user": {"id": 2, "name": "Miriam Vogel"},
+                                                 "impersonation": {"reason": "Ticket 118"}})");
+    first["token"] = Json::fromQString(fx->server.issueToken(2));
+    TestSupport::await(fx->state->beginImpersonation(first));
+    const QString firstToken = *fx->state->api().token();
+
+    fx->server.overrideRoute("GET", "/api/me", jsonReply(R"({"message": "Server error"})", 500));
+    Json::Object second = TestSupport::object(R"({"user": {"id": 5}, "impersonation": {}})");
+    second["token"] = Json::fromQString(fx->server.issueToken(5));
+    QCOMPARE(TestSupport::failureOf(fx->state->beginImpersonation(second)),
+             QStringLiteral("Server error"));
+    // Back to the first impersonation, with the administrator's token still kept.
+    QCOMPARE(*fx->state->api().token(), firstToken);
+    QCOMPARE(fx->secure.values.value(kJwt), firstToken);
+    QCOMPARE(fx->secure.values.value(kAdminJwt), adminToken);
+    QCOMPARE(fx->state->user()->id, 2);
+    QCOMPARE(Json::textForm(*fx->state->impersonation(), "reason"), QStringLiteral("Ticket 118"));
 }
 
 void TestAdminImpersonation::screenshots()

@@ -453,6 +453,8 @@ void TestAdminPayments::screenshots()
             }
             QVERIFY(dialog);
             type(shownChild<TextField>(dialog, "admin-refund-amount"), QStringLiteral("1,50"));
+            // The field error grows the dialog once its relayout has run.
+            QVERIFY(TestSupport::drainPostedEvents());
             QTRY_VERIFY(TestSupport::animationsSettled(screen.get()));
             VARNEL_SCREENSHOT(*screen, name + "_refund.png");
         }
