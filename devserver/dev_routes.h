@@ -27,6 +27,7 @@ void registerAdminRoutes(DevServer &server);
 void registerSupportRoutes(DevServer &server);
 void registerSecurityRoutes(DevServer &server);
 void registerAdminSupportRoutes(DevServer &server);
+void registerAdminPaymentRoutes(DevServer &server);
 // Moves the seed's "seeded_company_documents" into the companies they name.
 void applySeededDocuments(DevServer &server);
 

@@ -548,6 +548,7 @@ void DevServer::registerBuiltInRoutes()
     registerBillingRoutes(*this);
     registerAdminRoutes(*this);
     registerSupportRoutes(*this);
+    registerAdminPaymentRoutes(*this);
     registerSecurityRoutes(*this);
     registerAdminSupportRoutes(*this);
     registerAdminPlanRoutes(*this);

@@ -66,6 +66,7 @@ int main(int argc, char **argv)
                 server.mergeSeed(QStringLiteral("demo_documents"));
                 server.mergeSeed(QStringLiteral("demo_admin_support"));
                 server.mergeSeed(QStringLiteral("admin_catalogue"));
+                server.mergeSeed(QStringLiteral("admin_payments"));
                 applySeededDocuments(server);
             }
         } catch (const std::exception &e) {

@@ -538,28 +538,89 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     if (!token || token->isEmpty()) {
         throw ApiException(QStringLiteral("The impersonation token was not returned."));
     }
+    // The user is read before anything changes: an answer whose user cannot be read must
+    // not leave the administrator's session switched to a token nobody is shown for.
+    const Json::Object *userObject = Json::nestedObject(answer, "user");
+    if (!userObject) {
+        throw ApiException(QStringLiteral("The impersonated user was not returned."));
+    }
+    const UserProfile user = UserProfile::fromJson(*userObject);
+    const Json::Object *impersonationObject = Json::nestedObject(answer, "impersonation");
+    const Json::Object impersonation =
+        impersonationObject ? Json::detachedCopy(*impersonationObject) : Json::Object();
+
+    // What a switch that fails half-way goes back to.
+    const std::optional<QString> staffToken = _api->token();
+    const std::optional<UserProfile> staffUser = _user;
+    const std::optional<Json::Object> staffImpersonation = _impersonation;
+
     const Epoch alive = _epochNow();
     co_await _realtime->disconnect();
-    if (_gone(alive)) {
+    if (_stale(alive)) {
         co_return;
     }
-    QCoro::Task<void> switching = _api->beginImpersonation(*token);
-    co_await std::move(switching);
-    if (_gone(alive)) {
+    std::optional<Epoch> switched;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> switching = _api->beginImpersonation(*token);
+        co_await std::move(switching);
+        if (_stale(alive)) {
+            co_return;
+        }
+        _startEpoch();
+        switched = _epochNow();
+        _impersonation = impersonation;
+        _user = user;
+        _loadLocalPreferences(_user->id);
+        QCoro::Task<void> refresh = refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (switched ? _stale(*switched) : _stale(alive)) {
+        // Signed out or switched again meanwhile: that session is not this one to undo.
         co_return;
     }
-    _startEpoch();
-    const Epoch epoch = _epochNow();
-    const Json::Object *impersonation = Json::nestedObject(answer, "impersonation");
-    _impersonation = impersonation ? Json::detachedCopy(*impersonation) : Json::Object();
-    const Json::Object *user = Json::nestedObject(answer, "user");
-    _user = UserProfile::fromJson(user ? *user : Json::emptyObject());
-    _loadLocalPreferences(_user->id);
-    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
-    co_await std::move(refresh);
-    if (_stale(epoch)) {
-        co_return;
+    if (failure) {
+        // The impersonated session did not start: the staff member's own session comes back
+        // as it was, and the failure is the caller's to show.
+        try {
+            if (staffImpersonation && staffToken) {
+                // Nested: the user impersonated before becomes current again; the
+                // administrator's own token stays kept.
+                QCoro::Task<void> restoring =
+                    _api->beginImpersonation(staffToken.value_or(QString()));
+                co_await std::move(restoring);
+            } else {
+                QCoro::Task<bool> restoring = _api->endImpersonation();
+                co_await std::move(restoring);
+            }
+        } catch (...) {
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("Unable to store the restored session: ") +
+                       errorText(std::current_exception());
+        }
+        if (_gone(alive)) {
+            co_return;
+        }
+        _startEpoch();
+        const Epoch restored = _epochNow();
+        _user = staffUser;
+        _impersonation = staffImpersonation;
+        try {
+            _loadLocalPreferences(_currentUserId());
+        } catch (...) {
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("Unable to read the restored preferences: ") +
+                       errorText(std::current_exception());
+        }
+        co_await _connectRealtime();
+        if (!_stale(restored)) {
+            notify();
+        }
+        std::rethrow_exception(failure);
     }
+    const Epoch epoch = *switched;
     co_await _connectRealtime();
     if (_stale(epoch)) {
         co_return;
@@ -574,16 +635,30 @@ QCoro::Task<void> AppState::endImpersonation()
     if (_gone(alive)) {
         co_return;
     }
-    co_await _api->post(QStringLiteral("/auth/impersonation/end"), Json::Object());
+    std::exception_ptr failure;
+    bool restored = false;
+    try {
+        co_await _api->post(QStringLiteral("/auth/impersonation/end"), Json::Object());
+        if (_gone(alive)) {
+            co_return;
+        }
+        restored = co_await _api->endImpersonation();
+        if (!restored) {
+            throw ApiException(
+                QStringLiteral("The original administrator session is unavailable."));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (_gone(alive)) {
         co_return;
     }
-    const bool restored = co_await _api->endImpersonation();
-    if (_gone(alive)) {
-        co_return;
-    }
-    if (!restored) {
-        throw ApiException(QStringLiteral("The original administrator session is unavailable."));
+    if (failure) {
+        // The impersonated session goes on: so does its realtime connection.
+        if (!_stale(alive)) {
+            co_await _connectRealtime();
+        }
+        std::rethrow_exception(failure);
     }
     _startEpoch();
     const Epoch epoch = _epochNow();

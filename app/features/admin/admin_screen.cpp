@@ -2,16 +2,18 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "features/admin/admin_ads_tab.h"
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_feedback_tab.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_payments_tab.h"
+#include "features/admin/admin_plans_tab.h"
 #include "features/admin/admin_status_views.h"
 #include "features/admin/admin_support_tab.h"
 #include "features/admin/admin_tabs.h"
-#include "features/admin/admin_plans_tab.h"
-#include "features/admin/admin_ads_tab.h"
+#include "features/admin/admin_user_actions.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
@@ -99,13 +101,10 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
          [](AdminScreen &s) -> QWidget * { return makeOverviewTab(s); }},
         {QStringLiteral("statistics"), QStringLiteral("Statistics"), QStringLiteral("bar_chart"),
          [](AdminScreen &s) -> QWidget * { return makeStatisticsTab(s); }},
-        {QStringLiteral("notifications"),
-         QStringLiteral("Notifications"),
+        {QStringLiteral("notifications"), QStringLiteral("Notifications"),
          QStringLiteral("notifications_active"),
          [](AdminScreen &s) -> QWidget * { return makeNotificationsTab(s); }},
-        {QStringLiteral("health"),
-         QStringLiteral("Health"),
-         QStringLiteral("health_and_safety"),
+        {QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("health_and_safety"),
          [](AdminScreen &s) -> QWidget * { return makeHealthTab(s); }},
         {QStringLiteral("users"), QStringLiteral("Users"), QStringLiteral("people"),
          [](AdminScreen &s) -> QWidget * { return makeUsersTab(s); }},
@@ -115,7 +114,8 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
          [](AdminScreen &s) -> QWidget * { return makeVerificationTab(s); }},
         {QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("flag"),
          [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
-        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"), {}},
+        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"),
+         [](AdminScreen &s) -> QWidget * { return makePaymentsTab(s); }},
         {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"),
          [](AdminScreen &s) -> QWidget * { return makePlansTab(s); }},
         {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"),
@@ -190,6 +190,7 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             [this] { _retranslate(); });
     _retranslate();
+    installAdminUserActions(*this);
     load();
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// The payments tab's rules: reading a payment row of the server, the texts of its card, the
+// list's query and reply, and the refund dialog's check of what was typed. No widgets.
+
+#include "core/api_client.h"
+#include "core/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Admin {
+
+// A payment row as the tab shows it. Cents are whole numbers read by Admin::number
+// (decimal text and anything else that is not a whole number count as 0).
+struct PaymentRow
+{
+    QString id;
+    qint64 amountCents = 0;
+    qint64 refundedCents = 0;
+    QString currency;    // "EUR" when missing
+    QString status;      // "unknown" when missing
+    QString companyName; // "Unknown company" when missing
+    QString intentId;    // empty: no payment intent
+    std::optional<QString> paidAt;
+
+    static PaymentRow fromJson(const Json::Object &row);
+    // Amount less what was refunded; 0 or below when nothing is left.
+    qint64 remainingCents() const;
+    // Something is left and there is a payment intent to refund through.
+    bool refundable() const;
+};
+
+// Cents with exactly two decimals and no grouping: 1250 -> "12.50", -50 -> "-0.50".
+QString centsText(qint64 cents);
+// "12.50 EUR".
+QString paymentTitle(const PaymentRow &payment);
+// The card's subtitle lines: company and status, the intent (when there is one), the
+// refunded sum and the payment date (when there is one).
+QStringList paymentLines(const PaymentRow &payment);
+
+// The status filter's codes, "all" first.
+QStringList paymentStatuses();
+ApiQuery paymentsQuery(const QString &search, const QString &status);
+// The reply's "data" object (missing: empty) and its own "data" list of objects (missing:
+// empty). Any other shape fails with a TypeError.
+QList<Json::Object> paymentRows(const Json::Object &reply);
+
+// What the refund dialog makes of its fields.
+struct RefundCheck
+{
+    qint64 cents = 0;    // the typed amount in cents (0 while it does not read)
+    QString amountError; // why the amount cannot be sent; empty when it can, or when empty
+    bool valid = false;  // 1 <= cents <= remaining and a reason of 5 characters
+};
+RefundCheck checkRefund(const QString &amountText, const QString &reason, qint64 remainingCents,
+                        const QString &currency);
+Json::Object refundBody(qint64 cents, const QString &reason);
+
+} // namespace Admin
