@@ -6,6 +6,7 @@
 // "ad_rates".
 
 #include "devserver/admin_plan_routes.h"
+#include "devserver/admin_staff.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 
@@ -16,30 +17,9 @@
 namespace json = boost::json;
 
 using namespace DevData;
+using AdminRoutes::staffRoute;
 
 namespace {
-
-std::optional<DevReply> refuseNonStaff(DevServer &server, const DevRequest &r)
-{
-    const json::object *user = r.userId ? server.user(*r.userId) : nullptr;
-    if (!user || text(*user, "user_type") != QLatin1String("admin")) {
-        return DevReply::error(403, QStringLiteral("This action is unauthorized."));
-    }
-    return std::nullopt;
-}
-
-using StaffHandler = std::function<DevReply(DevServer &, DevRequest &)>;
-
-void staffRoute(DevServer &server, const QString &method, const QString &pattern,
-                StaffHandler handler)
-{
-    server.route(method, pattern, [&server, handler](DevRequest &r) {
-        if (auto refused = refuseNonStaff(server, r)) {
-            return *refused;
-        }
-        return handler(server, r);
-    });
-}
 
 json::object *byPathId(DevServer &server, std::string_view collection, const DevRequest &r)
 {

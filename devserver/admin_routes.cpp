@@ -4,6 +4,7 @@
 // console's reload shows what was done.
 
 #include "devserver/admin_seed.h"
+#include "devserver/admin_staff.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 
@@ -34,20 +35,6 @@ QString idText(const json::value &id)
         return QString::fromUtf8(id.get_string().data(), qsizetype(id.get_string().size()));
     }
     return {};
-}
-
-using StaffHandler = std::function<DevReply(DevServer &, DevRequest &)>;
-
-void staffRoute(DevServer &server, const QString &method, const QString &pattern,
-                StaffHandler handler)
-{
-    server.route(method, pattern, [&server, handler](DevRequest &r) {
-        if (auto refused = refuseNonStaff(server, r)) {
-            return *refused;
-        }
-        AdminSeed::ensure(server);
-        return handler(server, r);
-    });
 }
 
 json::object *byId(DevServer &server, std::string_view collection, const QString &id)
@@ -119,6 +106,18 @@ qint64 countWhere(DevServer &server, std::string_view collection, std::string_vi
 
 namespace AdminRoutes {
 
+void staffRoute(DevServer &server, const QString &method, const QString &pattern,
+                StaffHandler handler)
+{
+    server.route(method, pattern, [&server, handler](DevRequest &r) {
+        if (auto refused = refuseNonStaff(server, r)) {
+            return *refused;
+        }
+        AdminSeed::ensure(server);
+        return handler(server, r);
+    });
+}
+
 // The staff's download of a company's verification document; none when the request is not
 // a staff member's or the id is not one of the console's documents.
 std::optional<DevReply> documentDownload(DevServer &server, const DevRequest &r)
@@ -138,6 +137,8 @@ std::optional<DevReply> documentDownload(DevServer &server, const DevRequest &r)
 }
 
 } // namespace AdminRoutes
+
+using AdminRoutes::staffRoute;
 
 void registerAdminRoutes(DevServer &server)
 {

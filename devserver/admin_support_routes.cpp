@@ -4,6 +4,7 @@
 // the inbox entry goes out live on the customer's private channel. The delivery overview
 // counts the inbox entries really sent; the health report reads the realtime endpoint.
 
+#include "devserver/admin_staff.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
@@ -14,22 +15,9 @@
 
 namespace json = boost::json;
 using namespace DevData;
+using AdminRoutes::staffRoute;
 
 namespace {
-
-using StaffHandler = std::function<DevReply(DevServer &, DevRequest &)>;
-
-void staffOnly(DevServer &server, const QString &method, const QString &pattern,
-               StaffHandler handler)
-{
-    server.route(method, pattern, [&server, handler](DevRequest &r) {
-        const json::object *user = r.userId ? server.user(*r.userId) : nullptr;
-        if (!user || text(*user, "user_type") != QLatin1String("admin")) {
-            return DevReply::error(403, QStringLiteral("This action is unauthorized."));
-        }
-        return handler(server, r);
-    });
-}
 
 json::object paged(json::array rows, qint64 perPage, qint64 total)
 {
@@ -362,15 +350,15 @@ DevReply systemHealth(DevServer &server, DevRequest &)
 
 void registerAdminSupportRoutes(DevServer &server)
 {
-    staffOnly(server, QStringLiteral("GET"), QStringLiteral("/api/admin/support-tickets"),
-              &listTickets);
-    staffOnly(server, QStringLiteral("PUT"), QStringLiteral("/api/admin/support-tickets/{id}"),
-              &updateTicket);
-    staffOnly(server, QStringLiteral("GET"), QStringLiteral("/api/admin/feedback"), &listFeedback);
-    staffOnly(server, QStringLiteral("POST"), QStringLiteral("/api/admin/feedback/{id}/review"),
-              &reviewFeedback);
-    staffOnly(server, QStringLiteral("GET"), QStringLiteral("/api/admin/notifications/overview"),
-              &notificationsOverview);
-    staffOnly(server, QStringLiteral("GET"), QStringLiteral("/api/admin/system/health"),
-              &systemHealth);
+    staffRoute(server, QStringLiteral("GET"), QStringLiteral("/api/admin/support-tickets"),
+               &listTickets);
+    staffRoute(server, QStringLiteral("PUT"), QStringLiteral("/api/admin/support-tickets/{id}"),
+               &updateTicket);
+    staffRoute(server, QStringLiteral("GET"), QStringLiteral("/api/admin/feedback"), &listFeedback);
+    staffRoute(server, QStringLiteral("POST"), QStringLiteral("/api/admin/feedback/{id}/review"),
+               &reviewFeedback);
+    staffRoute(server, QStringLiteral("GET"), QStringLiteral("/api/admin/notifications/overview"),
+               &notificationsOverview);
+    staffRoute(server, QStringLiteral("GET"), QStringLiteral("/api/admin/system/health"),
+               &systemHealth);
 }

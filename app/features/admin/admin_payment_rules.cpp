@@ -37,15 +37,6 @@ bool PaymentRow::refundable() const
     return remainingCents() > 0 && !intentId.isEmpty();
 }
 
-QString centsText(qint64 cents)
-{
-    const bool negative = cents < 0;
-    // Unsigned, so that the smallest qint64 has a magnitude too.
-    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString paymentTitle(const PaymentRow &payment)
 {
     return centsText(payment.amountCents) + QLatin1Char(' ') + payment.currency;

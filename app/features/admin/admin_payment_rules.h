@@ -5,6 +5,7 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "features/admin/admin_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,6 @@ struct PaymentRow
     bool refundable() const;
 };
 
-// Cents with exactly two decimals and no grouping: 1250 -> "12.50", -50 -> "-0.50".
-QString centsText(qint64 cents);
 // "12.50 EUR".
 QString paymentTitle(const PaymentRow &payment);
 // The card's subtitle lines: company and status, the intent (when there is one), the

@@ -116,15 +116,6 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 } // namespace
 
-QString centsText(qint64 cents)
-{
-    const qint64 whole = cents / 100;
-    const qint64 rest = std::abs(cents % 100);
-    const QString sign = cents < 0 && whole == 0 ? QStringLiteral("-") : QString();
-    return sign + QString::number(whole) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
-}
-
 // --- Plans ---------------------------------------------------------------------------
 
 QString planLimitLabel(const QString &key, const QString &value)

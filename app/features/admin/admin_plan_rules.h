@@ -18,9 +18,6 @@
 
 namespace Admin {
 
-// Cents as units with exactly two decimals ("49.00", "-0.50").
-QString centsText(qint64 cents);
-
 // --- Plans ---------------------------------------------------------------------------
 
 QString planLimitLabel(const QString &key, const QString &value);

@@ -19,6 +19,9 @@
 
 namespace Admin {
 
+// Cents with exactly two decimals and no grouping: 1250 -> "12.50", -50 -> "-0.50".
+QString centsText(qint64 cents);
+
 // Colours with a meaning across the console.
 inline constexpr QRgb kGreen = 0xFF0F5F4C;
 inline constexpr QRgb kAmber = 0xFFC67521;

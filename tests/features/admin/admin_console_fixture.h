@@ -17,28 +17,15 @@
 #include "ui/snack_bar.h"
 #include "ui/tab_bar.h"
 #include "ui/virtual_list.h"
+#include "support/widget_lookup.h"
 
 #include <QVariantAnimation>
 #include <QtTest>
 
 namespace AdminConsoleTest {
 
-inline void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
+using TestSupport::shownChild;
+using TestSupport::pump;
 
 struct Console
 {

@@ -11,6 +11,7 @@
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
+#include "shared/mobile_page_transition.h"
 #include "shared/impersonation_banner.h"
 #include "support/animations.h"
 #include "ui/button.h"
@@ -27,32 +28,20 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/widget_lookup.h"
+
 #include <QtTest>
 
 using namespace StoreTest;
 
 namespace {
 
+using TestSupport::shownChild;
+using TestSupport::pump;
+
 const QString kJwt = QStringLiteral("jwt");
 const QString kAdminJwt = QStringLiteral("admin_jwt");
 const QString kImpersonate = QStringLiteral("/api/admin/users/1/impersonate");
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 UserProfile userOf(const char *json)
 {
@@ -153,6 +142,8 @@ AdminListTab *TestAdminImpersonation::openConsole(int width)
         return nullptr;
     }
     QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 8000);
+    // In narrow windows the console slides in over the board.
+    QTRY_LOOP_IMPL_PUBLIC(!shell->transition()->isAnimating(), 5000);
     screen->selectTab(AdminScreen::usersTab);
     QTRY_LOOP_IMPL_PUBLIC(screen->tabPage(AdminScreen::usersTab), 5000);
     pump();
@@ -444,7 +435,8 @@ void TestAdminImpersonation::failedSwitchKeepsTheStaffSession()
     QVERIFY(!fx->secure.values.contains(kAdminJwt));
     QCOMPARE(fx->state->user()->id, 3);
     QVERIFY(!fx->state->impersonation());
-    QVERIFY(!shell->banner()->isVisible());
+    // The shell follows the store on its next change notification.
+    QTRY_VERIFY(!shell->banner()->isVisible());
     QCOMPARE(fx->realtime.lastToken, adminToken);
     if (dialogStays) {
         // Open with what was typed, for another code.

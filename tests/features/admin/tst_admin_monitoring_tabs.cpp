@@ -13,18 +13,15 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include "support/widget_lookup.h"
+
 #include <QtTest>
 
 using namespace StoreTest;
 
 namespace {
 
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using TestSupport::pump;
 
 QStringList texts(QWidget *root, const QString &name)
 {

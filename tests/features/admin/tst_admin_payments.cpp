@@ -21,30 +21,18 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/widget_lookup.h"
+
 #include <QtTest>
 
 using namespace StoreTest;
 
 namespace {
 
+using TestSupport::shownChild;
+using TestSupport::pump;
+
 const QString kPayments = QStringLiteral("/api/admin/payments");
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 // Three payments: one partly refunded through an intent, one refunded in full, and one
 // with its cents as text and neither currency, company, intent nor date.

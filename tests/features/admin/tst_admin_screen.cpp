@@ -23,6 +23,8 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/widget_lookup.h"
+
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QtTest>
@@ -31,26 +33,12 @@ using namespace StoreTest;
 
 namespace {
 
+using TestSupport::shownChild;
+using TestSupport::pump;
+
 const QString kUsers = QStringLiteral("/api/admin/users");
 const QString kReports = QStringLiteral("/api/admin/reports");
 const QString kAudit = QStringLiteral("/api/admin/audit-logs");
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -28,6 +28,8 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/widget_lookup.h"
+
 #include <QtTest>
 
 using namespace StoreTest;
@@ -36,25 +38,11 @@ using Admin::TicketDrafts;
 
 namespace {
 
+using TestSupport::shownChild;
+using TestSupport::pump;
+
 const QString kTickets = QStringLiteral("/api/admin/support-tickets");
 const QString kFeedback = QStringLiteral("/api/admin/feedback");
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-template <class T = QWidget> T *shownChild(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisibleTo(root->window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 void click(QWidget *w)
 {
