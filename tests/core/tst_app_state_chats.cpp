@@ -734,12 +734,14 @@ void TestAppStateChats::sendMessageMergesTheOwnMessage()
     QCOMPARE(f->count("GET", "/chats"), 0);
     const std::chrono::milliseconds debounce = f->timings.chatRefreshDebounce;
     std::optional<QCoro::Task<void>> second;
+    // Started as the second send starts: the debounce restarts when its reply arrives, so
+    // the list comes at least a debounce later (without the restart, half a debounce).
+    QElapsedTimer sinceSecond;
     QTimer::singleShot(debounce / 2, Qt::PreciseTimer, [&] {
+        sinceSecond.start();
         second = f->state->sendMessage(kChat, QStringLiteral("And the address?"));
     });
     QTRY_VERIFY(second && second->isReady());
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
     await(std::move(*second));
     QCOMPARE(f->count("GET", "/chats"), 0);
     QTRY_COMPARE(f->count("GET", "/chats"), 1);
