@@ -83,6 +83,16 @@ QWidget *messageTile(const ReportMessageEvidence &message)
 
 } // namespace
 
+TextLabel *makeDialogFailureLine(const QString &objectName)
+{
+    auto *line = new TextLabel({}, TextRole::bodyMedium);
+    line->setObjectName(objectName);
+    line->setColorRole(ColorRole::error);
+    line->setWordWrap(true);
+    line->setVisible(false);
+    return line;
+}
+
 QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report)
 {
     auto *card = new DialogCard(QStringLiteral("Review report #") + QString::number(report.id));

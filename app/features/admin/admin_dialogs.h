@@ -12,6 +12,11 @@
 class QWidget;
 
 // The chosen status ("dismissed", "reviewing", "resolved") or empty for Close.
+class TextLabel;
+
+// The error line under a dialog's fields: hidden until a refused request fills it.
+TextLabel *makeDialogFailureLine(const QString &objectName);
+
 QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report);
 QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry);
 

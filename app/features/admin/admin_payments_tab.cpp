@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "features/admin/admin_cards.h"
+#include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
@@ -150,11 +151,7 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object
     form->reason->setObjectName(QStringLiteral("admin-refund-reason"));
     form->reason->setMultiLine(3, 5);
     layout->addWidget(form->reason);
-    form->failure = new TextLabel({}, TextRole::bodyMedium);
-    form->failure->setObjectName(QStringLiteral("admin-refund-failure"));
-    form->failure->setColorRole(ColorRole::error);
-    form->failure->setWordWrap(true);
-    form->failure->setVisible(false);
+    form->failure = makeDialogFailureLine(QStringLiteral("admin-refund-failure"));
     layout->addWidget(form->failure);
     card->setBody(body);
     card->addCancelAction(QStringLiteral("Cancel"))

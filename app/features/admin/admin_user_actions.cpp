@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
@@ -234,11 +235,7 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
     form->code->setObjectName(QStringLiteral("admin-impersonation-code"));
     form->code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(form->code);
-    form->failure = new TextLabel({}, TextRole::bodyMedium);
-    form->failure->setObjectName(QStringLiteral("admin-impersonation-failure"));
-    form->failure->setColorRole(ColorRole::error);
-    form->failure->setWordWrap(true);
-    form->failure->setVisible(false);
+    form->failure = makeDialogFailureLine(QStringLiteral("admin-impersonation-failure"));
     layout->addWidget(form->failure);
     card->setBody(body);
     card->addCancelAction(QStringLiteral("Cancel"))

@@ -238,7 +238,9 @@ private slots:
         // An empty page, then back to the list.
         QPointer<MobileChatConversationPage> page(s.page());
         QTRY_VERIFY(!roomOf(*f.state, kBalkan));
-        QVERIFY(!page->header()->isVisibleTo(page));
+        // The page follows the store on its next change notification.
+        QVERIFY(page);
+        QTRY_VERIFY(!page || !page->header()->isVisibleTo(page));
         QTRY_VERIFY(s.pages()->isAnimating() || s.closed());
         s.finishSlide();
         QTRY_VERIFY(s.closed());
