@@ -118,7 +118,7 @@ bool fail(const char *what)
 
 bool ordered(const AppState &state, qint64 chatId, qint64 messageId)
 {
-    const QList<ChatRoom> &chats = state.chats();
+    const ChatRooms &chats = state.chats();
     for (qsizetype i = 1; i < chats.size(); ++i) {
         if (chats.at(i - 1).lastMessageAt.value_or(QString()) <
             chats.at(i).lastMessageAt.value_or(QString())) {
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
         notifications = 0;
         for (int i = 0; i < kPacedMerges; ++i) {
             const json::value incoming = message(++nextId, chatId, kOther, timeAt(++minute));
-            QList<ChatRoom> shown;
+            ChatRooms shown;
             if (held) {
                 shown = f.state->chats();
             }

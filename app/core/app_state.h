@@ -66,14 +66,14 @@ struct MyPostsQuery
 
 // A list field with a counter that moves on every assignment, so a screen can skip work
 // when the part it shows did not change. Lists are replaced whole, never changed in place.
-template <class T> struct StoreList
+template <class T, class List = QList<T>> struct StoreList
 {
-    QList<T> items;
+    List items;
     quint64 revision = 0;
 
-    void assign(QList<T> next)
+    void assign(List next)
     {
-        QList<T> previous = std::exchange(items, std::move(next));
+        List previous = std::exchange(items, std::move(next));
         ++revision;
         releaseInBackground(std::move(previous));
     }
@@ -132,7 +132,7 @@ public:
     }
     const QList<UserProfile> &blockedUsers() const { return _blockedUsers.items; }
     const QList<VehiclePost> &vehicles() const { return _vehicles.items; }
-    const QList<ChatRoom> &chats() const { return _chats.items; }
+    const ChatRooms &chats() const { return _chats.items; }
     const QList<FreightLoad> &myLoads() const { return _myLoads.items; }
     const QList<VehiclePost> &myVehicles() const { return _myVehicles.items; }
     const QList<AdvertisementBanner> &banners() const { return _banners.items; }
@@ -502,7 +502,7 @@ private:
     NotificationPreferences _notificationPreferences;
     StoreList<UserProfile> _blockedUsers;
     StoreList<VehiclePost> _vehicles;
-    StoreList<ChatRoom> _chats;
+    StoreList<ChatRoom, ChatRooms> _chats;
     StoreList<FreightLoad> _myLoads;
     StoreList<VehiclePost> _myVehicles;
     StoreList<AdvertisementBanner> _banners;

@@ -60,7 +60,7 @@ bool idBelow(const ChatMessage &message, qint64 id)
 // other chats are already in order (the usual case once the first merge has sorted the
 // server's order), the chat is moved to its place instead of sorting the whole list; the
 // result is the one a stable sort gives.
-void placeByTime(QList<ChatRoom> &chats, qsizetype index)
+void placeByTime(ChatRooms &chats, qsizetype index)
 {
     const QString &key = timeKey(chats.at(index));
     qsizetype newer = 0;
@@ -72,7 +72,7 @@ void placeByTime(QList<ChatRoom> &chats, qsizetype index)
         }
         const QString &other = timeKey(chats.at(i));
         if (previous && *previous < other) {
-            std::stable_sort(chats.begin(), chats.end(), newerFirst);
+            chats.stableSort(newerFirst);
             return;
         }
         previous = &other;
@@ -93,7 +93,7 @@ struct Slot
     std::optional<qsizetype> at;
 };
 
-Slot slotFor(const QList<ChatMessage> &messages, qint64 id)
+Slot slotFor(const ChatMessages &messages, qint64 id)
 {
     if (std::is_sorted(messages.cbegin(), messages.cend(), byId)) {
         const auto it = std::lower_bound(messages.cbegin(), messages.cend(), id, idBelow);
@@ -104,7 +104,7 @@ Slot slotFor(const QList<ChatMessage> &messages, qint64 id)
     return {present, std::nullopt};
 }
 
-qsizetype indexOfMessage(const QList<ChatMessage> &messages, qint64 id)
+qsizetype indexOfMessage(const ChatMessages &messages, qint64 id)
 {
     // Changes mostly concern recent messages, at the end.
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
@@ -115,18 +115,17 @@ qsizetype indexOfMessage(const QList<ChatMessage> &messages, qint64 id)
     return -1;
 }
 
-// The chat list taken out of the store for one change, to be put back with assign. When
-// nothing else holds the list (screens read it through the store's accessors), changing a
-// chat or its messages then copies neither the other chats nor the messages, which for a
-// long conversation is megabytes per change; a holder of the list or of a chat keeps its
-// own unchanged copy, since the lists copy on write.
-QList<ChatRoom> takeChats(StoreList<ChatRoom> &list)
+// The chat list taken out of the store for one change, to be put back with assign. The
+// lists share their records: a screen that holds the list, a chat or its messages keeps
+// seeing them unchanged, and the change copies only the pointers of the lists it changes
+// and the one chat it edits, never the other chats or the messages.
+ChatRooms takeChats(StoreList<ChatRoom, ChatRooms> &list)
 {
     return std::exchange(list.items, {});
 }
 
 // The messages of a chat's reply; the whole chat is read, so that it fails as a chat would.
-QList<ChatMessage> messagesOfChat(const Json::Object &reply)
+ChatMessages messagesOfChat(const Json::Object &reply)
 {
     return ChatRoom::fromJson(AppState::dataOrBody(reply)).messages;
 }
@@ -149,7 +148,7 @@ std::optional<ChatMessage> readMessage(const Json::Value &raw)
 
 qsizetype AppState::_chatIndex(qint64 chatId) const
 {
-    const QList<ChatRoom> &chats = _chats.items;
+    const ChatRooms &chats = _chats.items;
     for (qsizetype i = 0; i < chats.size(); ++i) {
         if (chats.at(i).id == chatId) {
             return i;
@@ -240,8 +239,8 @@ QCoro::Task<void> AppState::markRead(qint64 chatId)
     // The local count is cleared before the request and stays cleared when it fails.
     const qsizetype index = _chatIndex(chatId);
     if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
-        QList<ChatRoom> chats = takeChats(_chats);
-        chats[index].unreadCount = 0;
+        ChatRooms chats = takeChats(_chats);
+        chats.edit(index).unreadCount = 0;
         _chats.assign(std::move(chats));
         _syncWindowsUnreadBadge();
         notify();
@@ -314,7 +313,7 @@ void AppState::_dropChat(qint64 chatId)
     bool changed = false;
     const qsizetype index = _chatIndex(chatId);
     if (index >= 0) {
-        QList<ChatRoom> chats = takeChats(_chats);
+        ChatRooms chats = takeChats(_chats);
         chats.removeAt(index);
         _chats.assign(std::move(chats));
         changed = true;
@@ -377,9 +376,9 @@ QCoro::Task<void> AppState::clearChat(qint64 chatId)
     if (index < 0) {
         co_return;
     }
-    QList<ChatRoom> chats = takeChats(_chats);
-    ChatRoom &cleared = chats[index];
-    cleared.messages = QList<ChatMessage>();
+    ChatRooms chats = takeChats(_chats);
+    ChatRoom &cleared = chats.edit(index);
+    cleared.messages = ChatMessages();
     cleared.unreadCount = 0;
     _chats.assign(std::move(chats));
     _syncWindowsUnreadBadge();
@@ -540,15 +539,15 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
         return true;
     }
 
-    const bool own = message.sender.id == _currentUserId();
+    const bool own = message.sender->id == _currentUserId();
     const bool open = _activeChatId == chat.id;
-    QList<ChatRoom> chats = takeChats(_chats);
-    ChatRoom &merged = chats[index];
+    ChatRooms chats = takeChats(_chats);
+    ChatRoom &merged = chats.edit(index);
     if (slot.at) {
         merged.messages.insert(*slot.at, message);
     } else {
         merged.messages.append(message);
-        std::stable_sort(merged.messages.begin(), merged.messages.end(), byId);
+        merged.messages.stableSort(byId);
     }
     if (!own && !open) {
         ++merged.unreadCount;
@@ -593,8 +592,8 @@ bool AppState::_mergeUpdated(const ChatMessage &message)
     if (at < 0) {
         return false;
     }
-    QList<ChatRoom> chats = takeChats(_chats);
-    chats[index].messages[at] = message;
+    ChatRooms chats = takeChats(_chats);
+    chats.edit(index).messages.replace(at, message);
     _chats.assign(std::move(chats));
     notify();
     return true;
@@ -602,14 +601,14 @@ bool AppState::_mergeUpdated(const ChatMessage &message)
 
 void AppState::_removeMessage(qint64 messageId)
 {
-    const QList<ChatRoom> &chats = _chats.items;
+    const ChatRooms &chats = _chats.items;
     for (qsizetype index = 0; index < chats.size(); ++index) {
         const qsizetype at = indexOfMessage(chats.at(index).messages, messageId);
         if (at < 0) {
             continue;
         }
-        QList<ChatRoom> next = takeChats(_chats);
-        next[index].messages.removeAt(at);
+        ChatRooms next = takeChats(_chats);
+        next.edit(index).messages.removeAt(at);
         _chats.assign(std::move(next));
         notify();
         return;
@@ -635,13 +634,13 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     }
     query.append({QStringLiteral("limit"), QString::fromLatin1(kSyncPageSize)});
     // A long page is read off the UI thread.
-    QCoro::Task<Decoded<QList<ChatMessage>>> task =
+    QCoro::Task<Decoded<ChatMessages>> task =
         _api->getDecoded(chatPath(chatId), std::move(query), messagesOfChat);
-    Decoded<QList<ChatMessage>> reply = co_await std::move(task);
+    Decoded<ChatMessages> reply = co_await std::move(task);
     if (_stale(epoch)) {
         co_return;
     }
-    QList<ChatMessage> remote = reply.take();
+    ChatMessages remote = reply.take();
     if (remote.isEmpty()) {
         co_return;
     }
@@ -650,23 +649,24 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     if (index < 0) {
         co_return;
     }
-    QList<ChatRoom> chats = takeChats(_chats);
-    ChatRoom &chat = chats[index];
-    QList<ChatMessage> stored = std::move(chat.messages);
+    ChatRooms chats = takeChats(_chats);
+    ChatRoom &chat = chats.edit(index);
+    ChatMessages stored = std::move(chat.messages);
     if (!std::is_sorted(stored.cbegin(), stored.cend(), byId)) {
-        std::stable_sort(stored.begin(), stored.end(), byId);
+        stored.stableSort(byId);
     }
-    std::stable_sort(remote.begin(), remote.end(), byId);
+    remote.stableSort(byId);
 
     const std::optional<qint64> me = _currentUserId();
-    QList<ChatMessage> merged;
+    ChatMessages merged;
     merged.reserve(stored.size() + remote.size());
-    // One id, one message: a later copy of an id replaces the earlier one.
-    auto put = [&merged](ChatMessage message) {
-        if (!merged.isEmpty() && merged.last().id == message.id) {
-            merged.last() = std::move(message);
+    // One id, one message: a later copy of an id replaces the earlier one. The messages
+    // are shared with the lists they come from, not copied.
+    auto put = [&merged](const ChatMessages &from, qsizetype at) {
+        if (!merged.isEmpty() && merged.last().id == from.at(at).id) {
+            merged.replaceFrom(merged.size() - 1, from, at);
         } else {
-            merged.append(std::move(message));
+            merged.appendFrom(from, at);
         }
     };
     qint64 added = 0;
@@ -675,11 +675,12 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     qsizetype j = 0;
     while (i < stored.size() || j < remote.size()) {
         if (j == remote.size() || (i < stored.size() && stored.at(i).id < remote.at(j).id)) {
-            put(std::move(stored[i++]));
+            put(stored, i++);
             continue;
         }
-        const ChatMessage &incoming = remote.at(j++);
-        const bool own = incoming.sender.id == me;
+        const qsizetype from = j++;
+        const ChatMessage &incoming = remote.at(from);
+        const bool own = incoming.sender->id == me;
         if (!own) {
             newest = std::max(newest, incoming.id);
         }
@@ -692,7 +693,7 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
         if (!known && !own) {
             ++added;
         }
-        put(incoming);
+        put(remote, from);
     }
 
     const bool open = _activeChatId == chatId;

@@ -718,7 +718,7 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
     }
     const Epoch alive = _epochNow();
     const qint64 userId = _user->id;
-    const QList<ChatRoom> chats = _chats.items;
+    const ChatRooms chats = _chats.items;
     co_await _realtime->subscribeDiruzadaBoard();
     if (_gone(alive)) {
         co_return;

@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <QElapsedTimer>
+
 QDateTime Clock::now() const
 {
     return QDateTime::currentDateTime();
@@ -7,7 +9,16 @@ QDateTime Clock::now() const
 
 QTimeZone Clock::timeZone() const
 {
-    return QTimeZone::systemTimeZone();
+    // The system's zone is read from disk: once a second at most (per thread), not once per
+    // time shown, so that a list of a thousand times reads it once, and a change of the
+    // system's zone still shows a second later.
+    thread_local QTimeZone zone;
+    thread_local QElapsedTimer age;
+    if (!age.isValid() || age.elapsed() >= 1000) {
+        zone = QTimeZone::systemTimeZone();
+        age.start();
+    }
+    return zone;
 }
 
 Clock *Clock::system()

@@ -56,7 +56,7 @@ QList<qint64> messageIds(const ChatRoom &chat)
     return ids;
 }
 
-QList<qint64> chatIds(const QList<ChatRoom> &chats)
+QList<qint64> chatIds(const ChatRooms &chats)
 {
     QList<qint64> ids;
     for (const ChatRoom &c : chats) {
@@ -721,7 +721,7 @@ void TestAppStateChats::sendMessageMergesTheOwnMessage()
     const ChatRoom chat = f->state->chats().first();
     const ChatMessage &sent = chat.messages.last();
     QCOMPARE(sent.body, std::optional<QString>(QStringLiteral("Loading at 08:00 works.")));
-    QCOMPARE(sent.sender.id, kArben);
+    QCOMPARE(sent.sender->id, kArben);
     QVERIFY(std::is_sorted(chat.messages.cbegin(), chat.messages.cend(),
                            [](const auto &a, const auto &b) { return a.id < b.id; }));
     QCOMPARE(chat.lastMessageAt, sent.createdAt);
@@ -1047,7 +1047,7 @@ void TestAppStateChats::mergeKeepsEveryOrderUnderManyMerges()
         const qint64 messageId = 1 + qint64(random() % 200);
         const QString at = random() % 5 == 0 ? QString() : time(1 + int(random() % 28));
         deliverMessage(messageJson(messageId, chatId, kArben, at));
-        const QList<ChatRoom> &list = f->state->chats();
+        const ChatRooms &list = f->state->chats();
         for (qsizetype i = 1; i < list.size(); ++i) {
             QVERIFY2(list.at(i - 1).lastMessageAt.value_or(QString()) >=
                          list.at(i).lastMessageAt.value_or(QString()),
@@ -1137,7 +1137,7 @@ void TestAppStateChats::heldListsKeepTheirContent()
         {"archived", [this] { await(f->state->closeChat(kChat)); }},
     };
     for (const Step &step : steps) {
-        const QList<ChatRoom> held = f->state->chats();
+        const ChatRooms held = f->state->chats();
         const ChatRoom heldChat = f->state->chats().first();
         const QList<qint64> ids = messageIds(heldChat);
         const QList<qint64> heldIds = messageIds(held.first());

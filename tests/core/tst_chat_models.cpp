@@ -1,5 +1,6 @@
 // Records of chats and messages: defaults, what fails a message and the chat holding it,
-// nested posts and replies, the derived flags and copyWith.
+// nested posts and replies, the senders shared between messages, the derived flags and
+// copyWith.
 #include "core/models/chat_models.h"
 #include "support/test_support.h"
 
@@ -11,12 +12,11 @@ namespace {
 
 QString parseAs(const QString &record, const QString &json)
 {
-    return TestSupport::parseAs({TestSupport::reader<ChatRoom>("chat"),
-                                 TestSupport::reader<ChatMessage>("message"),
-                                 TestSupport::reader<MessageReaction>("reaction"),
-                                 TestSupport::reader<ChatReference>("reference"),
-                                 TestSupport::reader<ChatDraft>("draft")},
-                                record, json);
+    return TestSupport::parseAs(
+        {TestSupport::reader<ChatRoom>("chat"), TestSupport::reader<ChatMessage>("message"),
+         TestSupport::reader<MessageReaction>("reaction"),
+         TestSupport::reader<ChatReference>("reference"), TestSupport::reader<ChatDraft>("draft")},
+        record, json);
 }
 
 } // namespace
@@ -30,6 +30,8 @@ private Q_SLOTS:
     void failures();
     void nestedRecords();
     void replyChain();
+    void sendersShared_data();
+    void sendersShared();
     void derivedFlags_data();
     void derivedFlags();
     void copyWith();
@@ -49,7 +51,7 @@ void TestChatModels::emptyChatHasDefaults()
 
     const ChatMessage m = ChatMessage::fromJson(object("{}"));
     QCOMPARE(m.messageType, QStringLiteral("text"));
-    QCOMPARE(m.sender.id, 0);
+    QCOMPARE(m.sender->id, 0);
     QVERIFY(!m.body && !m.replyTo && m.reactions.isEmpty() && !m.isDeletedForEveryone);
 }
 
@@ -188,7 +190,7 @@ void TestChatModels::nestedRecords()
     QCOMPARE(c.latestReference->summary, QStringLiteral("Tirana, Reefer"));
     QVERIFY(c.draft && !c.draft->body);
     QCOMPARE(c.messages.size(), 1);
-    QCOMPARE(c.messages.first().sender.name, QStringLiteral("Ben"));
+    QCOMPARE(c.messages.first().sender->name, QStringLiteral("Ben"));
     QCOMPARE(c.messages.first().reactions.first().reaction, QStringLiteral("👍"));
 
     const ChatRoom withBody = ChatRoom::fromJson(object(R"({"draft":{"body":"See you"}})"));
@@ -240,6 +242,50 @@ void TestChatModels::derivedFlags()
     QTEST(m.wasEdited(), "wasEdited");
 }
 
+void TestChatModels::sendersShared_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("secondCity");
+    QTest::newRow("same person") << R"({"id":7,"name":"Ana","company":{"city":"Graz"}})" << true
+                                 << "Ana"
+                                 << "Graz";
+    QTest::newRow("same id, other name")
+        << R"({"id":7,"name":"Ana B.","company":{"city":"Graz"}})" << false << "Ana B."
+        << "Graz";
+    QTest::newRow("same id, other company")
+        << R"({"id":7,"name":"Ana","company":{"city":"Linz"}})" << false << "Ana"
+        << "Linz";
+    QTest::newRow("other person") << R"({"id":8,"name":"Ana","company":{"city":"Graz"}})" << false
+                                  << "Ana"
+                                  << "Graz";
+    QTest::newRow("no id") << R"({"name":"Ana"})" << false << "Ana"
+                           << "";
+}
+
+void TestChatModels::sendersShared()
+{
+    // Messages of one person share one profile, and only when they name the same one.
+    QFETCH(QString, second);
+    QFETCH(bool, shared);
+    QFETCH(QString, secondName);
+    QFETCH(QString, secondCity);
+    const QString first = QStringLiteral(R"({"id":7,"name":"Ana","company":{"city":"Graz"}})");
+    const ChatRoom chat = ChatRoom::fromJson(
+        object(QStringLiteral(R"({"id":4,"messages":[{"id":1,"sender":%1},{"id":2,"sender":%1},)"
+                              R"({"id":3,"sender":%2}]})")
+                   .arg(first, second)
+                   .toStdString()));
+    const ChatMessages &m = chat.messages;
+    QVERIFY(m.at(0).sender.isSharedWith(m.at(1).sender));
+    QCOMPARE(m.at(0).sender.isSharedWith(m.at(2).sender), shared);
+    QCOMPARE(m.at(1).sender->name, QStringLiteral("Ana"));
+    QCOMPARE(m.at(1).sender->company.city, QStringLiteral("Graz"));
+    QCOMPARE(m.at(2).sender->name, secondName);
+    QCOMPARE(m.at(2).sender->company.city, secondCity);
+}
+
 void TestChatModels::copyWith()
 {
     const ChatRoom chat = ChatRoom::fromJson(object(
@@ -254,7 +300,7 @@ void TestChatModels::copyWith()
     QCOMPARE(read.load->id, 8);
     QCOMPARE(chat.unreadCount, 3);
 
-    QList<ChatMessage> merged = chat.messages;
+    ChatMessages merged = chat.messages;
     merged.append(ChatMessage::fromJson(object(R"({"id":3})")));
     const ChatRoom grown = chat.copyWith(
         {.lastMessageAt = QStringLiteral("2025-03-05T09:00:00Z"), .messages = merged});

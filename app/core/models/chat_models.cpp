@@ -1,5 +1,7 @@
 #include "core/models/chat_models.h"
 
+#include <unordered_map>
+
 using namespace Json;
 
 MessageReaction MessageReaction::fromJson(const Object &json)
@@ -26,6 +28,86 @@ constexpr auto kChatKeys = std::to_array<std::string_view>({
     "muted_until", "is_pinned", "pinned_at", "is_archived", "archived_at", "load", "vehicle",
     "latest_reference", "last_message_at", "draft"});
 // clang-format on
+
+// The senders read on this thread, by user id: a message whose sender object is the same as
+// the one a profile still held by other messages was read from shares that profile, so the
+// thousands of messages of one person hold one profile. Entries whose profile went are
+// dropped as the table grows.
+class SenderPool
+{
+public:
+    SharedRecord<UserProfile> read(Field field)
+    {
+        const Value *v = present(field);
+        const Value *id = v && v->is_object() ? v->get_object().if_contains("id") : nullptr;
+        if (!id || !id->is_int64()) {
+            return SharedRecord<UserProfile>(record<UserProfile>(field));
+        }
+        const Object &json = v->get_object();
+        const auto it = _entries.find(id->get_int64());
+        if (it != _entries.end() && it->second.json == json) {
+            if (std::shared_ptr<const UserProfile> held = it->second.profile.lock()) {
+                return SharedRecord<UserProfile>(std::move(held));
+            }
+        }
+        // Allocated apart from its count, so that a lapsed entry keeps no profile alive.
+        std::shared_ptr<const UserProfile> profile(new UserProfile(UserProfile::fromJson(json)));
+        if (it != _entries.end()) {
+            it->second = Entry{detachedCopy(json), profile};
+        } else {
+            _dropLapsed();
+            _entries.emplace(id->get_int64(), Entry{detachedCopy(json), profile});
+        }
+        return SharedRecord<UserProfile>(std::move(profile));
+    }
+
+private:
+    struct Entry
+    {
+        Object json;
+        std::weak_ptr<const UserProfile> profile;
+    };
+
+    void _dropLapsed()
+    {
+        if (_entries.size() < _sweepAt) {
+            return;
+        }
+        std::erase_if(_entries, [](const auto &entry) { return entry.second.profile.expired(); });
+        _sweepAt = std::max<std::size_t>(256, 2 * _entries.size());
+    }
+
+    std::unordered_map<qint64, Entry> _entries;
+    std::size_t _sweepAt = 256;
+};
+
+SenderPool &senders()
+{
+    thread_local SenderPool pool;
+    return pool;
+}
+
+// As recordList, each message in its own shared node.
+ChatMessages messageList(Field field)
+{
+    ChatMessages out;
+    const Value *v = present(field);
+    if (!v) {
+        return out;
+    }
+    if (!v->is_array()) {
+        failKind(field.key, "an array");
+    }
+    const Array &array = v->get_array();
+    out.reserve(qsizetype(array.size()));
+    for (const Value &element : array) {
+        if (!element.is_object()) {
+            failKind(field.key, "an array of objects");
+        }
+        out.append(ChatMessage::fromJson(element.get_object()));
+    }
+    return out;
+}
 } // namespace
 
 ChatMessage ChatMessage::fromJson(const Object &json)
@@ -34,7 +116,7 @@ ChatMessage ChatMessage::fromJson(const Object &json)
     ChatMessage m;
     m.id = exactInt(f["id"]).value_or(0);
     m.chatRoomId = exactInt(f["chat_room_id"]).value_or(0);
-    m.sender = record<UserProfile>(f["sender"]);
+    m.sender = senders().read(f["sender"]);
     if (auto type = exactText(f["message_type"])) {
         m.messageType = std::move(*type);
     }
@@ -80,7 +162,7 @@ ChatRoom ChatRoom::fromJson(const Object &json)
     }
     c.startedBy = record<UserProfile>(f["started_by"]);
     c.participants = recordList<UserProfile>(f["participants"]);
-    c.messages = recordList<ChatMessage>(f["messages"]);
+    c.messages = messageList(f["messages"]);
     c.unreadCount = exactInt(f["unread_count"]).value_or(0);
     c.isMuted = trueOnly(f["is_muted"]);
     c.mutedUntil = textForm(f["muted_until"]);

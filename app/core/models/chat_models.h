@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "core/models/board_models.h"
+#include "core/models/shared_list.h"
 #include "core/models/user_models.h"
 
 #include <QList>
@@ -23,7 +24,8 @@ struct ChatMessage
 {
     qint64 id = 0;
     qint64 chatRoomId = 0;
-    UserProfile sender;
+    // One profile for all the messages of one person read together (see fromJson).
+    SharedRecord<UserProfile> sender;
     QString messageType = QStringLiteral("text");
     QList<MessageReaction> reactions;
     // The message this one replies to, itself read to any depth; null when none. Shared
@@ -53,6 +55,9 @@ struct ChatMessage
     bool wasEdited() const { return editedAt && !editedAt->isEmpty(); }
 };
 
+// A chat's messages: copying them shares the messages (see SharedList).
+using ChatMessages = SharedList<ChatMessage>;
+
 struct ChatReference
 {
     QString summary;
@@ -73,7 +78,7 @@ struct ChatRoom
     QString contextType = QStringLiteral("load");
     UserProfile startedBy;
     QList<UserProfile> participants;
-    QList<ChatMessage> messages;
+    ChatMessages messages;
     qint64 unreadCount = 0;
     bool isMuted = false;
     std::optional<QString> mutedUntil;
@@ -92,9 +97,12 @@ struct ChatRoom
     struct Changes
     {
         std::optional<QString> lastMessageAt;
-        std::optional<QList<ChatMessage>> messages;
+        std::optional<ChatMessages> messages;
         std::optional<qint64> unreadCount;
     };
     // Each change not given keeps the current value; every other field is copied.
     ChatRoom copyWith(const Changes &changes) const;
 };
+
+// The chat list: copying it shares the chats (see SharedList).
+using ChatRooms = SharedList<ChatRoom>;

@@ -449,7 +449,7 @@ QCoro::Task<bool> _reportMessage(ChatActionScope scope, qint64 chatId, ChatMessa
     QCoro::Task<bool> running = runConfirmed(
         scope,
         scope.state->reportUser(chatId, messageReportDetails(message),
-                                QStringLiteral("Abusive messages"), message.sender.id),
+                                QStringLiteral("Abusive messages"), message.sender->id),
         AppLocalizations::current().messageReportedForReview(), QStringLiteral("Report message"));
     co_return co_await std::move(running);
 }

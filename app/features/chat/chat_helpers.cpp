@@ -261,7 +261,7 @@ bool _canDeleteForEveryone(const QList<ChatMessage> &messages, std::optional<qin
         return false;
     }
     return std::all_of(messages.begin(), messages.end(), [&](const ChatMessage &m) {
-        return userId && m.sender.id == *userId && !m.isDeletedForEveryone;
+        return userId && m.sender->id == *userId && !m.isDeletedForEveryone;
     });
 }
 

@@ -52,8 +52,7 @@ bool matchesFilter(const ChatRoom &room, const QString &key)
     return true;
 }
 
-const QList<ChatRoom> &FilteredChats::update(const QList<ChatRoom> &chats, quint64 revision,
-                                             const QString &key)
+const ChatRooms &FilteredChats::update(const ChatRooms &chats, quint64 revision, const QString &key)
 {
     if (_revision == revision && _key == key) {
         return _chats;
@@ -61,13 +60,13 @@ const QList<ChatRoom> &FilteredChats::update(const QList<ChatRoom> &chats, quint
     _revision = revision;
     _key = key;
     ++_runs;
-    QList<ChatRoom> kept;
+    ChatRooms kept;
     if (key == QLatin1String("all") || key == QLatin1String("archived")) {
         kept = chats; // shared, not copied
     } else {
-        for (const ChatRoom &room : chats) {
-            if (matchesFilter(room, key)) {
-                kept.append(room);
+        for (qsizetype i = 0; i < chats.size(); ++i) {
+            if (matchesFilter(chats.at(i), key)) {
+                kept.appendFrom(chats, i);
             }
         }
     }

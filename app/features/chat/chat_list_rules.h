@@ -37,16 +37,15 @@ bool cameViaAd(const ChatRoom &room);
 class FilteredChats
 {
 public:
-    const QList<ChatRoom> &update(const QList<ChatRoom> &chats, quint64 revision,
-                                  const QString &key);
-    const QList<ChatRoom> &chats() const { return _chats; }
+    const ChatRooms &update(const ChatRooms &chats, quint64 revision, const QString &key);
+    const ChatRooms &chats() const { return _chats; }
     // How often the filter ran (the cache missed).
     int runs() const { return _runs; }
 
 private:
     std::optional<quint64> _revision;
     QString _key;
-    QList<ChatRoom> _chats;
+    ChatRooms _chats;
     int _runs = 0;
 };
 

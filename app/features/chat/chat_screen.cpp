@@ -394,13 +394,20 @@ void ChatScreen::_sync(bool force)
 {
     _wideChips->setSelectedKey(_chatFilter);
     _narrowList->setFilterKey(_chatFilter);
-    const QList<ChatRoom> &chats =
-        _filtered.update(_state.chats(), _state.chatsRevision(), _chatFilter);
+    const ChatRooms &chats = _filtered.update(_state.chats(), _state.chatsRevision(), _chatFilter);
     ConversationList *list = _shownList();
     Shown &shown = _layout == Layout::narrow ? _narrowShown : _wideShown;
     const std::optional<qint64> userId = userIdOf(_state);
-    if (force || shown.chatsRevision != _state.chatsRevision() || shown.filter != _chatFilter ||
-        shown.userId != userId) {
+    const bool around = shown.activeChatId != _state.activeChatId() ||
+                        shown.chatSearch != _state.chatSearch() ||
+                        shown.typing != _state.typingUsers();
+    if (!force && shown.chatsRevision != _state.chatsRevision() && shown.filter == _chatFilter &&
+        shown.userId == userId && !around) {
+        // Only the chats changed (a message came in): the tiles of the chats that changed.
+        shown.chatsRevision = _state.chatsRevision();
+        list->updateChats(chats);
+    } else if (force || shown.chatsRevision != _state.chatsRevision() ||
+               shown.filter != _chatFilter || shown.userId != userId) {
         shown.chatsRevision = _state.chatsRevision();
         shown.filter = _chatFilter;
         shown.userId = userId;
@@ -409,8 +416,7 @@ void ChatScreen::_sync(bool force)
         shown.typing = _state.typingUsers();
         list->setChats(chats);
         ++_reloads;
-    } else if (shown.activeChatId != _state.activeChatId() ||
-               shown.chatSearch != _state.chatSearch() || shown.typing != _state.typingUsers()) {
+    } else if (around) {
         shown.activeChatId = _state.activeChatId();
         shown.chatSearch = _state.chatSearch();
         shown.typing = _state.typingUsers();

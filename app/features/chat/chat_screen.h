@@ -80,7 +80,7 @@ public:
     enum class Layout { twoPane, sidePanel, narrow };
     Layout currentLayout() const { return _layout; }
     const QString &chatFilter() const { return _chatFilter; }
-    const QList<ChatRoom> &filteredChats() const { return _filtered.chats(); }
+    const ChatRooms &filteredChats() const { return _filtered.chats(); }
     // How often the chip filter ran, and how often the list was reloaded.
     int filterRuns() const { return _filtered.runs(); }
     int listReloads() const { return _reloads; }

@@ -66,13 +66,30 @@ void ConversationList::setFilterKey(const QString &key)
     }
 }
 
-void ConversationList::setChats(const QList<ChatRoom> &chats)
+void ConversationList::setChats(const ChatRooms &chats)
 {
     // The chats shown before may hold the last references to a thousand of them: freed on
     // a worker thread, not in the middle of a frame.
     releaseInBackground(std::exchange(_chats, chats));
     _list->reload();
     _updateEmpty();
+}
+
+void ConversationList::updateChats(const ChatRooms &chats)
+{
+    if (chats.isSharedWith(_chats)) {
+        return;
+    }
+    bool sameRows = chats.size() == _chats.size();
+    for (qsizetype i = 0; sameRows && i < chats.size(); ++i) {
+        sameRows = chats.sharesRecord(i, _chats, i) || chats.at(i).id == _chats.at(i).id;
+    }
+    if (!sameRows) {
+        setChats(chats);
+        return;
+    }
+    releaseInBackground(std::exchange(_chats, chats));
+    _list->rebindVisibleRows();
 }
 
 void ConversationList::refreshRows()

@@ -46,8 +46,13 @@ public:
 
     // The chip shown selected in the narrow list's strip.
     void setFilterKey(const QString &key);
-    void setChats(const QList<ChatRoom> &chats);
-    const QList<ChatRoom> &chats() const { return _chats; }
+    void setChats(const ChatRooms &chats);
+    // As setChats, when nothing the tiles show around the conversations changed (the
+    // selection, who types, the search, the user): the tiles in view are bound again, and
+    // the rows are read again only when they are not the same chats in the same order (a
+    // chat came, went or moved).
+    void updateChats(const ChatRooms &chats);
+    const ChatRooms &chats() const { return _chats; }
     // Binds the tiles in view again (selection, typing, language) and the empty text.
     void refreshRows();
 
@@ -85,7 +90,7 @@ private:
     AppState &_state;
     Layout _layout;
     const Clock &_clock;
-    QList<ChatRoom> _chats;
+    ChatRooms _chats;
     VirtualList *_list;
     // The wide list's empty text (the narrow list has a row for it).
     TextLabel *_empty = nullptr;

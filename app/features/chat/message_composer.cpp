@@ -162,7 +162,7 @@ void MessageComposer::setReplyTo(const std::optional<ChatMessage> &message)
     _replyTo = message;
     _reply->setVisible(bool(message));
     if (message) {
-        _replySender->setText(message->sender.name);
+        _replySender->setText(message->sender->name);
         _replyPreview->setText(ChatHelpers::_messagePreview(&*message));
     }
 }

@@ -102,7 +102,7 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
     _adapter->bind = [this](QWidget *widget, int row) {
         const ChatMessage &m = messageAt(row);
         BubbleState b;
-        b.isMine = _state.userId && m.sender.id == *_state.userId;
+        b.isMine = _state.userId && m.sender->id == *_state.userId;
         b.isStarred = _state.starred.contains(m.id);
         b.isSelected = _state.selected.contains(m.id);
         b.selectionMode = !_state.selected.isEmpty();
@@ -178,7 +178,7 @@ void MessageList::setRoom(const ChatRoom &room)
     }
 }
 
-bool MessageList::_appendsTo(const QList<ChatMessage> &messages) const
+bool MessageList::_appendsTo(const ChatMessages &messages) const
 {
     if (messages.size() <= _messageIds.size() || _messageIds.size() != _room.messages.size()) {
         return false;

@@ -85,7 +85,7 @@ protected:
 private:
     void _rebuildRows();
     // Whether these messages are the shown ones followed by more.
-    bool _appendsTo(const QList<ChatMessage> &messages) const;
+    bool _appendsTo(const ChatMessages &messages) const;
     void _appendRows(qsizetype from);
     void _updateNoMatch();
     void _retranslate();

@@ -22,13 +22,13 @@ bool matchesSearch(const ChatMessage &message, const QString &query)
     if (!query.contains(QLatin1Char(' '))) {
         return body.contains(query, Qt::CaseInsensitive) ||
                name.contains(query, Qt::CaseInsensitive) ||
-               message.sender.name.contains(query, Qt::CaseInsensitive);
+               message.sender->name.contains(query, Qt::CaseInsensitive);
     }
-    const QString joined = body + QLatin1Char(' ') + name + QLatin1Char(' ') + message.sender.name;
+    const QString joined = body + QLatin1Char(' ') + name + QLatin1Char(' ') + message.sender->name;
     return joined.toLower().contains(query);
 }
 
-QVector<int> visibleMessages(const QList<ChatMessage> &messages, const QString &searchText)
+QVector<int> visibleMessages(const ChatMessages &messages, const QString &searchText)
 {
     const QString query = searchQuery(searchText);
     QVector<int> out;
@@ -78,7 +78,7 @@ BubbleContent bubbleContent(const ChatMessage &message, bool starred, const QStr
     BubbleContent c;
     if (message.replyTo) {
         c.hasQuote = true;
-        c.quoteSender = message.replyTo->sender.name;
+        c.quoteSender = message.replyTo->sender->name;
         c.quotePreview = ChatHelpers::_messagePreview(message.replyTo.get());
     }
     c.deleted = message.isDeletedForEveryone;

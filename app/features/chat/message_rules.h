@@ -21,7 +21,7 @@ QString searchQuery(const QString &searchText);
 // and lower-cased, hold the query (already trimmed and lower-cased; empty matches all).
 bool matchesSearch(const ChatMessage &message, const QString &query);
 // The indexes into the chat's messages that the list shows, newest first.
-QVector<int> visibleMessages(const QList<ChatMessage> &messages, const QString &searchText);
+QVector<int> visibleMessages(const ChatMessages &messages, const QString &searchText);
 
 // The reaction chips: one per reaction text in order of first occurrence, empty texts
 // skipped; "👍" for one, "👍 2" for two.

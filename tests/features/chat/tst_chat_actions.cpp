@@ -649,7 +649,7 @@ private slots:
         Screen s(f);
         TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("First")));
         TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("Second")));
-        const QList<ChatMessage> messages = f.state->activeChat()->messages;
+        const ChatMessages messages = f.state->activeChat()->messages;
         const qint64 a = messages.at(messages.size() - 2).id;
         const qint64 b = messages.last().id;
         QTRY_VERIFY(s.bubble(b) && s.bubble(a));

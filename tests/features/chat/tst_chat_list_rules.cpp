@@ -13,7 +13,7 @@ namespace {
 
 // Five chats: plain, unread, pinned, via an ad-context message, via an "Advertisement:"
 // body in another letter case.
-QList<ChatRoom> fixture()
+ChatRooms fixture()
 {
     const char *json[] = {
         R"({"id":1,"unread_count":0,"messages":[{"id":10,"body":"Hello"}]})",
@@ -23,14 +23,14 @@ QList<ChatRoom> fixture()
         R"({"id":5,"messages":[{"id":13,"body":"Hi"},{"id":14,"body":"ADVERTISEMENT: Weekly groupage"}]})",
         R"({"id":6,"messages":[{"id":15,"body":"See the advertisement: groupage"}]})",
     };
-    QList<ChatRoom> out;
+    ChatRooms out;
     for (const char *j : json) {
         out.append(ChatRoom::fromJson(object(j)));
     }
     return out;
 }
 
-QString ids(const QList<ChatRoom> &chats)
+QString ids(const ChatRooms &chats)
 {
     QStringList out;
     for (const ChatRoom &c : chats) {
@@ -93,7 +93,7 @@ private slots:
 
     void filterIsCachedOnRevisionAndChip()
     {
-        const QList<ChatRoom> chats = fixture();
+        const ChatRooms chats = fixture();
         ChatList::FilteredChats filtered;
         filtered.update(chats, 7, QStringLiteral("unread"));
         filtered.update(chats, 7, QStringLiteral("unread"));
@@ -101,7 +101,7 @@ private slots:
         filtered.update(chats, 7, QStringLiteral("favorite"));
         QCOMPARE(filtered.runs(), 2);
         QCOMPARE(ids(filtered.chats()), QStringLiteral("3"));
-        QList<ChatRoom> fewer = chats;
+        ChatRooms fewer = chats;
         fewer.removeAt(2);
         QCOMPARE(ids(filtered.update(fewer, 8, QStringLiteral("favorite"))), QString());
         QCOMPARE(filtered.runs(), 3);

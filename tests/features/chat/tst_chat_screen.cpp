@@ -502,6 +502,59 @@ private slots:
         QVERIFY(s.list()->bindCount() > binds);
     }
 
+    void incomingMessageUpdatesItsTile_data()
+    {
+        QTest::addColumn<bool>("topChat");
+        QTest::newRow("chat at the top") << true;
+        QTest::newRow("chat that moves to the top") << false;
+    }
+    void incomingMessageUpdatesItsTile()
+    {
+        // A message changes its chat's tile; the list is read again only when the chat
+        // moves, and every tile in view still shows its own chat.
+        QFETCH(bool, topChat);
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        QTRY_VERIFY(s.screen->filteredChats().size() > 2);
+        const QStringList before = shownIds(*s.screen);
+        const qint64 chatId = (topChat ? before.first() : before.last()).toLongLong();
+        QTRY_VERIFY(s.tile(chatId));
+        const int reloads = s.screen->listReloads();
+        const quint64 binds = s.list()->bindCount();
+        Json::Object sender;
+        sender["id"] = 31;
+        sender["name"] = "Dragan";
+        Json::Object message;
+        message["id"] = 990001;
+        message["chat_room_id"] = chatId;
+        message["sender"] = sender;
+        message["body"] = "Trailer is at the gate";
+        message["created_at"] = "2026-12-15T08:30:00Z";
+        Json::Object payload;
+        payload["message"] = message;
+        f.realtime.deliver(QStringLiteral("message.sent"), payload);
+        QTRY_COMPARE(shownIds(*s.screen).first(), QString::number(chatId));
+        QTRY_VERIFY(s.tile(chatId));
+        QTRY_COMPARE(s.tile(chatId)->content().previewText,
+                     QStringLiteral("Trailer is at the gate"));
+        QStringList expected = before;
+        expected.removeOne(QString::number(chatId));
+        expected.prepend(QString::number(chatId));
+        QCOMPARE(shownIds(*s.screen), expected);
+        for (const QString &id : before) {
+            if (ConversationTile *tile = s.tile(id.toLongLong())) {
+                QCOMPARE(tile->chatId(), id.toLongLong());
+            }
+        }
+        QVERIFY(s.list()->bindCount() > binds);
+        if (topChat) {
+            QCOMPARE(s.screen->listReloads(), reloads);
+        } else {
+            QCOMPARE(s.screen->listReloads(), reloads + 1);
+        }
+    }
+
     void narrowList()
     {
         Fixture f;

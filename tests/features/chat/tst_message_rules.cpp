@@ -18,8 +18,10 @@ ChatMessage message(qint64 id, const QString &body, const QString &sender = QStr
     ChatMessage m;
     m.id = id;
     m.body = body;
-    m.sender.id = id;
-    m.sender.name = sender;
+    UserProfile profile;
+    profile.id = id;
+    profile.name = sender;
+    m.sender = profile;
     return m;
 }
 
@@ -81,9 +83,9 @@ private slots:
 
     void visibleMessagesAreNewestFirst()
     {
-        const QList<ChatMessage> messages{message(1, QStringLiteral("rate one")),
-                                          message(2, QStringLiteral("other")),
-                                          message(3, QStringLiteral("rate two"))};
+        const ChatMessages messages{message(1, QStringLiteral("rate one")),
+                                    message(2, QStringLiteral("other")),
+                                    message(3, QStringLiteral("rate two"))};
         QCOMPARE(MessageRules::visibleMessages(messages, QString()), (QVector<int>{2, 1, 0}));
         QCOMPARE(MessageRules::visibleMessages(messages, QStringLiteral("RATE")),
                  (QVector<int>{2, 0}));
