@@ -104,24 +104,24 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     p.setBrush(tint);
     p.drawRoundedRect(glyphBox, 7, 7);
     const QColor primary = theme().color(ColorRole::primary);
-    Icon::paint(p, glyphBox.adjusted(8.5, 8.5, -8.5, -8.5), _icon, primary);
+    _texts.drawIcon(p, glyphBox.adjusted(8.5, 8.5, -8.5, -8.5), _icon, primary);
 
     const int left = int(glyphBox.right()) + 10;
     int right = width() - 10;
     if (_opens) {
         right = _download->x() - 4;
         const QRectF eye(right - 20, (height() - 20) / 2.0, 20, 20);
-        Icon::paint(p, eye, QStringLiteral("visibility"), theme().color(ColorRole::mutedText));
+        _texts.drawIcon(p, eye, QStringLiteral("visibility"), theme().color(ColorRole::mutedText));
         right = int(eye.left()) - 6;
     }
     p.setFont(theme().font(14, QFont::Black));
     p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
     const QRectF titleRect(left, 10, right - left, height() / 2.0 - 10);
-    Paint::elidedText(p, titleRect, Qt::AlignLeft | Qt::AlignBottom, _title);
+    _texts.drawElided(p, titleRect, Qt::AlignLeft | Qt::AlignBottom, _title);
     p.setFont(theme().font(11));
     p.setPen(kMeta);
     const QRectF metaRect(left, height() / 2.0 + 2, right - left, height() / 2.0 - 12);
-    Paint::elidedText(p, metaRect, Qt::AlignLeft | Qt::AlignTop, _meta);
+    _texts.drawElided(p, metaRect, Qt::AlignLeft | Qt::AlignTop, _meta);
 }
 
 AttachmentPreviewBody::AttachmentPreviewBody(const ChatMessage &message, QByteArray bytes,

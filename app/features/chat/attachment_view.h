@@ -6,6 +6,7 @@
 // button), and the two flows that fetch the bytes: preview and download.
 
 #include "core/models/chat_models.h"
+#include "features/chat/painted_text.h"
 #include "ui/control.h"
 
 #include <QByteArray>
@@ -51,6 +52,7 @@ private:
     QString _icon;
     bool _opens = false;
     IconButton *_download;
+    PaintedTexts _texts; // laid out once, painted on every scroll step
 };
 
 // What the preview sheet holds: the preview chosen by the attachment's type, filling the

@@ -69,10 +69,6 @@ QSize lineSize(const QFontMetrics &fm, const QString &text)
 MessageBubble::MessageBubble(QWidget *parent) : ThemedWidget(parent)
 {
     setObjectName(QStringLiteral("message-bubble"));
-    _check = new Checkbox(QString(), this);
-    _check->setObjectName(QStringLiteral("message-select"));
-    _check->hide();
-    connect(_check, &Checkbox::toggled, this, [this] { emit selectToggled(_message); });
     _react = new IconButton(QStringLiteral("add_reaction"), IconButton::Kind::standard, this);
     _react->setObjectName(QStringLiteral("message-react"));
     _actions = new IconButton(QStringLiteral("expand_more"), IconButton::Kind::standard, this);
@@ -83,6 +79,18 @@ MessageBubble::MessageBubble(QWidget *parent) : ThemedWidget(parent)
     }
     connect(_react, &IconButton::clicked, this, &MessageBubble::openReactionPicker);
     connect(_actions, &IconButton::clicked, this, &MessageBubble::openActions);
+}
+
+void MessageBubble::_makeCheck()
+{
+    _check = new Checkbox(QString(), this);
+    _check->setObjectName(QStringLiteral("message-select"));
+    _check->hide();
+    connect(_check, &Checkbox::toggled, this, [this] { emit selectToggled(_message); });
+}
+
+void MessageBubble::_makeTile()
+{
     _tile = new AttachmentTile(this);
     _tile->setMinimumWidth(kTileMinWidth);
     _tile->hide();
@@ -102,21 +110,40 @@ void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
     _content = MessageRules::bubbleContent(message, state.isStarred, state.note);
     const MessageRules::BubbleContent &c = _content;
 
-    _check->setVisible(state.selectionMode);
-    {
+    // The check box and the tile are made when a row first needs them: most rows never
+    // show either, and a chat opens with a screenful of rows made at once.
+    if (state.selectionMode && !_check) {
+        _makeCheck();
+    }
+    if (c.attachment && !_tile) {
+        _makeTile();
+    }
+    if (_check) {
+        _check->setVisible(state.selectionMode);
         const QSignalBlocker block(_check);
         _check->setChecked(state.isSelected);
     }
-    _tile->setVisible(c.attachment);
-    if (c.attachment) {
-        _tile->setMessage(message);
+    if (_tile) {
+        _tile->setVisible(c.attachment);
+        if (c.attachment) {
+            _tile->setMessage(message);
+        }
     }
-    // Tab goes through the row from left to right.
+    // Tab goes through the row from left to right, from the check box on.
+    QWidget *first = state.isMine ? static_cast<QWidget *>(_actions)
+                                  : (_tile ? static_cast<QWidget *>(_tile) : _react);
+    if (_check) {
+        setTabOrder(_check, first);
+    }
     if (state.isMine) {
         setTabOrder(_actions, _react);
-        setTabOrder(_react, _tile);
+        if (_tile) {
+            setTabOrder(_react, _tile);
+        }
     } else {
-        setTabOrder(_tile, _react);
+        if (_tile) {
+            setTabOrder(_tile, _react);
+        }
         setTabOrder(_react, _actions);
     }
     _marks.clear();
@@ -197,12 +224,7 @@ QFont MessageBubble::_chipFont(ChipStyle style) const
     return theme().font(style == ChipStyle::reaction ? 12 : 11, QFont::Bold);
 }
 
-int MessageBubble::_chipWidth(const Chip &chip, ChipStyle, const QFontMetrics &fm) const
-{
-    return 16 + (chip.icon.isEmpty() ? 0 : 15) + fm.horizontalAdvance(chip.text);
-}
-
-int MessageBubble::_chipsWidth(const QList<Chip> &chips, ChipStyle style) const
+int MessageBubble::_measureChips(QList<Chip> &chips, ChipStyle style) const
 {
     if (chips.isEmpty()) {
         return 0;
@@ -210,8 +232,9 @@ int MessageBubble::_chipsWidth(const QList<Chip> &chips, ChipStyle style) const
     const QFontMetrics fm(_chipFont(style));
     const int gap = style == ChipStyle::reaction ? 4 : 5;
     int w = 0;
-    for (const Chip &chip : chips) {
-        w += _chipWidth(chip, style, fm) + gap;
+    for (Chip &chip : chips) {
+        chip.width = 16 + (chip.icon.isEmpty() ? 0 : 15) + fm.horizontalAdvance(chip.text);
+        w += chip.width + gap;
     }
     return w - gap;
 }
@@ -254,9 +277,9 @@ const MessageBubble::Natural &MessageBubble::_natural() const
         n.editedHeight = s.height();
         widest = std::max(widest, s.width());
     }
-    n.marksWidth = _chipsWidth(_marks, ChipStyle::meta);
+    n.marksWidth = _measureChips(_marks, ChipStyle::meta);
     widest = std::max(widest, n.marksWidth);
-    n.reactionsWidth = _chipsWidth(_reactions, ChipStyle::reaction);
+    n.reactionsWidth = _measureChips(_reactions, ChipStyle::reaction);
     n.boxWidth = std::min(kMaxBubbleWidth, widest + 2 * kPad);
     n.valid = true;
     return n;
@@ -389,10 +412,10 @@ void MessageBubble::_placeChildren()
     const Geometry &g = _geometry(width());
     _react->setGeometry(g.react);
     _actions->setGeometry(g.actions);
-    if (_state.selectionMode) {
+    if (_check && _state.selectionMode) {
         _check->setGeometry(g.check);
     }
-    if (_content.attachment) {
+    if (_tile && _content.attachment) {
         _tile->setGeometry(g.tile);
     }
     if (_selectable && _selectable->isVisible()) {
@@ -428,6 +451,7 @@ void MessageBubble::_showSelectableText()
 
 void MessageBubble::paintEvent(QPaintEvent *)
 {
+    const Natural &n = _natural();
     const Geometry &g = _geometry(width());
     const MessageRules::BubbleContent &c = _content;
     const bool dark = theme().isDark();
@@ -446,43 +470,41 @@ void MessageBubble::paintEvent(QPaintEvent *)
     if (!g.deletedIcon.isNull()) {
         p.save();
         p.setRenderHint(QPainter::TextAntialiasing);
-        Icon::paint(p, QRectF(g.deletedIcon), QStringLiteral("block"),
-                    theme().color(ColorRole::onSurface));
+        _texts.drawIcon(p, QRectF(g.deletedIcon), QStringLiteral("block"),
+                        theme().color(ColorRole::onSurface));
         p.restore();
         p.setFont(_italicFont());
         p.setPen(withAlpha(text, 0.72));
-        p.drawText(g.deletedText, Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Deleted message"));
+        _texts.draw(p, g.deletedText, Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("Deleted message"));
     }
     if (!g.text.isNull() && !(_selectable && _selectable->isVisible())) {
         p.setFont(_textFont());
         p.setPen(text);
-        p.drawText(g.text, textFlags(), c.text);
+        _texts.draw(p, g.text, textFlags(), c.text);
     }
     if (!g.type.isNull()) {
         p.setFont(_textFont());
         p.setPen(text);
-        const QFontMetricsF fm(p.font());
         // Cut with an ellipsis when the box is too narrow for it, as a label would be.
-        const QString shown = fm.horizontalAdvance(c.typeText) > g.type.width()
-                                  ? fm.elidedText(c.typeText, Qt::ElideRight, g.type.width())
-                                  : c.typeText;
-        p.drawText(g.type, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        const QString shown = _texts.elidedWhenWider(p.font(), c.typeText, g.type.width());
+        _texts.draw(p, g.type, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
     if (!g.edited.isNull()) {
         p.setFont(_editedFont());
         p.setPen(withAlpha(text, 0.65));
-        p.drawText(g.edited, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Edited"));
+        _texts.draw(p, g.edited, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Edited"));
     }
     if (!g.marks.isNull()) {
-        _paintChips(p, g.marks, _marks, ChipStyle::meta, false);
+        _paintChips(p, g.marks, _marks, ChipStyle::meta, n.marksWidth, false);
     }
     if (!g.reactions.isNull()) {
-        _paintChips(p, g.reactions, _reactions, ChipStyle::reaction, _state.isMine);
+        _paintChips(p, g.reactions, _reactions, ChipStyle::reaction, n.reactionsWidth,
+                    _state.isMine);
     }
 }
 
-void MessageBubble::_paintQuote(QPainter &p, const QRect &r) const
+void MessageBubble::_paintQuote(QPainter &p, const QRect &r)
 {
     p.save();
     p.translate(r.topLeft());
@@ -497,31 +519,27 @@ void MessageBubble::_paintQuote(QPainter &p, const QRect &r) const
     const QRectF previewRect(left, 23, width - left - 8, 17);
     p.setFont(theme().font(11, QFont::Black));
     p.setPen(theme().color(ColorRole::primary));
-    p.drawText(
-        nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        p.fontMetrics().elidedText(_content.quoteSender, Qt::ElideRight, int(nameRect.width())));
+    _texts.draw(p, nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                _texts.elided(p.font(), _content.quoteSender, int(nameRect.width())));
     p.setFont(theme().font(12));
     p.setPen(_textColor());
-    p.drawText(previewRect, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(_content.quotePreview, Qt::ElideRight,
-                                          int(previewRect.width())));
+    _texts.draw(p, previewRect, Qt::AlignLeft | Qt::AlignVCenter,
+                _texts.elided(p.font(), _content.quotePreview, int(previewRect.width())));
     p.restore();
 }
 
 void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &chips,
-                                ChipStyle style, bool alignRight) const
+                                ChipStyle style, int rowWidth, bool alignRight)
 {
     p.save();
     p.translate(r.topLeft());
     const bool dark = theme().isDark();
-    const QFont font = _chipFont(style);
-    const QFontMetrics fm(font);
-    p.setFont(font);
+    p.setFont(_chipFont(style));
     const int height = style == ChipStyle::reaction ? kReactionChipHeight : kMetaChipHeight;
     const int gap = style == ChipStyle::reaction ? 4 : 5;
-    int x = alignRight ? r.width() - _chipsWidth(chips, style) : 0;
+    int x = alignRight ? r.width() - rowWidth : 0;
     for (const Chip &chip : chips) {
-        const int w = _chipWidth(chip, style, fm);
+        const int w = chip.width;
         const QRectF box(x + 0.5, 0.5, w - 1, height - 1);
         if (style == ChipStyle::reaction) {
             p.setPen(QPen(theme().color(ColorRole::divider), 1));
@@ -533,13 +551,13 @@ void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         qreal tx = x + 8;
         if (!chip.icon.isEmpty()) {
-            Icon::paint(p, QRectF(tx, (height - 12) / 2.0, 12, 12), chip.icon,
-                        theme().color(ColorRole::primary));
+            _texts.drawIcon(p, QRectF(tx, (height - 12) / 2.0, 12, 12), chip.icon,
+                            theme().color(ColorRole::primary));
             tx += 15;
         }
         p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
-        p.drawText(QRectF(tx, 0, x + w - tx - 8, height), Qt::AlignVCenter | Qt::AlignLeft,
-                   chip.text);
+        _texts.draw(p, QRectF(tx, 0, x + w - tx - 8, height), Qt::AlignVCenter | Qt::AlignLeft,
+                    chip.text);
         x += w + gap;
     }
     p.restore();

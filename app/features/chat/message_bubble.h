@@ -11,6 +11,7 @@
 
 #include "core/models/chat_models.h"
 #include "features/chat/message_rules.h"
+#include "features/chat/painted_text.h"
 #include "ui/themed_widget.h"
 
 class AttachmentTile;
@@ -48,6 +49,8 @@ public:
     const ChatMessage &message() const { return _message; }
     const BubbleState &state() const { return _state; }
     const MessageRules::BubbleContent &content() const { return _content; }
+    // The tile of a message with an attachment, the check box in selection mode (null before
+    // the row first showed one).
     AttachmentTile *attachmentTile() const { return _tile; }
     IconButton *reactButton() const { return _react; }
     IconButton *actionsButton() const { return _actions; }
@@ -115,12 +118,15 @@ private:
     {
         QString icon;
         QString text;
+        int width = 0; // measured with the natural widths
     };
     enum class ChipStyle { reaction, meta };
 
     const Natural &_natural() const;
     const Geometry &_geometry(int width) const;
     void _placeChildren();
+    void _makeCheck();
+    void _makeTile();
     void _invalidate();
     void _showSelectableText();
     QColor _textColor() const;
@@ -128,24 +134,26 @@ private:
     QFont _italicFont() const;
     QFont _editedFont() const;
     QFont _chipFont(ChipStyle style) const;
-    int _chipWidth(const Chip &chip, ChipStyle style, const QFontMetrics &fm) const;
-    int _chipsWidth(const QList<Chip> &chips, ChipStyle style) const;
+    // Measures the chips (each one's width) and returns the width of the row of them.
+    int _measureChips(QList<Chip> &chips, ChipStyle style) const;
     void _paintChips(QPainter &p, const QRect &r, const QList<Chip> &chips, ChipStyle style,
-                     bool alignRight) const;
-    void _paintQuote(QPainter &p, const QRect &r) const;
+                     int rowWidth, bool alignRight);
+    void _paintQuote(QPainter &p, const QRect &r);
 
     ChatMessage _message;
     BubbleState _state;
     MessageRules::BubbleContent _content;
-    QList<Chip> _marks;
-    QList<Chip> _reactions;
+    mutable QList<Chip> _marks;
+    mutable QList<Chip> _reactions;
+    // The texts as last painted, laid out.
+    PaintedTexts _texts;
     mutable Natural _naturalCache;
     mutable Geometry _geometryCache;
 
-    Checkbox *_check;
+    Checkbox *_check = nullptr;
     IconButton *_react;
     IconButton *_actions;
-    AttachmentTile *_tile;
+    AttachmentTile *_tile = nullptr;
     // Made when the pointer first comes over the bubble, so that its text can be selected.
     TextLabel *_selectable = nullptr;
 };

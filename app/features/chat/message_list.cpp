@@ -60,6 +60,27 @@ quint64 rowRevision(const ChatMessage &m, const MessageListState &s)
     return quint64(h);
 }
 
+// The text case-folded as a case-insensitive comparison folds it: code point by code point.
+QString caseFolded(const QString &text)
+{
+    QString out = text;
+    const qsizetype n = out.size();
+    QChar *d = n > 0 ? out.data() : nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(d[i], d[i + 1]));
+            if (QChar::requiresSurrogates(folded)) {
+                d[i] = QChar(QChar::highSurrogate(folded));
+                d[i + 1] = QChar(QChar::lowSurrogate(folded));
+            }
+            ++i;
+        } else {
+            d[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(d[i].unicode()))));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
@@ -172,6 +193,9 @@ void MessageList::setRoom(const ChatRoom &room)
             _idTexts[i] = QString();
         }
     }
+    if (_searchKeys.size() > _room.messages.size()) {
+        _searchKeys.resize(_room.messages.size());
+    }
     _rebuildRows();
     if (otherChat) {
         _list->scrollToBottom();
@@ -220,17 +244,71 @@ void MessageList::setListState(const MessageListState &state)
     const bool searchChanged = state.search != _state.search;
     _state = state;
     if (searchChanged) {
-        _rebuildRows();
+        _rebuildRows(true);
     } else {
         _list->reload();
     }
 }
 
-void MessageList::_rebuildRows()
+bool MessageList::_matches(qsizetype index, const QString &query, const QString &foldedQuery)
 {
-    const QVector<int> newestFirst = MessageRules::visibleMessages(_room.messages, _state.search);
-    _rows.resize(newestFirst.size());
-    std::reverse_copy(newestFirst.begin(), newestFirst.end(), _rows.begin());
+    const ChatMessage &m = _room.messages.at(index);
+    // A query with a blank looks in the texts joined, as the rules say.
+    if (query.isEmpty() || query.contains(QLatin1Char(' '))) {
+        return MessageRules::matchesSearch(m, query);
+    }
+    if (_searchKeys.size() <= index) {
+        _searchKeys.resize(_room.messages.size());
+    }
+    SearchKey &key = _searchKeys[index];
+    const QString &body = m.body ? *m.body : QString();
+    const QString &name = m.attachmentName ? *m.attachmentName : QString();
+    // The same texts as when the key was made are the same strings, not copies.
+    if (!key.body.isSharedWith(body) || key.foldedBody.size() != body.size()) {
+        key.body = body;
+        key.foldedBody = caseFolded(body);
+    }
+    if (!key.name.isSharedWith(name) || key.foldedName.size() != name.size()) {
+        key.name = name;
+        key.foldedName = caseFolded(name);
+    }
+    if (!key.sender.isSharedWith(m.sender.name) ||
+        key.foldedSender.size() != m.sender.name.size()) {
+        key.sender = m.sender.name;
+        key.foldedSender = caseFolded(m.sender.name);
+    }
+    return key.foldedBody.contains(foldedQuery) || key.foldedName.contains(foldedQuery) ||
+           key.foldedSender.contains(foldedQuery);
+}
+
+void MessageList::_rebuildRows(bool narrow)
+{
+    const QString query = MessageRules::searchQuery(_state.search);
+    const QString foldedQuery = caseFolded(query);
+    // Every message that holds the longer query holds the shorter one it starts from, so
+    // typing on filters the rows already kept.
+    const QLatin1Char blank(' ');
+    narrow = narrow && !_rowsQuery.isEmpty() && !query.isEmpty() && query.contains(_rowsQuery) &&
+             !query.contains(blank) && !_rowsQuery.contains(blank);
+    if (narrow) {
+        QVector<int> kept;
+        kept.reserve(_rows.size());
+        for (const int index : std::as_const(_rows)) {
+            if (_matches(index, query, foldedQuery)) {
+                kept.append(index);
+            }
+        }
+        _rows = std::move(kept);
+    } else {
+        _rows.clear();
+        _rows.reserve(_room.messages.size());
+        for (qsizetype i = 0; i < _room.messages.size(); ++i) {
+            if (_matches(i, query, foldedQuery)) {
+                _rows.append(int(i));
+            }
+        }
+    }
+    _rowsQuery = query;
     _list->reload();
     _updateNoMatch();
 }

@@ -83,7 +83,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _rebuildRows();
+    // The texts a search looks in, case-folded once per message text: a key typed into the
+    // search runs through every message of a long chat.
+    struct SearchKey
+    {
+        QString body, name, sender;                   // the message's texts the key was made of
+        QString foldedBody, foldedName, foldedSender; // and the same, case-folded
+    };
+
+    // With `narrow`, a query that only grew filters the rows shown rather than every message.
+    void _rebuildRows(bool narrow = false);
+    bool _matches(qsizetype index, const QString &query, const QString &foldedQuery);
     // Whether these messages are the shown ones followed by more.
     bool _appendsTo(const ChatMessages &messages) const;
     void _appendRows(qsizetype from);
@@ -93,8 +103,10 @@ private:
     ChatRoom _room;
     MessageListState _state;
     QVector<int> _rows;
-    QVector<qint64> _messageIds; // of the chat's messages when the rows were made
-    QVector<QString> _idTexts;   // their row ids, written when first asked for
+    QVector<qint64> _messageIds;    // of the chat's messages when the rows were made
+    QVector<QString> _idTexts;      // their row ids, written when first asked for
+    QVector<SearchKey> _searchKeys; // by message, made when a search first needs them
+    QString _rowsQuery;             // the search query the rows were chosen by
     std::function<bool(const ChatMessage &)> _canEdit;
     VirtualList *_list;
     std::unique_ptr<VirtualListFunctions> _adapter;

@@ -1,0 +1,133 @@
+// The message list's search against the message rules: each key typed, removed or changed
+// keeps exactly the messages the rules match (in order), also after a message's text was
+// edited under a running search, with case folding beyond ASCII and queries with a blank.
+
+#include "features/chat/message_list.h"
+#include "features/chat/message_rules.h"
+
+namespace {
+
+ChatMessage message(qint64 id, const QString &sender, const QString &body,
+                    const QString &attachment = QString())
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatRoomId = 7;
+    m.sender.id = id % 2 + 1;
+    m.sender.name = sender;
+    if (!body.isNull()) {
+        m.body = body;
+    }
+    if (!attachment.isNull()) {
+        m.attachmentName = attachment;
+        m.messageType = QStringLiteral("file");
+    }
+    return m;
+}
+
+ChatRoom room()
+{
+    ChatRoom r;
+    r.id = 7;
+    r.messages = {
+        message(1, QStringLiteral("Miriam Vogel"), QStringLiteral("Rate confirmed at 1,250 EUR")),
+        message(2, QStringLiteral("Arben Krasniqi"), QStringLiteral("Loading at gate FOUR")),
+        message(3, QStringLiteral("Miriam Vogel"), QString(), QStringLiteral("CMR-2026.pdf")),
+        message(4, QStringLiteral("Jürgen Straße"), QStringLiteral("Über die STRASSE nach Köln")),
+        message(5, QStringLiteral("Arben Krasniqi"),
+                QStringLiteral("ΣΟΦΟΣ σοφός: the separate rate")),
+        message(6, QStringLiteral("Ömer İnce"), QStringLiteral("İstanbul 🚚 truck RATED")),
+        message(7, QStringLiteral("Miriam Vogel"), QStringLiteral("gate four, then the rate")),
+        message(8, QStringLiteral("Arben Krasniqi"), QStringLiteral("   ")),
+    };
+    return r;
+}
+
+// The rows the rules keep, oldest first.
+QVector<int> expected(const ChatRoom &r, const QString &search)
+{
+    QVector<int> newestFirst = MessageRules::visibleMessages(r.messages, search);
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    return newestFirst;
+}
+
+} // namespace
+
+class TestMessageList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void searchKeepsWhatTheRulesMatch_data()
+    {
+        QTest::addColumn<QStringList>("searches");
+        QTest::newRow("typed key by key") << QStringList{"r", "ra", "rat", "rate", "rated"};
+        QTest::newRow("keys removed") << QStringList{"rated", "rate", "rat", "r", ""};
+        QTest::newRow("grown at the front") << QStringList{"ate", "rate", "0rate"};
+        QTest::newRow("other word") << QStringList{"rat", "gate", "cmr", "CMR-2026"};
+        QTest::newRow("with a blank") << QStringList{"gate", "gate ", "gate f", "gate four"};
+        QTest::newRow("blank removed") << QStringList{"gate four", "gate fou", "gate", "gat"};
+        QTest::newRow("capitals and padding") << QStringList{" MIRIAM ", "Miriam V", "mIrIaM"};
+        QTest::newRow("sharp s and umlauts")
+            << QStringList{"stra", "straß", "straße", "über", "KÖLN"};
+        QTest::newRow("greek sigmas") << QStringList{"σ", "σο", "σοφ", "σοφο", "σοφος", "ς"};
+        QTest::newRow("dotted capital i") << QStringList{"i", "İ", "İs", "ist", "ömer"};
+        QTest::newRow("outside the basic plane") << QStringList{"🚚", "🚚 t", "🚚"};
+        QTest::newRow("nothing matches") << QStringList{"z", "zz", "z"};
+    }
+    void searchKeepsWhatTheRulesMatch()
+    {
+        QFETCH(QStringList, searches);
+        MessageList list;
+        list.resize(400, 600);
+        list.show();
+        const ChatRoom r = room();
+        list.setRoom(r);
+        MessageListState state;
+        for (const QString &search : searches) {
+            state.search = search;
+            list.setListState(state);
+            QCOMPARE(list.shownRows(), expected(r, search));
+            QCOMPARE(list.list()->rowCount(), list.shownRows().size());
+            QCOMPARE(list.showsNoMatch(),
+                     list.shownRows().isEmpty() && !MessageRules::searchQuery(search).isEmpty());
+        }
+    }
+
+    // A text edited (or a message gone) while a search runs is searched in its new form.
+    void searchFollowsEditedTexts()
+    {
+        MessageList list;
+        list.resize(400, 600);
+        list.show();
+        ChatRoom r = room();
+        list.setRoom(r);
+        MessageListState state;
+        state.search = QStringLiteral("ra");
+        list.setListState(state);
+        QCOMPARE(list.shownRows(), expected(r, state.search));
+
+        r.messages[1].body = QStringLiteral("Rather not today");
+        r.messages[0].body = QStringLiteral("Confirmed");
+        r.messages.removeAt(4);
+        list.setRoom(r);
+        QCOMPARE(list.shownRows(), expected(r, state.search));
+        state.search = QStringLiteral("rat");
+        list.setListState(state);
+        QCOMPARE(list.shownRows(), expected(r, state.search));
+        QVERIFY(list.shownRows().contains(1));
+        QVERIFY(!list.shownRows().contains(0));
+
+        // A message arriving under the search joins the rows it is then narrowed from.
+        r.messages.append(message(9, QStringLiteral("Miriam Vogel"), QStringLiteral("Rational")));
+        list.setRoom(r);
+        QCOMPARE(list.shownRows(), expected(r, state.search));
+        state.search = QStringLiteral("rati");
+        list.setListState(state);
+        QCOMPARE(list.shownRows(), expected(r, state.search));
+        QCOMPARE(list.shownRows(), QVector<int>{int(r.messages.size() - 1)});
+    }
+};
+
+VARNEL_TEST_MAIN(TestMessageList)
+#include "tst_message_list.moc"
