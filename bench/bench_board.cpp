@@ -69,6 +69,43 @@ double heapInUseMegabytes()
 #endif
 }
 
+// The largest resident mappings (libraries, fonts, the heap) and what the heap keeps free.
+void printMappings()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    std::vector<std::pair<double, QByteArray>> byName;
+    QByteArray name;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-') && !words[0].endsWith(':')) {
+            name = words.size() >= 6 ? words[5] : QByteArray("[anonymous]");
+        } else if (line.startsWith("Rss:") && words.size() >= 2) {
+            const double mb = words[1].toDouble() / 1024.0;
+            auto it = std::find_if(byName.begin(), byName.end(),
+                                   [&name](const auto &entry) { return entry.second == name; });
+            if (it == byName.end()) {
+                byName.emplace_back(mb, name);
+            } else {
+                it->first += mb;
+            }
+        }
+    }
+    std::sort(byName.begin(), byName.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (size_t i = 0; i < std::min<size_t>(byName.size(), 14); ++i) {
+        std::printf("  resident %6.1f MB  %s\n", byName[i].first, byName[i].second.constData());
+    }
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("  heap: %.1f MB in use, %.1f MB free in the arenas, %zu arenas' mmapped %.1f MB\n",
+                double(info.uordblks) / 1048576.0, double(info.fordblks) / 1048576.0,
+                size_t(info.hblks), double(info.hblkhd) / 1048576.0);
+#endif
+}
+
 int runClient(const QString &baseUrl, const QString &token)
 {
     QStringList log;
@@ -189,6 +226,9 @@ int runClient(const QString &baseUrl, const QString &token)
                 "card widgets (goal 2 ms, fewer than 100)\n",
                 steps.size(), stepMedian, stepP95, mostLive);
 
+    if (qEnvironmentVariableIsSet("VARNEL_BENCH_DETAIL")) {
+        printMappings();
+    }
     const double rss = residentMegabytes();
     std::printf("resident memory, signed in with the board shown: %.0f MB (goal 120 MB), "
                 "of which heap in use %.0f MB\n",
@@ -223,8 +263,18 @@ int main(int argc, char **argv)
         exitCode = st == QProcess::NormalExit ? code : -1;
         done = true;
     });
-    client.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--client"), server.baseUrl(), server.issueToken(1)});
+    // VARNEL_BENCH_CLIENT_TOOL runs the client under a tool (a heap profiler, say):
+    // "heaptrack" or "valgrind --tool=massif".
+    QStringList clientArgs{QStringLiteral("--client"), server.baseUrl(), server.issueToken(1)};
+    QString program = QCoreApplication::applicationFilePath();
+    const QString tool = qEnvironmentVariable("VARNEL_BENCH_CLIENT_TOOL");
+    if (!tool.isEmpty()) {
+        QStringList words = tool.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        clientArgs.prepend(program);
+        program = words.takeFirst();
+        clientArgs = words + clientArgs;
+    }
+    client.start(program, clientArgs);
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }

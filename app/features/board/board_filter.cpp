@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
 namespace {
 
 const QString kNewest = QStringLiteral("newest");
@@ -273,6 +272,12 @@ template <class Post> void BoardIndex<Post>::KeyColumn::reserve(std::size_t rows
     _bytes.reserve(bytes);
 }
 
+template <class Post> void BoardIndex<Post>::KeyColumn::shrinkToFit()
+{
+    _ends.shrink_to_fit();
+    _bytes.shrink_to_fit();
+}
+
 template <class Post>
 void BoardIndex<Post>::KeyColumn::markContaining(std::string_view needle,
                                                  std::vector<char> &marks) const
@@ -304,6 +309,9 @@ template <class Post> BoardIndex<Post>::BoardIndex(QList<Post> posts) : _posts(s
     for (const Post &p : std::as_const(_posts)) {
         appendKeys(p, _search, _origin, _destination);
     }
+    _search.shrinkToFit();
+    _origin.shrinkToFit();
+    _destination.shrinkToFit();
 }
 
 template <class Post> const std::vector<int> &BoardIndex<Post>::order(const QString &sortKey) const

@@ -79,6 +79,9 @@ public:
         // Marks the rows whose text contains the needle (UTF-8 of a text without NULs).
         void markContaining(std::string_view needle, std::vector<char> &marks) const;
         void reserve(std::size_t rows, std::size_t bytes);
+        // Gives back what the estimate in reserve() left unused (a column that outgrew it has
+        // doubled its buffer).
+        void shrinkToFit();
 
     private:
         // The texts, each followed by a NUL; _ends[r] is where row r's NUL is.
