@@ -1,4 +1,5 @@
 #include "devserver/city_table.h"
+#include "devserver/seed_folder.h"
 
 #include <QFile>
 #include <boost/json/parse.hpp>
@@ -7,7 +8,7 @@
 const boost::json::array &cityTable()
 {
     static const boost::json::array table = [] {
-        QFile file(QStringLiteral(VARNEL_SEED_DIR "/cities.json"));
+        QFile file(seedFolder() + QStringLiteral("/cities.json"));
         if (!file.open(QIODevice::ReadOnly)) {
             throw std::runtime_error("Unable to open the city table");
         }

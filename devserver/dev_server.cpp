@@ -3,6 +3,7 @@
 
 #include "devserver/dev_routes.h"
 #include "devserver/realtime_endpoint.h"
+#include "devserver/seed_folder.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -252,7 +253,7 @@ void DevServer::loadSeed(const QString &nameOrPath)
 {
     QString path = nameOrPath;
     if (!path.contains(QLatin1Char('/')) && !path.endsWith(QLatin1String(".json"))) {
-        path = QStringLiteral(VARNEL_SEED_DIR "/%1.json").arg(nameOrPath);
+        path = seedFolder() + QStringLiteral("/%1.json").arg(nameOrPath);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
