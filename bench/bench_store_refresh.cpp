@@ -2,9 +2,10 @@
 // 1,000 chats, against the stand-in server running on a thread of its own (as the real server
 // runs elsewhere): the time per refresh, the change notifications each one emits, and the UI
 // thread's longest stall during it, measured as the longest gap between the ticks of a 1 ms
-// timer. Three figures: "/loads" built by the server for every request; prepared answers, which
-// leave the store's own share; and the same with every answer read on the UI thread, as all
-// of them were before large answers moved to workers.
+// timer, with how much of it the UI thread spent running rather than waiting for a core. Three
+// figures: "/loads" built by the server for every request; prepared answers, which leave the
+// store's own share; and the same with every answer read on the UI thread, as all of them were
+// before large answers moved to workers (a comparison: the target is for the first two).
 
 #include "core/app_state_fixture.h"
 #include "devserver/dev_routes.h"
@@ -18,7 +19,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace json = boost::json;
@@ -94,6 +97,13 @@ long long fillLoads(DevServer &server)
     return idSum;
 }
 
+qint64 threadCpuNs()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return qint64(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+}
+
 // The longest gap between the ticks of a 1 ms timer on this thread.
 class StallMeter
 {
@@ -104,29 +114,45 @@ public:
         _timer.setInterval(1);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const qint64 now = _clock.nsecsElapsed();
-            _longest = std::max(_longest, now - _last);
+            const qint64 cpuNow = threadCpuNs();
+            if (now - _last > _longest) {
+                _longest = now - _last;
+                _longestCpu = cpuNow - _lastCpu;
+            }
             _last = now;
+            _lastCpu = cpuNow;
         });
     }
     void start()
     {
         _longest = 0;
+        _longestCpu = 0;
         _clock.start();
         _last = 0;
+        _lastCpu = threadCpuNs();
         _timer.start();
     }
     double stopMs()
     {
         _timer.stop();
-        _longest = std::max(_longest, _clock.nsecsElapsed() - _last);
+        const qint64 now = _clock.nsecsElapsed();
+        if (now - _last > _longest) {
+            _longest = now - _last;
+            _longestCpu = threadCpuNs() - _lastCpu;
+        }
         return double(_longest) / 1e6;
     }
+    // How much of the longest gap this thread spent running; the rest it waited for a core
+    // (or a lock), which on a busy machine can be most of it.
+    double longestCpuMs() const { return double(_longestCpu) / 1e6; }
 
 private:
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
+    qint64 _lastCpu = 0;
     qint64 _longest = 0;
+    qint64 _longestCpu = 0;
 };
 
 struct Result
@@ -135,6 +161,8 @@ struct Result
     double bestMs = 0;
     double medianStallMs = 0;
     double worstStallMs = 0;
+    // The running time in the median run's longest stall.
+    double medianStallCpuMs = 0;
     std::vector<int> notifications; // per refresh
     qsizetype loads = 0;
     qsizetype chats = 0;
@@ -177,7 +205,7 @@ Result measure(AppState &state, int runs)
         QObject::connect(&state, &AppState::changed, [&emitted] { ++emitted; });
     StallMeter stalls;
     std::vector<double> times;
-    std::vector<double> stallTimes;
+    std::vector<std::pair<double, double>> stallTimes; // wall, on CPU
     for (int run = 0; run < runs; ++run) {
         QCoreApplication::processEvents();
         emitted = 0;
@@ -188,7 +216,8 @@ Result measure(AppState &state, int runs)
         // The notification is queued to the end of the turn; it is part of the refresh.
         QCoreApplication::processEvents();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        stallTimes.push_back(stalls.stopMs());
+        const double stall = stalls.stopMs();
+        stallTimes.emplace_back(stall, stalls.longestCpuMs());
         result.notifications.push_back(emitted);
     }
     QObject::disconnect(counting);
@@ -196,8 +225,9 @@ Result measure(AppState &state, int runs)
     std::sort(stallTimes.begin(), stallTimes.end());
     result.medianMs = times[times.size() / 2];
     result.bestMs = times.front();
-    result.medianStallMs = stallTimes[stallTimes.size() / 2];
-    result.worstStallMs = stallTimes.back();
+    result.medianStallMs = stallTimes[stallTimes.size() / 2].first;
+    result.medianStallCpuMs = stallTimes[stallTimes.size() / 2].second;
+    result.worstStallMs = stallTimes.back().first;
     result.loads = state.loads().size();
     result.chats = state.chats().size();
     for (const FreightLoad &load : state.loads()) {
@@ -228,8 +258,9 @@ void report(const char *name, const Result &r, long long expectedIdSum, qsizetyp
     std::printf("%s: %lld loads, %lld chats\n", name, (long long)r.loads, (long long)r.chats);
     std::printf("  refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n", r.medianMs,
                 r.bestMs, qPrintable(counts.join(' ')));
-    std::printf("  longest UI-thread stall: median %.1f ms, worst %.1f ms (target 16 ms)\n",
-                r.medianStallMs, r.worstStallMs);
+    std::printf("  longest UI-thread stall: median %.1f ms (%.1f ms of it running), worst %.1f ms "
+                "(target 16 ms)\n",
+                r.medianStallMs, r.medianStallCpuMs, r.worstStallMs);
     check(r.loads == kLoads, "every load in the store");
     check(r.idSum == expectedIdSum, "load ids");
     check(r.chats == expectedChats, "every chat in the store");

@@ -108,11 +108,14 @@ void AnswerQueue::_releaseFirst()
 
 void AnswerQueue::_releaseReadingMemory()
 {
-    Json::ParseArena::releaseIdleBuffers();
+    // Unmapping tens of megabytes of touched pages takes longer than a frame, so a pooled
+    // thread does it.
+    QThreadPool::globalInstance()->start([] {
+        Json::ParseArena::releaseIdleBuffers();
 #if defined(__GLIBC__)
-    // The answers' bytes and the arenas' overflow were freed on the workers, whose malloc
-    // arenas keep freed memory resident; trimming hands it back. It walks every arena, so a
-    // pooled thread does it.
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        // The answers' bytes and the arenas' overflow were freed on the workers, whose malloc
+        // arenas keep freed memory resident; trimming hands it back.
+        malloc_trim(0);
 #endif
+    });
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -71,22 +72,29 @@ QString encodeQuery(const ApiQuery &query)
 
 // Takes an answer off its reply while it arrives. Copying a large answer out of the reply in
 // one piece once it has ended stalls the UI thread far longer than a frame; many small copies
-// as the data comes in do not.
+// as the data comes in do not. The reply's read buffer is bounded, so that the network thread
+// holds back what the UI thread has not taken yet instead of piling it up for one long copy
+// (a server on the same machine sends faster than the UI thread turns), and what is left
+// when the reply ends is at most one slice.
 constexpr auto kArrivingAnswer = "arrivingAnswer";
 
 class ArrivingAnswer : public QObject
 {
 public:
+    // The most bytes taken in one turn of the event loop.
+    static constexpr qint64 kSliceBytes = 512 * 1024;
+
     explicit ArrivingAnswer(QNetworkReply *reply) : QObject(reply)
     {
         setObjectName(QString::fromLatin1(kArrivingAnswer));
+        reply->setReadBufferSize(kSliceBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
             const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > _bytes.capacity()) {
                 _bytes.reserve(length);
             }
         });
-        connect(reply, &QIODevice::readyRead, this, [this, reply] { _bytes += reply->readAll(); });
+        connect(reply, &QIODevice::readyRead, this, [this, reply] { take(reply); });
     }
 
     // The whole answer: what arrived so far and what is still buffered.
@@ -97,11 +105,24 @@ public:
         if (!answer) {
             return reply->readAll();
         }
-        answer->_bytes += reply->readAll();
+        answer->take(reply);
         return std::exchange(answer->_bytes, {});
     }
 
 private:
+    // Appends what the reply holds, read straight into the answer (one copy).
+    void take(QNetworkReply *reply)
+    {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0) {
+            return;
+        }
+        const qsizetype before = _bytes.size();
+        _bytes.resize(before + qsizetype(available));
+        const qint64 got = reply->read(_bytes.data() + before, available);
+        _bytes.resize(before + qsizetype(std::max<qint64>(got, 0)));
+    }
+
     QByteArray _bytes;
 };
 

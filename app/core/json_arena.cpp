@@ -98,10 +98,14 @@ ParseArena::~ParseArena()
 
 void ParseArena::releaseIdleBuffers()
 {
-    const std::lock_guard lock(idleMutex);
-    for (const std::unique_ptr<Context> &context : idleContexts()) {
-        context->buffer.reset();
+    std::vector<std::unique_ptr<unsigned char[]>> buffers;
+    {
+        const std::lock_guard lock(idleMutex);
+        for (const std::unique_ptr<Context> &context : idleContexts()) {
+            buffers.push_back(std::move(context->buffer));
+        }
     }
+    // Freed outside the lock: a parse starting meanwhile need not wait for the unmapping.
 }
 
 const Value &ParseArena::parse(std::string_view text)

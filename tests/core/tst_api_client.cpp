@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QtTest>
 #include <atomic>
+#include <limits>
 
 using TestSupport::await;
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void answersCompleteInArrivalOrder();
+    void largeAnswerArrivesWhole();
     void readerFailureIsKeptForTake();
     void transportFailureIsNotAnApiException();
     void headersOfEachOperation();
@@ -222,6 +224,33 @@ void TestApiClient::answersCompleteInArrivalOrder()
 
     release.release();
     QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"large 1", "small 2"}), 5000);
+}
+
+void TestApiClient::largeAnswerArrivesWhole()
+{
+    // Many times the slice a reply is read in, so that it arrives in many pieces and the last
+    // one is taken when the reply ends.
+    Json::Array items;
+    for (int i = 0; i < 80000; ++i) {
+        items.push_back(Json::Object{{"id", i}, {"city", "Durrës " + std::to_string(i * 7)}});
+    }
+    const Json::Object sent{{"data", std::move(items)}};
+    const DevReply reply = DevReply::json(sent);
+    QVERIFY(reply.body.size() > 2 * 1024 * 1024);
+    server->overrideRoute("GET", "/api/large", reply);
+    const std::string expected = Json::serialize(sent);
+
+    for (const bool onWorker : {false, true}) {
+        api->setWorkerAnswerBytes(onWorker ? 0 : std::numeric_limits<qsizetype>::max());
+        for (const bool decoded : {false, true}) {
+            const Json::Object map =
+                decoded ? await(api->getDecoded("/large", std::nullopt, Json::detachedCopy)).take()
+                        : await(api->get("/large"));
+            QVERIFY2(Json::serialize(map) == expected,
+                     onWorker ? (decoded ? "worker, reader" : "worker, returned")
+                              : (decoded ? "on arrival, reader" : "on arrival, returned"));
+        }
+    }
 }
 
 void TestApiClient::readerFailureIsKeptForTake()
