@@ -1,8 +1,11 @@
 #include "ui/icon.h"
 
 #include "ui/fonts.h"
+#include "ui/shaped_text.h"
 
+#include <QHash>
 #include <QPainter>
+#include <memory>
 
 Icon::Icon(const QString &name, int size, ColorRole role, QWidget *parent)
     : ThemedWidget(parent), _name(name), _size(size), _role(role)
@@ -53,6 +56,27 @@ QFont Icon::font(int pixelSize)
     return f;
 }
 
+namespace {
+
+// Each icon's shaped ligature by name and size: every toolbar, card and tab paints its
+// icons again, and the set of names and sizes in use is small. Emptied when it grows past
+// what any screen uses.
+ShapedText &shapedIcon(const QString &name, int size)
+{
+    static QHash<QPair<QString, int>, std::shared_ptr<ShapedText>> icons;
+    std::shared_ptr<ShapedText> &shaped = icons[qMakePair(name, size)];
+    if (!shaped) {
+        if (icons.size() > 512) {
+            icons.clear();
+            return shapedIcon(name, size);
+        }
+        shaped = std::make_shared<ShapedText>();
+    }
+    return *shaped;
+}
+
+} // namespace
+
 void Icon::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color)
 {
     if (name.isEmpty()) {
@@ -64,7 +88,8 @@ void Icon::paint(QPainter &painter, const QRectF &rect, const QString &name, con
     painter.setPen(color);
     // The ligature turns the whole name into one glyph of the font's em size.
     const QRectF box(rect.center().x() - size / 2.0, rect.center().y() - size / 2.0, size, size);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, name);
+    shapedIcon(name, size)
+        .draw(painter, box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, name);
     painter.restore();
 }
 

@@ -30,6 +30,7 @@ TabBar::TabBar(QWidget *parent) : ThemedWidget(parent), _animation(new QVariantA
 void TabBar::setTabs(const QList<Tab> &tabs)
 {
     _tabs = tabs;
+    _advances.clear();
     _current = tabs.isEmpty() ? -1 : std::clamp(_current, 0, int(tabs.size()) - 1);
     _scroll = 0;
     updateGeometry();
@@ -39,6 +40,7 @@ void TabBar::setTabs(const QList<Tab> &tabs)
 void TabBar::addTab(const QString &label, const QString &icon)
 {
     _tabs.append({label, icon});
+    _advances.clear();
     if (_current < 0) {
         _current = 0;
     }
@@ -64,10 +66,23 @@ bool TabBar::_hasIcons() const
     return false;
 }
 
+int TabBar::_labelAdvance(int index) const
+{
+    const QFont font = theme().font(TextRole::titleSmall);
+    if (_advances.size() != _tabs.size() || font != _advancesFont) {
+        const QFontMetrics fm(font);
+        _advances.clear();
+        for (const Tab &tab : _tabs) {
+            _advances.append(fm.horizontalAdvance(tab.label));
+        }
+        _advancesFont = font;
+    }
+    return _advances[index];
+}
+
 int TabBar::_naturalWidth(int index) const
 {
-    const QFontMetrics fm(theme().font(TextRole::titleSmall));
-    return std::max(48, fm.horizontalAdvance(_tabs[index].label) + 2 * kPad);
+    return std::max(48, _labelAdvance(index) + 2 * kPad);
 }
 
 int TabBar::_contentWidth() const
@@ -159,8 +174,8 @@ void TabBar::paintEvent(QPaintEvent *)
     const ColorScheme &c = colors();
     const QFont f = theme().font(TextRole::titleSmall);
     p.setFont(f);
-    const QFontMetrics fm(f);
     const bool icons = _hasIcons();
+    _labelTexts.resize(size_t(_tabs.size()));
     for (int i = 0; i < _tabs.size(); ++i) {
         const QRect r = tabRect(i);
         if (r.right() < 0 || r.left() > width()) {
@@ -185,12 +200,12 @@ void TabBar::paintEvent(QPaintEvent *)
             textRect.setBottom(r.bottom() - 6);
         }
         p.setPen(content);
-        Paint::elidedText(p, textRect, Qt::AlignCenter, _tabs[i].label);
+        _labelTexts[size_t(i)].draw(p, textRect, Qt::AlignCenter, _tabs[i].label);
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), c.surfaceVariant);
     if (_current >= 0) {
         const QRect r = tabRect(_current);
-        const int labelW = std::min(r.width() - 8, fm.horizontalAdvance(_tabs[_current].label));
+        const int labelW = std::min(r.width() - 8, _labelAdvance(_current));
         const QRectF target(r.center().x() - labelW / 2.0, height() - 3, labelW, 3);
         QRectF shown = target;
         if (_animation->state() == QAbstractAnimation::Running && !_indicatorFrom.isNull()) {

@@ -5,9 +5,11 @@
 // tabs size to their labels and scroll horizontally (wheel, and the current tab is kept
 // in view), for long tab rows such as a console's.
 
+#include "ui/shaped_text.h"
 #include "ui/themed_widget.h"
 
 #include <QList>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -50,6 +52,7 @@ protected:
 
 private:
     friend class KitAccessibility;
+    int _labelAdvance(int index) const;
     int _naturalWidth(int index) const;
     int _contentWidth() const;
     int _tabAt(const QPoint &pos) const;
@@ -58,6 +61,11 @@ private:
     bool _hasIcons() const;
 
     QList<Tab> _tabs;
+    // The labels' advances in _advancesFont (every paint and hit test reads the tabs'
+    // widths), and their shaped texts.
+    mutable QList<int> _advances;
+    mutable QFont _advancesFont;
+    std::vector<ShapedElidedText> _labelTexts;
     int _current = -1;
     bool _scrollable = false;
     int _scroll = 0;

@@ -1,11 +1,35 @@
 #include "ui/text_label.h"
 
+#include "ui/shaped_text.h"
 #include "ui/themed_widget.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// The shaped text of each label that painted itself, dropped when the label goes. Kept
+// beside the labels rather than in them so that the class's layout stays as it is.
+std::unordered_map<const QObject *, std::unique_ptr<ShapedText>> &shapedTexts()
+{
+    static std::unordered_map<const QObject *, std::unique_ptr<ShapedText>> texts;
+    return texts;
+}
+
+ShapedText &shapedText(const QObject *label)
+{
+    std::unique_ptr<ShapedText> &text = shapedTexts()[label];
+    if (!text) {
+        text = std::make_unique<ShapedText>();
+    }
+    return *text;
+}
+
+} // namespace
 
 TextLabel::TextLabel(const QString &text, TextRole role, ColorRole color, QWidget *parent)
     : QLabel(parent), _text(text), _role(role), _colorRole(color)
@@ -15,6 +39,8 @@ TextLabel::TextLabel(const QString &text, TextRole role, ColorRole color, QWidge
     // The colour is read from the theme when painting, so a brightness animation changes no
     // palette; only the text scale changes the font.
     ThemedWidget::repaintWindowsOnThemeChange();
+    connect(this, &QObject::destroyed,
+            [key = static_cast<const QObject *>(this)] { shapedTexts().erase(key); });
     connect(&Theme::instance(), &Theme::metricsChanged, this, &TextLabel::_apply);
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         if (!_paintsItself()) {
@@ -147,14 +173,14 @@ void TextLabel::paintEvent(QPaintEvent *event)
     const int direction =
         _text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
     if (_paintsElided()) {
-        p.drawText(r, int(alignment()) | Qt::TextSingleLine | direction, shownText());
+        shapedText(this).draw(p, r, int(alignment()) | Qt::TextSingleLine | direction, shownText());
         return;
     }
     // As QLabel draws plain text (word wrap is one of its alignment flags).
     const int flags = int(QStyle::visualAlignment(
                           _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment())) |
                       (wordWrap() ? int(Qt::TextWordWrap) : 0) | direction;
-    p.drawText(r, flags, text());
+    shapedText(this).draw(p, r, flags, text());
 }
 
 bool TextLabel::_paintsItself() const
