@@ -126,11 +126,14 @@ private Q_SLOTS:
         MessageBubble *bubble = miriam.pane->messageList()->bubbleFor(sent.id);
         QVERIFY(!bubble->state().isMine);
         QCOMPARE(bubble->content().text, QStringLiteral("Truck is loaded"));
-        QTRY_VERIFY(std::any_of(
-            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/chats/401/read"))
-                .cbegin(),
-            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/chats/401/read")).cend(),
-            [](const DevRequest &r) { return r.userId == 2; }));
+        // requestsTo builds a new list on each call: both ends come from the same one.
+        const auto miriamMarkedRead = [&server] {
+            const QList<DevRequest> marks =
+                server.requestsTo(QStringLiteral("POST"), QStringLiteral("/api/chats/401/read"));
+            return std::any_of(marks.cbegin(), marks.cend(),
+                               [](const DevRequest &r) { return r.userId == 2; });
+        };
+        QTRY_VERIFY(miriamMarkedRead());
         QVERIFY(arben.pane->messageList()->bubbleFor(sent.id));
         QVERIFY(arben.pane->messageList()->bubbleFor(sent.id)->state().isMine);
 
