@@ -535,12 +535,17 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
     }
     const ChatRoom &chat = _chats.items.at(index);
     const Slot slot = slotFor(chat.messages, message.id);
+    const bool own = message.sender->id == _currentUserId();
+    const bool open = _activeChatId == chat.id;
     if (slot.present) {
+        // A chat list answered after the server stored the message can bring it before its
+        // event, counted unread; the open chat still reads it.
+        if (open && !own && chat.unreadCount != 0) {
+            _detach(markRead(message.chatRoomId), QStringLiteral("Unable to mark the chat read"));
+        }
         return true;
     }
 
-    const bool own = message.sender->id == _currentUserId();
-    const bool open = _activeChatId == chat.id;
     ChatRooms chats = takeChats(_chats);
     ChatRoom &merged = chats.edit(index);
     if (slot.at) {

@@ -1,5 +1,7 @@
 #include "core/notification_sound_service.h"
 
+#include "asset_dir.h"
+
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -24,6 +26,11 @@ void NotificationSoundService::_play(bool enabled, Sound sound)
     } catch (...) {
         // A sound is a courtesy; nothing it does may reach the store.
     }
+}
+
+QString DesktopNotificationSoundService::sourceAssetFolder()
+{
+    return QStringLiteral(VARNEL_ASSET_DIR);
 }
 
 DesktopNotificationSoundService::DesktopNotificationSoundService(QString assetFolder)

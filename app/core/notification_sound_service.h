@@ -4,8 +4,6 @@
 // for an inbox notification. A sound plays only when the caller's switch is on; it starts
 // without waiting and whatever goes wrong with it is ignored.
 
-#include "build_config.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -39,9 +37,11 @@ private:
 class DesktopNotificationSoundService : public NotificationSoundService
 {
 public:
-    explicit DesktopNotificationSoundService(
-        QString assetFolder = QStringLiteral(VARNEL_ASSET_DIR));
+    explicit DesktopNotificationSoundService(QString assetFolder = sourceAssetFolder());
     ~DesktopNotificationSoundService() override;
+
+    // The source tree's assets folder, the folder tests and tools play from.
+    static QString sourceAssetFolder();
 
     // The file the sound plays from.
     QString filePath(Sound sound) const;

@@ -1,6 +1,6 @@
 #include "shared/asset_folder.h"
 
-#include "build_config.h"
+#include "asset_dir.h"
 
 namespace {
 

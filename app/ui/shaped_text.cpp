@@ -1,6 +1,7 @@
 #include "ui/shaped_text.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -11,6 +12,7 @@ struct ShapedText::Layout
 {
     QString text;
     QFont font;
+    int dpi = 0;
     int flags = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QSizeF size;
@@ -34,8 +36,8 @@ namespace {
 bool takesOver(int flags, const QString &text, const QFont &font)
 {
     const int others = Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextExpandTabs |
-                       Qt::TextJustificationForced | Qt::TextWrapAnywhere | Qt::TextDontPrint |
-                       Qt::AlignJustify | Qt::TextLongestVariant;
+                       Qt::TextJustificationForced | Qt::TextDontPrint | Qt::AlignJustify |
+                       Qt::TextLongestVariant;
     if (flags & others) {
         return false;
     }
@@ -79,16 +81,20 @@ void ShapedText::draw(QPainter &painter, const QRectF &rect, int flags, const QS
         painter.drawText(rect, flags, text);
         return;
     }
-    const bool wordWrap = tf & Qt::TextWordWrap;
+    const bool wordWrap = tf & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
     const bool dontClip = tf & Qt::TextDontClip;
+    // Fonts resolve against the device: a window moved to another screen shapes again.
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
     if (!_layout || _layout->text != text || _layout->flags != flags ||
-        _layout->direction != direction || _layout->size != rect.size() || _layout->font != font) {
+        _layout->direction != direction || _layout->size != rect.size() || _layout->dpi != dpi ||
+        _layout->font != font) {
         if (!_layout) {
             _layout = std::make_unique<Layout>();
         }
         Layout &l = *_layout;
         l.text = text;
         l.font = font;
+        l.dpi = dpi;
         l.flags = flags;
         l.direction = direction;
         l.size = rect.size();
@@ -98,6 +104,9 @@ void ShapedText::draw(QPainter &painter, const QRectF &rect, int flags, const QS
         QTextOption option;
         option.setTextDirection(direction);
         option.setAlignment(Qt::AlignLeft);
+        if (tf & Qt::TextWrapAnywhere) {
+            option.setWrapMode(QTextOption::WrapAnywhere);
+        }
         l.layout.setTextOption(option);
         l.layout.setCacheEnabled(true);
         const qreal lineWidth = wordWrap ? std::max<qreal>(0, rect.width()) : 0x01000000;

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void incomingMergeRejects();
     void incomingFromSomebodyElse();
     void incomingIntoTheOpenChat();
+    void openChatReadsAMessageItsListBroughtFirst();
     void mergeOrdersMessagesAndChats();
     void mergeKeepsEveryOrderUnderManyMerges();
     void updatedMergeAndRemove();
@@ -991,6 +992,31 @@ void TestAppStateChats::incomingIntoTheOpenChat()
     settle(*f);
     // Only what settle asked itself.
     QCOMPARE(f->server.requests().size(), 1);
+}
+
+void TestAppStateChats::openChatReadsAMessageItsListBroughtFirst()
+{
+    f->state->selectChat(kChat);
+    QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
+    settle(*f);
+    // Miriam's message is stored, and a chat list answered after that comes before its event.
+    serverMessage(f->server, 9500, kChat, kMiriam, "2026-12-15T08:00:00Z");
+    f->server.findById("chat_rooms", kChat)->at("unread_counts").as_object()["1"] = 1;
+    await(f->state->refreshChats());
+    QCOMPARE(messageIds(f->state->chats().first()).last(), 9500);
+    QCOMPARE(f->state->chats().first().unreadCount, 1);
+    f->clearLogs();
+
+    deliverMessage(messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z")));
+    QCOMPARE(f->state->chats().first().unreadCount, 0);
+    QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
+
+    // Once read, the same event again marks nothing more.
+    settle(*f);
+    f->clearLogs();
+    deliverMessage(messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z")));
+    settle(*f);
+    QCOMPARE(f->count("POST", "/chats/401/read"), 0);
 }
 
 void TestAppStateChats::mergeOrdersMessagesAndChats()

@@ -1,5 +1,6 @@
 // The desktop channel service against a host stand-in, the notification sounds and the
 // push-token registration.
+#include "asset_dir.h"
 #include "core/api_client.h"
 #include "core/channel_desktop_integration_service.h"
 #include "core/notification_sound_service.h"

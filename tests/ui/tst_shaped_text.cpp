@@ -101,6 +101,9 @@ void TstShapedText::drawsAsDrawText_data()
     QTest::newRow("word wrap, centred")
         << (accents + QLatin1Char(' ') + latin) << QRectF(0, 0, 200, 90)
         << int(Qt::AlignCenter | Qt::TextWordWrap | ltr) << 12.0;
+    QTest::newRow("wrap anywhere")
+        << QStringLiteral("CMR-2026-000481-PRISHTINA-POZNAN.pdf") << QRectF(3, 4, 110, 80)
+        << int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere | ltr) << 13.0;
     QTest::newRow("right to left")
         << arabic << QRectF(8, 8, 240, 30)
         << int(Qt::AlignRight | Qt::AlignVCenter | Qt::TextForceRightToLeft) << 14.0;

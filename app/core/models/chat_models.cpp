@@ -87,27 +87,12 @@ SenderPool &senders()
     return pool;
 }
 
-// As recordList, each message in its own shared node.
+// As recordList, each message moved into its own shared node.
 ChatMessages messageList(Field field)
 {
-    ChatMessages out;
-    const Value *v = present(field);
-    if (!v) {
-        return out;
-    }
-    if (!v->is_array()) {
-        failKind(field.key, "an array");
-    }
-    const Array &array = v->get_array();
-    out.reserve(qsizetype(array.size()));
-    for (const Value &element : array) {
-        if (!element.is_object()) {
-            failKind(field.key, "an array of objects");
-        }
-        out.append(ChatMessage::fromJson(element.get_object()));
-    }
-    return out;
+    return ChatMessages(recordList<ChatMessage>(field));
 }
+
 } // namespace
 
 ChatMessage ChatMessage::fromJson(const Object &json)

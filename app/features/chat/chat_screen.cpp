@@ -405,7 +405,9 @@ void ChatScreen::_sync(bool force)
         shown.userId == userId && !around) {
         // Only the chats changed (a message came in): the tiles of the chats that changed.
         shown.chatsRevision = _state.chatsRevision();
-        list->updateChats(chats);
+        if (list->updateChats(chats)) {
+            ++_reloads;
+        }
     } else if (force || shown.chatsRevision != _state.chatsRevision() ||
                shown.filter != _chatFilter || shown.userId != userId) {
         shown.chatsRevision = _state.chatsRevision();

@@ -75,10 +75,10 @@ void ConversationList::setChats(const ChatRooms &chats)
     _updateEmpty();
 }
 
-void ConversationList::updateChats(const ChatRooms &chats)
+bool ConversationList::updateChats(const ChatRooms &chats)
 {
     if (chats.isSharedWith(_chats)) {
-        return;
+        return false;
     }
     bool sameRows = chats.size() == _chats.size();
     for (qsizetype i = 0; sameRows && i < chats.size(); ++i) {
@@ -86,10 +86,11 @@ void ConversationList::updateChats(const ChatRooms &chats)
     }
     if (!sameRows) {
         setChats(chats);
-        return;
+        return true;
     }
     releaseInBackground(std::exchange(_chats, chats));
     _list->rebindVisibleRows();
+    return false;
 }
 
 void ConversationList::refreshRows()

@@ -50,8 +50,8 @@ public:
     // As setChats, when nothing the tiles show around the conversations changed (the
     // selection, who types, the search, the user): the tiles in view are bound again, and
     // the rows are read again only when they are not the same chats in the same order (a
-    // chat came, went or moved).
-    void updateChats(const ChatRooms &chats);
+    // chat came, went or moved). True when the rows were read again.
+    bool updateChats(const ChatRooms &chats);
     const ChatRooms &chats() const { return _chats; }
     // Binds the tiles in view again (selection, typing, language) and the empty text.
     void refreshRows();

@@ -272,10 +272,10 @@ bool MessageList::_matches(qsizetype index, const QString &query, const QString 
         key.name = name;
         key.foldedName = caseFolded(name);
     }
-    if (!key.sender.isSharedWith(m.sender.name) ||
-        key.foldedSender.size() != m.sender.name.size()) {
-        key.sender = m.sender.name;
-        key.foldedSender = caseFolded(m.sender.name);
+    if (!key.sender.isSharedWith(m.sender->name) ||
+        key.foldedSender.size() != m.sender->name.size()) {
+        key.sender = m.sender->name;
+        key.foldedSender = caseFolded(m.sender->name);
     }
     return key.foldedBody.contains(foldedQuery) || key.foldedName.contains(foldedQuery) ||
            key.foldedSender.contains(foldedQuery);

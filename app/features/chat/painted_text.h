@@ -2,9 +2,8 @@
 
 // Texts that a widget paints again and again with the same words, font and box: a message
 // bubble repaints on every scroll step. Shaping the text is most of the cost of such a paint,
-// so each text is laid out once and drawn from its layout afterwards. What is drawn is what
-// QPainter::drawText(rect, flags, text) draws with the painter's font: the same line breaks,
-// line positions, alignment and clipping (rows of a table test compare the pixels).
+// so each text keeps its ShapedText (the kit's drawText with the layout kept) and is drawn
+// from it afterwards; the measures a bubble asks for are kept beside them.
 
 #include <QFont>
 #include <QRectF>
@@ -14,7 +13,6 @@
 
 class QColor;
 class QPainter;
-class QTextLayout;
 
 class PaintedTexts
 {
@@ -28,9 +26,8 @@ public:
     void clear();
     int size() const { return int(_entries.size()); }
 
-    // Draws as painter.drawText(rect, flags, text) does. Flags beyond the alignment,
-    // Qt::TextSingleLine, Qt::TextDontClip, Qt::TextWordWrap and Qt::TextWrapAnywhere (and
-    // a right-aligned or decorated text) are handed to drawText itself.
+    // Draws as painter.drawText(rect, flags, text) does (see ShapedText for what it hands
+    // to drawText itself).
     void draw(QPainter &painter, const QRectF &rect, int flags, const QString &text);
 
     // As Icon::paint(painter, rect, name, color) draws an icon.
@@ -59,8 +56,6 @@ private:
         qreal advance = 0;
     };
     Measured &_measured(Measure measure, const QFont &font, const QString &text, qreal width);
-    Entry *_find(QPainter &painter, const QFont &font, const QRectF &rect, int flags,
-                 const QString &text, Qt::LayoutDirection direction);
 
     std::vector<std::unique_ptr<Entry>> _entries;
     std::vector<Measured> _measures;

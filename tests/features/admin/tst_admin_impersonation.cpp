@@ -382,7 +382,8 @@ void TestAdminImpersonation::impersonationEndToEnd()
     QTRY_VERIFY(!fx->state->impersonation().has_value());
     QCOMPARE(fx->server.requestsTo("POST", "/api/auth/impersonation/end").size(), 1);
     QCOMPARE(*fx->state->api().token(), adminToken);
-    QCOMPARE(fx->state->user()->id, 3);
+    // The administrator comes back with the refresh that follows.
+    QTRY_COMPARE(fx->state->user()->id, 3);
     QVERIFY(!fx->secure.values.contains(kAdminJwt));
     QTRY_VERIFY(!banner->isVisible());
     QVERIFY(shell->findChild<QWidget *>("rail-admin")->isVisible());

@@ -13,8 +13,10 @@ ChatMessage message(qint64 id, const QString &sender, const QString &body,
     ChatMessage m;
     m.id = id;
     m.chatRoomId = 7;
-    m.sender.id = id % 2 + 1;
-    m.sender.name = sender;
+    UserProfile profile;
+    profile.id = id % 2 + 1;
+    profile.name = sender;
+    m.sender = profile;
     if (!body.isNull()) {
         m.body = body;
     }
@@ -107,8 +109,8 @@ private slots:
         list.setListState(state);
         QCOMPARE(list.shownRows(), expected(r, state.search));
 
-        r.messages[1].body = QStringLiteral("Rather not today");
-        r.messages[0].body = QStringLiteral("Confirmed");
+        r.messages.edit(1).body = QStringLiteral("Rather not today");
+        r.messages.edit(0).body = QStringLiteral("Confirmed");
         r.messages.removeAt(4);
         list.setRoom(r);
         QCOMPARE(list.shownRows(), expected(r, state.search));
