@@ -27,14 +27,22 @@
 
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace StoreTest;
 
 namespace {
 
-using TestSupport::shownChild;
+bool noneRunning(const QList<QVariantAnimation *> &animations)
+{
+    return std::none_of(animations.cbegin(), animations.cend(), [](const QVariantAnimation *a) {
+        return a->state() == QAbstractAnimation::Running;
+    });
+}
+
 using TestSupport::pump;
+using TestSupport::shownChild;
 
 const QString kUsers = QStringLiteral("/api/admin/users");
 const QString kReports = QStringLiteral("/api/admin/reports");
@@ -662,6 +670,8 @@ void TestAdminScreen::screenshots()
                              ->isVisibleTo(screen.get()),
                     5000);
                 pump();
+                // The tab indicator slides to the tab first.
+                QTRY_VERIFY(noneRunning(screen->findChildren<QVariantAnimation *>()));
                 VARNEL_SCREENSHOT(*screen, QString("admin_%1_%2_%3.png")
                                                .arg(shot.name)
                                                .arg(width > 820 ? "wide" : "narrow")
