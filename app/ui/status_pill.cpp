@@ -1,5 +1,6 @@
 #include "ui/status_pill.h"
 
+#include "ui/drawn_once.h"
 #include "ui/icon.h"
 #include "ui/paint.h"
 
@@ -115,16 +116,8 @@ void TinyChip::paintEvent(QPaintEvent *)
               colors().surfaceContainerHighest.rgba(),
               theme().color(ColorRole::divider).rgba(),
               content.rgba()};
-    if (_drawn.isNull() || !(look == _drawnLook)) {
-        _drawn = QPixmap(size() * dpr);
-        _drawn.setDevicePixelRatio(dpr);
-        _drawn.fill(Qt::transparent);
-        QPainter painter(&_drawn);
-        _render(painter, look);
-        _drawnLook = std::move(look);
-    }
-    QPainter p(this);
-    p.drawPixmap(0, 0, _drawn);
+    paintDrawnOnce(*this, _drawn, _drawnLook, std::move(look),
+                   [this](QPainter &painter, const Look &l) { _render(painter, l); });
 }
 
 void TinyChip::_render(QPainter &p, const Look &look) const

@@ -2,6 +2,7 @@
 
 #include "features/board/post_format.h"
 #include "ui/button.h"
+#include "ui/drawn_once.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/text_label.h"
@@ -116,16 +117,8 @@ void PostTag::paintEvent(QPaintEvent *)
     const qreal dpr = devicePixelRatioF();
     Look look{_icon,     _label,        _iconPx,          size(),   dpr, theme().font(12, _weight),
               bg.rgba(), border.rgba(), iconColor.rgba(), fg.rgba()};
-    if (_drawn.isNull() || !(look == _drawnLook)) {
-        _drawn = QPixmap(size() * dpr);
-        _drawn.setDevicePixelRatio(dpr);
-        _drawn.fill(Qt::transparent);
-        QPainter painter(&_drawn);
-        _render(painter, look);
-        _drawnLook = std::move(look);
-    }
-    QPainter p(this);
-    p.drawPixmap(0, 0, _drawn);
+    paintDrawnOnce(*this, _drawn, _drawnLook, std::move(look),
+                   [this](QPainter &painter, const Look &l) { _render(painter, l); });
 }
 
 void PostTag::_render(QPainter &p, const Look &look) const
