@@ -122,7 +122,8 @@ private slots:
             chats = qobject_cast<ChatScreen *>(shell.sectionScreen());
         }
         QVERIFY(chats);
-        QCOMPARE(chats->chatFilter(), QStringLiteral("all"));
+        // The screen follows the store's notification, which comes one turn after the reply.
+        QTRY_COMPARE(chats->chatFilter(), QStringLiteral("all"));
         QTRY_VERIFY(f.state->activeChat());
         if (where == QLatin1String("page")) {
             QCOMPARE(chats->currentLayout(), ChatScreen::Layout::narrow);
