@@ -368,8 +368,9 @@ void TestAdminImpersonation::impersonationEndToEnd()
     QTRY_COMPARE(shell->section(), ShellSection::diruzada);
     QCOMPARE(fx->state->user()->name, QStringLiteral("Arben Krasniqi"));
     QTRY_VERIFY(!shell->findChild<AdminScreen *>());
+    // The board asks for its loads once it is shown; the request reaches the server later.
+    QTRY_VERIFY(!fx->server.requestsTo("GET", "/api/loads").isEmpty());
     const QList<DevRequest> boards = fx->server.requestsTo("GET", "/api/loads");
-    QVERIFY(!boards.isEmpty());
     QCOMPARE(boards.last().header("Authorization"), "Bearer " + userToken.toUtf8());
     ImpersonationBanner *banner = shell->banner();
     QVERIFY(banner->isVisible());
