@@ -368,9 +368,11 @@ void TstAutocompleteField::gallery()
     loading->setClock(_clock.get());
     loading->setIdleIcon(QStringLiteral("location_city"));
     loading->setFixedWidth(290);
-    loading->setLookup([](QString) -> QCoro::Task<QList<AutocompleteSuggestion>> {
-        ReplyAwaiter never{std::make_shared<Reply>()};
-        co_await never;
+    // Answered once the picture is taken, so that the look-up does not wait for good.
+    const auto pending = std::make_shared<Reply>();
+    loading->setLookup([pending](QString) -> QCoro::Task<QList<AutocompleteSuggestion>> {
+        ReplyAwaiter waiting{pending};
+        co_await waiting;
         co_return {};
     });
     static_cast<QVBoxLayout *>(_window->layout())->insertWidget(0, loading);
@@ -389,6 +391,11 @@ void TstAutocompleteField::gallery()
             .filePath(QStringLiteral("kit_autocomplete_%1.png")
                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     QVERIFY(_window->grab().save(path));
+    pending->done = true;
+    if (pending->waiter) {
+        pending->waiter.resume();
+    }
+    QVERIFY(!loading->isLoading());
     Theme::instance().setBrightness(Brightness::light, false);
 }
 
