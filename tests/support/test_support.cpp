@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "devserver/dev_server.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

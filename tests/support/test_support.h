@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared helpers for the Qt Test executables.
-
-#include "devserver/dev_server.h"
+//
+// This header is in the precompiled header of every test program, so it names the stand-in
+// server's types without their definitions: a test that drives the server includes
+// devserver/dev_server.h itself (core/app_state_fixture.h does for the store's tests).
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +20,7 @@
 #include <optional>
 
 class QWidget;
+struct DevReply;
 
 // Waits on the event loop until cond holds or the timeout passes.
 #define QTRY_LOOP_IMPL_PUBLIC(cond, timeoutMs)                                                     \
