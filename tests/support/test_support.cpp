@@ -299,6 +299,11 @@ QString StderrCapture::finish()
     return QString::fromUtf8(_file.readAll());
 }
 
+void setMainSourcePath(const char *file)
+{
+    QTest::setMainSourcePath(file, VARNEL_TESTS_BUILD_DIR);
+}
+
 int run(QObject &testObject, int argc, char **argv)
 {
     QList<QByteArray> args;

@@ -125,6 +125,10 @@ private:
 //   tests/CMakeLists.txt); unset, everything runs.
 int run(QObject &testObject, int argc, char **argv);
 
+// QTest::setMainSourcePath for the test program's main file (what QTEST_MAIN does), with the
+// tests' build folder, which only test_support.cpp is compiled with.
+void setMainSourcePath(const char *file);
+
 } // namespace TestSupport
 
 // Saves the screenshot and fails the test when a label does not fit at this size.
@@ -145,6 +149,6 @@ int run(QObject &testObject, int argc, char **argv);
         QCoreApplication::setApplicationName(QStringLiteral("VarnelTests"));                       \
         QTEST_MAIN_SETUP()                                                                         \
         TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        TestSupport::setMainSourcePath(__FILE__);                                                  \
         return TestSupport::run(tc, argc, argv);                                                   \
     }
