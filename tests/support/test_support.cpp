@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "devserver/dev_server.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -296,6 +297,11 @@ QString StderrCapture::finish()
     _saved = -1;
     _file.seek(0);
     return QString::fromUtf8(_file.readAll());
+}
+
+void setMainSourcePath(const char *file)
+{
+    QTest::setMainSourcePath(file, VARNEL_TESTS_BUILD_DIR);
 }
 
 int run(QObject &testObject, int argc, char **argv)

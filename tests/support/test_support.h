@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared helpers for the Qt Test executables.
-
-#include "devserver/dev_server.h"
+//
+// This header is in the precompiled header of every test program, so it names the stand-in
+// server's types without their definitions: a test that drives the server includes
+// devserver/dev_server.h itself (core/app_state_fixture.h does for the store's tests).
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +20,7 @@
 #include <optional>
 
 class QWidget;
+struct DevReply;
 
 // Waits on the event loop until cond holds or the timeout passes.
 #define QTRY_LOOP_IMPL_PUBLIC(cond, timeoutMs)                                                     \
@@ -122,6 +125,10 @@ private:
 //   tests/CMakeLists.txt); unset, everything runs.
 int run(QObject &testObject, int argc, char **argv);
 
+// QTest::setMainSourcePath for the test program's main file (what QTEST_MAIN does), with the
+// tests' build folder, which only test_support.cpp is compiled with.
+void setMainSourcePath(const char *file);
+
 } // namespace TestSupport
 
 // Saves the screenshot and fails the test when a label does not fit at this size.
@@ -142,6 +149,6 @@ int run(QObject &testObject, int argc, char **argv);
         QCoreApplication::setApplicationName(QStringLiteral("VarnelTests"));                       \
         QTEST_MAIN_SETUP()                                                                         \
         TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        TestSupport::setMainSourcePath(__FILE__);                                                  \
         return TestSupport::run(tc, argc, argv);                                                   \
     }

@@ -7,6 +7,7 @@
 #include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_bars.h"
 #include "features/chat/message_composer.h"
+#include "features/chat/message_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/divider.h"

@@ -13,7 +13,7 @@
 
 #include "core/models/chat_models.h"
 #include "features/chat/message_composer.h"
-#include "features/chat/message_list.h"
+#include "features/chat/message_list_state.h"
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
@@ -29,6 +29,7 @@ class Clock;
 class FileDialogs;
 class IconButton;
 class MessageComposer;
+class MessageList;
 class PinnedMessageBar;
 class QVBoxLayout;
 class SelectionToolbar;

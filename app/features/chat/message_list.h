@@ -9,6 +9,7 @@
 
 #include "core/models/chat_models.h"
 #include "features/chat/message_bubble.h"
+#include "features/chat/message_list_state.h"
 #include "ui/themed_widget.h"
 #include "ui/virtual_list.h"
 
@@ -21,19 +22,6 @@
 #include <optional>
 
 class TextLabel;
-
-// What the list shows besides the chat: the host's local marks and the search.
-struct MessageListState
-{
-    QString search;
-    QSet<qint64> starred;
-    QSet<qint64> selected;
-    QHash<qint64, QString> notes;
-    std::optional<qint64> userId;
-    bool canReport = false;
-
-    bool operator==(const MessageListState &) const = default;
-};
 
 // The wallpaper doodles over an area: a circle, a rounded box, a stroke and a dot per cell.
 namespace ChatWallpaper {
