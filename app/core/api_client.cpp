@@ -91,13 +91,18 @@ public:
     // A large buffer is warmed in parts of at least this size, by at most so many warmers.
     static constexpr qsizetype kWarmPartBytes = 2 * 1024 * 1024;
     static constexpr qsizetype kMostWarmers = 3;
+    static constexpr qint64 kMostReservedBytes = 64 * 1024 * 1024;
 
     explicit ArrivingAnswer(QNetworkReply *reply) : QObject(reply)
     {
         setObjectName(QString::fromLatin1(kArrivingAnswer));
         reply->setReadBufferSize(kSliceBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            // The length is the server's word: no more than kMostReservedBytes is set aside
+            // (and warmed) on it; a longer answer grows as it arrives.
+            const qint64 length =
+                std::min(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
+                         kMostReservedBytes);
             if (length > _bytes.capacity()) {
                 stopWarming();
                 _bytes.reserve(length);
