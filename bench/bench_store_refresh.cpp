@@ -161,8 +161,9 @@ struct Result
     double bestMs = 0;
     double medianStallMs = 0;
     double worstStallMs = 0;
-    // The running time in the median run's longest stall.
+    // The running time in the median and the worst run's longest stall.
     double medianStallCpuMs = 0;
+    double worstStallCpuMs = 0;
     std::vector<int> notifications; // per refresh
     qsizetype loads = 0;
     qsizetype chats = 0;
@@ -228,6 +229,7 @@ Result measure(AppState &state, int runs)
     result.medianStallMs = stallTimes[stallTimes.size() / 2].first;
     result.medianStallCpuMs = stallTimes[stallTimes.size() / 2].second;
     result.worstStallMs = stallTimes.back().first;
+    result.worstStallCpuMs = stallTimes.back().second;
     result.loads = state.loads().size();
     result.chats = state.chats().size();
     for (const FreightLoad &load : state.loads()) {
@@ -259,8 +261,8 @@ void report(const char *name, const Result &r, long long expectedIdSum, qsizetyp
     std::printf("  refresh median %.1f ms (best %.1f ms), changed() per refresh: %s\n", r.medianMs,
                 r.bestMs, qPrintable(counts.join(' ')));
     std::printf("  longest UI-thread stall: median %.1f ms (%.1f ms of it running), worst %.1f ms "
-                "(target 16 ms)\n",
-                r.medianStallMs, r.medianStallCpuMs, r.worstStallMs);
+                "(%.1f ms of it running) (target 16 ms)\n",
+                r.medianStallMs, r.medianStallCpuMs, r.worstStallMs, r.worstStallCpuMs);
     check(r.loads == kLoads, "every load in the store");
     check(r.idSum == expectedIdSum, "load ids");
     check(r.chats == expectedChats, "every chat in the store");
@@ -333,7 +335,8 @@ int main(int argc, char **argv)
         const Result inline_ = measure(*client.state, runs);
         report("refreshAll, prepared answers, every answer read on the UI thread", inline_, idSum,
                BenchReplies::kChats);
-        check(store.medianStallMs <= 16.0, "UI-thread stall within a frame");
+        check(served.worstStallMs <= 16.0, "UI-thread stall within a frame, server-built answers");
+        check(store.worstStallMs <= 16.0, "UI-thread stall within a frame, prepared answers");
     }
 
     onServerThread(server, [server] { delete server; });

@@ -1,6 +1,7 @@
 #include "core/api_client.h"
 
 #include "core/json_arena.h"
+#include "core/page_warmer.h"
 #include "platform/secure_store.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -12,8 +13,10 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,7 +78,9 @@ QString encodeQuery(const ApiQuery &query)
 // as the data comes in do not. The reply's read buffer is bounded, so that the network thread
 // holds back what the UI thread has not taken yet instead of piling it up for one long copy
 // (a server on the same machine sends faster than the UI thread turns), and what is left
-// when the reply ends is at most one slice.
+// when the reply ends is at most one slice. The answer buffer is reserved from the reply's
+// length, and the pages of a buffer longer than a slice are touched by a warmer on a pooled
+// thread ahead of the copies, which otherwise spend most of their time faulting them in.
 constexpr auto kArrivingAnswer = "arrivingAnswer";
 
 class ArrivingAnswer : public QObject
@@ -83,19 +88,37 @@ class ArrivingAnswer : public QObject
 public:
     // The most bytes taken in one turn of the event loop.
     static constexpr qint64 kSliceBytes = 512 * 1024;
+    // A large buffer is warmed in parts of at least this size, by at most so many warmers.
+    static constexpr qsizetype kWarmPartBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype kMostWarmers = 3;
+    static constexpr qint64 kMostReservedBytes = 64 * 1024 * 1024;
 
     explicit ArrivingAnswer(QNetworkReply *reply) : QObject(reply)
     {
         setObjectName(QString::fromLatin1(kArrivingAnswer));
         reply->setReadBufferSize(kSliceBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            // The length is the server's word: no more than kMostReservedBytes is set aside
+            // (and warmed) on it; a longer answer grows as it arrives.
+            const qint64 length =
+                std::min(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
+                         kMostReservedBytes);
             if (length > _bytes.capacity()) {
+                stopWarming();
                 _bytes.reserve(length);
+                if (length - _bytes.size() > kSliceBytes) {
+                    char *const data = _bytes.data();
+                    startWarming(data + _bytes.size(), data + _bytes.capacity());
+                }
             }
         });
         connect(reply, &QIODevice::readyRead, this, [this, reply] { take(reply); });
+        _retry.setSingleShot(true);
+        _retry.setInterval(0);
+        connect(&_retry, &QTimer::timeout, this, [this, reply] { take(reply); });
     }
+
+    ~ArrivingAnswer() override { stopWarming(); }
 
     // The whole answer: what arrived so far and what is still buffered.
     static QByteArray takeFrom(QNetworkReply *reply)
@@ -105,25 +128,71 @@ public:
         if (!answer) {
             return reply->readAll();
         }
+        answer->stopWarming();
         answer->take(reply);
         return std::exchange(answer->_bytes, {});
     }
 
 private:
-    // Appends what the reply holds, read straight into the answer (one copy).
+    // Appends what the reply holds, read straight into the answer (one copy). Where the copy
+    // would catch up with a warmer at work, it stops short, and the rest follows in the next
+    // turn.
     void take(QNetworkReply *reply)
     {
-        const qint64 available = reply->bytesAvailable();
+        qint64 available = reply->bytesAvailable();
         if (available <= 0) {
             return;
         }
         const qsizetype before = _bytes.size();
+        if (!_warmers.empty() && before + available > _bytes.capacity()) {
+            // Longer than announced: the buffer moves, so the warmers end first.
+            stopWarming();
+        }
+        if (!_warmers.empty()) {
+            // The bytes and the terminator written after them.
+            const char *const upTo = _bytes.constData() + before + available + 1;
+            const char *limit = upTo;
+            for (const std::shared_ptr<PageWarmer> &warmer : _warmers) {
+                limit = std::min(limit, warmer->claim(upTo));
+            }
+            if (limit < upTo) {
+                available = std::max<qint64>(limit - (_bytes.constData() + before) - 1, 0);
+                if (!_retry.isActive()) {
+                    _retry.start();
+                }
+                if (available == 0) {
+                    return;
+                }
+            }
+        }
         _bytes.resize(before + qsizetype(available));
         const qint64 got = reply->read(_bytes.data() + before, available);
         _bytes.resize(before + qsizetype(std::max<qint64>(got, 0)));
     }
 
+    // Warmers for the pages of [from, end), each serving a part of its own so that the far
+    // parts are warm by the time the copies get there.
+    void startWarming(char *from, char *end)
+    {
+        const auto parts = std::clamp<qsizetype>((end - from) / kWarmPartBytes, 1, kMostWarmers);
+        for (qsizetype part = 0; part < parts; ++part) {
+            char *const to = part + 1 == parts ? end : from + (end - from) / (parts - part);
+            _warmers.push_back(PageWarmer::start(from, to));
+            from = to;
+        }
+    }
+
+    void stopWarming()
+    {
+        for (const std::shared_ptr<PageWarmer> &warmer : std::exchange(_warmers, {})) {
+            warmer->stop();
+        }
+    }
+
     QByteArray _bytes;
+    std::vector<std::shared_ptr<PageWarmer>> _warmers;
+    // Takes, in the next turn, what had to wait for a warmer.
+    QTimer _retry;
 };
 
 TransportError transportError(QNetworkReply *reply)
@@ -307,8 +376,7 @@ QCoro::Task<void> ApiClient::completeJson(QNetworkReply *reply, QByteArray conte
     co_await _answers->complete(std::move(answer.work), answer.offThread);
 }
 
-ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply,
-                                                const QByteArray &contentType,
+ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply, const QByteArray &contentType,
                                                 Json::Object &into, AnswerReader read) const
 {
     // An HTTP status means the server answered, whatever Qt's own error code says.
@@ -470,10 +538,10 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
         if (code >= 300 && code <= 399 && target.isValid() && hop < kMaxDownloadRedirects) {
             const QUrl next = url.resolved(target);
             // Never from https down to plain http, nor to anything but http and https.
-            const bool downgrade = url.scheme() == QLatin1String("https") &&
-                                   next.scheme() != QLatin1String("https");
-            const bool web = next.scheme() == QLatin1String("http") ||
-                             next.scheme() == QLatin1String("https");
+            const bool downgrade =
+                url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+            const bool web =
+                next.scheme() == QLatin1String("http") || next.scheme() == QLatin1String("https");
             if (!downgrade && web) {
                 url = next;
                 continue;

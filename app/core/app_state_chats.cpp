@@ -4,6 +4,7 @@
 // so they live here too.
 
 #include "core/app_state.h"
+#include "core/chat_list_reading.h"
 
 #include "platform/key_value_store.h"
 
@@ -165,10 +166,10 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
     }
     const quint64 load = ++_chatListLoads;
     // Read off the UI thread when large.
-    QCoro::Task<Decoded<ParsedList<ChatRoom>>> task =
+    QCoro::Task<Decoded<ParsedChats>> task =
         _api->getDecoded(QStringLiteral("/chats"), _chatQueryParams(),
-                         TolerantListReader<ChatRoom>{QStringLiteral("chats")});
-    Decoded<ParsedList<ChatRoom>> reply;
+                         TolerantChatListReader{QStringLiteral("chats")});
+    Decoded<ParsedChats> reply;
     try {
         reply = co_await std::move(task);
     } catch (...) {
@@ -181,7 +182,7 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
     if (_stale(epoch) || load != _chatListLoads) {
         co_return;
     }
-    _chats.assign(_takeList(reply.take()));
+    _chats.assign(takeChatList(reply.take()));
     _keepActiveChatValid();
     try {
         co_await _subscribeRealtimeChannels();

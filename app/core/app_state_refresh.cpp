@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 
+#include "core/chat_list_reading.h"
 #include "core/desktop_integration_service.h"
 
 #include <vector>
@@ -23,7 +24,7 @@ struct FullRefreshReplies
     Decoded<ParsedList<UserProfile>> blocked;
     Decoded<ParsedList<VehiclePost>> vehicles;
     Decoded<ParsedList<AdvertisementBanner>> banners;
-    Decoded<ParsedList<ChatRoom>> chats;
+    Decoded<ParsedChats> chats;
 };
 
 } // namespace
@@ -77,9 +78,9 @@ QCoro::Task<void> AppState::refreshAll()
             r.banners, _api->getDecoded(QStringLiteral("/advertisements/banners"), std::nullopt,
                                         TolerantListReader<AdvertisementBanner>{
                                             QStringLiteral("banner advertisements")})));
-        tasks.push_back(_into(
-            r.chats, _api->getDecoded(QStringLiteral("/chats"), _chatQueryParams(),
-                                      TolerantListReader<ChatRoom>{QStringLiteral("chats")})));
+        tasks.push_back(
+            _into(r.chats, _api->getDecoded(QStringLiteral("/chats"), _chatQueryParams(),
+                                            TolerantChatListReader{QStringLiteral("chats")})));
 
         QCoro::Task<void> all = _awaitAll(std::move(tasks));
         try {
@@ -99,7 +100,7 @@ QCoro::Task<void> AppState::refreshAll()
         _user = std::move(user);
         _loads.assign(_takeList(r.loads.take()));
         _vehicles.assign(_takeList(r.vehicles.take()));
-        _chats.assign(_takeList(r.chats.take()));
+        _chats.assign(takeChatList(r.chats.take()));
         _savedLoadFilters.assign(_takeList(r.savedFilters.take()));
         _equipmentTypes.assign(_takeList(r.equipment.take()));
         _blockedUsers.assign(_takeList(r.blocked.take()));

@@ -718,16 +718,22 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
     }
     const Epoch alive = _epochNow();
     const qint64 userId = _user->id;
-    const ChatRooms chats = _chats.items;
+    // The ids only: a copy of the list would keep the chats alive while the subscriptions
+    // run, and a refresh that replaced them meanwhile would leave this copy to free them here.
+    std::vector<qint64> chatIds;
+    chatIds.reserve(std::size_t(_chats.items.size()));
+    for (const ChatRoom &chat : _chats.items) {
+        chatIds.push_back(chat.id);
+    }
     co_await _realtime->subscribeDiruzadaBoard();
     if (_gone(alive)) {
         co_return;
     }
     co_await _realtime->subscribeUser(userId);
-    for (const ChatRoom &chat : chats) {
+    for (const qint64 chatId : chatIds) {
         if (_gone(alive)) {
             co_return;
         }
-        co_await _realtime->subscribeChat(chat.id);
+        co_await _realtime->subscribeChat(chatId);
     }
 }

@@ -1,0 +1,67 @@
+#include "core/page_warmer.h"
+
+#include <QThreadPool>
+#include <limits>
+#include <thread>
+
+// Both sides use sequentially consistent operations on the boundary and the busy page, so
+// that the filler, having moved the boundary past a page, either sees that the warmer is
+// touching that page or knows that the warmer will never take it.
+
+PageWarmer::PageWarmer(char *begin, char *end)
+    : _boundary(reinterpret_cast<std::uintptr_t>(begin)),
+      _end(reinterpret_cast<std::uintptr_t>(end))
+{
+}
+
+std::shared_ptr<PageWarmer> PageWarmer::start(char *begin, char *end)
+{
+    auto warmer = std::make_shared<PageWarmer>(begin, end);
+    QThreadPool::globalInstance()->start([warmer] { warmer->run(); });
+    return warmer;
+}
+
+void PageWarmer::run()
+{
+    for (;;) {
+        std::uintptr_t boundary = _boundary.load();
+        if (boundary >= _end) {
+            return;
+        }
+        // The filler may own the page the boundary lies in: the next whole page is free.
+        const std::uintptr_t page = (boundary + kPageBytes - 1) & ~(kPageBytes - 1);
+        if (page >= _end) {
+            return;
+        }
+        // Announced before it is taken: a filler that moves the boundary after the page has
+        // been taken sees it.
+        _busy.store(page);
+        if (!_boundary.compare_exchange_strong(boundary, page + kPageBytes)) {
+            _busy.store(0);
+            continue;
+        }
+        *reinterpret_cast<volatile char *>(page) = 0;
+        _touched.fetch_add(1, std::memory_order_relaxed);
+        _busy.store(0);
+    }
+}
+
+const char *PageWarmer::claim(const char *upTo)
+{
+    const auto want = reinterpret_cast<std::uintptr_t>(upTo);
+    std::uintptr_t boundary = _boundary.load();
+    while (boundary < want && !_boundary.compare_exchange_weak(boundary, want)) {
+    }
+    // The warmer takes pages only above the earlier boundaries, below which the filler has
+    // written already; so a busy page lies above what the filler wrote.
+    const std::uintptr_t busy = _busy.load();
+    return busy != 0 && busy < want ? reinterpret_cast<const char *>(busy) : upTo;
+}
+
+void PageWarmer::stop()
+{
+    _boundary.store(std::numeric_limits<std::uintptr_t>::max());
+    while (_busy.load() != 0) {
+        std::this_thread::yield();
+    }
+}
