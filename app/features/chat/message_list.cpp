@@ -11,6 +11,7 @@
 #include <QPixmapCache>
 #include <QResizeEvent>
 #include <algorithm>
+#include <numeric>
 
 namespace ChatWallpaper {
 
@@ -336,6 +337,10 @@ void MessageList::_rebuildRows(bool narrow)
             }
         }
         _rows = std::move(kept);
+    } else if (query.isEmpty()) {
+        // No search: every message is a row.
+        _rows.resize(_room.messages.size());
+        std::iota(_rows.begin(), _rows.end(), 0);
     } else {
         _rows.clear();
         _rows.reserve(_room.messages.size());
