@@ -141,7 +141,11 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
     _adapter->count = [this] { return int(_rows.size()); };
     _adapter->id = [this](int row) {
         // A search reads the ids of most rows again on every key: each is written once.
-        QString &text = _idTexts[_rows.at(row)];
+        const int index = _rows.at(row);
+        if (_idTexts.size() <= index) {
+            _idTexts.resize(_room.messages.size());
+        }
+        QString &text = _idTexts[index];
         if (text.isNull()) {
             text = QString::number(messageAt(row).id);
         }
@@ -222,13 +226,26 @@ void MessageList::setRoom(const ChatRoom &room)
         _appendRows(before);
         return;
     }
-    _messageIds.resize(_room.messages.size());
-    _idTexts.resize(_room.messages.size());
-    for (qsizetype i = 0; i < _room.messages.size(); ++i) {
-        const qint64 id = _room.messages.at(i).id;
-        if (_messageIds[i] != id) {
-            _messageIds[i] = id;
-            _idTexts[i] = QString();
+    const qsizetype n = _room.messages.size();
+    _messageIds.resize(n);
+    if (otherChat) {
+        // None of the messages was shown: their id texts are written when first asked for.
+        _idTexts.clear();
+        for (qsizetype i = 0; i < n; ++i) {
+            _messageIds[i] = _room.messages.at(i).id;
+        }
+    } else {
+        if (_idTexts.size() > n) {
+            _idTexts.resize(n);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint64 id = _room.messages.at(i).id;
+            if (_messageIds[i] != id) {
+                _messageIds[i] = id;
+                if (i < _idTexts.size()) {
+                    _idTexts[i] = QString();
+                }
+            }
         }
     }
     if (_searchKeys.size() > _room.messages.size()) {
@@ -261,7 +278,6 @@ void MessageList::_appendRows(qsizetype from)
     for (qsizetype i = from; i < _room.messages.size(); ++i) {
         const ChatMessage &m = _room.messages.at(i);
         _messageIds.append(m.id);
-        _idTexts.append(QString());
         if (MessageRules::matchesSearch(m, query)) {
             _rows.append(int(i));
         }

@@ -106,7 +106,7 @@ private:
     MessageListState _state;
     QVector<int> _rows;
     QVector<qint64> _messageIds;    // of the chat's messages when the rows were made
-    QVector<QString> _idTexts;      // their row ids, written when first asked for
+    QVector<QString> _idTexts;      // their row ids, written (and sized) when first asked for
     QVector<SearchKey> _searchKeys; // by message, made when a search first needs them
     QString _rowsQuery;             // the search query the rows were chosen by
     std::function<bool(const ChatMessage &)> _canEdit;
