@@ -213,7 +213,7 @@ void VirtualList::_applyCachedHeights()
         _heights[size_t(row)] = *estimate;
     }
     for (auto it = _cache.cbegin(); it != _cache.cend(); ++it) {
-        const int row = _find(it.key());
+        const int row = _rowOfCached(it.key());
         if (row < 0 || it->isEmpty()) {
             continue;
         }
@@ -478,6 +478,17 @@ const QString &VirtualList::_idAt(int row) const
         id = _adapter->rowId(row);
     }
     return id;
+}
+
+int VirtualList::_rowOfCached(const QString &id) const
+{
+    // Usually a row in view: the rows keep their ids until the next reload.
+    const auto live = _live.constFind(id);
+    if (live != _live.constEnd() && live->row >= 0 && live->row < _ids.size() &&
+        _ids[live->row] == id) {
+        return live->row;
+    }
+    return _find(id);
 }
 
 int VirtualList::_find(const QString &id) const

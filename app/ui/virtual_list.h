@@ -246,6 +246,8 @@ private:
     const QString &_idAt(int row) const;
     // The row of an id, or -1; the first look-up after a reload reads every id.
     int _find(const QString &id) const;
+    // The row of an id with a measured height, found through the rows in view when it is one.
+    int _rowOfCached(const QString &id) const;
 
     mutable QVector<QString> _ids;
     QVector<int> _kinds;
