@@ -213,7 +213,7 @@ void VirtualList::_applyCachedHeights()
         _heights[size_t(row)] = *estimate;
     }
     for (auto it = _cache.cbegin(); it != _cache.cend(); ++it) {
-        const int row = _index.find(_ids, it.key());
+        const int row = _rowOfCached(it.key());
         if (row < 0 || it->isEmpty()) {
             continue;
         }
@@ -329,17 +329,19 @@ void VirtualList::reload()
     const int oldCount = int(_ids.size());
 
     const int n = std::max(0, _adapter->rowCount());
+    // The ids are read when first needed: the rows in view at once, all of them only when
+    // an id is looked up (a chat of ten thousand messages opens with the ids of a screenful).
+    _ids.clear();
     _ids.resize(n);
+    _indexStale = true;
     _kinds.resize(n);
     for (int row = 0; row < n; ++row) {
-        _ids[row] = _adapter->rowId(row);
         _kinds[row] = _adapter->rowKind(row);
     }
-    _index.rebuild(_ids);
     // Heights of ids that left the data go: a long session would otherwise keep one
     // entry per row it ever showed, and an id that comes back may look different.
     for (auto it = _cache.begin(); it != _cache.end();) {
-        if (_index.find(_ids, it.key()) >= 0) {
+        if (_find(it.key()) >= 0) {
             ++it;
         } else {
             it = _cache.erase(it);
@@ -353,7 +355,7 @@ void VirtualList::reload()
     // Live widgets follow their ids; those whose row is gone, or whose kind changed, are
     // recycled. All are bound again: the data behind an id may have changed.
     for (auto it = _live.begin(); it != _live.end();) {
-        const int found = _index.find(_ids, it.key());
+        const int found = _find(it.key());
         if (found < 0 || _kinds[found] != it->kind) {
             _recycle(*it);
             it = _live.erase(it);
@@ -372,7 +374,7 @@ void VirtualList::reload()
     } else {
         _pinnedBottom = false;
         for (const Anchor &a : anchors) {
-            const int found = _index.find(_ids, a.id);
+            const int found = _find(a.id);
             if (found >= 0) {
                 _offset = _rowContentTop(found) - a.top;
                 break;
@@ -406,7 +408,9 @@ void VirtualList::reloadAppended()
         _ids[row] = _adapter->rowId(row);
         _kinds[row] = _adapter->rowKind(row);
     }
-    _index.append(_ids, oldCount);
+    if (!_indexStale) {
+        _index.append(_ids, oldCount);
+    }
     _applyCachedHeights();
     // The data behind the rows in view may have changed too: all are bound again.
     for (auto it = _live.begin(); it != _live.end(); ++it) {
@@ -418,7 +422,7 @@ void VirtualList::reloadAppended()
     } else {
         _pinnedBottom = false;
         if (anchor) {
-            _offset = _rowContentTop(_index.find(_ids, anchor->first)) - anchor->second;
+            _offset = _rowContentTop(_find(anchor->first)) - anchor->second;
         }
     }
     _layout();
@@ -436,7 +440,7 @@ void VirtualList::rebindVisibleRows()
 void VirtualList::invalidateRow(const QString &id)
 {
     _cache.remove(id);
-    const int found = _index.find(_ids, id);
+    const int found = _find(id);
     if (found >= 0) {
         _measuredNow[size_t(found)] = 0;
         auto live = _live.find(id);
@@ -459,11 +463,43 @@ void VirtualList::invalidateAll()
 
 QString VirtualList::rowId(int row) const
 {
-    return row >= 0 && row < _ids.size() ? _ids[row] : QString();
+    return row >= 0 && row < _ids.size() ? _idAt(row) : QString();
 }
 
 int VirtualList::indexOfId(const QString &id) const
 {
+    return _find(id);
+}
+
+const QString &VirtualList::_idAt(int row) const
+{
+    QString &id = _ids[row];
+    if (id.isNull()) {
+        id = _adapter->rowId(row);
+    }
+    return id;
+}
+
+int VirtualList::_rowOfCached(const QString &id) const
+{
+    // Usually a row in view: the rows keep their ids until the next reload.
+    const auto live = _live.constFind(id);
+    if (live != _live.constEnd() && live->row >= 0 && live->row < _ids.size() &&
+        _ids[live->row] == id) {
+        return live->row;
+    }
+    return _find(id);
+}
+
+int VirtualList::_find(const QString &id) const
+{
+    if (_indexStale) {
+        for (int row = 0; row < int(_ids.size()); ++row) {
+            _idAt(row);
+        }
+        _index.rebuild(_ids);
+        _indexStale = false;
+    }
     return _index.find(_ids, id);
 }
 
@@ -494,7 +530,7 @@ int VirtualList::_measure(QWidget *widget, int row)
 VirtualList::Live *VirtualList::_ensureLive(int row, bool *bound)
 {
     *bound = false;
-    const QString &id = _ids[row];
+    const QString &id = _idAt(row);
     auto it = _live.find(id);
     const quint64 revision = _adapter->rowRevision(row);
     if (it != _live.end()) {

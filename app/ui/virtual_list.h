@@ -242,9 +242,17 @@ private:
         size_t _mask = 0;
     };
 
-    QVector<QString> _ids;
+    // A row's id, read from the adapter when first asked for (a null id is not read yet).
+    const QString &_idAt(int row) const;
+    // The row of an id, or -1; the first look-up after a reload reads every id.
+    int _find(const QString &id) const;
+    // The row of an id with a measured height, found through the rows in view when it is one.
+    int _rowOfCached(const QString &id) const;
+
+    mutable QVector<QString> _ids;
     QVector<int> _kinds;
-    IdIndex _index;
+    mutable IdIndex _index;
+    mutable bool _indexStale = false; // the index is not of the current ids
     std::vector<int> _heights;
     std::vector<char> _measuredNow; // measured at the current width and revision
     std::vector<qint64> _tree;

@@ -31,6 +31,7 @@ public:
     QHash<QString, int> extra; // height added to a row by id
     QHash<QString, quint64> revisions;
     int created = 0;
+    mutable int idReads = 0;
 
     static int heightOf(const QString &id, int extra) { return 30 + int(qHash(id) % 90) + extra; }
     void fill(int n, const QString &prefix = QStringLiteral("r"))
@@ -44,7 +45,11 @@ public:
     int height(int row) const { return heightOf(ids[row], extra.value(ids[row])); }
 
     int rowCount() const override { return int(ids.size()); }
-    QString rowId(int row) const override { return ids[row]; }
+    QString rowId(int row) const override
+    {
+        ++idReads;
+        return ids[row];
+    }
     quint64 rowRevision(int row) const override { return revisions.value(ids[row]); }
     QWidget *createRow(int, QWidget *parent) override
     {
@@ -79,6 +84,7 @@ private slots:
     void reportsNearingEachEndOnce();
     void emptyAndShortLists();
     void reportsEveryScroll();
+    void idsAreReadWhenNeeded();
 
 private:
     static int countRowWidgets(const VirtualList &list)
@@ -396,6 +402,44 @@ void TstVirtualList::reportsEveryScroll()
     // No move, no report.
     list.setScrollOffset(190);
     QCOMPARE(scrolled.size(), 3);
+}
+
+void TstVirtualList::idsAreReadWhenNeeded()
+{
+    // A long list opens at its bottom with the ids of the rows in view only.
+    Rows rows;
+    rows.fill(100000);
+    VirtualList list;
+    list.resize(400, 600);
+    list.setStickToBottom(true);
+    list.setAdapter(&rows);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.isAtBottom());
+    QCOMPARE(static_cast<Row *>(list.rowWidget(99999))->boundRow, 99999);
+    QVERIFY2(rows.idReads < 100, qPrintable(QString::number(rows.idReads)));
+    QCOMPARE(list.rowId(5), QStringLiteral("r5"));
+
+    // A look-up finds rows far from the view; an id given twice finds the later row.
+    rows.ids[70000] = QStringLiteral("r12");
+    list.reload();
+    QCOMPARE(list.indexOfId(QStringLiteral("r40000")), 40000);
+    QCOMPARE(list.indexOfId(QStringLiteral("r12")), 70000);
+    QCOMPARE(list.indexOfId(QStringLiteral("r99999")), 99999);
+    QCOMPARE(list.indexOfId(QStringLiteral("none")), -1);
+
+    // Other ids, then rows added below, before any look-up: the old ids are gone, the new
+    // and the added ones are found.
+    rows.fill(50000, QStringLiteral("s"));
+    list.reload();
+    rows.ids << QStringLiteral("added");
+    list.reloadAppended();
+    QVERIFY(list.isAtBottom());
+    QVERIFY(list.rowWidget(50000));
+    QCOMPARE(list.indexOfId(QStringLiteral("r5")), -1);
+    QCOMPARE(list.indexOfId(QStringLiteral("s30000")), 30000);
+    QCOMPARE(list.indexOfId(QStringLiteral("added")), 50000);
+    QCOMPARE(list.rowId(49999), QStringLiteral("s49999"));
 }
 
 VARNEL_TEST_MAIN(TstVirtualList)

@@ -176,6 +176,10 @@ void ConversationPane::sync()
         chatWallpaperByKey(_state.preferences().chatWallpaperKey);
     _list->setWallpaper(wallpaper.colorFor(theme().isDark()),
                         _state.preferences().chatWallpaperDoodles);
+    if (otherChat) {
+        // The rows of the other chat are bound once, with this chat's state.
+        _list->setListState(_listState);
+    }
     _list->setRoom(*_room);
     _dropVanished();
     _applyListState();

@@ -8,7 +8,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QResizeEvent>
+#include <algorithm>
+#include <numeric>
 
 namespace ChatWallpaper {
 
@@ -27,13 +30,18 @@ QList<QPointF> doodleCentres(int width, int height)
 
 void paintDoodles(QPainter &p, const QSize &size, bool dark)
 {
+    paintDoodles(p, doodleCentres(size.width(), size.height()), dark);
+}
+
+void paintDoodles(QPainter &p, const QList<QPointF> &centres, bool dark)
+{
     QColor line = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF093D32);
     QColor fill = line;
     line.setAlphaF(dark ? 0.045f : 0.055f);
     fill.setAlphaF(dark ? 0.028f : 0.035f);
     p.setRenderHint(QPainter::Antialiasing);
     const QPen outline(line, 1.1);
-    for (const QPointF &c : doodleCentres(size.width(), size.height())) {
+    for (const QPointF &c : centres) {
         p.setPen(outline);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, 12, 12);
@@ -48,6 +56,36 @@ void paintDoodles(QPainter &p, const QSize &size, bool dark)
 } // namespace ChatWallpaper
 
 namespace {
+
+// The wallpaper is made of one picture, a tile holding one whole cell of doodles: each row
+// of cells is a band of tiles, odd rows shifted (see ChatWallpaper::doodleCentres).
+constexpr QSize kWallpaperTile(112, 92);
+constexpr QPoint kTileCell(38, 32);  // the cell's centre in its tile
+constexpr QPoint kFirstCell(18, 20); // the first cell's centre in the area
+constexpr int kOddRowShift = 54;
+
+// The tile on its colour, kept in the process's pixmap cache, so every message list shares
+// it; `drawn` counts the drawings.
+QPixmap wallpaperTile(const QColor &color, bool dark, qreal dpr, int *drawn)
+{
+    const QString key = QStringLiteral("varnel-chat-wallpaper-%1-%2-%3")
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(int(dark))
+                            .arg(dpr);
+    QPixmap tile;
+    if (QPixmapCache::find(key, &tile)) {
+        return tile;
+    }
+    tile = QPixmap(kWallpaperTile * dpr);
+    tile.setDevicePixelRatio(dpr);
+    tile.fill(color);
+    QPainter painter(&tile);
+    ChatWallpaper::paintDoodles(painter, {QPointF(kTileCell)}, dark);
+    painter.end();
+    QPixmapCache::insert(key, tile);
+    ++*drawn;
+    return tile;
+}
 
 quint64 rowRevision(const ChatMessage &m, const MessageListState &s)
 {
@@ -103,7 +141,11 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
     _adapter->count = [this] { return int(_rows.size()); };
     _adapter->id = [this](int row) {
         // A search reads the ids of most rows again on every key: each is written once.
-        QString &text = _idTexts[_rows.at(row)];
+        const int index = _rows.at(row);
+        if (_idTexts.size() <= index) {
+            _idTexts.resize(_room.messages.size());
+        }
+        QString &text = _idTexts[index];
         if (text.isNull()) {
             text = QString::number(messageAt(row).id);
         }
@@ -184,13 +226,26 @@ void MessageList::setRoom(const ChatRoom &room)
         _appendRows(before);
         return;
     }
-    _messageIds.resize(_room.messages.size());
-    _idTexts.resize(_room.messages.size());
-    for (qsizetype i = 0; i < _room.messages.size(); ++i) {
-        const qint64 id = _room.messages.at(i).id;
-        if (_messageIds[i] != id) {
-            _messageIds[i] = id;
-            _idTexts[i] = QString();
+    const qsizetype n = _room.messages.size();
+    _messageIds.resize(n);
+    if (otherChat) {
+        // None of the messages was shown: their id texts are written when first asked for.
+        _idTexts.clear();
+        for (qsizetype i = 0; i < n; ++i) {
+            _messageIds[i] = _room.messages.at(i).id;
+        }
+    } else {
+        if (_idTexts.size() > n) {
+            _idTexts.resize(n);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint64 id = _room.messages.at(i).id;
+            if (_messageIds[i] != id) {
+                _messageIds[i] = id;
+                if (i < _idTexts.size()) {
+                    _idTexts[i] = QString();
+                }
+            }
         }
     }
     if (_searchKeys.size() > _room.messages.size()) {
@@ -223,7 +278,6 @@ void MessageList::_appendRows(qsizetype from)
     for (qsizetype i = from; i < _room.messages.size(); ++i) {
         const ChatMessage &m = _room.messages.at(i);
         _messageIds.append(m.id);
-        _idTexts.append(QString());
         if (MessageRules::matchesSearch(m, query)) {
             _rows.append(int(i));
         }
@@ -299,6 +353,10 @@ void MessageList::_rebuildRows(bool narrow)
             }
         }
         _rows = std::move(kept);
+    } else if (query.isEmpty()) {
+        // No search: every message is a row.
+        _rows.resize(_room.messages.size());
+        std::iota(_rows.begin(), _rows.end(), 0);
     } else {
         _rows.clear();
         _rows.reserve(_room.messages.size());
@@ -368,10 +426,44 @@ void MessageList::paintEvent(QPaintEvent *event)
         p.fillRect(event->rect(), _wallpaper);
         return;
     }
-    // The colour and the doodles are drawn once per size, colour and theme into an opaque
-    // picture, so a paint copies the exposed part of it.
     const bool dark = theme().isDark();
     const qreal dpr = devicePixelRatioF();
+    const QRect r = event->rect();
+    // The tiles fall on whole device pixels where every offset of them (all even) does.
+    if (2 * dpr == qRound(2 * dpr)) {
+        if (_tile.isNull() || _tileDark != dark || _tileColor != _wallpaper ||
+            _tile.devicePixelRatio() != dpr) {
+            _tile = wallpaperTile(_wallpaper, dark, dpr, &_doodlePaints);
+            _tileDark = dark;
+            _tileColor = _wallpaper;
+            _doodleCache = QPixmap();
+        }
+        const int w = kWallpaperTile.width();
+        const int h = kWallpaperTile.height();
+        const QPoint origin = kFirstCell - kTileCell; // of the first row's first tile
+        for (int row = std::max(0, (r.top() - origin.y()) / h); origin.y() + row * h <= r.bottom();
+             ++row) {
+            const int top = origin.y() + row * h;
+            const int left = origin.x() + (row % 2 == 1 ? kOddRowShift : 0);
+            // Left of an odd row's first cell is the bare colour.
+            const QRect bare = r & QRect(0, top, std::max(0, left), h);
+            if (!bare.isEmpty()) {
+                p.fillRect(bare, _wallpaper);
+            }
+            for (int x = left + std::max(0, (r.left() - left) / w) * w; x <= r.right(); x += w) {
+                const QRect part = r & QRect(x, top, w, h);
+                if (part.isEmpty()) {
+                    continue;
+                }
+                const QRectF source((part.x() - x) * dpr, (part.y() - top) * dpr,
+                                    part.width() * dpr, part.height() * dpr);
+                p.drawPixmap(part, _tile, source.toRect());
+            }
+        }
+        return;
+    }
+    // Otherwise the colour and the doodles are drawn once per size, colour and theme into an
+    // opaque picture of the whole area, so a paint copies the exposed part of it.
     if (_doodleCache.isNull() || _doodleCache.size() != size() * dpr || _doodleCacheDark != dark ||
         _doodleCacheColor != _wallpaper) {
         _doodleCache = QPixmap(size() * dpr);
@@ -381,9 +473,9 @@ void MessageList::paintEvent(QPaintEvent *event)
         ChatWallpaper::paintDoodles(cache, size(), dark);
         _doodleCacheDark = dark;
         _doodleCacheColor = _wallpaper;
+        _tile = QPixmap();
         ++_doodlePaints;
     }
-    const QRect r = event->rect();
     p.drawPixmap(r, _doodleCache,
                  QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
 }

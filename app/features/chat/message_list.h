@@ -4,8 +4,8 @@
 // created only for the rows in view; the newest message is at the bottom, the list opens
 // there and stays there while new messages arrive, and older messages loaded above keep
 // the reading position. A search keeps only the matching messages (with a note when none
-// matches). The doodles are drawn once per size and theme into a cached picture and stay
-// fixed while the list scrolls.
+// matches). The doodles are drawn once per colour and theme into a tile holding one cell
+// of them, which paints copy, and stay fixed while the list scrolls.
 
 #include "core/models/chat_models.h"
 #include "features/chat/message_bubble.h"
@@ -28,6 +28,8 @@ namespace ChatWallpaper {
 // The cell centres for an area of width w and height h.
 QList<QPointF> doodleCentres(int width, int height);
 void paintDoodles(QPainter &painter, const QSize &size, bool dark);
+// The doodles of the cells at these centres.
+void paintDoodles(QPainter &painter, const QList<QPointF> &centres, bool dark);
 } // namespace ChatWallpaper
 
 class MessageList : public ThemedWidget
@@ -54,7 +56,7 @@ public:
     // The bubble of a shown message in view, or null.
     MessageBubble *bubbleFor(qint64 messageId) const;
     bool showsNoMatch() const;
-    // How often the doodle picture was drawn.
+    // How often this list drew the doodles (a tile of them, shared with the other lists).
     int doodlePaints() const { return _doodlePaints; }
 
 signals:
@@ -92,7 +94,7 @@ private:
     MessageListState _state;
     QVector<int> _rows;
     QVector<qint64> _messageIds;    // of the chat's messages when the rows were made
-    QVector<QString> _idTexts;      // their row ids, written when first asked for
+    QVector<QString> _idTexts;      // their row ids, written (and sized) when first asked for
     QVector<SearchKey> _searchKeys; // by message, made when a search first needs them
     QString _rowsQuery;             // the search query the rows were chosen by
     std::function<bool(const ChatMessage &)> _canEdit;
@@ -101,7 +103,10 @@ private:
     TextLabel *_noMatch;
     QColor _wallpaper;
     bool _doodles = true;
-    QPixmap _doodleCache;
+    QPixmap _tile;
+    bool _tileDark = false;
+    QColor _tileColor;
+    QPixmap _doodleCache; // the whole area, where a period is not whole device pixels
     bool _doodleCacheDark = false;
     QColor _doodleCacheColor;
     int _doodlePaints = 0;

@@ -1,9 +1,13 @@
 // The message list's search against the message rules: each key typed, removed or changed
 // keeps exactly the messages the rules match (in order), also after a message's text was
-// edited under a running search, with case folding beyond ASCII and queries with a blank.
+// edited under a running search, with case folding beyond ASCII and queries with a blank;
+// and the wallpaper's doodles painted from their shared tile.
 
 #include "features/chat/message_list.h"
 #include "features/chat/message_rules.h"
+#include "ui/theme.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -128,6 +132,57 @@ private slots:
         list.setListState(state);
         QCOMPARE(list.shownRows(), expected(r, state.search));
         QCOMPARE(list.shownRows(), QVector<int>{int(r.messages.size() - 1)});
+    }
+
+    void wallpaperShowsTheDoodlesOfTheWholeArea_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void wallpaperShowsTheDoodlesOfTheWholeArea()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+        // A colour no other test paints, so the first list draws the doodles.
+        const QColor colour(dark ? 0x20 : 0xE8, 0x31, 0x42);
+        MessageList list;
+        list.resize(530, 410);
+        list.setWallpaper(colour, true);
+        const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage drawn(list.size(), QImage::Format_RGB32);
+        drawn.fill(colour);
+        QPainter painter(&drawn);
+        ChatWallpaper::paintDoodles(painter, list.size(), dark);
+        painter.end();
+        QCOMPARE(shown.size(), drawn.size());
+        // The same picture; where a doodle is cut by an edge of the list, its edge pixels
+        // may be a shade apart.
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                const bool inner = x >= 40 && x < shown.width() - 70 && y < shown.height() - 50;
+                const int tolerance = inner ? 0 : 1;
+                if (std::abs(qRed(a) - qRed(b)) > tolerance ||
+                    std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+                    std::abs(qBlue(a) - qBlue(b)) > tolerance) {
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QCOMPARE(list.doodlePaints(), 1);
+
+        // Another list of the same colour and theme paints from the same doodles; another
+        // colour draws them again.
+        MessageList other;
+        other.resize(300, 200);
+        other.setWallpaper(colour, true);
+        other.grab();
+        QCOMPARE(other.doodlePaints(), 0);
+        other.setWallpaper(colour.lighter(), true);
+        other.grab();
+        QCOMPARE(other.doodlePaints(), 1);
     }
 };
 
