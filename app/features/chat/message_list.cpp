@@ -86,8 +86,6 @@ QString caseFolded(const QString &text)
 MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
 {
     setObjectName(QStringLiteral("message-list"));
-    // The wallpaper covers every pixel: what is behind the list is not painted first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _list = new VirtualList;
