@@ -225,9 +225,12 @@ private slots:
         VirtualList *rows = p.list()->list();
         QTRY_VERIFY(rows->isAtBottom());
         QCoreApplication::processEvents();
+        // The rows well inside the view (a row at its top edge may leave it and come back
+        // while the new row is measured).
         QHash<qint64, quint64> binds;
         for (const ChatMessage &m : roomOf(*f->state, kHistory).messages) {
-            if (MessageBubble *b = p.bubble(m.id)) {
+            MessageBubble *b = p.bubble(m.id);
+            if (b && rows->rowTop(rows->indexOfId(QString::number(m.id))) >= 200) {
                 binds.insert(m.id, b->bindCount());
             }
         }
