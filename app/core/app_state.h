@@ -503,6 +503,8 @@ private:
     StoreList<UserProfile> _blockedUsers;
     StoreList<VehiclePost> _vehicles;
     StoreList<ChatRoom, ChatRooms> _chats;
+    // The revision of _chats that a merge left in time order (newest first).
+    quint64 _chatsInTimeOrder = ~quint64(0);
     StoreList<FreightLoad> _myLoads;
     StoreList<VehiclePost> _myVehicles;
     StoreList<AdvertisementBanner> _banners;

@@ -60,10 +60,37 @@ bool idBelow(const ChatMessage &message, qint64 id)
 // The chat at index has a new time: the list becomes ordered by time, newest first. When the
 // other chats are already in order (the usual case once the first merge has sorted the
 // server's order), the chat is moved to its place instead of sorting the whole list; the
-// result is the one a stable sort gives.
-void placeByTime(ChatRooms &chats, qsizetype index)
+// result is the one a stable sort gives. `othersInOrder`: the list was in order before the
+// chat's time changed, so the others are, and are not read for it.
+void placeByTime(ChatRooms &chats, qsizetype index, bool othersInOrder)
 {
     const QString &key = timeKey(chats.at(index));
+    if (othersInOrder) {
+        // The others, newest first: those newer than the chat, then those as old, then older.
+        const auto other = [&](qsizetype j) -> const QString & {
+            return timeKey(chats.at(j < index ? j : j + 1));
+        };
+        const auto count = [&](auto holds) {
+            qsizetype low = 0;
+            qsizetype high = chats.size() - 1;
+            while (low < high) {
+                const qsizetype middle = low + (high - low) / 2;
+                if (holds(other(middle))) {
+                    low = middle + 1;
+                } else {
+                    high = middle;
+                }
+            }
+            return low;
+        };
+        const qsizetype newer = count([&key](const QString &o) { return o > key; });
+        const qsizetype notOlder = count([&key](const QString &o) { return !(o < key); });
+        const qsizetype target = std::clamp(index, newer, notOlder);
+        if (target != index) {
+            chats.move(index, target);
+        }
+        return;
+    }
     qsizetype newer = 0;
     qsizetype notOlder = 0;
     const QString *previous = nullptr;
@@ -96,7 +123,12 @@ struct Slot
 
 Slot slotFor(const ChatMessages &messages, qint64 id)
 {
-    if (std::is_sorted(messages.cbegin(), messages.cend(), byId)) {
+    // Messages known to be in order (the usual case) are not read for it; a new message
+    // mostly comes after all of them.
+    if (messages.isOrdered() || std::is_sorted(messages.cbegin(), messages.cend(), byId)) {
+        if (messages.isEmpty() || messages.last().id < id) {
+            return {false, messages.size()};
+        }
         const auto it = std::lower_bound(messages.cbegin(), messages.cend(), id, idBelow);
         return {it != messages.cend() && it->id == id, qsizetype(it - messages.cbegin())};
     }
@@ -547,6 +579,7 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
         return true;
     }
 
+    const bool inTimeOrder = _chatsInTimeOrder == _chats.revision;
     ChatRooms chats = takeChats(_chats);
     ChatRoom &merged = chats.edit(index);
     if (slot.at) {
@@ -561,8 +594,9 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
     if (message.createdAt) {
         merged.lastMessageAt = message.createdAt;
     }
-    placeByTime(chats, index);
+    placeByTime(chats, index, inTimeOrder);
     _chats.assign(std::move(chats));
+    _chatsInTimeOrder = _chats.revision;
     _syncWindowsUnreadBadge();
     if (!own) {
         _alertIncomingMessage(message);
@@ -655,10 +689,11 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     if (index < 0) {
         co_return;
     }
+    const bool inTimeOrder = _chatsInTimeOrder == _chats.revision;
     ChatRooms chats = takeChats(_chats);
     ChatRoom &chat = chats.edit(index);
     ChatMessages stored = std::move(chat.messages);
-    if (!std::is_sorted(stored.cbegin(), stored.cend(), byId)) {
+    if (!stored.isOrdered() && !std::is_sorted(stored.cbegin(), stored.cend(), byId)) {
         stored.stableSort(byId);
     }
     remote.stableSort(byId);
@@ -710,8 +745,9 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
         chat.lastMessageAt = merged.last().createdAt;
     }
     chat.messages = std::move(merged);
-    placeByTime(chats, index);
+    placeByTime(chats, index, inTimeOrder);
     _chats.assign(std::move(chats));
+    _chatsInTimeOrder = _chats.revision;
     _syncWindowsUnreadBadge();
     notify();
     if (newest > 0) {

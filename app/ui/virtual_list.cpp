@@ -231,6 +231,51 @@ void VirtualList::_applyCachedHeights()
     _treeBuild();
 }
 
+void VirtualList::_appendHeights(int from)
+{
+    const int n = int(_ids.size());
+    _heights.resize(size_t(n));
+    _measuredNow.resize(size_t(n));
+    int estimateKind = 0;
+    int estimate = -1;
+    for (int row = from; row < n; ++row) {
+        if (estimate < 0 || _kinds[row] != estimateKind) {
+            estimateKind = _kinds[row];
+            estimate = std::max(1, _adapter->estimatedRowHeight(estimateKind));
+        }
+        int height = estimate;
+        char measured = 0;
+        const auto cached = _cache.constFind(_ids[row]);
+        if (cached != _cache.constEnd() && !cached->isEmpty()) {
+            const quint64 revision = _adapter->rowRevision(row);
+            height = cached->first().height; // another width: a good estimate
+            for (const Measured &m : *cached) {
+                if (m.width == _width && m.revision == revision) {
+                    height = m.height;
+                    measured = 1;
+                    break;
+                }
+            }
+        }
+        _heights[size_t(row)] = height;
+        _measuredNow[size_t(row)] = measured;
+    }
+    if (_tree.size() != size_t(from) + 1) {
+        _treeBuild();
+        return;
+    }
+    // The sums of the rows before stay; each new node adds its row to the nodes under it.
+    _tree.resize(size_t(n) + 1);
+    for (size_t i = size_t(from) + 1; i <= size_t(n); ++i) {
+        const size_t low = i - (i & (~i + 1));
+        qint64 sum = _heights[i - 1] + _spacing;
+        for (size_t j = i - 1; j > low; j -= j & (~j + 1)) {
+            sum += _tree[j];
+        }
+        _tree[i] = sum;
+    }
+}
+
 void VirtualList::IdIndex::rebuild(const QVector<QString> &ids)
 {
     size_t capacity = 16;
@@ -388,7 +433,7 @@ void VirtualList::reloadAppended()
 {
     const int oldCount = int(_ids.size());
     const int n = _adapter ? std::max(0, _adapter->rowCount()) : 0;
-    if (!_adapter || n <= oldCount || _width < 0) {
+    if (!_adapter || n <= oldCount || _width < 0 || _heights.size() != size_t(oldCount)) {
         reload();
         return;
     }
@@ -411,10 +456,13 @@ void VirtualList::reloadAppended()
     if (!_indexStale) {
         _index.append(_ids, oldCount);
     }
-    _applyCachedHeights();
-    // The data behind the rows in view may have changed too: all are bound again.
-    for (auto it = _live.begin(); it != _live.end(); ++it) {
-        it->revision = ~quint64(0);
+    // The rows before keep their heights; a row in view is bound again only when its
+    // revision changed.
+    _appendHeights(oldCount);
+    for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+        if (it->row >= 0 && it->row < oldCount && _adapter->rowRevision(it->row) != it->revision) {
+            _measuredNow[size_t(it->row)] = 0; // measured again with its new content
+        }
     }
     _startReported = _endReported = false;
     if (wasPinned && _stickToBottom) {
@@ -432,6 +480,15 @@ void VirtualList::rebindVisibleRows()
 {
     for (auto it = _live.begin(); it != _live.end(); ++it) {
         if (it->row >= 0 && it->row < _ids.size()) {
+            _adapter->bindRow(it->widget, it->row);
+        }
+    }
+}
+
+void VirtualList::rebindRows(const std::function<bool(int row)> &changed)
+{
+    for (auto it = _live.begin(); it != _live.end(); ++it) {
+        if (it->row >= 0 && it->row < _ids.size() && changed(it->row)) {
             _adapter->bindRow(it->widget, it->row);
         }
     }

@@ -114,10 +114,14 @@ public:
     // Reads the rows again, keeping the rows in view in place (matched by id).
     void reload();
     // As reload, when rows were only added after the last one: the rows before keep their
-    // ids and kinds, which are not read again (a message arriving in a long chat).
+    // ids, kinds and content, which are not read again (a message arriving in a long chat);
+    // a row in view is bound again only when its revision changed. Costs as many rows as
+    // were added.
     void reloadAppended();
     // Binds the rows in view again (their content changed, their heights did not).
     void rebindVisibleRows();
+    // Binds again the rows in view for which `changed(row)` holds.
+    void rebindRows(const std::function<bool(int row)> &changed);
     // Forgets the measured heights of one row / of all rows; they are measured again
     // when next in view.
     void invalidateRow(const QString &id);
@@ -207,6 +211,8 @@ private:
     int _extent(int row) const { return _heights[size_t(row)] + _spacing; }
     void _setHeight(int row, int height);
     void _applyCachedHeights();
+    // The heights of the rows from `from` on, which were just added after the others.
+    void _appendHeights(int from);
 
     void _layout();
     bool _layoutPass(bool *changedHeights);

@@ -1,10 +1,12 @@
 // Records of chats and messages: defaults, what fails a message and the chat holding it,
-// nested posts and replies, the senders shared between messages, the derived flags and
-// copyWith.
+// nested posts and replies, the senders shared between messages, the derived flags,
+// copyWith, and the messages knowing whether they are in the order of their ids.
 #include "core/models/chat_models.h"
 #include "support/test_support.h"
 
+#include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 
 using TestSupport::object;
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void derivedFlags_data();
     void derivedFlags();
     void copyWith();
+    void messagesKnowTheirOrder_data();
+    void messagesKnowTheirOrder();
 };
 
 void TestChatModels::emptyChatHasDefaults()
@@ -313,6 +317,88 @@ void TestChatModels::copyWith()
     const ChatRoom same = chat.copyWith({});
     QCOMPARE(same.id, 4);
     QCOMPARE(same.messages.size(), 2);
+}
+
+void TestChatModels::messagesKnowTheirOrder_data()
+{
+    // The ids read, then changes: "+5" appends id 5, "^5" prepends it, "2<5" inserts it at
+    // index 2, "2=5" replaces index 2 with it, "-2" removes index 2, "2>0" moves index 2 to
+    // 0, "s" sorts by id, "e1" edits index 1, "c" clears.
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("ordered");
+    QTest::newRow("read in order") << "[1,2,2,5]" << QStringList{} << true;
+    QTest::newRow("read out of order") << "[1,5,2]" << QStringList{} << false;
+    QTest::newRow("none") << "[]" << QStringList{} << true;
+    QTest::newRow("appended after") << "[1,2]" << QStringList{"+3", "+3"} << true;
+    QTest::newRow("appended before the last") << "[1,4]" << QStringList{"+3"} << false;
+    QTest::newRow("prepended") << "[2,4]" << QStringList{"^1"} << true;
+    QTest::newRow("prepended too high") << "[2,4]" << QStringList{"^3"} << false;
+    QTest::newRow("inserted in place") << "[1,4,9]" << QStringList{"2<5"} << true;
+    QTest::newRow("inserted out of place") << "[1,4,9]" << QStringList{"1<5"} << false;
+    QTest::newRow("replaced in place") << "[1,4,9]" << QStringList{"1=8"} << true;
+    QTest::newRow("replaced out of place") << "[1,4,9]" << QStringList{"1=10"} << false;
+    QTest::newRow("removed") << "[1,4,9]" << QStringList{"-1"} << true;
+    QTest::newRow("moved out of place") << "[1,4,9]" << QStringList{"2>0"} << false;
+    QTest::newRow("moved back into place") << "[1,4,9]" << QStringList{"2>0", "0>2"} << false;
+    QTest::newRow("sorted") << "[5,1,3]" << QStringList{"s"} << true;
+    QTest::newRow("out of order, then appended") << "[5,1]" << QStringList{"+9"} << false;
+    QTest::newRow("edited") << "[1,2]" << QStringList{"e1"} << false;
+    QTest::newRow("cleared") << "[5,1]" << QStringList{"c", "+2"} << true;
+}
+
+void TestChatModels::messagesKnowTheirOrder()
+{
+    QFETCH(QString, json);
+    QFETCH(QStringList, changes);
+    QFETCH(bool, ordered);
+    ChatRoom chat = ChatRoom::fromJson(
+        object(QStringLiteral(R"({"id":4,"messages":%1})")
+                   .arg(QString(json).replace(QRegularExpression(QStringLiteral("(\\d+)")),
+                                              QStringLiteral(R"({"id":\1})")))
+                   .toUtf8()
+                   .constData()));
+    ChatMessages &messages = chat.messages;
+    const auto withId = [](qint64 id) {
+        ChatMessage m;
+        m.id = id;
+        return m;
+    };
+    const QRegularExpression pair(QStringLiteral("^(\\d+)([<=>])(\\d+)$"));
+    for (const QString &change : changes) {
+        const QRegularExpressionMatch at = pair.match(change);
+        if (change.startsWith(QLatin1Char('+'))) {
+            messages.append(withId(change.mid(1).toLongLong()));
+        } else if (change.startsWith(QLatin1Char('^'))) {
+            messages.prepend(withId(change.mid(1).toLongLong()));
+        } else if (change.startsWith(QLatin1Char('-'))) {
+            messages.removeAt(change.mid(1).toLongLong());
+        } else if (change == QLatin1String("s")) {
+            messages.stableSort(
+                [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
+        } else if (change.startsWith(QLatin1Char('e'))) {
+            messages.edit(change.mid(1).toLongLong()).body = QStringLiteral("edited");
+        } else if (change == QLatin1String("c")) {
+            messages.clear();
+        } else {
+            QVERIFY2(at.hasMatch(), qPrintable(change));
+            const qsizetype i = at.captured(1).toLongLong();
+            const qint64 n = at.captured(3).toLongLong();
+            if (at.captured(2) == QLatin1String("<")) {
+                messages.insert(i, withId(n));
+            } else if (at.captured(2) == QLatin1String("=")) {
+                messages.replace(i, withId(n));
+            } else {
+                messages.move(i, n);
+            }
+        }
+    }
+    QCOMPARE(messages.isOrdered(), ordered);
+    // Known to be in order only when they are.
+    const bool sorted =
+        std::is_sorted(messages.begin(), messages.end(),
+                       [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
+    QVERIFY(!messages.isOrdered() || sorted);
 }
 
 VARNEL_TEST_MAIN(TestChatModels)

@@ -55,6 +55,13 @@ struct ChatMessage
     bool wasEdited() const { return editedAt && !editedAt->isEmpty(); }
 };
 
+// A chat's messages know whether they are in the order of their ids.
+template <> struct SharedListOrder<ChatMessage>
+{
+    static constexpr bool kept = true;
+    static qint64 key(const ChatMessage &message) { return message.id; }
+};
+
 // A chat's messages: copying them shares the messages (see SharedList).
 using ChatMessages = SharedList<ChatMessage>;
 

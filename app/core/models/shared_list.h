@@ -21,6 +21,14 @@
 #include <iterator>
 #include <memory>
 
+// The key a list of records keeps its order by, for records that have one (a message's id):
+// a list knows whether its records are in ascending key order, so that the search for a
+// place or for the last record need not read them all. Records without one give none.
+template <class T> struct SharedListOrder
+{
+    static constexpr bool kept = false;
+};
+
 template <class T> class SharedRecord
 {
 public:
@@ -135,6 +143,7 @@ public:
         for (T &record : records) {
             _nodes.append(std::make_shared<T>(std::move(record)));
         }
+        _readOrder();
     }
     SharedList(std::initializer_list<T> records)
     {
@@ -142,6 +151,7 @@ public:
         for (const T &record : records) {
             _nodes.append(std::make_shared<T>(record));
         }
+        _readOrder();
     }
 
     qsizetype size() const { return _nodes.size(); }
@@ -173,28 +183,62 @@ public:
         return _nodes.at(i) == other._nodes.at(j);
     }
 
+    // Whether the records are known to be in ascending order of their key, equal keys
+    // allowed (SharedListOrder); false when they are not, or when a change left it unknown.
+    bool isOrdered() const { return _ordered; }
+
+    // The record at i, held: an unchanged record is the same pointer in every list that
+    // shares it, and a record that is held is copied before it is changed (edit).
+    SharedRecord<T> recordAt(qsizetype i) const
+    {
+        return SharedRecord<T>(std::shared_ptr<const T>(_nodes.at(i)));
+    }
+
     void reserve(qsizetype n) { _nodes.reserve(n); }
-    void clear() { _nodes.clear(); }
-    void append(T record) { _nodes.append(std::make_shared<T>(std::move(record))); }
-    void prepend(T record) { _nodes.prepend(std::make_shared<T>(std::move(record))); }
-    void insert(qsizetype i, T record) { _nodes.insert(i, std::make_shared<T>(std::move(record))); }
-    void replace(qsizetype i, T record) { _nodes[i] = std::make_shared<T>(std::move(record)); }
+    void clear()
+    {
+        _nodes.clear();
+        _ordered = SharedListOrder<T>::kept;
+    }
+    void append(T record) { insert(_nodes.size(), std::move(record)); }
+    void prepend(T record) { insert(0, std::move(record)); }
+    void insert(qsizetype i, T record)
+    {
+        _nodes.insert(i, std::make_shared<T>(std::move(record)));
+        _keepOrderAround(i);
+    }
+    void replace(qsizetype i, T record)
+    {
+        _nodes[i] = std::make_shared<T>(std::move(record));
+        _keepOrderAround(i);
+    }
     void removeAt(qsizetype i) { _nodes.removeAt(i); }
-    void move(qsizetype from, qsizetype to) { _nodes.move(from, to); }
+    void move(qsizetype from, qsizetype to)
+    {
+        _nodes.move(from, to);
+        _keepOrderAround(to);
+    }
     // The record at i of the other list, shared, not copied.
-    void appendFrom(const SharedList &other, qsizetype i) { _nodes.append(other._nodes.at(i)); }
+    void appendFrom(const SharedList &other, qsizetype i)
+    {
+        _nodes.append(other._nodes.at(i));
+        _keepOrderAround(_nodes.size() - 1);
+    }
     void replaceFrom(qsizetype at, const SharedList &other, qsizetype i)
     {
         _nodes[at] = other._nodes.at(i);
+        _keepOrderAround(at);
     }
 
     // The record at i, to be changed in place: copied first when another list holds it.
+    // The order is no longer known after it.
     T &edit(qsizetype i)
     {
         Node &node = _nodes[i];
         if (node.use_count() != 1) {
             node = std::make_shared<T>(std::as_const(*node));
         }
+        _ordered = false;
         return *node;
     }
 
@@ -203,6 +247,7 @@ public:
     {
         std::stable_sort(_nodes.begin(), _nodes.end(),
                          [&less](const Node &a, const Node &b) { return less(*a, *b); });
+        _readOrder();
     }
 
     QList<T> toList() const
@@ -216,7 +261,32 @@ public:
     }
 
 private:
+    // Reads the whole list (after a change of many records).
+    void _readOrder()
+    {
+        if constexpr (SharedListOrder<T>::kept) {
+            _ordered =
+                std::is_sorted(_nodes.cbegin(), _nodes.cend(), [](const Node &a, const Node &b) {
+                    return SharedListOrder<T>::key(*a) < SharedListOrder<T>::key(*b);
+                });
+        }
+    }
+    // The record at i is new there: the order holds when it holds with its neighbours.
+    void _keepOrderAround(qsizetype i)
+    {
+        if constexpr (SharedListOrder<T>::kept) {
+            if (!_ordered) {
+                return;
+            }
+            const auto key = SharedListOrder<T>::key(*_nodes.at(i));
+            _ordered =
+                (i == 0 || !(key < SharedListOrder<T>::key(*_nodes.at(i - 1)))) &&
+                (i + 1 == _nodes.size() || !(SharedListOrder<T>::key(*_nodes.at(i + 1)) < key));
+        }
+    }
+
     Nodes _nodes;
+    bool _ordered = SharedListOrder<T>::kept;
 };
 
 // The list's last holder lets it go on a worker thread: ten thousand records freed in the

@@ -61,10 +61,14 @@ void ChatFrameCorners::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    const QPainterPath shape = Paint::roundedRect(box, _radius);
-    QPainterPath outside;
-    outside.addRect(box);
-    p.fillPath(outside.subtracted(shape), theme().data().scaffoldBackground);
+    // The area outside the outline is worked out once per size: subtracting paths costs.
+    if (_outsideSize != size()) {
+        QPainterPath outside;
+        outside.addRect(box);
+        _outside = outside.subtracted(Paint::roundedRect(box, _radius));
+        _outsideSize = size();
+    }
+    p.fillPath(_outside, theme().data().scaffoldBackground);
     if (_outlined) {
         p.setPen(QPen(theme().data().cardBorder, 1));
         p.setBrush(Qt::NoBrush);

@@ -7,6 +7,8 @@
 
 #include "ui/themed_widget.h"
 
+#include <QPainterPath>
+
 class ChatFrameCorners : public ThemedWidget
 {
     Q_OBJECT
@@ -27,4 +29,6 @@ private:
 
     int _radius;
     bool _outlined;
+    QPainterPath _outside; // the frame outside the rounded outline, for _outsideSize
+    QSize _outsideSize;
 };

@@ -58,6 +58,11 @@ QString _chatTime(const std::optional<QString> &isoTime, const Clock &clock)
 
 const ChatMessage *_lastMessage(const ChatRoom &room)
 {
+    // The message with the highest id, the later one of equal ids: the last one of messages
+    // in the order of their ids (as the store keeps them), without reading the others.
+    if (room.messages.isOrdered()) {
+        return room.messages.isEmpty() ? nullptr : &room.messages.last();
+    }
     const ChatMessage *last = nullptr;
     for (const ChatMessage &message : room.messages) {
         if (!last || message.id >= last->id) {

@@ -88,8 +88,15 @@ bool ConversationList::updateChats(const ChatRooms &chats)
         setChats(chats);
         return true;
     }
-    releaseInBackground(std::exchange(_chats, chats));
-    _list->rebindVisibleRows();
+    // Only the tiles of chats that changed are bound again: an unchanged chat is the very
+    // record shown.
+    ChatRooms before = std::exchange(_chats, chats);
+    const int lead = _leadRows();
+    _list->rebindRows([&](int row) {
+        const qsizetype i = row - lead;
+        return i >= 0 && i < _chats.size() && !_chats.sharesRecord(i, before, i);
+    });
+    releaseInBackground(std::move(before));
     return false;
 }
 

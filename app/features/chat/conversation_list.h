@@ -48,9 +48,9 @@ public:
     void setFilterKey(const QString &key);
     void setChats(const ChatRooms &chats);
     // As setChats, when nothing the tiles show around the conversations changed (the
-    // selection, who types, the search, the user): the tiles in view are bound again, and
-    // the rows are read again only when they are not the same chats in the same order (a
-    // chat came, went or moved). True when the rows were read again.
+    // selection, who types, the search, the user): the tiles in view of chats that changed
+    // are bound again, and the rows are read again only when they are not the same chats in
+    // the same order (a chat came, went or moved). True when the rows were read again.
     bool updateChats(const ChatRooms &chats);
     const ChatRooms &chats() const { return _chats; }
     // Binds the tiles in view again (selection, typing, language) and the empty text.

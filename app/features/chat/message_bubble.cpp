@@ -105,8 +105,25 @@ QRect MessageBubble::bubbleGeometry() const
 
 void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
 {
-    _message = message;
+    bind(SharedRecord<ChatMessage>(message), state);
+}
+
+void MessageBubble::bind(const SharedRecord<ChatMessage> &record, const BubbleState &state)
+{
+    // The texts, the tooltips and the measures come from the message, the state, the
+    // language and the fonts: with all of them as before, the row shows what it shows.
+    const AppLocalizations &l10n = AppLocalizations::current();
+    const QFont font = _textFont();
+    if (record.isSharedWith(_message) && state == _state && &l10n == _boundLocalizations &&
+        font == _boundFont) {
+        return;
+    }
+    ++_binds;
+    _message = record;
     _state = state;
+    _boundLocalizations = &l10n;
+    _boundFont = font;
+    const ChatMessage &message = *record;
     _content = MessageRules::bubbleContent(message, state.isStarred, state.note);
     const MessageRules::BubbleContent &c = _content;
 
@@ -160,7 +177,6 @@ void MessageBubble::bind(const ChatMessage &message, const BubbleState &state)
     if (_selectable) {
         _selectable->hide();
     }
-    const AppLocalizations &l10n = AppLocalizations::current();
     _react->setToolTip(l10n.react());
     _actions->setToolTip(l10n.messageActions());
     _invalidate();

@@ -29,6 +29,8 @@ struct BubbleState
     QString note;
     bool canEdit = false;   // the own message may still be edited
     bool canReport = false; // the list reports, and the message is another user's
+
+    bool operator==(const BubbleState &) const = default;
 };
 
 // The bubble lays out and paints its box, quote, texts and chips itself; only what takes
@@ -45,8 +47,13 @@ public:
     explicit MessageBubble(QWidget *parent = nullptr);
 
     void bind(const ChatMessage &message, const BubbleState &state);
+    // As bind, with the record the list holds: binding the very record again with the same
+    // state, language and fonts changes nothing and is skipped.
+    void bind(const SharedRecord<ChatMessage> &message, const BubbleState &state);
+    // How often a bind laid the row out again (for the benchmark's checks).
+    quint64 bindCount() const { return _binds; }
 
-    const ChatMessage &message() const { return _message; }
+    const ChatMessage &message() const { return *_message; }
     const BubbleState &state() const { return _state; }
     const MessageRules::BubbleContent &content() const { return _content; }
     // The tile of a message with an attachment, the check box in selection mode (null before
@@ -140,8 +147,12 @@ private:
                      int rowWidth, bool alignRight);
     void _paintQuote(QPainter &p, const QRect &r);
 
-    ChatMessage _message;
+    SharedRecord<ChatMessage> _message;
     BubbleState _state;
+    // What the last bind was made with besides the message and its state.
+    const void *_boundLocalizations = nullptr;
+    QFont _boundFont;
+    quint64 _binds = 0;
     MessageRules::BubbleContent _content;
     mutable QList<Chip> _marks;
     mutable QList<Chip> _reactions;

@@ -172,7 +172,8 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
         b.note = _state.notes.value(m.id);
         b.canEdit = b.isMine && _canEdit && _canEdit(m);
         b.canReport = _state.canReport && !b.isMine;
-        static_cast<MessageBubble *>(widget)->bind(m, b);
+        // The record itself, so that a bubble bound again with an unchanged message skips.
+        static_cast<MessageBubble *>(widget)->bind(_room.messages.recordAt(_rows.at(row)), b);
     };
     _list->setAdapter(_adapter.get());
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
@@ -216,14 +217,15 @@ void MessageList::setRoom(const ChatRoom &room)
     const bool otherChat = room.id != _room.id;
     // Messages that only arrived after the ones shown (the usual change of an open chat)
     // add rows below the others, which stay as they are.
-    const bool appended = !otherChat && !sameMessages && _appendsTo(room.messages);
+    bool keptRecords = true;
+    const bool appended = !otherChat && !sameMessages && _appendsTo(room.messages, &keptRecords);
     const qsizetype before = _room.messages.size();
     _room = room;
     if (sameMessages) {
         return;
     }
     if (appended) {
-        _appendRows(before);
+        _appendRows(before, keptRecords);
         return;
     }
     const qsizetype n = _room.messages.size();
@@ -257,12 +259,18 @@ void MessageList::setRoom(const ChatRoom &room)
     }
 }
 
-bool MessageList::_appendsTo(const ChatMessages &messages) const
+bool MessageList::_appendsTo(const ChatMessages &messages, bool *keptRecords) const
 {
     if (messages.size() <= _messageIds.size() || _messageIds.size() != _room.messages.size()) {
         return false;
     }
+    // The very records of the rows shown are compared without reading them.
+    *keptRecords = true;
     for (qsizetype i = 0; i < _messageIds.size(); ++i) {
+        if (messages.sharesRecord(i, _room.messages, i)) {
+            continue;
+        }
+        *keptRecords = false;
         if (messages.at(i).id != _messageIds.at(i)) {
             return false;
         }
@@ -270,7 +278,7 @@ bool MessageList::_appendsTo(const ChatMessages &messages) const
     return true;
 }
 
-void MessageList::_appendRows(qsizetype from)
+void MessageList::_appendRows(qsizetype from, bool keptRecords)
 {
     const QString query = MessageRules::searchQuery(_state.search);
     const bool wasEmpty = _rows.isEmpty();
@@ -282,7 +290,9 @@ void MessageList::_appendRows(qsizetype from)
             _rows.append(int(i));
         }
     }
-    if (wasEmpty) {
+    // When a message shown before changed too (a reaction came with the new one), all rows
+    // are read again.
+    if (wasEmpty || !keptRecords) {
         _list->reload();
     } else {
         _list->reloadAppended();

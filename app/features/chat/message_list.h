@@ -84,9 +84,10 @@ private:
     // With `narrow`, a query that only grew filters the rows shown rather than every message.
     void _rebuildRows(bool narrow = false);
     bool _matches(qsizetype index, const QString &query, const QString &foldedQuery);
-    // Whether these messages are the shown ones followed by more.
-    bool _appendsTo(const ChatMessages &messages) const;
-    void _appendRows(qsizetype from);
+    // Whether these messages are the shown ones followed by more, and whether the shown
+    // ones are the very records shown.
+    bool _appendsTo(const ChatMessages &messages, bool *keptRecords) const;
+    void _appendRows(qsizetype from, bool keptRecords);
     void _updateNoMatch();
     void _retranslate();
 

@@ -140,14 +140,50 @@ private slots:
         QCOMPARE(_messagePreview(&m), expected);
     }
 
+    void lastMessage_data()
+    {
+        // The highest id, the later one of equal ids; the messages given in any order, or in
+        // the order of their ids and then changed.
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("appended");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << R"({"id":1})" << qint64(0) << QString();
+        QTest::newRow("out of order, equal ids")
+            << R"({"id":1,"messages":[{"id":5,"body":"a"},{"id":9,"body":"b"},
+                  {"id":7,"body":"c"},{"id":9,"body":"d"}]})"
+            << qint64(0) << "d";
+        QTest::newRow("in order, equal ids at the end")
+            << R"({"id":1,"messages":[{"id":5,"body":"a"},{"id":9,"body":"b"},
+                  {"id":9,"body":"c"}]})"
+            << qint64(0) << "c";
+        QTest::newRow("in order, then a lower id appended")
+            << R"({"id":1,"messages":[{"id":5,"body":"a"},{"id":9,"body":"b"}]})" << qint64(7)
+            << "b";
+        QTest::newRow("in order, then a higher id appended")
+            << R"({"id":1,"messages":[{"id":5,"body":"a"},{"id":9,"body":"b"}]})" << qint64(12)
+            << "appended";
+    }
     void lastMessage()
     {
-        const ChatRoom empty = room(R"({"id":1})");
-        QVERIFY(_lastMessage(empty) == nullptr);
-        const ChatRoom r = room(R"({"id":1,"messages":[{"id":5,"body":"a"},{"id":9,"body":"b"},
-                                   {"id":7,"body":"c"},{"id":9,"body":"d"}]})");
-        QVERIFY(_lastMessage(r));
-        QCOMPARE(_lastMessage(r)->body, std::optional<QString>("d"));
+        QFETCH(QString, json);
+        QFETCH(qint64, appended);
+        QFETCH(QString, expected);
+        ChatRoom r = room(json.toUtf8().constData());
+        if (appended != 0) {
+            ChatMessage m;
+            m.id = appended;
+            m.body = QStringLiteral("appended");
+            r.messages.append(m);
+        }
+        const ChatMessage *last = _lastMessage(r);
+        QCOMPARE(last == nullptr, expected.isNull());
+        if (last) {
+            QCOMPARE(last->body.value_or(QString()), expected);
+        }
+    }
+
+    void selectedMessages()
+    {
         const ChatRoom picked = room(R"({"id":1,"messages":[{"id":9},{"id":5},{"id":7}]})");
         QCOMPARE(_selectedMessages(picked, {9, 5}).size(), 2);
         QCOMPARE(_selectedMessages(picked, {9, 5}).first().id, 5);

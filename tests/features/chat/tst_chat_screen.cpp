@@ -569,7 +569,8 @@ private slots:
         QTRY_COMPARE(s.tile(chatId)->content().previewText, QStringLiteral("Gate 4, bay 2"));
         QCOMPARE(shownIds(*s.screen), ordered);
         tilesShowTheirChats();
-        QVERIFY(s.list()->bindCount() > binds);
+        // Only the tile of the chat that changed.
+        QCOMPARE(s.list()->bindCount(), binds + 1);
         QCOMPARE(s.screen->listReloads(), reloads);
     }
 

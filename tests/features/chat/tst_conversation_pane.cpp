@@ -61,6 +61,23 @@ ChatMessage withAttachment(const AppState &state, const QString &name)
     qFatal("no attachment %s", qPrintable(name));
 }
 
+// A message of the other participant arriving in the chat.
+void deliverIncoming(Fixture &f, qint64 id, const char *body)
+{
+    const ChatRoom &room = roomOf(*f.state, kHistory);
+    qint64 other = 0;
+    for (const UserProfile &u : room.participants) {
+        if (u.id != kArben) {
+            other = u.id;
+        }
+    }
+    boost::json::object sender{{"id", other}, {"name", "Anna Kowalska"}};
+    boost::json::object m{{"id", id},         {"chat_room_id", kHistory},
+                          {"sender", sender}, {"message_type", "text"},
+                          {"body", body},     {"created_at", "2026-12-15T09:00:00Z"}};
+    f.realtime.deliver(QStringLiteral("message.sent"), boost::json::object{{"message", m}});
+}
+
 struct Pane
 {
     Fixture &f;
@@ -179,22 +196,9 @@ private slots:
         const QString firstId = rows->rowId(first);
         const qint64 firstTop = rows->rowTop(first);
         const ChatRoom &room = roomOf(*f->state, kHistory);
-        qint64 other = 0;
-        for (const UserProfile &u : room.participants) {
-            if (u.id != kArben) {
-                other = u.id;
-            }
-        }
         const qint64 id = room.messages.last().id + 1000;
         const qsizetype count = room.messages.size();
-        boost::json::object sender{{"id", other}, {"name", "Anna Kowalska"}};
-        boost::json::object m{{"id", id},
-                              {"chat_room_id", kHistory},
-                              {"sender", sender},
-                              {"message_type", "text"},
-                              {"body", "At gate four now"},
-                              {"created_at", "2026-12-15T09:00:00Z"}};
-        f->realtime.deliver(QStringLiteral("message.sent"), boost::json::object{{"message", m}});
+        deliverIncoming(*f, id, "At gate four now");
         QTRY_COMPARE(p.list()->room().messages.size(), count + 1);
         QCOMPARE(p.list()->shownRows().size(), shownBefore + (shown ? 1 : 0));
         QCOMPARE(rows->rowCount(), shownBefore + (shown ? 1 : 0));
@@ -211,6 +215,44 @@ private slots:
             QTRY_VERIFY(rows->isAtBottom());
             QCOMPARE(p.bubble(id)->content().text, QStringLiteral("At gate four now"));
         }
+    }
+
+    // A bubble is bound again only when what it shows changed: a message that arrives binds
+    // its own row, not the others in view; a new language binds them all.
+    void bubblesBindAgainOnlyForAChange()
+    {
+        Pane p(*f);
+        VirtualList *rows = p.list()->list();
+        QTRY_VERIFY(rows->isAtBottom());
+        QCoreApplication::processEvents();
+        // The rows well inside the view (a row at its top edge may leave it and come back
+        // while the new row is measured).
+        QHash<qint64, quint64> binds;
+        for (const ChatMessage &m : roomOf(*f->state, kHistory).messages) {
+            MessageBubble *b = p.bubble(m.id);
+            if (b && rows->rowTop(rows->indexOfId(QString::number(m.id))) >= 200) {
+                binds.insert(m.id, b->bindCount());
+            }
+        }
+        QVERIFY(binds.size() > 2);
+        const qint64 id = roomOf(*f->state, kHistory).messages.last().id + 1000;
+        deliverIncoming(*f, id, "Unloading started");
+        QTRY_VERIFY(p.bubble(id));
+        QCOMPARE(p.bubble(id)->content().text, QStringLiteral("Unloading started"));
+        int kept = 0;
+        for (auto it = binds.cbegin(); it != binds.cend(); ++it) {
+            if (MessageBubble *b = p.bubble(it.key())) {
+                QCOMPARE(b->bindCount(), it.value());
+                ++kept;
+            }
+        }
+        QVERIFY(kept > 1);
+
+        LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+        QCOMPARE(p.bubble(id)->reactButton()->toolTip(), QStringLiteral("Reagieren"));
+        QCOMPARE(p.bubble(id)->actionsButton()->toolTip(), QStringLiteral("Nachrichtenaktionen"));
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+        QCOMPARE(p.bubble(id)->reactButton()->toolTip(), QStringLiteral("React"));
     }
 
     void search_data()
