@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <atomic>
 #include <limits>
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void largeAnswerArrivesWhole();
     void readerFailureIsKeptForTake();
     void transportFailureIsNotAnApiException();
+    void announcedLengthSetsAsideABoundedBuffer();
     void headersOfEachOperation();
     void bodiesAreJsonInOrder();
     void queryRules();
@@ -265,6 +268,25 @@ void TestApiClient::readerFailureIsKeptForTake()
         Decoded<qint64> read = await(api->getDecoded("/probe", std::nullopt, readId));
         QVERIFY_THROWS_EXCEPTION(TypeError, read.take());
     }
+}
+
+void TestApiClient::announcedLengthSetsAsideABoundedBuffer()
+{
+    // A server that announces a terabyte and sends a few bytes: the client must not set aside
+    // (and warm) what the header claims, and the cut answer fails to read.
+    QTcpServer liar;
+    QVERIFY(liar.listen(QHostAddress::LocalHost));
+    connect(&liar, &QTcpServer::newConnection, &liar, [&liar] {
+        QTcpSocket *socket = liar.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 1099511627776\r\n\r\n{\"data\": [");
+            socket->disconnectFromHost();
+        });
+    });
+    ApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(liar.serverPort()), store.get());
+    QVERIFY_THROWS_EXCEPTION(FormatError, await(client.get("/loads")));
 }
 
 void TestApiClient::transportFailureIsNotAnApiException()
