@@ -217,18 +217,21 @@ void VirtualList::_applyCachedHeights()
         if (row < 0 || it->isEmpty()) {
             continue;
         }
-        const quint64 revision = _adapter->rowRevision(row);
-        int height = it->first().height; // another width: a good estimate
-        for (const Measured &m : *it) {
-            if (m.width == _width && m.revision == revision) {
-                height = m.height;
-                _measuredNow[size_t(row)] = 1;
-                break;
-            }
-        }
-        _heights[size_t(row)] = height;
+        _heights[size_t(row)] = _cachedHeight(row, *it);
     }
     _treeBuild();
+}
+
+int VirtualList::_cachedHeight(int row, const QList<Measured> &measures)
+{
+    const quint64 revision = _adapter->rowRevision(row);
+    for (const Measured &m : measures) {
+        if (m.width == _width && m.revision == revision) {
+            _measuredNow[size_t(row)] = 1;
+            return m.height;
+        }
+    }
+    return measures.first().height; // another width: a good estimate
 }
 
 void VirtualList::_appendHeights(int from)
@@ -243,22 +246,11 @@ void VirtualList::_appendHeights(int from)
             estimateKind = _kinds[row];
             estimate = std::max(1, _adapter->estimatedRowHeight(estimateKind));
         }
-        int height = estimate;
-        char measured = 0;
         const auto cached = _cache.constFind(_ids[row]);
-        if (cached != _cache.constEnd() && !cached->isEmpty()) {
-            const quint64 revision = _adapter->rowRevision(row);
-            height = cached->first().height; // another width: a good estimate
-            for (const Measured &m : *cached) {
-                if (m.width == _width && m.revision == revision) {
-                    height = m.height;
-                    measured = 1;
-                    break;
-                }
-            }
-        }
-        _heights[size_t(row)] = height;
-        _measuredNow[size_t(row)] = measured;
+        _measuredNow[size_t(row)] = 0;
+        _heights[size_t(row)] = cached != _cache.constEnd() && !cached->isEmpty()
+                                    ? _cachedHeight(row, *cached)
+                                    : estimate;
     }
     if (_tree.size() != size_t(from) + 1) {
         _treeBuild();

@@ -20,9 +20,9 @@
 // its size hint) and cached; rows never shown keep their estimate. A row in view is
 // measured again when its widget asks for it with updateGeometry() (a picture arrived, a
 // text changed; a row with a layout does so by itself), and all rows are after a change
-// of the text scale or of the font. The cache holds only ids of the current rows. The scroll bar's range
-// is the sum of the known and estimated heights, and moves are anchored on a row in view,
-// so measuring rows never makes the content jump.
+// of the text scale or of the font. The cache holds only ids of the current rows. The scroll bar's
+// range is the sum of the known and estimated heights, and moves are anchored on a row in view, so
+// measuring rows never makes the content jump.
 //
 // When the data changes, call reload(): rows are matched by id, so the rows in view stay
 // where they are even when rows were inserted or removed above them (older messages
@@ -213,6 +213,9 @@ private:
     void _applyCachedHeights();
     // The heights of the rows from `from` on, which were just added after the others.
     void _appendHeights(int from);
+    // The height kept for a row from its measures (non-empty); marks the row measured when
+    // one is at the current width and revision.
+    int _cachedHeight(int row, const QList<Measured> &measures);
 
     void _layout();
     bool _layoutPass(bool *changedHeights);
