@@ -232,7 +232,12 @@ void TestPostDialogs::cityLookup()
     clock->advance(AutocompleteField::kDebounceMs);
     QTRY_VERIFY(!city->isLoading());
     settle(*fx);
-    QCOMPARE(cityQueries(fx->server), queries);
+    // Each pause sends its own look-up on its own connection, so the server may
+    // take them in any order; what matters is which queries went out.
+    QStringList sent = cityQueries(fx->server);
+    sent.sort();
+    queries.sort();
+    QCOMPARE(sent, queries);
     if (!queries.isEmpty()) {
         QVERIFY(!city->suggestions().isEmpty());
         QCOMPARE(city->suggestions().first().title, QStringLiteral("Munich"));
