@@ -2,8 +2,9 @@
 // 10,000 with reactions, replies and attachments), the chat screen shown wide. Prints the
 // time from opening the long chat to the first painted frame of its message list, the
 // median scroll step with the number of live bubbles, the median in-chat search keystroke,
-// the cost per incoming message (merge and repaint) at 5 messages a second for 20 s into
-// the open chat, and the median composer keystroke. Each figure is checked against its
+// the cost per incoming message (the store's merge, the screens' update and the frame that
+// paints what the message changed) at 5 messages a second for 20 s into the open chat, and
+// the median composer keystroke. Each figure is checked against its
 // budget, and what each step shows is checked too.
 
 #include "core/app_state_fixture.h"
@@ -169,6 +170,8 @@ int main(int argc, char **argv)
     qint64 nextId = 50'000'000;
     std::vector<double> merges;
     std::vector<double> mergeParts[3]; // the store's merge, the screens' update, the paint
+    std::vector<double> wholePane;
+    int framesWithList = 0;
     QElapsedTimer paced;
     paced.start();
     for (int i = 0; i < 100; ++i) {
@@ -190,12 +193,22 @@ int main(int argc, char **argv)
         const qint64 merged = t.nsecsElapsed();
         QCoreApplication::sendPostedEvents();
         const qint64 notified = t.nsecsElapsed();
-        pane->repaint();
-        merges.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The frame the event loop paints next, as opening the chat is measured: what the
+        // message changed on screen, painted and flushed.
+        const int listPaints = counter.paints;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const qint64 painted = t.nsecsElapsed();
+        framesWithList += counter.paints > listPaints ? 1 : 0;
+        merges.push_back(double(painted) / 1e6);
         mergeParts[0].push_back(double(merged) / 1e6);
         mergeParts[1].push_back(double(notified - merged) / 1e6);
-        mergeParts[2].push_back(double(t.nsecsElapsed() - notified) / 1e6);
+        mergeParts[2].push_back(double(painted - notified) / 1e6);
+        // For comparison, the whole pane (header, list and composer) painted again.
+        t.start();
+        pane->repaint();
+        wholePane.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    check(framesWithList == 100, "every incoming message painted the message list");
     check(list->list()->rowCount() == messageCount + 100, "every incoming message is a row");
     check(list->list()->isAtBottom(), "the list stayed at the newest message");
     check(list->bubbleFor(nextId) != nullptr, "the newest message is in view");
@@ -204,6 +217,8 @@ int main(int argc, char **argv)
                 median(mergeParts[0]), median(mergeParts[1]), median(mergeParts[2]));
     std::printf("%-52s %8.3f ms\n", "incoming message, slowest",
                 *std::max_element(merges.begin(), merges.end()));
+    std::printf("%-52s %8.3f ms\n", "  the whole pane painted again (median)",
+                median(wholePane));
 
     // Composer keystrokes.
     QTextEdit *editor = pane->composer()->field()->textEdit();

@@ -4,7 +4,9 @@
 
 QDateTime Clock::now() const
 {
-    return QDateTime::currentDateTime();
+    // Through the zone kept below: the local time of the C library reads the zone's file
+    // again on every call, a file system look-up for each time shown.
+    return QDateTime::currentDateTimeUtc().toTimeZone(timeZone());
 }
 
 QTimeZone Clock::timeZone() const

@@ -20,12 +20,18 @@ void Avatar::setRadius(int radius)
 
 void Avatar::setInitials(const QString &initials)
 {
+    if (initials == _initials) {
+        return;
+    }
     _initials = initials;
     update();
 }
 
 void Avatar::setIcon(const QString &name)
 {
+    if (name == _icon) {
+        return;
+    }
     _icon = name;
     update();
 }

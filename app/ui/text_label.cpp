@@ -212,11 +212,18 @@ void TextLabel::_apply()
         setFont(f);
     }
     // Kept for QLabel's own drawing of rich text and for readers of the palette.
+    // Only a change is set: a new palette sends change events and repaints the label.
     QPalette pal = palette();
     const QColor c = _color.value_or(theme.color(_colorRole));
+    const QColor disabled = withOpacity(theme.colors().onSurface, StateLayer::disabledContent);
+    if (testAttribute(Qt::WA_SetPalette) &&
+        pal.color(QPalette::Active, QPalette::WindowText) == c &&
+        pal.color(QPalette::Inactive, QPalette::WindowText) == c &&
+        pal.color(QPalette::Disabled, QPalette::WindowText) == disabled) {
+        return;
+    }
     pal.setColor(QPalette::Active, QPalette::WindowText, c);
     pal.setColor(QPalette::Inactive, QPalette::WindowText, c);
-    pal.setColor(QPalette::Disabled, QPalette::WindowText,
-                 withOpacity(theme.colors().onSurface, StateLayer::disabledContent));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     setPalette(pal);
 }

@@ -32,15 +32,27 @@ void ChatActionsMenu::setFlags(bool isPinned, bool isMuted, bool isArchived)
 void ChatActionsMenu::setHandlers(ChatActionHandlers handlers)
 {
     _handlers = std::move(handlers);
+    _source = nullptr;
+}
+
+void ChatActionsMenu::setHandlerSource(std::function<ChatActionHandlers()> source)
+{
+    _source = std::move(source);
+    _handlers = {};
+}
+
+ChatActionHandlers ChatActionsMenu::handlers() const
+{
+    return _source ? _source() : _handlers;
 }
 
 PopupMenu *ChatActionsMenu::openMenu()
 {
     auto *menu = new PopupMenu;
     menu->setObjectName(QStringLiteral("chat-actions-popup"));
-    menu->setItems(ChatList::actionsMenuItems(_pinned, _muted, _archived, bool(_handlers.onReport),
-                                              bool(_handlers.onBlock),
-                                              AppLocalizations::current()));
+    const ChatActionHandlers h = handlers();
+    menu->setItems(ChatList::actionsMenuItems(_pinned, _muted, _archived, bool(h.onReport),
+                                              bool(h.onBlock), AppLocalizations::current()));
     menu->setMinimumMenuWidth(kMinMenuWidth);
     QPointer<ChatActionsMenu> self(this);
     connect(menu, &PopupMenu::triggered, this, [self](const QString &id) {
@@ -57,7 +69,7 @@ PopupMenu *ChatActionsMenu::openMenu()
 void ChatActionsMenu::choose(const QString &value)
 {
     // Copied first: a handler may rebind this button (the list rebuilds under it).
-    const ChatActionHandlers h = _handlers;
+    const ChatActionHandlers h = handlers();
     const auto run = [](const std::function<void()> &handler) {
         if (handler) {
             handler();

@@ -37,7 +37,10 @@ public:
 
     void setFlags(bool isPinned, bool isMuted, bool isArchived);
     void setHandlers(ChatActionHandlers handlers);
-    const ChatActionHandlers &handlers() const { return _handlers; }
+    // Builds the handlers when the menu opens or an entry is chosen, from the chat as it is
+    // then: for a menu whose chat changes with every message (the open conversation's).
+    void setHandlerSource(std::function<ChatActionHandlers()> source);
+    ChatActionHandlers handlers() const;
     bool isPinned() const { return _pinned; }
     bool isMuted() const { return _muted; }
     bool isArchived() const { return _archived; }
@@ -58,4 +61,5 @@ private:
     bool _muted = false;
     bool _archived = false;
     ChatActionHandlers _handlers;
+    std::function<ChatActionHandlers()> _source;
 };

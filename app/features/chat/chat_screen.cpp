@@ -69,6 +69,10 @@ ChatScreen::ChatScreen(AppState &state, std::function<void()> onClose, bool embe
         [this](const ChatRoom &room, const UserProfile &) { return _chatHandlers(room); };
     _wideList->setHandlerFactory(handlers);
     _narrowList->setHandlerFactory(handlers);
+    _conversationHeader->actionsMenu()->setHandlerSource([this] {
+        const std::optional<ChatRoom> active = _state.activeChat();
+        return active ? _chatHandlers(*active) : ChatActionHandlers();
+    });
     connect(&state, &AppState::changed, this, &ChatScreen::_onStoreChanged);
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &ChatScreen::_retranslate);
@@ -432,8 +436,6 @@ void ChatScreen::_sync(bool force)
     if (active) {
         const UserProfile &other = ChatHelpers::_other(*active, _state);
         _conversationHeader->bind(*active, other);
-        _conversationHeader->actionsMenu()->setHandlers(
-            ChatActions::chatHandlers(actionScope(), *active, other));
     }
     _conversationStack->setCurrentWidget(active ? _detail : static_cast<QWidget *>(_emptyState));
     if (_layout == Layout::sidePanel) {

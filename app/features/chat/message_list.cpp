@@ -409,6 +409,9 @@ void MessageList::setWallpaper(const QColor &color, bool doodles)
     }
     _wallpaper = color;
     _doodles = doodles;
+    // Every paint covers the area (the colour, or tiles of it), so the window behind it is
+    // not filled first when the colour has no transparency.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
     update();
 }
 

@@ -155,6 +155,16 @@ MobileChatConversationPage::MobileChatConversationPage(AppState &state, qint64 c
             &MobileChatConversationPage::leave);
     connect(_header, &MobileChatConversationHeader::searchToggleRequested, this,
             &MobileChatConversationPage::_toggleMessageSearch);
+    _header->actionsMenu()->setHandlerSource([this] {
+        const std::optional<ChatRoom> room = chat();
+        if (!room) {
+            return ChatActionHandlers();
+        }
+        return ChatActions::chatHandlers(_scope(), *room, ChatHelpers::_other(*room, _state),
+                                         [this](ChatAction action, bool done) {
+                                             _afterChatAction(action, done);
+                                         });
+    });
 
     connect(&state, &AppState::changed, this, &MobileChatConversationPage::_sync);
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, _header,
@@ -220,10 +230,6 @@ void MobileChatConversationPage::_sync()
     const UserProfile &other = ChatHelpers::_other(*room, _state);
     _header->bind(*room, other);
     _header->setSearchVisible(_pane->isSearchOpen());
-    _header->actionsMenu()->setHandlers(
-        ChatActions::chatHandlers(_scope(), *room, other, [this](ChatAction action, bool done) {
-            _afterChatAction(action, done);
-        }));
 }
 
 ChatActionScope MobileChatConversationPage::_scope()

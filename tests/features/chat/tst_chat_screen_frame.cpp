@@ -232,6 +232,24 @@ private slots:
         QCOMPARE(pane->searchText(), QString());
     }
 
+    void headerMenuActsOnTheChatAsItIsWhenChosen()
+    {
+        // The open chat is pinned from elsewhere after the header was bound; the header's
+        // pin entry then unpins it.
+        Fixture f;
+        startDemo(f);
+        Screen s(f, {1500, 900});
+        f.state->selectChat(404);
+        QTRY_VERIFY(s.header()->isVisible());
+        QVERIFY(!s.header()->actionsMenu()->isPinned());
+        TestSupport::await(f.state->pinChat(404, true));
+        QTRY_VERIFY(s.header()->actionsMenu()->isPinned());
+        f.clearLogs();
+        s.header()->actionsMenu()->choose(QStringLiteral("pin"));
+        QTRY_COMPARE(f.count("DELETE", "/chats/404/pin"), 1);
+        QCOMPARE(f.count("POST", "/chats/404/pin"), 0);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QString>("host");
