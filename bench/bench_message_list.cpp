@@ -170,7 +170,6 @@ int main(int argc, char **argv)
     qint64 nextId = 50'000'000;
     std::vector<double> merges;
     std::vector<double> mergeParts[3]; // the store's merge, the screens' update, the paint
-    std::vector<double> wholePane;
     int framesWithList = 0;
     QElapsedTimer paced;
     paced.start();
@@ -203,10 +202,6 @@ int main(int argc, char **argv)
         mergeParts[0].push_back(double(merged) / 1e6);
         mergeParts[1].push_back(double(notified - merged) / 1e6);
         mergeParts[2].push_back(double(painted - notified) / 1e6);
-        // For comparison, the whole pane (header, list and composer) painted again.
-        t.start();
-        pane->repaint();
-        wholePane.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     check(framesWithList == 100, "every incoming message painted the message list");
     check(list->list()->rowCount() == messageCount + 100, "every incoming message is a row");
@@ -217,8 +212,6 @@ int main(int argc, char **argv)
                 median(mergeParts[0]), median(mergeParts[1]), median(mergeParts[2]));
     std::printf("%-52s %8.3f ms\n", "incoming message, slowest",
                 *std::max_element(merges.begin(), merges.end()));
-    std::printf("%-52s %8.3f ms\n", "  the whole pane painted again (median)",
-                median(wholePane));
 
     // Composer keystrokes.
     QTextEdit *editor = pane->composer()->field()->textEdit();
