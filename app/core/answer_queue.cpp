@@ -14,11 +14,24 @@ namespace {
 // A full refresh has a handful of large lists; more threads than that would only compete
 // with the UI thread.
 constexpr int kMaxWorkers = 4;
+// How long the answers must have been quiet before the heap is trimmed.
+constexpr int kTrimAfterQuietMs = 2000;
 } // namespace
 
 AnswerQueue::AnswerQueue(QObject *parent) : QObject(parent)
 {
     _workers.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kMaxWorkers));
+    _trim.setSingleShot(true);
+    _trim.setInterval(kTrimAfterQuietMs);
+    connect(&_trim, &QTimer::timeout, this, [] {
+        QThreadPool::globalInstance()->start([] {
+#if defined(__GLIBC__)
+            // The answers' bytes and the arenas' overflow were freed on the workers, whose
+            // malloc arenas keep freed memory resident; trimming hands it back.
+            malloc_trim(0);
+#endif
+        });
+    });
 }
 
 AnswerQueue::~AnswerQueue()
@@ -98,6 +111,9 @@ void AnswerQueue::_releaseFirst()
     }
     if (_pending.empty() && entry->offThread) {
         _releaseReadingMemory();
+    } else if (_trim.isActive()) {
+        // Another answer: the trim waits for the quiet again.
+        _trim.start();
     }
     entry->released = true;
     // Last: the resumed caller may run on for long, or end this queue's client.
@@ -110,12 +126,9 @@ void AnswerQueue::_releaseReadingMemory()
 {
     // Unmapping tens of megabytes of touched pages takes longer than a frame, so a pooled
     // thread does it.
-    QThreadPool::globalInstance()->start([] {
-        Json::ParseArena::releaseIdleBuffers();
-#if defined(__GLIBC__)
-        // The answers' bytes and the arenas' overflow were freed on the workers, whose malloc
-        // arenas keep freed memory resident; trimming hands it back.
-        malloc_trim(0);
-#endif
-    });
+    QThreadPool::globalInstance()->start([] { Json::ParseArena::releaseIdleBuffers(); });
+    // The trim waits until the answers have been quiet: it holds each malloc arena's lock,
+    // the UI thread's among them, while it walks the heap, and run at once it stalled the UI
+    // thread's allocations for the tens of milliseconds in which the answer is applied.
+    _trim.start();
 }

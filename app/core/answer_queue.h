@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -67,8 +68,10 @@ private:
     // the event loop, as a separate answer would have.
     void _releaseFirst();
     // After the last of a burst of large answers: gives back the memory their reading used.
-    static void _releaseReadingMemory();
+    void _releaseReadingMemory();
 
     std::deque<std::shared_ptr<Entry>> _pending;
     QThreadPool _workers;
+    // Hands the freed heap back to the system once no answer has come for a while.
+    QTimer _trim;
 };
