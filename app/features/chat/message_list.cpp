@@ -435,13 +435,27 @@ void MessageList::themeChanged()
 void MessageList::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
+    // The raster engine copies a picture row by row only under a clip that is one rectangle.
+    // Under a region of several, which a frame gets whenever the scroll bar or another opaque
+    // piece cuts into it, it blends every pixel through the region's spans instead, several
+    // times slower. So each rectangle of the region is painted under a clip of its own.
+    const QRegion &region = event->region();
+    for (const QRect &r : region) {
+        if (region.rectCount() > 1) {
+            p.setClipRect(r);
+        }
+        _paintWallpaper(p, r);
+    }
+}
+
+void MessageList::_paintWallpaper(QPainter &p, const QRect &r)
+{
     if (!_doodles) {
-        p.fillRect(event->rect(), _wallpaper);
+        p.fillRect(r, _wallpaper);
         return;
     }
     const bool dark = theme().isDark();
     const qreal dpr = devicePixelRatioF();
-    const QRect r = event->rect();
     // The tiles fall on whole device pixels where every offset of them (all even) does.
     if (2 * dpr == qRound(2 * dpr)) {
         if (_tile.isNull() || _tileDark != dark || _tileColor != _wallpaper ||

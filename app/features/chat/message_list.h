@@ -89,6 +89,8 @@ private:
     bool _appendsTo(const ChatMessages &messages, bool *keptRecords) const;
     void _appendRows(qsizetype from, bool keptRecords);
     void _updateNoMatch();
+    // The wallpaper over r, under a clip that r lies in.
+    void _paintWallpaper(QPainter &p, const QRect &r);
     void _retranslate();
 
     ChatRoom _room;

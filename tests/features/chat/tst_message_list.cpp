@@ -173,6 +173,24 @@ private slots:
         }
         QCOMPARE(list.doodlePaints(), 1);
 
+        // A paint of a region of several rectangles (a frame the scroll bar cuts into) covers
+        // each of them with the picture of the whole, and nothing outside them.
+        const QRegion region = QRegion(0, 0, 530, 300) - QRegion(480, 0, 14, 300) +
+                               QRegion(100, 350, 60, 40);
+        QCOMPARE(region.rectCount(), 3);
+        const QRgb untouched = qRgb(1, 2, 3);
+        QImage part(list.size(), QImage::Format_RGB32);
+        part.fill(untouched);
+        list.render(&part, QPoint(), region, QWidget::RenderFlags());
+        for (int y = 0; y < part.height(); y += 3) {
+            for (int x = 0; x < part.width(); x += 3) {
+                const QRgb want = region.contains(QPoint(x, y)) ? shown.pixel(x, y) : untouched;
+                if (part.pixel(x, y) != want) {
+                    QFAIL(qPrintable(QStringLiteral("region pixel %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+
         // Another list of the same colour and theme paints from the same doodles; another
         // colour draws them again.
         MessageList other;
