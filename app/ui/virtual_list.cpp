@@ -594,8 +594,10 @@ VirtualList::Live *VirtualList::_ensureLive(int row, bool *bound)
     const int kind = _kinds[row];
     QWidget *widget = nullptr;
     auto pool = _pool.find(kind);
+    bool shown = false;
     if (pool != _pool.end() && !pool->isEmpty()) {
         widget = pool->takeLast();
+        shown = _parked.removeOne(widget);
     } else {
         widget = _adapter->createRow(kind, _viewport);
         widget->setParent(_viewport);
@@ -604,7 +606,9 @@ VirtualList::Live *VirtualList::_ensureLive(int row, bool *bound)
     }
     _adapter->bindRow(widget, row);
     *bound = true;
-    widget->show();
+    if (!shown) {
+        widget->show();
+    }
     return &*_live.insert(id, Live{row, kind, revision, widget});
 }
 
@@ -614,15 +618,32 @@ void VirtualList::_recycle(Live &live)
         return;
     }
     _adapter->unbindRow(live.widget);
-    live.widget->hide();
     QList<QWidget *> &pool = _pool[live.kind];
     // Keep as many spare widgets as a screenful needs; delete the rest.
-    if (pool.size() < kPoolPerKind + _live.size()) {
+    const bool kept = pool.size() < kPoolPerKind + _live.size();
+    // A row that holds the focus is hidden at once, so that the focus leaves it before the
+    // widget shows another row.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool focused = focus && (focus == live.widget || live.widget->isAncestorOf(focus));
+    if (kept && _inLayout && !focused && live.widget->isVisible()) {
+        _parked.append(live.widget);
+    } else {
+        live.widget->hide();
+    }
+    if (kept) {
         pool.append(live.widget);
     } else {
         live.widget->deleteLater();
     }
     live.widget = nullptr;
+}
+
+void VirtualList::_hideParked()
+{
+    const QList<QWidget *> parked = std::exchange(_parked, {});
+    for (QWidget *widget : parked) {
+        widget->hide();
+    }
 }
 
 int VirtualList::liveRowWidgetCount() const
@@ -728,6 +749,9 @@ void VirtualList::_layout()
             break;
         }
     }
+    // Rows move once, to where the last pass put them.
+    _placeLive();
+    _hideParked();
     if (_stickToBottom && !_ids.isEmpty() && isAtBottom()) {
         _pinnedBottom = true;
     }
@@ -771,6 +795,17 @@ bool VirtualList::_layoutPass(bool *changed)
     }
     const qint64 referenceTop = _rowContentTop(reference) - _offset;
 
+    // Rows out of view go first, so that the rows coming into view can take their widgets.
+    for (auto it = _live.begin(); it != _live.end();) {
+        const int row = it->row;
+        if (row < first || row >= n || _rowContentTop(row) - _offset >= vh + kOverscan) {
+            _recycle(*it);
+            it = _live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
     QSet<QString> keep;
     keep.reserve(64);
     for (int row = first; row < n; ++row) {
@@ -808,6 +843,11 @@ bool VirtualList::_layoutPass(bool *changed)
     if (_offset != old) {
         *changed = true;
     }
+    return true;
+}
+
+void VirtualList::_placeLive()
+{
     for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
         const QRect r(_padLeft, int(_rowContentTop(it->row) - _offset), _width,
                       _heights[size_t(it->row)]);
@@ -815,7 +855,6 @@ bool VirtualList::_layoutPass(bool *changed)
             it->widget->setGeometry(r);
         }
     }
-    return true;
 }
 
 void VirtualList::_updateScrollBar()

@@ -221,7 +221,11 @@ private:
     bool _layoutPass(bool *changedHeights);
     Live *_ensureLive(int row, bool *bound);
     int _measure(QWidget *widget, int row);
+    // Puts every live widget at its row's place.
+    void _placeLive();
     void _recycle(Live &live);
+    // Hides the widgets recycled during a layout that no row took again.
+    void _hideParked();
     void _queueRemeasure();
     void _remeasureLive();
     void _queueInvalidateAll();
@@ -269,6 +273,10 @@ private:
 
     QHash<QString, Live> _live; // by row id
     QHash<int, QList<QWidget *>> _pool;
+    // Recycled during the layout running now and still shown: a row coming into view in the
+    // same layout takes one as it stands, so that a row scrolling out and one scrolling in
+    // cost a move instead of a hide and a show. The rest are hidden when the layout ends.
+    QList<QWidget *> _parked;
 
     int _spacing = 0;
     int _padTop = 0;

@@ -75,6 +75,7 @@ private slots:
 
     void hugeListKeepsFewWidgets();
     void scrollingMovesByExactlyTheDelta();
+    void rowsOutOfViewAreHiddenAndLoseTheFocus();
     void scrollingUpIntoUnmeasuredRowsDoesNotJump();
     void heightsAreMeasuredOncePerIdAndWidth();
     void reloadKeepsRowsInPlaceById_data();
@@ -166,6 +167,44 @@ void TstVirtualList::scrollingMovesByExactlyTheDelta()
         QCOMPARE(list.rowTop(expected), top - moved);
         QCOMPARE(list.rowWidget(expected)->y(), int(top - moved));
     }
+}
+
+void TstVirtualList::rowsOutOfViewAreHiddenAndLoseTheFocus()
+{
+    Rows rows;
+    rows.fill(3000);
+    VirtualList list;
+    list.resize(400, 500);
+    list.setAdapter(&rows);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    // A widget a row leaves behind is reused for a row coming into view in the same step;
+    // whatever is shown is a row in view, shown by the widget that the list holds for it.
+    const auto onlyLiveRowsShow = [&] {
+        for (QObject *child : list.findChildren<QWidget *>()) {
+            auto *row = dynamic_cast<Row *>(child);
+            if (row && row->isVisible() && list.rowWidget(row->boundRow) != row) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const int delta : {37, 260, 900, -130, -1200, 5000, -77}) {
+        list.scrollBy(delta);
+        QVERIFY2(onlyLiveRowsShow(), qPrintable(QString::number(delta)));
+    }
+
+    // A row holding the focus gives it up when it scrolls out, before its widget shows
+    // another row.
+    const int focusedRow = list.firstVisibleRow();
+    QWidget *focused = list.rowWidget(focusedRow);
+    focused->setFocusPolicy(Qt::StrongFocus);
+    focused->setFocus();
+    QVERIFY(focused->hasFocus());
+    list.scrollBy(rows.height(focusedRow) + 200);
+    QVERIFY(!list.rowWidget(focusedRow));
+    QVERIFY(!focused->hasFocus());
+    QVERIFY(onlyLiveRowsShow());
 }
 
 void TstVirtualList::scrollingUpIntoUnmeasuredRowsDoesNotJump()
