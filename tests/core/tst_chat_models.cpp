@@ -21,6 +21,79 @@ QString parseAs(const QString &record, const QString &json)
         record, json);
 }
 
+ChatMessage withId(qint64 id, const QString &body = QString())
+{
+    ChatMessage m;
+    m.id = id;
+    if (!body.isEmpty()) {
+        m.body = body;
+    }
+    return m;
+}
+
+// Applies one change of the tables below to the list (a QList of (id, body) pairs follows
+// the same changes as the model): "+5" appends id 5, "^5" prepends it, "2<5" inserts it at
+// index 2, "2=5" replaces index 2 with it, "-2" removes index 2, "2>0" moves index 2 to 0,
+// "s" sorts by id, "e1" edits index 1, "c" clears. False for a change it does not know.
+template <class List> bool applyChange(List &list, const QString &change)
+{
+    static const QRegularExpression pair(QStringLiteral("^(\\d+)([<=>])(\\d+)$"));
+    constexpr bool model = std::is_same_v<List, QList<QPair<qint64, QString>>>;
+    const auto record = [](qint64 id) {
+        if constexpr (model) {
+            return QPair<qint64, QString>(id, QString());
+        } else {
+            return withId(id);
+        }
+    };
+    const QRegularExpressionMatch at = pair.match(change);
+    if (change.startsWith(QLatin1Char('+'))) {
+        list.append(record(change.mid(1).toLongLong()));
+    } else if (change.startsWith(QLatin1Char('^'))) {
+        list.prepend(record(change.mid(1).toLongLong()));
+    } else if (change.startsWith(QLatin1Char('-'))) {
+        list.removeAt(change.mid(1).toLongLong());
+    } else if (change == QLatin1String("s")) {
+        if constexpr (model) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        } else {
+            list.stableSort(
+                [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
+        }
+    } else if (change.startsWith(QLatin1Char('e'))) {
+        if constexpr (model) {
+            list[change.mid(1).toLongLong()].second = QStringLiteral("edited");
+        } else {
+            list.edit(change.mid(1).toLongLong()).body = QStringLiteral("edited");
+        }
+    } else if (change == QLatin1String("c")) {
+        list.clear();
+    } else if (at.hasMatch()) {
+        const qsizetype i = at.captured(1).toLongLong();
+        const qint64 n = at.captured(3).toLongLong();
+        if (at.captured(2) == QLatin1String("<")) {
+            list.insert(i, record(n));
+        } else if (at.captured(2) == QLatin1String("=")) {
+            list.replace(i, record(n));
+        } else {
+            list.move(i, n);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QList<QPair<qint64, QString>> contents(const ChatMessages &messages)
+{
+    QList<QPair<qint64, QString>> out;
+    for (const ChatMessage &m : messages) {
+        out.append({m.id, m.body.value_or(QString())});
+    }
+    return out;
+}
+
 } // namespace
 
 class TestChatModels : public QObject
@@ -39,6 +112,8 @@ private Q_SLOTS:
     void copyWith();
     void messagesKnowTheirOrder_data();
     void messagesKnowTheirOrder();
+    void copiesKeepWhatTheySaw_data();
+    void copiesKeepWhatTheySaw();
 };
 
 void TestChatModels::emptyChatHasDefaults()
@@ -359,39 +434,8 @@ void TestChatModels::messagesKnowTheirOrder()
                    .toUtf8()
                    .constData()));
     ChatMessages &messages = chat.messages;
-    const auto withId = [](qint64 id) {
-        ChatMessage m;
-        m.id = id;
-        return m;
-    };
-    const QRegularExpression pair(QStringLiteral("^(\\d+)([<=>])(\\d+)$"));
     for (const QString &change : changes) {
-        const QRegularExpressionMatch at = pair.match(change);
-        if (change.startsWith(QLatin1Char('+'))) {
-            messages.append(withId(change.mid(1).toLongLong()));
-        } else if (change.startsWith(QLatin1Char('^'))) {
-            messages.prepend(withId(change.mid(1).toLongLong()));
-        } else if (change.startsWith(QLatin1Char('-'))) {
-            messages.removeAt(change.mid(1).toLongLong());
-        } else if (change == QLatin1String("s")) {
-            messages.stableSort(
-                [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
-        } else if (change.startsWith(QLatin1Char('e'))) {
-            messages.edit(change.mid(1).toLongLong()).body = QStringLiteral("edited");
-        } else if (change == QLatin1String("c")) {
-            messages.clear();
-        } else {
-            QVERIFY2(at.hasMatch(), qPrintable(change));
-            const qsizetype i = at.captured(1).toLongLong();
-            const qint64 n = at.captured(3).toLongLong();
-            if (at.captured(2) == QLatin1String("<")) {
-                messages.insert(i, withId(n));
-            } else if (at.captured(2) == QLatin1String("=")) {
-                messages.replace(i, withId(n));
-            } else {
-                messages.move(i, n);
-            }
-        }
+        QVERIFY2(applyChange(messages, change), qPrintable(change));
     }
     QCOMPARE(messages.isOrdered(), ordered);
     // Known to be in order only when they are.
@@ -399,6 +443,77 @@ void TestChatModels::messagesKnowTheirOrder()
         std::is_sorted(messages.begin(), messages.end(),
                        [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
     QVERIFY(!messages.isOrdered() || sorted);
+}
+
+void TestChatModels::copiesKeepWhatTheySaw_data()
+{
+    // Changes to two lists A and B, as in the table above, each prefixed with the list it
+    // changes; "B=A" copies A to B, "snap" keeps a copy of A as it is then.
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("appends after a copy")
+        << QStringList{"snap", "A+3", "A+4", "snap", "A+5"};
+    QTest::newRow("both copies append at the same end")
+        << QStringList{"A+3", "B=A", "A+4", "B+5", "B+6", "A+7", "snap"};
+    QTest::newRow("the copy appended further, then went")
+        << QStringList{"A+3", "B=A", "B+4", "B+5", "Bc", "A+6", "snap", "A+7", "B=A", "A+8"};
+    QTest::newRow("a shorter copy appends after a longer one")
+        << QStringList{"B=A", "A+3", "A+4", "B=A", "A-3", "A+7", "B+8"};
+    QTest::newRow("edits after appending in place")
+        << QStringList{"snap", "A+3", "snap", "Ae0", "Ae2", "B=A", "Be1"};
+    QTest::newRow("other changes of a shared list")
+        << QStringList{"snap", "A1<7", "snap", "A+8", "snap", "A-0", "snap", "A2>0",
+                       "snap", "A1=9", "snap", "As",  "snap", "A^1"};
+    QTest::newRow("many appends grow the list")
+        << QStringList{"snap", "A+3", "A+4", "A+5", "A+6", "A+7", "A+8", "A+9", "A+10",
+                       "A+11", "A+12", "A+13", "A+14", "A+15", "A+16", "A+17", "A+18",
+                       "A+19", "A+20", "snap", "A+21", "A+22", "B=A", "A+23", "B+24"};
+    QTest::newRow("cleared and filled again")
+        << QStringList{"B=A", "Ac", "A+5", "snap", "B+6"};
+}
+
+void TestChatModels::copiesKeepWhatTheySaw()
+{
+    QFETCH(QStringList, changes);
+    using Model = QList<QPair<qint64, QString>>;
+    ChatMessages a{withId(1, QStringLiteral("one")), withId(2, QStringLiteral("two"))};
+    ChatMessages b;
+    Model aModel{{1, QStringLiteral("one")}, {2, QStringLiteral("two")}};
+    Model bModel;
+    QList<QPair<ChatMessages, Model>> snaps;
+    for (const QString &change : changes) {
+        if (change == QLatin1String("B=A")) {
+            b = a;
+            bModel = aModel;
+        } else if (change == QLatin1String("snap")) {
+            snaps.append({a, aModel});
+        } else {
+            const bool onA = change.startsWith(QLatin1Char('A'));
+            QVERIFY2(onA || change.startsWith(QLatin1Char('B')), qPrintable(change));
+            QVERIFY2(applyChange(onA ? a : b, change.mid(1)), qPrintable(change));
+            QVERIFY(applyChange(onA ? aModel : bModel, change.mid(1)));
+        }
+        // Every list holds what its own changes made of it, whatever the others did.
+        QCOMPARE(contents(a), aModel);
+        QCOMPARE(contents(b), bModel);
+        for (const auto &[list, model] : snaps) {
+            QCOMPARE(contents(list), model);
+        }
+    }
+    // A list is the same as its copy only while neither changed; a list known to start
+    // with another holds its very records.
+    const ChatMessages copy = a;
+    QVERIFY(copy.isSharedWith(a));
+    QVERIFY(a.knownToStartWith(copy));
+    a.append(withId(99));
+    QVERIFY(!copy.isSharedWith(a));
+    QVERIFY(!copy.knownToStartWith(a));
+    QCOMPARE(contents(copy), aModel);
+    if (a.knownToStartWith(copy)) {
+        for (qsizetype i = 0; i < copy.size(); ++i) {
+            QVERIFY(a.sharesRecord(i, copy, i));
+        }
+    }
+    QVERIFY(!a.knownToStartWith(ChatMessages{withId(1)}));
 }
 
 VARNEL_TEST_MAIN(TestChatModels)

@@ -266,6 +266,9 @@ bool MessageList::_appendsTo(const ChatMessages &messages, bool *keptRecords) co
     }
     // The very records of the rows shown are compared without reading them.
     *keptRecords = true;
+    if (messages.knownToStartWith(_room.messages)) {
+        return true;
+    }
     for (qsizetype i = 0; i < _messageIds.size(); ++i) {
         if (messages.sharesRecord(i, _room.messages, i)) {
             continue;
