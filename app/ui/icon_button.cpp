@@ -208,8 +208,13 @@ void IconButton::paintEvent(QPaintEvent *)
     const Colors col = _colors();
     const double box = std::min({width(), height(), _boxPx()});
     const QRectF r((width() - box) / 2.0, (height() - box) / 2.0, box, box);
+    // An idle standard button is its glyph alone (most of those in a list are): the circle
+    // is only built when something fills it.
+    const double state = stateOpacity();
     QPainterPath circle;
-    circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (col.container.isValid() || state > 0) {
+        circle.addEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     if (col.container.isValid()) {
         p.fillPath(circle, col.container);
     }
@@ -218,7 +223,7 @@ void IconButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
     }
-    Paint::stateLayer(p, circle, col.content, stateOpacity());
+    Paint::stateLayer(p, circle, col.content, state);
     if (hasVisibleFocus()) {
         Paint::focusRing(p, r, box / 2);
     }
