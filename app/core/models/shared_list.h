@@ -372,7 +372,9 @@ private:
             _buffer = std::move(grown);
             return;
         }
-        std::shared_ptr<Buffer> own = std::make_shared<Buffer>(std::max<qsizetype>(n, 1));
+        // A list that grows gets room for the changes that follow.
+        std::shared_ptr<Buffer> own =
+            std::make_shared<Buffer>(n > _size ? _grownCapacity(n) : std::max<qsizetype>(n, 1));
         std::copy(_nodes(), _nodes() + _size, own->nodes.get());
         own->used.store(_size, std::memory_order_relaxed);
         _buffer = std::move(own);
@@ -392,12 +394,7 @@ private:
                 return;
             }
         }
-        if (!_buffer || _buffer.use_count() != 1) {
-            // A copy of the pointers, with room for the appends that follow.
-            _makeOwn(_grownCapacity(_size + 1));
-        } else {
-            _makeOwn(_size + 1);
-        }
+        _makeOwn(_size + 1);
         _buffer->nodes[size_t(_size)] = std::move(node);
         _setSize(_size + 1);
         _keepOrderAround(_size - 1);

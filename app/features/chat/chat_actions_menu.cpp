@@ -31,19 +31,17 @@ void ChatActionsMenu::setFlags(bool isPinned, bool isMuted, bool isArchived)
 
 void ChatActionsMenu::setHandlers(ChatActionHandlers handlers)
 {
-    _handlers = std::move(handlers);
-    _source = nullptr;
+    _source = [handlers = std::move(handlers)] { return handlers; };
 }
 
 void ChatActionsMenu::setHandlerSource(std::function<ChatActionHandlers()> source)
 {
     _source = std::move(source);
-    _handlers = {};
 }
 
 ChatActionHandlers ChatActionsMenu::handlers() const
 {
-    return _source ? _source() : _handlers;
+    return _source ? _source() : ChatActionHandlers();
 }
 
 PopupMenu *ChatActionsMenu::openMenu()

@@ -60,6 +60,6 @@ private:
     bool _pinned = false;
     bool _muted = false;
     bool _archived = false;
-    ChatActionHandlers _handlers;
+    // The handlers set, or the source that builds them.
     std::function<ChatActionHandlers()> _source;
 };
