@@ -1,12 +1,12 @@
 #include "support/test_support.h"
 
+#include "standard_value_testing.h"
+
 #include "host/engine/messaging/messenger_link.h"
 #include "host/engine/messaging/method_channel.h"
 #include "host/platform/desktop_channel.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(StandardValue)
 
 namespace {
 

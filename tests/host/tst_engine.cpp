@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "standard_value_testing.h"
+
 #include "host/engine/engine.h"
 #include "host/engine/messaging/detached_messenger.h"
 #include "host/engine/messaging/method_channel.h"
@@ -14,15 +16,6 @@
 #include <QTest>
 #include <cstdio>
 #include <unistd.h>
-
-Q_DECLARE_METATYPE(StandardValue)
-
-namespace QTest {
-template <> char *toString(const StandardValue &value)
-{
-    return qstrdup(value.debugText().toUtf8().constData());
-}
-} // namespace QTest
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "standard_value_testing.h"
+
 #include "host/engine/messaging/detached_messenger.h"
 #include "host/engine/messaging/exported_messenger.h"
 #include "host/engine/messaging/imported_messenger.h"
@@ -14,15 +16,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(StandardValue)
 Q_DECLARE_METATYPE(MethodResult::Kind)
-
-namespace QTest {
-template <> char *toString(const StandardValue &value)
-{
-    return qstrdup(value.debugText().toUtf8().constData());
-}
-} // namespace QTest
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "standard_value_testing.h"
+
 #include "host/engine/messaging/standard_message_codec.h"
 #include "host/engine/messaging/standard_method_codec.h"
 
@@ -7,15 +9,7 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_METATYPE(StandardValue)
 Q_DECLARE_METATYPE(StandardValue::Kind)
-
-namespace QTest {
-template <> char *toString(const StandardValue &value)
-{
-    return qstrdup(value.debugText().toUtf8().constData());
-}
-} // namespace QTest
 
 namespace {
 

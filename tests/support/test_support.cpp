@@ -15,7 +15,12 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 #include <memory>
 #include <unistd.h>
 
@@ -297,6 +302,54 @@ QString StderrCapture::finish()
     _saved = -1;
     _file.seek(0);
     return QString::fromUtf8(_file.readAll());
+}
+
+namespace {
+
+// Filled by the test files' static initialisers, before main.
+std::map<std::string, TestEntry> &registry()
+{
+    static std::map<std::string, TestEntry> tests;
+    return tests;
+}
+
+} // namespace
+
+bool registerTest(const char *file, TestEntry entry)
+{
+    std::string name = file;
+    name.erase(0, name.find_last_of('/') + 1);
+    name.erase(std::min(name.find('.'), name.size()));
+    const bool added = registry().emplace(name, entry).second;
+    if (!added) {
+        // Two files of one name in one program: neither could be chosen reliably.
+        std::fprintf(stderr, "Two tests are named %s.\n", name.c_str());
+        std::abort();
+    }
+    return true;
+}
+
+int runRegistered(int argc, char **argv)
+{
+    const auto &tests = registry();
+    if (argc > 1) {
+        const auto named = tests.find(argv[1]);
+        if (named != tests.end()) {
+            // The test sees the program's name and its own options, as a program of its own.
+            std::vector<char *> args(argv, argv + argc);
+            args.erase(args.begin() + 1);
+            args.push_back(nullptr);
+            return named->second(argc - 1, args.data());
+        }
+    }
+    if (tests.size() == 1) {
+        return tests.begin()->second(argc, argv);
+    }
+    std::fprintf(stderr, "Usage: %s <test> [Qt Test options]\nTests:\n", argc ? argv[0] : "");
+    for (const auto &[name, entry] : tests) {
+        std::fprintf(stderr, "  %s\n", name.c_str());
+    }
+    return 2;
 }
 
 void setMainSourcePath(const char *file)

@@ -6,6 +6,8 @@
 // server's types without their definitions: a test that drives the server includes
 // devserver/dev_server.h itself (core/app_state_fixture.h does for the store's tests).
 
+#include "support/test_registry.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
@@ -139,9 +141,11 @@ void setMainSourcePath(const char *file);
     } while (false)
 
 // QTEST_MAIN with QStandardPaths in test mode, so tests never touch the user's files, run
-// through TestSupport::run.
+// through TestSupport::run; registered under the file's name for the area's program to run
+// (see test_registry.h).
 #define VARNEL_TEST_MAIN(TestObject)                                                               \
-    int main(int argc, char *argv[])                                                               \
+    namespace {                                                                                    \
+    int runTest_(int argc, char *argv[])                                                           \
     {                                                                                              \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
         QStandardPaths::setTestModeEnabled(true);                                                  \
@@ -151,4 +155,6 @@ void setMainSourcePath(const char *file);
         TestObject tc;                                                                             \
         TestSupport::setMainSourcePath(__FILE__);                                                  \
         return TestSupport::run(tc, argc, argv);                                                   \
+    }                                                                                              \
+    [[maybe_unused]] const bool registered_ = TestSupport::registerTest(__FILE__, &runTest_);      \
     }
