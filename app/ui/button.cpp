@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int kIconSize = 18;
-constexpr int kGap = 8;
+constexpr int kIconGap = 8;
 } // namespace
 
 Button::Button(const QString &text, Kind kind, QWidget *parent)
@@ -98,7 +98,7 @@ QSize Button::sizeHint() const
     const QFontMetrics fm(theme().font(TextRole::labelLarge));
     int w = _padStart() + _padEnd() + fm.horizontalAdvance(_text);
     if (_hasLeading()) {
-        w += kIconSize + (_text.isEmpty() ? 0 : kGap);
+        w += kIconSize + (_text.isEmpty() ? 0 : kIconGap);
     }
     const int h = std::max(_dense ? 32 : 40, fm.height() + 12);
     return {std::max(w, _dense ? 48 : 64), h};
@@ -222,7 +222,8 @@ void Button::paintEvent(QPaintEvent *)
     p.setFont(f);
     const QFontMetrics fm(f);
     const int textWidth = fm.horizontalAdvance(_text);
-    int contentWidth = textWidth + (_hasLeading() ? kIconSize + (_text.isEmpty() ? 0 : kGap) : 0);
+    int contentWidth =
+        textWidth + (_hasLeading() ? kIconSize + (_text.isEmpty() ? 0 : kIconGap) : 0);
     const int available = width() - _padStart() - _padEnd();
     contentWidth = std::min(contentWidth, available);
     int x = _padStart() + std::max(0, (available - contentWidth) / 2);
@@ -231,7 +232,7 @@ void Button::paintEvent(QPaintEvent *)
             Icon::paint(p, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), _icon,
                         col.content);
         }
-        x += kIconSize + kGap;
+        x += kIconSize + kIconGap;
     }
     if (!_text.isEmpty()) {
         p.setPen(col.content);

@@ -8,7 +8,7 @@
 #include <QPainter>
 
 namespace {
-constexpr int kRow = 40;
+constexpr int kOptionRow = 40;
 } // namespace
 
 RadioGroup::RadioGroup(QWidget *parent) : ThemedWidget(parent)
@@ -42,7 +42,7 @@ void RadioGroup::setOrientation(Qt::Orientation orientation)
 int RadioGroup::_optionWidth(int index) const
 {
     const QFontMetrics fm(theme().font(TextRole::bodyMedium));
-    return kRow + 4 + fm.horizontalAdvance(_options[index].label) + 16;
+    return kOptionRow + 4 + fm.horizontalAdvance(_options[index].label) + 16;
 }
 
 QSize RadioGroup::sizeHint() const
@@ -52,25 +52,25 @@ QSize RadioGroup::sizeHint() const
         for (int i = 0; i < _options.size(); ++i) {
             w = std::max(w, _optionWidth(i));
         }
-        return {w, kRow * int(_options.size())};
+        return {w, kOptionRow * int(_options.size())};
     }
     int w = 0;
     for (int i = 0; i < _options.size(); ++i) {
         w += _optionWidth(i);
     }
-    return {w, kRow};
+    return {w, kOptionRow};
 }
 
 QRectF RadioGroup::_optionRect(int index) const
 {
     if (_orientation == Qt::Vertical) {
-        return QRectF(0, index * kRow, width(), kRow);
+        return QRectF(0, index * kOptionRow, width(), kOptionRow);
     }
     int x = 0;
     for (int i = 0; i < index; ++i) {
         x += _optionWidth(i);
     }
-    return QRectF(x, 0, _optionWidth(index), kRow);
+    return QRectF(x, 0, _optionWidth(index), kOptionRow);
 }
 
 int RadioGroup::_optionAt(const QPointF &pos) const
@@ -108,7 +108,7 @@ void RadioGroup::paintEvent(QPaintEvent *)
         const QRectF r = _optionRect(i);
         const bool enabled = o.enabled && isEnabled();
         const bool selected = o.value == _value;
-        const QPointF centre(r.left() + kRow / 2.0, r.center().y());
+        const QPointF centre(r.left() + kOptionRow / 2.0, r.center().y());
         const QColor disabled = withOpacity(c.onSurface, StateLayer::disabledContent);
         const double layer = !enabled                   ? 0
                              : i == _pressed            ? StateLayer::pressed
@@ -130,8 +130,9 @@ void RadioGroup::paintEvent(QPaintEvent *)
             p.drawEllipse(centre, 5, 5);
         }
         p.setPen(enabled ? c.onSurface : disabled);
-        Paint::elidedText(p, QRectF(r.left() + kRow + 4, r.top(), r.width() - kRow - 4, r.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, o.label);
+        Paint::elidedText(
+            p, QRectF(r.left() + kOptionRow + 4, r.top(), r.width() - kOptionRow - 4, r.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, o.label);
     }
 }
 

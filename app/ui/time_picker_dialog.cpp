@@ -12,10 +12,10 @@
 #include <QPainter>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace {
 constexpr int kDial = 256;
-constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 // One of the two number boxes above the dial.
@@ -89,7 +89,7 @@ public:
 
     QPointF pointFor(int index, int of, double radius) const
     {
-        const double angle = 2 * kPi * index / of - kPi / 2;
+        const double angle = 2 * std::numbers::pi * index / of - std::numbers::pi / 2;
         return QPointF(kDial / 2.0 + radius * std::cos(angle),
                        kDial / 2.0 + radius * std::sin(angle));
     }
@@ -166,19 +166,19 @@ private:
     void _pick(const QPointF &pos)
     {
         const QPointF d = pos - QPointF(kDial / 2.0, kDial / 2.0);
-        double angle = std::atan2(d.y(), d.x()) + kPi / 2;
+        double angle = std::atan2(d.y(), d.x()) + std::numbers::pi / 2;
         if (angle < 0) {
-            angle += 2 * kPi;
+            angle += 2 * std::numbers::pi;
         }
         const double distance = std::hypot(d.x(), d.y());
         if (_picker->mode() == TimePickerDialog::Mode::hours) {
-            int h = int(std::lround(angle / (2 * kPi) * 12)) % 12;
+            int h = int(std::lround(angle / (2 * std::numbers::pi) * 12)) % 12;
             if (distance < (outerRadius() + innerRadius()) / 2) {
                 h += 12;
             }
             _picker->setHour(h);
         } else {
-            _picker->setMinute(int(std::lround(angle / (2 * kPi) * 60)) % 60);
+            _picker->setMinute(int(std::lround(angle / (2 * std::numbers::pi) * 60)) % 60);
         }
         update();
     }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr double kWhiteX = 0.95047;
 constexpr double kWhiteY = 1.0;
 constexpr double kWhiteZ = 1.08883;
-constexpr double kPi = 3.14159265358979323846;
 
 double linearise(double c)
 {
@@ -38,7 +38,7 @@ double labFInverse(double f)
 // Linear sRGB of L*C*h; false when a channel leaves 0..1 (beyond rounding).
 bool lchToLinear(const TonalPalette::Lch &lch, double rgb[3])
 {
-    const double hr = lch.h * kPi / 180.0;
+    const double hr = lch.h * std::numbers::pi / 180.0;
     const double a = lch.c * std::cos(hr);
     const double b = lch.c * std::sin(hr);
     const double fy = (lch.l + 16.0) / 116.0;
@@ -88,7 +88,7 @@ TonalPalette::Lch TonalPalette::toLch(const QColor &color)
     const double l = 116.0 * fy - 16.0;
     const double aa = 500.0 * (fx - fy);
     const double bb = 200.0 * (fy - fz);
-    double h = std::atan2(bb, aa) * 180.0 / kPi;
+    double h = std::atan2(bb, aa) * 180.0 / std::numbers::pi;
     if (h < 0) {
         h += 360.0;
     }

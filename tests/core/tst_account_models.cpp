@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_account_models {
+
 using TestSupport::object;
 
 namespace {
@@ -170,4 +172,7 @@ void TestAccountModels::memberUser()
 }
 
 VARNEL_TEST_MAIN(TestAccountModels)
+
+} // namespace tst_account_models
+
 #include "tst_account_models.moc"

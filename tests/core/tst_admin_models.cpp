@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_models {
+
 using TestSupport::object;
 
 namespace {
@@ -247,4 +249,7 @@ void TestAdminModels::messagePreview()
 }
 
 VARNEL_TEST_MAIN(TestAdminModels)
+
+} // namespace tst_admin_models
+
 #include "tst_admin_models.moc"

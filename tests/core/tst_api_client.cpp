@@ -12,6 +12,8 @@
 #include <atomic>
 #include <limits>
 
+namespace tst_api_client {
+
 using TestSupport::await;
 
 namespace {
@@ -712,4 +714,7 @@ void TestApiClient::destroyedWhileWorkRuns()
 }
 
 VARNEL_TEST_MAIN(TestApiClient)
+
+} // namespace tst_api_client
+
 #include "tst_api_client.moc"

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace tst_app_state_account {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -504,4 +506,7 @@ void TestAppStateAccount::companyReplyAfterSignOut()
 }
 
 VARNEL_TEST_MAIN(TestAppStateAccount)
+
+} // namespace tst_app_state_account
+
 #include "tst_app_state_account.moc"

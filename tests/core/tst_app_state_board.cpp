@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace tst_app_state_board {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -1209,4 +1211,7 @@ void TestAppStateBoard::staleInboxAnswerKeepsMarks()
 }
 
 VARNEL_TEST_MAIN(TestAppStateBoard)
+
+} // namespace tst_app_state_board
+
 #include "tst_app_state_board.moc"

@@ -10,13 +10,15 @@
 #include <algorithm>
 #include <random>
 
+using Action = std::function<QCoro::Task<void>(AppState &)>;
+Q_DECLARE_METATYPE(Action)
+
+namespace tst_app_state_chats {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
 namespace json = boost::json;
-
-using Action = std::function<QCoro::Task<void>(AppState &)>;
-Q_DECLARE_METATYPE(Action)
 
 namespace {
 
@@ -1357,4 +1359,7 @@ void TestAppStateChats::blockUser()
 }
 
 VARNEL_TEST_MAIN(TestAppStateChats)
+
+} // namespace tst_app_state_chats
+
 #include "tst_app_state_chats.moc"

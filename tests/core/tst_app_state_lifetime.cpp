@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_app_state_lifetime {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -128,4 +130,7 @@ void TestAppStateLifetime::destroyedWhileQrSignInStarts()
 }
 
 VARNEL_TEST_MAIN(TestAppStateLifetime)
+
+} // namespace tst_app_state_lifetime
+
 #include "tst_app_state_lifetime.moc"

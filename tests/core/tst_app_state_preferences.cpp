@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace tst_app_state_preferences {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -319,4 +321,7 @@ void TestAppStatePreferences::settingsStoreRoundTrip()
 }
 
 VARNEL_TEST_MAIN(TestAppStatePreferences)
+
+} // namespace tst_app_state_preferences
+
 #include "tst_app_state_preferences.moc"

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+namespace tst_app_state_realtime {
+
 using namespace StoreTest;
 namespace json = boost::json;
 
@@ -470,4 +472,7 @@ void TstAppStateRealtime::reconnectCatchesUp()
 }
 
 VARNEL_TEST_MAIN(TstAppStateRealtime)
+
+} // namespace tst_app_state_realtime
+
 #include "tst_app_state_realtime.moc"

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace tst_app_state_refresh {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -347,4 +349,7 @@ void TestAppStateRefresh::subscribeFailureIsLogged()
 }
 
 VARNEL_TEST_MAIN(TestAppStateRefresh)
+
+} // namespace tst_app_state_refresh
+
 #include "tst_app_state_refresh.moc"

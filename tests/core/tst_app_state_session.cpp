@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace tst_app_state_session {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -713,4 +715,7 @@ void TestAppStateSession::otpRequestStateReading()
 }
 
 VARNEL_TEST_MAIN(TestAppStateSession)
+
+} // namespace tst_app_state_session
+
 #include "tst_app_state_session.moc"

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_board_models {
+
 using TestSupport::object;
 
 namespace {
@@ -459,4 +461,7 @@ void TestBoardModels::postsShareTheirCompany()
 }
 
 VARNEL_TEST_MAIN(TestBoardModels)
+
+} // namespace tst_board_models
+
 #include "tst_board_models.moc"

@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <algorithm>
 
+namespace tst_chat_models {
+
 using TestSupport::object;
 
 namespace {
@@ -517,4 +519,7 @@ void TestChatModels::copiesKeepWhatTheySaw()
 }
 
 VARNEL_TEST_MAIN(TestChatModels)
+
+} // namespace tst_chat_models
+
 #include "tst_chat_models.moc"

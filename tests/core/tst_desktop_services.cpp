@@ -17,6 +17,8 @@
 #include <QSoundEffect>
 #include <QtTest>
 
+namespace tst_desktop_services {
+
 namespace {
 
 // What the host side of the channel saw, one "method argument" text per call. It answers
@@ -373,4 +375,7 @@ void TestDesktopServices::pushRegistration()
 }
 
 VARNEL_TEST_MAIN(TestDesktopServices)
+
+} // namespace tst_desktop_services
+
 #include "tst_desktop_services.moc"

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <thread>
 
+namespace tst_json_arena {
+
 class TestJsonArena : public QObject
 {
     Q_OBJECT
@@ -104,4 +106,7 @@ void TestJsonArena::concurrentParsesUseTheirOwnArenas()
 }
 
 VARNEL_TEST_MAIN(TestJsonArena)
+
+} // namespace tst_json_arena
+
 #include "tst_json_arena.moc"

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 
+namespace tst_json_rules {
+
 namespace {
 
 // A record with one exact-integer key, to see what the nested rules hand on.
@@ -247,4 +249,7 @@ void TestJsonRules::parseRejectsNonJson()
 }
 
 VARNEL_TEST_MAIN(TestJsonRules)
+
+} // namespace tst_json_rules
+
 #include "tst_json_rules.moc"

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <memory>
 
+namespace tst_live_chat {
+
 namespace {
 
 constexpr qint64 kChat = 401; // between user 1 (Alpentrans) and user 2 (Donau Freight)
@@ -110,4 +112,7 @@ private Q_SLOTS:
 };
 
 VARNEL_TEST_MAIN(TstLiveChat)
+
+} // namespace tst_live_chat
+
 #include "tst_live_chat.moc"

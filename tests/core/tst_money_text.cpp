@@ -6,9 +6,11 @@
 
 #include <QtTest>
 
-using MoneyText::Refusal;
-
 Q_DECLARE_METATYPE(MoneyText::Refusal)
+
+namespace tst_money_text {
+
+using MoneyText::Refusal;
 
 class TestMoneyText : public QObject
 {
@@ -81,4 +83,7 @@ void TestMoneyText::cents()
 }
 
 VARNEL_TEST_MAIN(TestMoneyText)
+
+} // namespace tst_money_text
+
 #include "tst_money_text.moc"

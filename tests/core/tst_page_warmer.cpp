@@ -11,6 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace tst_page_warmer {
+
 class TestPageWarmer : public QObject
 {
     Q_OBJECT
@@ -140,4 +142,7 @@ void TestPageWarmer::fillerBehindARunningWarmerKeepsItsBytes()
 }
 
 VARNEL_TEST_MAIN(TestPageWarmer)
+
+} // namespace tst_page_warmer
+
 #include "tst_page_warmer.moc"

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace tst_record_fields {
+
 using TestSupport::object;
 
 namespace {
@@ -114,4 +116,7 @@ void TestRecordFields::equalShortTextsShareOneString()
 }
 
 VARNEL_TEST_MAIN(TestRecordFields)
+
+} // namespace tst_record_fields
+
 #include "tst_record_fields.moc"

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace tst_secure_store {
+
 using TestSupport::await;
 
 namespace {
@@ -226,4 +228,7 @@ void TestSecureStore::aRefusingKeyringIsAnError()
 }
 
 VARNEL_TEST_MAIN(TestSecureStore)
+
+} // namespace tst_secure_store
+
 #include "tst_secure_store.moc"

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_support_models {
+
 using TestSupport::object;
 
 class TestSupportModels : public QObject
@@ -169,4 +171,7 @@ void TestSupportModels::feedback()
 }
 
 VARNEL_TEST_MAIN(TestSupportModels)
+
+} // namespace tst_support_models
+
 #include "tst_support_models.moc"

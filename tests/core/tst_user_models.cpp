@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+namespace tst_user_models {
+
 using TestSupport::object;
 
 class TestUserModels : public QObject
@@ -210,4 +212,7 @@ void TestUserModels::notificationPreferences()
 }
 
 VARNEL_TEST_MAIN(TestUserModels)
+
+} // namespace tst_user_models
+
 #include "tst_user_models.moc"

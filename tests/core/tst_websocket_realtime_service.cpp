@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+namespace tst_websocket_realtime_service {
+
 namespace json = boost::json;
 
 namespace {
@@ -657,4 +659,7 @@ void TestWebSocketRealtimeService::afterDisconnectNothingIsRememberedOrScheduled
 }
 
 VARNEL_TEST_MAIN(TestWebSocketRealtimeService)
+
+} // namespace tst_websocket_realtime_service
+
 #include "tst_websocket_realtime_service.moc"

@@ -10,6 +10,8 @@
 #include <QWebSocket>
 #include <QtTest>
 
+namespace tst_board_routes {
+
 namespace json = boost::json;
 using TestSupport::await;
 
@@ -719,4 +721,7 @@ void TestBoardRoutes::unblockAndReports()
 }
 
 VARNEL_TEST_MAIN(TestBoardRoutes)
+
+} // namespace tst_board_routes
+
 #include "tst_board_routes.moc"

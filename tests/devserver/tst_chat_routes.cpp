@@ -11,6 +11,8 @@
 #include <QWebSocket>
 #include <QtTest>
 
+namespace tst_chat_routes {
+
 namespace json = boost::json;
 
 namespace {
@@ -536,4 +538,7 @@ void TestChatRoutes::searchMatchesWhatPeopleRead()
 }
 
 VARNEL_TEST_MAIN(TestChatRoutes)
+
+} // namespace tst_chat_routes
+
 #include "tst_chat_routes.moc"

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace tst_dev_server {
+
 namespace {
 
 struct Answer
@@ -149,4 +151,7 @@ void TestDevServer::programPrintsItsBaseUrl()
 }
 
 VARNEL_TEST_MAIN(TestDevServer)
+
+} // namespace tst_dev_server
+
 #include "tst_dev_server.moc"

@@ -9,6 +9,8 @@
 #include <QWebSocket>
 #include <QtTest>
 
+namespace tst_realtime_endpoint {
+
 namespace json = boost::json;
 
 namespace {
@@ -283,4 +285,7 @@ void TestRealtimeEndpoint::dropClosesTheConnection()
 }
 
 VARNEL_TEST_MAIN(TestRealtimeEndpoint)
+
+} // namespace tst_realtime_endpoint
+
 #include "tst_realtime_endpoint.moc"

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QtTest>
 
+namespace tst_session_routes {
+
 using TestSupport::await;
 
 namespace {
@@ -192,4 +194,7 @@ void TestSessionRoutes::countries()
 }
 
 VARNEL_TEST_MAIN(TestSessionRoutes)
+
+} // namespace tst_session_routes
+
 #include "tst_session_routes.moc"

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QtTest>
 
+namespace tst_support_routes {
+
 namespace json = boost::json;
 
 class TestSupportRoutes : public QObject
@@ -176,4 +178,7 @@ void TestSupportRoutes::feedbackIsChecked()
 }
 
 VARNEL_TEST_MAIN(TestSupportRoutes)
+
+} // namespace tst_support_routes
+
 #include "tst_support_routes.moc"

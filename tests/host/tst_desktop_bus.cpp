@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_desktop_bus {
+
 namespace {
 
 constexpr const char *kRecorderBus = "varnel-test-recorder";
@@ -123,4 +125,7 @@ private:
 };
 
 VARNEL_TEST_MAIN(TestDesktopBus)
+
+} // namespace tst_desktop_bus
+
 #include "tst_desktop_bus.moc"

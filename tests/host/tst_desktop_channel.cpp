@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace tst_desktop_channel {
+
 namespace {
 
 class RecordingHost : public DesktopHost
@@ -168,4 +170,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestDesktopChannel)
+
+} // namespace tst_desktop_channel
+
 #include "tst_desktop_channel.moc"

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace tst_engine {
+
 namespace {
 
 // The fixture library's folder stands in for the program's folder.
@@ -241,4 +243,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestEngine)
+
+} // namespace tst_engine
+
 #include "tst_engine.moc"

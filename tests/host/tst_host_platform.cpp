@@ -17,6 +17,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+namespace tst_host_platform {
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -289,4 +291,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestHostPlatform)
+
+} // namespace tst_host_platform
+
 #include "tst_host_platform.moc"

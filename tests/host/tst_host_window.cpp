@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_host_window {
+
 namespace {
 
 EngineProject fixtureProject(QStringList arguments = {})
@@ -418,4 +420,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestHostWindow)
+
+} // namespace tst_host_window
+
 #include "tst_host_window.moc"

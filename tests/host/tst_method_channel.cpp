@@ -18,6 +18,8 @@
 
 Q_DECLARE_METATYPE(MethodResult::Kind)
 
+namespace tst_method_channel {
+
 namespace {
 
 const QString kChannel = QStringLiteral("varnel/test");
@@ -420,4 +422,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestMethodChannel)
+
+} // namespace tst_method_channel
+
 #include "tst_method_channel.moc"

@@ -11,6 +11,8 @@
 
 Q_DECLARE_METATYPE(StandardValue::Kind)
 
+namespace tst_standard_codec {
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -283,4 +285,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestStandardCodec)
+
+} // namespace tst_standard_codec
+
 #include "tst_standard_codec.moc"

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace tst_toast {
+
 namespace {
 
 // Answers every GET with the body it was given, counting requests.
@@ -257,4 +259,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestToast)
+
+} // namespace tst_toast
+
 #include "tst_toast.moc"

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <stdexcept>
 
+namespace tst_app_localizations {
+
 using Language = AppLocalizations::Language;
 using Text = AppLocalizations::Text;
 
@@ -231,4 +233,7 @@ void TestAppLocalizations::gettersReadTheirOwnRow()
 }
 
 VARNEL_TEST_MAIN(TestAppLocalizations)
+
+} // namespace tst_app_localizations
+
 #include "tst_app_localizations.moc"

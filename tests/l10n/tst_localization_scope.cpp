@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace tst_localization_scope {
+
 class TestLocalizationScope : public QObject
 {
     Q_OBJECT
@@ -44,4 +46,7 @@ void TestLocalizationScope::followsTheLanguagePreference()
 }
 
 VARNEL_TEST_MAIN(TestLocalizationScope)
+
+} // namespace tst_localization_scope
+
 #include "tst_localization_scope.moc"

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace tst_file_dialogs {
+
 class TstFileDialogs : public QObject
 {
     Q_OBJECT
@@ -166,4 +168,7 @@ void TstFileDialogs::saveDownloadedFile()
 }
 
 VARNEL_TEST_MAIN(TstFileDialogs)
+
+} // namespace tst_file_dialogs
+
 #include "tst_file_dialogs.moc"

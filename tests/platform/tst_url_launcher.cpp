@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QObject>
 
+namespace tst_url_launcher {
+
 namespace {
 
 // Takes the URLs QDesktopServices would have handed to the desktop.
@@ -97,4 +99,7 @@ void TstUrlLauncher::failureIsReported()
 }
 
 VARNEL_TEST_MAIN(TstUrlLauncher)
+
+} // namespace tst_url_launcher
+
 #include "tst_url_launcher.moc"

@@ -19,6 +19,8 @@
 #include "ui/page_stack.h"
 #include "ui/virtual_list.h"
 
+namespace tst_contact_opens_chat {
+
 using namespace StoreTest;
 
 namespace {
@@ -178,4 +180,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstContactOpensChat)
+
+} // namespace tst_contact_opens_chat
+
 #include "tst_contact_opens_chat.moc"

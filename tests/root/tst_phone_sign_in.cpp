@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_phone_sign_in {
+
 class TestPhoneSignIn : public QObject
 {
     Q_OBJECT
@@ -73,4 +75,7 @@ void TestPhoneSignIn::codeSignInReachesTheShell()
 }
 
 VARNEL_TEST_MAIN(TestPhoneSignIn)
+
+} // namespace tst_phone_sign_in
+
 #include "tst_phone_sign_in.moc"

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+namespace tst_varnel_app {
+
 class TestVarnelApp : public QObject
 {
     Q_OBJECT
@@ -223,4 +225,7 @@ void TestVarnelApp::keyboardDismissal()
 }
 
 VARNEL_TEST_MAIN(TestVarnelApp)
+
+} // namespace tst_varnel_app
+
 #include "tst_varnel_app.moc"

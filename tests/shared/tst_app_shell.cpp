@@ -28,6 +28,8 @@ using namespace StoreTest;
 
 Q_DECLARE_METATYPE(ShellSection)
 
+namespace tst_app_shell {
+
 namespace {
 
 // What the sections' screens were given, and a screen with a text field so that kept
@@ -757,4 +759,7 @@ void TestAppShell::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAppShell)
+
+} // namespace tst_app_shell
+
 #include "tst_app_shell.moc"

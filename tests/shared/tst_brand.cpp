@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPainter>
 
+namespace tst_brand {
+
 class TstBrand : public QObject
 {
     Q_OBJECT
@@ -117,4 +119,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstBrand)
+
+} // namespace tst_brand
+
 #include "tst_brand.moc"

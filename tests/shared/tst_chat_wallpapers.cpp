@@ -5,6 +5,8 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
+namespace tst_chat_wallpapers {
+
 class TstChatWallpapers : public QObject
 {
     Q_OBJECT
@@ -65,4 +67,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatWallpapers)
+
+} // namespace tst_chat_wallpapers
+
 #include "tst_chat_wallpapers.moc"

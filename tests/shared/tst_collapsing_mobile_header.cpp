@@ -12,6 +12,8 @@
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
+namespace tst_collapsing_mobile_header {
+
 namespace {
 
 // Stands for the page content under the header.
@@ -314,4 +316,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstCollapsingMobileHeader)
+
+} // namespace tst_collapsing_mobile_header
+
 #include "tst_collapsing_mobile_header.moc"

@@ -11,6 +11,8 @@
 
 Q_DECLARE_METATYPE(std::optional<Company>)
 
+namespace tst_company_avatar {
+
 namespace {
 
 using TestSupport::pngBytes;
@@ -215,4 +217,7 @@ private:
 };
 
 VARNEL_TEST_MAIN(TstCompanyAvatar)
+
+} // namespace tst_company_avatar
+
 #include "tst_company_avatar.moc"

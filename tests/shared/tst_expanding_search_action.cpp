@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+namespace tst_expanding_search_action {
+
 class TstExpandingSearchAction : public QObject
 {
     Q_OBJECT
@@ -165,4 +167,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstExpandingSearchAction)
+
+} // namespace tst_expanding_search_action
+
 #include "tst_expanding_search_action.moc"

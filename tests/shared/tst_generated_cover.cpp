@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QVBoxLayout>
 
+namespace tst_generated_cover {
+
 namespace {
 
 using TestSupport::pngBytes;
@@ -163,4 +165,7 @@ private:
 };
 
 VARNEL_TEST_MAIN(TstGeneratedCover)
+
+} // namespace tst_generated_cover
+
 #include "tst_generated_cover.moc"

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QGuiApplication>
 
+namespace tst_network_image_loader {
+
 namespace {
 
 using TestSupport::pngBytes;
@@ -116,4 +118,7 @@ private:
 };
 
 VARNEL_TEST_MAIN(TstNetworkImageLoader)
+
+} // namespace tst_network_image_loader
+
 #include "tst_network_image_loader.moc"

@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QtEndian>
 
+namespace tst_network_image_sizes {
+
 namespace {
 
 QByteArray encoded(const QImage &image, const char *format)
@@ -190,4 +192,7 @@ void TstNetworkImageSizes::avatarKeepsOnlyItsOwnSize()
 }
 
 VARNEL_TEST_MAIN(TstNetworkImageSizes)
+
+} // namespace tst_network_image_sizes
+
 #include "tst_network_image_sizes.moc"

@@ -11,6 +11,8 @@
 
 #include <QPushButton>
 
+namespace tst_whatsapp_modal_sheet {
+
 namespace {
 
 struct Shown
@@ -252,4 +254,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstWhatsappModalSheet)
+
+} // namespace tst_whatsapp_modal_sheet
+
 #include "tst_whatsapp_modal_sheet.moc"

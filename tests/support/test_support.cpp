@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <string>
-#include <vector>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace TestSupport {
 

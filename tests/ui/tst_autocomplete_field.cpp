@@ -19,6 +19,8 @@
 #include <coroutine>
 #include <memory>
 
+namespace tst_autocomplete_field {
+
 // True once no animation under root is running (the label float, for example).
 [[maybe_unused]] static bool animationsSettled(const QObject *root)
 {
@@ -400,4 +402,7 @@ void TstAutocompleteField::gallery()
 }
 
 VARNEL_TEST_MAIN(TstAutocompleteField)
+
+} // namespace tst_autocomplete_field
+
 #include "tst_autocomplete_field.moc"

@@ -17,6 +17,8 @@
 #include <QHelpEvent>
 #include <QtTest>
 
+namespace tst_bar_chart {
+
 class TestBarChart : public QObject
 {
     Q_OBJECT
@@ -163,4 +165,7 @@ void TestBarChart::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestBarChart)
+
+} // namespace tst_bar_chart
+
 #include "tst_bar_chart.moc"

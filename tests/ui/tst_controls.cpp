@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 
+namespace tst_controls {
+
 class TstControls : public QObject
 {
     Q_OBJECT
@@ -295,4 +297,7 @@ void TstControls::widgetsFollowThemeChanges()
 }
 
 VARNEL_TEST_MAIN(TstControls)
+
+} // namespace tst_controls
+
 #include "tst_controls.moc"

@@ -14,6 +14,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+namespace tst_data_list {
+
 namespace {
 
 QStandardItem *item(const QString &id, const QString &title, const QString &subtitle = {},
@@ -232,4 +234,7 @@ void TstDataList::gallery()
 }
 
 VARNEL_TEST_MAIN(TstDataList)
+
+} // namespace tst_data_list
+
 #include "tst_data_list.moc"

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace tst_floating_nav_bar {
+
 namespace {
 
 // A page of two halves, black on the left and white on the right, whose colour can change.
@@ -243,4 +245,7 @@ void TestFloatingNavBar::gallery()
 }
 
 VARNEL_TEST_MAIN(TestFloatingNavBar)
+
+} // namespace tst_floating_nav_bar
+
 #include "tst_floating_nav_bar.moc"

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QVBoxLayout>
 
+namespace tst_flow_layout {
+
 namespace {
 
 // Prefers w × h and may be made narrower.
@@ -181,4 +183,7 @@ void TstFlowLayout::gallery()
 }
 
 VARNEL_TEST_MAIN(TstFlowLayout)
+
+} // namespace tst_flow_layout
+
 #include "tst_flow_layout.moc"

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace tst_icon {
+
 class TstIcon : public QObject
 {
     Q_OBJECT
@@ -40,4 +42,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstIcon)
+
+} // namespace tst_icon
+
 #include "tst_icon.moc"

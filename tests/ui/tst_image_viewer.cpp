@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+namespace tst_image_viewer {
+
 namespace {
 
 QImage picture(int w, int h)
@@ -229,4 +231,7 @@ void TstImageViewer::gallery()
 }
 
 VARNEL_TEST_MAIN(TstImageViewer)
+
+} // namespace tst_image_viewer
+
 #include "tst_image_viewer.moc"

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+namespace tst_kit_accessibility {
+
 namespace {
 
 struct Case
@@ -528,4 +530,7 @@ void TstKitAccessibility::pickersTakeArrows()
 }
 
 VARNEL_TEST_MAIN(TstKitAccessibility)
+
+} // namespace tst_kit_accessibility
+
 #include "tst_kit_accessibility.moc"

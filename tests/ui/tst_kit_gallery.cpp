@@ -40,6 +40,8 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
+namespace tst_kit_gallery {
+
 namespace {
 
 QWidget *row(std::initializer_list<QWidget *> widgets, int spacing = 12)
@@ -597,4 +599,7 @@ QWidget *TstKitGallery::_display()
 }
 
 VARNEL_TEST_MAIN(TstKitGallery)
+
+} // namespace tst_kit_gallery
+
 #include "tst_kit_gallery.moc"

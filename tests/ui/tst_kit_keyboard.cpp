@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+namespace tst_kit_keyboard {
+
 namespace {
 
 // A dialog with two fields and two actions.
@@ -443,4 +445,7 @@ void TstKitKeyboard::dialogCornersHaveRadius28()
 }
 
 VARNEL_TEST_MAIN(TstKitKeyboard)
+
+} // namespace tst_kit_keyboard
+
 #include "tst_kit_keyboard.moc"

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+namespace tst_kit_look {
+
 // True once no animation under root is running (the label float, for example).
 [[maybe_unused]] static bool animationsSettled(const QObject *root)
 {
@@ -399,4 +401,7 @@ void TstKitLook::render()
 }
 
 VARNEL_TEST_MAIN(TstKitLook)
+
+} // namespace tst_kit_look
+
 #include "tst_kit_look.moc"

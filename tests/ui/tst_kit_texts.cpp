@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QTextEdit>
 
+namespace tst_kit_texts {
+
 namespace {
 
 // The menu's action texts without their shortcuts, and the first shortcut shown.
@@ -122,4 +124,7 @@ void TstKitTexts::passwordTooltipFollowsALanguageSwitch()
 }
 
 VARNEL_TEST_MAIN(TstKitTexts)
+
+} // namespace tst_kit_texts
+
 #include "tst_kit_texts.moc"

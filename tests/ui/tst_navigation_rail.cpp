@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace tst_navigation_rail {
+
 class TestNavigationRail : public QObject
 {
     Q_OBJECT
@@ -118,4 +120,7 @@ void TestNavigationRail::gallery()
 }
 
 VARNEL_TEST_MAIN(TestNavigationRail)
+
+} // namespace tst_navigation_rail
+
 #include "tst_navigation_rail.moc"

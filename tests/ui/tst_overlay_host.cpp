@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+namespace tst_overlay_host {
+
 namespace {
 
 // Content of a fixed size, so that the corners of the window lie outside it.
@@ -321,4 +323,7 @@ void TstOverlayHost::dropdownNoValueAndUnknownValue()
 }
 
 VARNEL_TEST_MAIN(TstOverlayHost)
+
+} // namespace tst_overlay_host
+
 #include "tst_overlay_host.moc"

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+namespace tst_page_stack {
+
 namespace {
 
 QWidget *makePage(const QString &name, ColorRole role = ColorRole::surface)
@@ -287,4 +289,7 @@ void TstPageStack::gallery()
 }
 
 VARNEL_TEST_MAIN(TstPageStack)
+
+} // namespace tst_page_stack
+
 #include "tst_page_stack.moc"

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+namespace tst_pdf_viewer {
+
 namespace {
 
 QByteArray document(int pages)
@@ -218,4 +220,7 @@ void TstPdfViewer::gallery()
 }
 
 VARNEL_TEST_MAIN(TstPdfViewer)
+
+} // namespace tst_pdf_viewer
+
 #include "tst_pdf_viewer.moc"

@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+namespace tst_pickers {
+
 class TstPickers : public QObject
 {
     Q_OBJECT
@@ -135,4 +137,7 @@ void TstPickers::timePickAnswers()
 }
 
 VARNEL_TEST_MAIN(TstPickers)
+
+} // namespace tst_pickers
+
 #include "tst_pickers.moc"

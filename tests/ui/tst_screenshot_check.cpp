@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace tst_screenshot_check {
+
 class TestScreenshotCheck : public QObject
 {
     Q_OBJECT
@@ -76,4 +78,7 @@ void TestScreenshotCheck::scrolledContentIsNotCut()
 }
 
 VARNEL_TEST_MAIN(TestScreenshotCheck)
+
+} // namespace tst_screenshot_check
+
 #include "tst_screenshot_check.moc"

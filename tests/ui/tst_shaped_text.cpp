@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace tst_shaped_text {
+
 // ShapedText must leave the same pixels as QPainter::drawText, on first use and when it
 // draws again with its kept layout, and must shape again when what it draws changes.
 class TstShapedText : public QObject
@@ -229,4 +231,7 @@ void TstShapedText::tabWidthsFollowLabelsAndTextScale()
 }
 
 VARNEL_TEST_MAIN(TstShapedText)
+
+} // namespace tst_shaped_text
+
 #include "tst_shaped_text.moc"

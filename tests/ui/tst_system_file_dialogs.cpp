@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 
+namespace tst_system_file_dialogs {
+
 namespace {
 
 template <class T> struct Running
@@ -116,4 +118,7 @@ void TstSystemFileDialogs::cancelGivesNothing()
 }
 
 VARNEL_TEST_MAIN(TstSystemFileDialogs)
+
+} // namespace tst_system_file_dialogs
+
 #include "tst_system_file_dialogs.moc"

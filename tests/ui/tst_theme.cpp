@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <cmath>
 
+namespace tst_theme {
+
 class TstTheme : public QObject
 {
     Q_OBJECT
@@ -186,4 +188,7 @@ void TstTheme::brightnessAnimatesToTarget()
 }
 
 VARNEL_TEST_MAIN(TstTheme)
+
+} // namespace tst_theme
+
 #include "tst_theme.moc"

@@ -13,6 +13,8 @@
 #include <QEasingCurve>
 #include <QSignalSpy>
 
+namespace tst_theme_animation {
+
 namespace {
 
 // Counts the events of one type a widget receives.
@@ -210,4 +212,7 @@ void TstThemeAnimation::reversalStartsFromTheShownColours()
 }
 
 VARNEL_TEST_MAIN(TstThemeAnimation)
+
+} // namespace tst_theme_animation
+
 #include "tst_theme_animation.moc"

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+namespace tst_virtual_list {
+
 namespace {
 
 int g_measures = 0;
@@ -482,4 +484,7 @@ void TstVirtualList::idsAreReadWhenNeeded()
 }
 
 VARNEL_TEST_MAIN(TstVirtualList)
+
+} // namespace tst_virtual_list
+
 #include "tst_virtual_list.moc"

@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+namespace tst_virtual_list_remeasure {
+
 namespace {
 
 // A row that paints itself and has no layout: it asks with updateGeometry().
@@ -268,4 +270,7 @@ void TstVirtualListRemeasure::returningIdIsMeasuredAfresh()
 }
 
 VARNEL_TEST_MAIN(TstVirtualListRemeasure)
+
+} // namespace tst_virtual_list_remeasure
+
 #include "tst_virtual_list_remeasure.moc"

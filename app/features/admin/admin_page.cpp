@@ -349,3 +349,12 @@ void showAdminSnack(QWidget *context, const QString &text)
         host->showSnackBar(text, {}, {}, 4000);
     }
 }
+
+QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
+{
+    QList<DropdownField::Option> out;
+    for (const QString &code : codes) {
+        out.append({code, Admin::humanize(code), {}, true});
+    }
+    return out;
+}

@@ -25,6 +25,7 @@
 //   showAdminSnack(context, text): the console's snack bar (4 s).
 
 #include "features/admin/admin_rules.h"
+#include "ui/dropdown_field.h"
 
 #include <QCoro/QCoroTask>
 #include <QLayout>
@@ -144,3 +145,5 @@ QCoro::Task<QString> askAdminChoice(QWidget *context, QString title,
 // Opens a popup menu of entries under anchor; the chosen id or empty.
 QCoro::Task<QString> openAdminMenu(QWidget *anchor, QList<Admin::MenuEntry> entries);
 void showAdminSnack(QWidget *context, const QString &text);
+// Drop-down options for codes, each shown humanised.
+QList<DropdownField::Option> humanizedOptions(const QStringList &codes);

@@ -369,11 +369,6 @@ QCoro::Task<void> AdminScreen::setReportStatus(AdminReport report, QString statu
     co_await load();
 }
 
-static QString userPath(const UserProfile &user)
-{
-    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(QString::number(user.id));
-}
-
 QCoro::Task<void> AdminScreen::banUser(UserProfile user)
 {
     QPointer<AdminScreen> self(this);
@@ -403,7 +398,7 @@ QCoro::Task<void> AdminScreen::banUser(UserProfile user)
     body["until"] = Json::fromQString(banUntil(now(), days));
     body["reason"] = Json::fromQString(answer->text);
     QCoro::Task<bool> sending =
-        _send(_state.api().post(userPath(user) + QStringLiteral("/ban"), body));
+        _send(_state.api().post(Admin::userPath(user) + QStringLiteral("/ban"), body));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;
@@ -418,7 +413,8 @@ QCoro::Task<void> AdminScreen::unbanUser(UserProfile user)
     if (user.id == 0) {
         co_return;
     }
-    QCoro::Task<bool> sending = _send(_state.api().del(userPath(user) + QStringLiteral("/ban")));
+    QCoro::Task<bool> sending =
+        _send(_state.api().del(Admin::userPath(user) + QStringLiteral("/ban")));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;
@@ -472,7 +468,7 @@ QCoro::Task<void> AdminScreen::reasonedUserAction(UserProfile user, QString segm
     body["reason"] = Json::fromQString(answer->text);
     Json::Object reply;
     QCoro::Task<bool> sending =
-        _send(_state.api().post(userPath(user) + QLatin1Char('/') + segment, body), &reply);
+        _send(_state.api().post(Admin::userPath(user) + QLatin1Char('/') + segment, body), &reply);
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;

@@ -265,7 +265,7 @@ QWidget *detailMap(const Json::Object &details)
     return box;
 }
 
-QWidget *vertical(int spacing)
+QWidget *verticalBox(int spacing)
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
@@ -420,7 +420,7 @@ QWidget *buildNotificationsDashboard(const Json::Object &d)
     const Json::Value *queue = Json::find(d, "queue_status");
     const QList<Json::Object> failures = failureList(d);
 
-    QWidget *content = vertical(12);
+    QWidget *content = verticalBox(12);
     auto *v = static_cast<QVBoxLayout *>(content->layout());
     v->addWidget(makeMetricGrid({{QStringLiteral("Sent notifications, 24h"),
                                   Json::find(d, "sent_notifications"),
@@ -456,7 +456,7 @@ QWidget *buildNotificationsDashboard(const Json::Object &d)
 
 QWidget *buildHealthDashboard(const Json::Object &d)
 {
-    QWidget *content = vertical(12);
+    QWidget *content = verticalBox(12);
     auto *v = static_cast<QVBoxLayout *>(content->layout());
     auto *checked = new TextLabel(checkedLine(d), TextRole::bodyMedium);
     checked->setObjectName(QStringLiteral("admin-health-checked"));

@@ -698,15 +698,6 @@ private:
     QString _content;
 };
 
-QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
-{
-    QList<DropdownField::Option> out;
-    for (const QString &code : codes) {
-        out.append({code, humanize(code), {}, true});
-    }
-    return out;
-}
-
 } // namespace
 
 AdminDashboardTab *makeOverviewTab(AdminScreen &screen)

@@ -32,15 +32,6 @@ constexpr int kPriorityWidth = 150;
 constexpr int kStatusWidth = 190;
 constexpr int kMessageMaxWidth = 620;
 
-QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
-{
-    QList<DropdownField::Option> out;
-    for (const QString &code : codes) {
-        out.append({code, humanize(code), {}, true});
-    }
-    return out;
-}
-
 // The header's pieces placed by hand: one row from 720 px, else the drop-downs in a second
 // row sharing the width.
 class TicketHeader : public Surface

@@ -87,11 +87,6 @@ using namespace Admin;
 
 namespace {
 
-QString userPath(const UserProfile &user)
-{
-    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(QString::number(user.id));
-}
-
 QList<std::pair<QString, QString>> humanizedChoices(const QStringList &codes)
 {
     QList<std::pair<QString, QString>> out;
@@ -137,7 +132,7 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
         co_return;
     }
     ApiClient &api = screen->state().api();
-    const QString path = userPath(user) + QLatin1Char('/') + action.segment;
+    const QString path = Admin::userPath(user) + QLatin1Char('/') + action.segment;
     const Json::Object body = action.body(answer->choice, answer->text);
     QString failure;
     Json::Object reply;
@@ -215,7 +210,7 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
                                                           UserProfile user)
 {
     auto form = std::make_shared<ImpersonationForm>();
-    form->path = userPath(user) + QStringLiteral("/impersonate");
+    form->path = Admin::userPath(user) + QStringLiteral("/impersonate");
     auto *card = new DialogCard(QStringLiteral("Log in as ") + user.name);
     form->card = card;
     card->setObjectName(QStringLiteral("admin-impersonation-dialog"));

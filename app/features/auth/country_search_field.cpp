@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kPadding = 12;
+constexpr int kFieldPadding = 12;
 constexpr int kIconSize = 24;
 constexpr int kGap = 10;
 } // namespace
@@ -104,8 +104,8 @@ void CountrySearchField::_layoutContent()
 {
     const int top = _boxTop();
     const int centre = top + kBoxHeight / 2;
-    int left = kPadding;
-    const int right = width() - kPadding;
+    int left = kFieldPadding;
+    const int right = width() - kFieldPadding;
     _arrow->setGeometry(right - kIconSize, centre - kIconSize / 2, kIconSize, kIconSize);
     const int end = right - kIconSize - 8;
     if (_country) {

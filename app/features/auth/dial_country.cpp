@@ -8,7 +8,7 @@
 
 namespace {
 
-QString textOf(const Json::Object &json, std::string_view key)
+QString fieldText(const Json::Object &json, std::string_view key)
 {
     const Json::Value *value = Json::find(json, key);
     return value ? Json::textFormOf(*value) : QString();
@@ -57,7 +57,7 @@ std::optional<QString> regionFrom(const QString &localeName)
 
 DialCountry DialCountry::fromJson(const Json::Object &json)
 {
-    return {textOf(json, "iso2"), textOf(json, "name"), textOf(json, "dial_code")};
+    return {fieldText(json, "iso2"), fieldText(json, "name"), fieldText(json, "dial_code")};
 }
 
 QString DialCountry::dialDigits() const

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFF0F5F4C);
+const QColor kLinkAccent = QColor::fromRgba(0xFF0F5F4C);
 const QColor kMeta = QColor::fromRgba(0xFF64706A);
 
 void showSnack(QWidget *place, const QString &text)
@@ -98,7 +98,7 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     }
 
     const QRectF glyphBox(10, (height() - 38) / 2.0, 38, 38);
-    QColor tint = kAccent;
+    QColor tint = kLinkAccent;
     tint.setAlphaF(0.12);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);

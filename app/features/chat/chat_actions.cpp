@@ -39,7 +39,7 @@ void snack(const QPointer<QWidget> &place, const QString &text)
     }
 }
 
-std::optional<qint64> userIdOf(const AppState *state)
+std::optional<qint64> signedInUserId(const AppState *state)
 {
     return state && state->user() ? std::optional<qint64>(state->user()->id) : std::nullopt;
 }
@@ -460,7 +460,7 @@ QCoro::Task<bool> _deleteMessage(ChatActionScope scope, ChatMessage message)
         co_return false;
     }
     QCoro::Task<std::optional<ChatHelpers::_MessageDeleteAction>> choosing =
-        ChatHelpers::_chooseDeleteAction(scope.place, {message}, userIdOf(scope.state));
+        ChatHelpers::_chooseDeleteAction(scope.place, {message}, signedInUserId(scope.state));
     const std::optional<ChatHelpers::_MessageDeleteAction> choice = co_await std::move(choosing);
     if (!choice || !scope.place) {
         co_return false;
@@ -529,7 +529,7 @@ QCoro::Task<bool> _deleteSelectedMessages(ChatActionScope scope, ChatRoom room)
         co_return false;
     }
     QCoro::Task<std::optional<ChatHelpers::_MessageDeleteAction>> choosing =
-        ChatHelpers::_chooseDeleteAction(scope.place, selected, userIdOf(scope.state));
+        ChatHelpers::_chooseDeleteAction(scope.place, selected, signedInUserId(scope.state));
     const std::optional<ChatHelpers::_MessageDeleteAction> choice = co_await std::move(choosing);
     if (!choice || !scope.place) {
         co_return false;

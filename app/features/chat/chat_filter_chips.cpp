@@ -20,7 +20,7 @@
 namespace {
 // Room under the chips for the scroll bar.
 constexpr int kBarRoom = 10;
-constexpr int kGap = 8;
+constexpr int kChipGap = 8;
 constexpr int kSide = 12;
 } // namespace
 
@@ -67,8 +67,8 @@ ChatFilterChips::ChatFilterChips(QWidget *parent)
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(kSide, 0, kSide - kGap, 0);
-    row->setSpacing(kGap);
+    row->setContentsMargins(kSide, 0, kSide - kChipGap, 0);
+    row->setSpacing(kChipGap);
     for (const QString &key : ChatList::filterKeys()) {
         auto *chip = new Chip(QString(), Chip::Kind::choice);
         chip->setObjectName(QStringLiteral("chat-filter-") + key);

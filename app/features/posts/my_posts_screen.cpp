@@ -33,11 +33,6 @@ Q_LOGGING_CATEGORY(lcMyPosts, "varnel.posts.mine")
 
 namespace {
 
-const AppLocalizations &texts()
-{
-    return LocalizationScope::instance().localizations();
-}
-
 constexpr int kNarrowMaxWidth = 1480;
 constexpr int kNarrowSide = 16;
 constexpr int kPillTop = 66;
@@ -76,7 +71,7 @@ MyPostsScreen::~MyPostsScreen() = default;
 
 void MyPostsScreen::_buildWide()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     _wideView = new QWidget(this);
     _wideView->setObjectName(QStringLiteral("myPostsWide"));
     auto *column = new QVBoxLayout(_wideView);
@@ -165,7 +160,7 @@ void MyPostsScreen::_buildWide()
 
 void MyPostsScreen::_buildNarrow()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     _narrowView = new QWidget(this);
     _narrowView->setObjectName(QStringLiteral("myPostsNarrow"));
     _narrowListHost = new QWidget(_narrowView);
@@ -318,7 +313,7 @@ MyPostsPage *MyPostsScreen::page(int index) const
 
 void MyPostsScreen::_rebuild()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     if (_loadsRevision != _state.myLoadsRevision()) {
         _loadsRevision = _state.myLoadsRevision();
         _pages[0]->setLoads(_state.myLoads());
@@ -553,7 +548,7 @@ QCoro::Task<std::optional<QString>> MyPostsScreen::_pickExpiry()
     const QDate first = QDateTime::currentDateTime().addSecs(24 * 3600).date();
     const QDate last(today.year() + 5, 1, 1);
     DatePickerTexts dateTexts;
-    dateTexts.cancel = texts().cancel();
+    dateTexts.cancel = AppLocalizations::current().cancel();
     QCoro::Task<std::optional<QDate>> pick =
         DatePickerDialog::pick(this, today.addDays(7), first, last, dateTexts);
     const std::optional<QDate> day = co_await std::move(pick);
@@ -569,7 +564,7 @@ QCoro::Task<bool> MyPostsScreen::_confirmDelete(QString kind)
     QCoro::Task<bool> confirm = DialogCard::confirm(
         this, QStringLiteral("Delete ") + kind + QLatin1Char('?'),
         QStringLiteral("It will leave the public exchange and remain restorable from Deleted."),
-        texts().delete_(), texts().cancel(), true);
+        AppLocalizations::current().delete_(), AppLocalizations::current().cancel(), true);
     co_return co_await std::move(confirm);
 }
 

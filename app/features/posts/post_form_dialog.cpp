@@ -15,11 +15,6 @@ Q_LOGGING_CATEGORY(lcPostForm, "varnel.posts.form")
 
 namespace {
 
-const AppLocalizations &texts()
-{
-    return LocalizationScope::instance().localizations();
-}
-
 // Work nobody waits for; its failure goes to the debug log.
 QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
 {
@@ -48,7 +43,7 @@ void PostFormDialog::setClock(KitClock *clock)
 
 void PostFormDialog::addFormActions(const QString &publishText)
 {
-    Button *cancel = addCancelAction(texts().cancel());
+    Button *cancel = addCancelAction(AppLocalizations::current().cancel());
     cancel->setObjectName(QStringLiteral("cancel"));
     _publishButton = addButton(publishText);
     _publishButton->setObjectName(QStringLiteral("publish"));

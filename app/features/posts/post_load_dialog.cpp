@@ -16,11 +16,6 @@
 
 namespace {
 
-const AppLocalizations &texts()
-{
-    return LocalizationScope::instance().localizations();
-}
-
 TextField *formField(const QString &label, const QString &name, int width)
 {
     auto *field = new TextField(label);
@@ -38,13 +33,15 @@ void numeric(TextField *field)
 
 PostLoadDialog::PostLoadDialog(AppState &state, std::optional<FreightLoad> load,
                                std::function<void()> onOpenBilling, QWidget *parent)
-    : PostFormDialog(load ? texts().editLoad() : texts().postLoad(), state, load.has_value(),
-                     QStringLiteral("load"), std::move(onOpenBilling), parent),
+    : PostFormDialog(
+          load ? AppLocalizations::current().editLoad() : AppLocalizations::current().postLoad(),
+          state, load.has_value(), QStringLiteral("load"), std::move(onOpenBilling), parent),
       _load(std::move(load))
 {
     setObjectName(QStringLiteral("postLoadDialog"));
     _buildFields();
-    addFormActions(_load ? texts().saveChanges() : texts().publishLoad());
+    addFormActions(_load ? AppLocalizations::current().saveChanges()
+                         : AppLocalizations::current().publishLoad());
     if (_load) {
         _form = LoadForm::fromLoad(*_load);
     }
@@ -69,7 +66,7 @@ QSize PostLoadDialog::sizeHint() const
 
 void PostLoadDialog::_buildFields()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("postLoadFields"));
     auto *flow = new FlowLayout(content, 10, 10);
@@ -253,7 +250,7 @@ QCoro::Task<void> PostLoadDialog::_pickDateTime(PostDateTime *value, PostDateFie
     const QDate last(today.year() + 5, 1, 1);
     const QDate initialDate = value->date.isValid() ? value->date : today;
     DatePickerTexts dateTexts;
-    dateTexts.cancel = texts().cancel();
+    dateTexts.cancel = AppLocalizations::current().cancel();
     // The picker keeps an initial day outside the range within it.
     QCoro::Task<std::optional<QDate>> pickDate =
         DatePickerDialog::pick(this, initialDate, first, last, dateTexts);
@@ -263,7 +260,7 @@ QCoro::Task<void> PostLoadDialog::_pickDateTime(PostDateTime *value, PostDateFie
     }
     const QTime initialTime = value->time.isValid() ? value->time : QTime(8, 0);
     TimePickerTexts timeTexts;
-    timeTexts.cancel = texts().cancel();
+    timeTexts.cancel = AppLocalizations::current().cancel();
     QCoro::Task<std::optional<QTime>> pickTime =
         TimePickerDialog::pick(this, initialTime, QTime(), QTime(), timeTexts);
     const std::optional<QTime> time = co_await std::move(pickTime);
@@ -277,7 +274,7 @@ QCoro::Task<void> PostLoadDialog::_pickDateTime(PostDateTime *value, PostDateFie
 
 bool PostLoadDialog::checkForm()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     const FreightLoad *edited = _edited();
     QString check;
     if (!_form.pickup.isSet()) {

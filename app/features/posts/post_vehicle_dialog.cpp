@@ -12,25 +12,18 @@
 #include <QLineEdit>
 #include <QPointer>
 
-namespace {
-
-const AppLocalizations &texts()
-{
-    return LocalizationScope::instance().localizations();
-}
-
-} // namespace
-
 PostVehicleDialog::PostVehicleDialog(AppState &state, std::optional<VehiclePost> vehicle,
                                      std::function<void()> onOpenBilling, QWidget *parent)
-    : PostFormDialog(vehicle ? texts().editVehicle() : texts().postVehicle(), state,
-                     vehicle.has_value(), QStringLiteral("vehicle"), std::move(onOpenBilling),
-                     parent),
+    : PostFormDialog(vehicle ? AppLocalizations::current().editVehicle()
+                             : AppLocalizations::current().postVehicle(),
+                     state, vehicle.has_value(), QStringLiteral("vehicle"),
+                     std::move(onOpenBilling), parent),
       _vehicle(std::move(vehicle))
 {
     setObjectName(QStringLiteral("postVehicleDialog"));
     _buildFields();
-    addFormActions(_vehicle ? texts().saveChanges() : texts().publishVehicle());
+    addFormActions(_vehicle ? AppLocalizations::current().saveChanges()
+                            : AppLocalizations::current().publishVehicle());
     if (_vehicle) {
         _form = VehicleForm::restore(&*_vehicle, Json::Object(), state.equipmentTypes());
     }
@@ -54,7 +47,7 @@ QSize PostVehicleDialog::sizeHint() const
 
 void PostVehicleDialog::_buildFields()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("postVehicleFields"));
     auto *flow = new FlowLayout(content, 10, 10);
@@ -172,7 +165,7 @@ QCoro::Task<void> PostVehicleDialog::_pickVehicleDate(QDate *value, PostDateFiel
     const QDate today = QDate::currentDate();
     const QDate last(today.year() + 5, 1, 1);
     DatePickerTexts dateTexts;
-    dateTexts.cancel = texts().cancel();
+    dateTexts.cancel = AppLocalizations::current().cancel();
     // An older post's day before today opens on today, the first day offered.
     QCoro::Task<std::optional<QDate>> pick =
         DatePickerDialog::pick(this, value->isValid() ? *value : today, today, last, dateTexts);
@@ -195,7 +188,7 @@ QCoro::Task<void> PostVehicleDialog::sendForm(Json::Object body)
 
 bool PostVehicleDialog::checkForm()
 {
-    const AppLocalizations &l10n = texts();
+    const AppLocalizations &l10n = AppLocalizations::current();
     const VehiclePost *edited = _edited();
     if (!VehicleForm::equipmentTypeId(_form, edited)) {
         showError(l10n.selectTruckType());

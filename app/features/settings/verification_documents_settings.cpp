@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr QRgb kApproved = 0xFF0F5F4C;
+constexpr QRgb kDocumentApproved = 0xFF0F5F4C;
 
 struct Look
 {
@@ -35,7 +35,7 @@ Look leadingLook(const CompanyDocument &document)
         return {QStringLiteral("event_busy"), std::nullopt, true};
     }
     if (document.status == QStringLiteral("approved")) {
-        return {QStringLiteral("verified"), QColor(kApproved), false};
+        return {QStringLiteral("verified"), QColor(kDocumentApproved), false};
     }
     if (document.status == QStringLiteral("rejected")) {
         return {QStringLiteral("error"), std::nullopt, true};
@@ -97,7 +97,7 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     auto *chips = new QWidget;
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(16, 0, 0, 0);
-    const QColor review = document.status == QStringLiteral("approved")   ? QColor(kApproved)
+    const QColor review = document.status == QStringLiteral("approved") ? QColor(kDocumentApproved)
                           : document.status == QStringLiteral("rejected") ? errorColor()
                                                                           : QColor();
     auto *reviewChip =
@@ -106,9 +106,9 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     reviewChip->setObjectName(QStringLiteral("document-review-%1").arg(document.id));
     flow->addWidget(reviewChip);
     const bool expired = Account::isExpired(document);
-    auto *expiryChip =
-        new StatusChip(expired ? QStringLiteral("event_busy") : QStringLiteral("event_available"),
-                       Account::expiryLabel(document), expired ? errorColor() : QColor(kApproved));
+    auto *expiryChip = new StatusChip(
+        expired ? QStringLiteral("event_busy") : QStringLiteral("event_available"),
+        Account::expiryLabel(document), expired ? errorColor() : QColor(kDocumentApproved));
     expiryChip->setObjectName(QStringLiteral("document-expiry-%1").arg(document.id));
     flow->addWidget(expiryChip);
     column->addWidget(chips);

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QColor kGrey(0x64, 0x70, 0x6A);
+const QColor kMetaGrey(0x64, 0x70, 0x6A);
 
 // A panel in one colour with an optional 1 px border in the divider colour.
 class Panel : public ThemedWidget
@@ -184,7 +184,7 @@ QWidget *TicketConversation::_buildMessages()
         auto *time = new TextLabel(Support::shortDateTime(m.createdAt), TextRole::bodySmall);
         time->setObjectName(QStringLiteral("support-message-time"));
         time->setFontSpec(10);
-        time->setColor(kGrey);
+        time->setColor(kMetaGrey);
         time->setVisible(!time->fullText().isEmpty());
         inner->addWidget(time);
         column->addWidget(bubble, 0, own ? Qt::AlignRight : Qt::AlignLeft);

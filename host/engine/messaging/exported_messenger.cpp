@@ -1,21 +1,6 @@
 #include "host/engine/messaging/exported_messenger.h"
 
-namespace {
-
-QByteArray bytesOf(const uint8_t *data, size_t size)
-{
-    if (!data || size == 0) {
-        return {};
-    }
-    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
-}
-
-const uint8_t *dataOf(const QByteArray &bytes)
-{
-    return reinterpret_cast<const uint8_t *>(bytes.constData());
-}
-
-} // namespace
+#include "host/engine/messaging/abi_bytes.h"
 
 ExportedMessenger::ExportedMessenger(BinaryMessenger &messenger) : _messenger(messenger)
 {
@@ -33,10 +18,11 @@ void ExportedMessenger::send(void *context, const char *channel, const uint8_t *
     BinaryReplyHandler onReply;
     if (reply) {
         onReply = [reply, replyContext](const QByteArray &answer) {
-            reply(replyContext, dataOf(answer), size_t(answer.size()));
+            reply(replyContext, MessengerAbi::dataOf(answer), size_t(answer.size()));
         };
     }
-    self->_messenger.send(QString::fromUtf8(channel), bytesOf(message, size), std::move(onReply));
+    self->_messenger.send(QString::fromUtf8(channel), MessengerAbi::bytesOf(message, size),
+                          std::move(onReply));
 }
 
 void ExportedMessenger::setMessageHandler(void *context, const char *channel,
@@ -52,7 +38,7 @@ void ExportedMessenger::setMessageHandler(void *context, const char *channel,
         [handler, handlerContext](const QByteArray &message, const BinaryResponder &responder) {
             // Released by respond(); until then it holds the answer open.
             auto *pending = new BinaryResponder(responder);
-            handler(handlerContext, dataOf(message), size_t(message.size()),
+            handler(handlerContext, MessengerAbi::dataOf(message), size_t(message.size()),
                     reinterpret_cast<VarnelResponse *>(pending));
         });
 }
@@ -63,6 +49,6 @@ void ExportedMessenger::respond(void *, VarnelResponse *response, const uint8_t 
     if (!pending) {
         return;
     }
-    pending->respond(bytesOf(reply, size));
+    pending->respond(MessengerAbi::bytesOf(reply, size));
     delete pending;
 }

@@ -1,25 +1,10 @@
 #include "host/engine/messaging/imported_messenger.h"
 
+#include "host/engine/messaging/abi_bytes.h"
+
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcChannelMessenger)
-
-namespace {
-
-QByteArray bytesOf(const uint8_t *data, size_t size)
-{
-    if (!data || size == 0) {
-        return {};
-    }
-    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
-}
-
-const uint8_t *dataOf(const QByteArray &bytes)
-{
-    return reinterpret_cast<const uint8_t *>(bytes.constData());
-}
-
-} // namespace
 
 ImportedMessenger::ImportedMessenger(const VarnelMessenger *abi)
     : _connection(std::make_shared<Connection>())
@@ -82,8 +67,8 @@ void ImportedMessenger::send(const QString &channel, const QByteArray &message,
         callback = &ImportedMessenger::onReply;
         context = new BinaryReplyHandler(std::move(onReply));
     }
-    abi->send(abi->context, channel.toUtf8().constData(), dataOf(message), size_t(message.size()),
-              callback, context);
+    abi->send(abi->context, channel.toUtf8().constData(), MessengerAbi::dataOf(message),
+              size_t(message.size()), callback, context);
 }
 
 void ImportedMessenger::setMessageHandler(const QString &channel, BinaryMessageHandler handler)
@@ -108,7 +93,7 @@ void ImportedMessenger::setMessageHandler(const QString &channel, BinaryMessageH
 void ImportedMessenger::onReply(void *replyContext, const uint8_t *reply, size_t size)
 {
     std::unique_ptr<BinaryReplyHandler> handler(static_cast<BinaryReplyHandler *>(replyContext));
-    (*handler)(bytesOf(reply, size));
+    (*handler)(MessengerAbi::bytesOf(reply, size));
 }
 
 void ImportedMessenger::onMessage(void *handlerContext, const uint8_t *message, size_t size,
@@ -121,11 +106,11 @@ void ImportedMessenger::onMessage(void *handlerContext, const uint8_t *message, 
     // if the handler drops it, and a disconnect answers whatever is still open.
     BinaryResponder responder(slot->channel, [connection, response](const QByteArray &reply) {
         if (connection->abi && connection->open.remove(response)) {
-            connection->abi->respond(connection->abi->context, response, dataOf(reply),
-                                     size_t(reply.size()));
+            connection->abi->respond(connection->abi->context, response,
+                                     MessengerAbi::dataOf(reply), size_t(reply.size()));
         }
     });
     // A copy: the handler may replace itself, which frees the slot.
     const BinaryMessageHandler handler = slot->handler;
-    handler(bytesOf(message, size), responder);
+    handler(MessengerAbi::bytesOf(message, size), responder);
 }

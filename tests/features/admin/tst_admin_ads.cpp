@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_admin_ads {
+
 using namespace Admin;
 using namespace AdminConsoleTest;
 using StoreTest::jsonReply;
@@ -497,4 +499,7 @@ void TestAdminAds::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminAds)
+
+} // namespace tst_admin_ads
+
 #include "tst_admin_ads.moc"

@@ -32,6 +32,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_impersonation {
+
 using namespace StoreTest;
 
 namespace {
@@ -543,4 +545,7 @@ void TestAdminImpersonation::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminImpersonation)
+
+} // namespace tst_admin_impersonation
+
 #include "tst_admin_impersonation.moc"

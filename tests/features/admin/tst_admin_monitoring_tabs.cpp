@@ -17,6 +17,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_monitoring_tabs {
+
 using namespace StoreTest;
 
 namespace {
@@ -229,4 +231,7 @@ void TestAdminMonitoringTabs::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminMonitoringTabs)
+
+} // namespace tst_admin_monitoring_tabs
+
 #include "tst_admin_monitoring_tabs.moc"

@@ -25,6 +25,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_payments {
+
 using namespace StoreTest;
 
 namespace {
@@ -450,4 +452,7 @@ void TestAdminPayments::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminPayments)
+
+} // namespace tst_admin_payments
+
 #include "tst_admin_payments.moc"

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_admin_plans {
+
 using namespace Admin;
 using namespace AdminConsoleTest;
 using StoreTest::jsonReply;
@@ -591,4 +593,7 @@ void TestAdminPlans::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminPlans)
+
+} // namespace tst_admin_plans
+
 #include "tst_admin_plans.moc"

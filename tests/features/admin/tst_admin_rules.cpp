@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_rules {
+
 using namespace Admin;
 using TestSupport::object;
 
@@ -666,4 +668,7 @@ void TestAdminRules::documentation()
 }
 
 VARNEL_TEST_MAIN(TestAdminRules)
+
+} // namespace tst_admin_rules
+
 #include "tst_admin_rules.moc"

@@ -30,6 +30,8 @@
 #include <QVariantAnimation>
 #include <QtTest>
 
+namespace tst_admin_screen {
+
 using namespace StoreTest;
 
 namespace {
@@ -739,4 +741,7 @@ void TestAdminScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminScreen)
+
+} // namespace tst_admin_screen
+
 #include "tst_admin_screen.moc"

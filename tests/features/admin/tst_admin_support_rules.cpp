@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace tst_admin_support_rules {
+
 using namespace Admin;
 using TestSupport::object;
 
@@ -397,4 +399,7 @@ void TestAdminSupportRules::roles()
 }
 
 VARNEL_TEST_MAIN(TestAdminSupportRules)
+
+} // namespace tst_admin_support_rules
+
 #include "tst_admin_support_rules.moc"

@@ -32,6 +32,8 @@
 
 #include <QtTest>
 
+namespace tst_admin_support_tab {
+
 using namespace StoreTest;
 using Admin::MessagePlacement;
 using Admin::TicketDrafts;
@@ -741,4 +743,7 @@ void TestAdminSupportTab::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdminSupportTab)
+
+} // namespace tst_admin_support_tab
+
 #include "tst_admin_support_tab.moc"

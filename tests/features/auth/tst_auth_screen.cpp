@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace tst_auth_screen {
+
 using namespace StoreTest;
 
 namespace {
@@ -668,4 +670,7 @@ void TestAuthScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAuthScreen)
+
+} // namespace tst_auth_screen
+
 #include "tst_auth_screen.moc"

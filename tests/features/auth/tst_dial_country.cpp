@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+namespace tst_dial_country {
+
 namespace {
 
 DialCountry country(const char *iso2, const char *name, const char *dialCode)
@@ -336,4 +338,7 @@ void TestDialCountry::serverList()
 }
 
 VARNEL_TEST_MAIN(TestDialCountry)
+
+} // namespace tst_dial_country
+
 #include "tst_dial_country.moc"

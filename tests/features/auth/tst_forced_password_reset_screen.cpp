@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_forced_password_reset_screen {
+
 using namespace StoreTest;
 
 namespace {
@@ -280,4 +282,7 @@ void TestForcedPasswordResetScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestForcedPasswordResetScreen)
+
+} // namespace tst_forced_password_reset_screen
+
 #include "tst_forced_password_reset_screen.moc"

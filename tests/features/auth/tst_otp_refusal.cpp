@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace tst_otp_refusal {
+
 namespace {
 
 const QTimeZone kZone(3600);
@@ -143,4 +145,7 @@ void TestOtpRefusal::refusal()
 }
 
 VARNEL_TEST_MAIN(TestOtpRefusal)
+
+} // namespace tst_otp_refusal
+
 #include "tst_otp_refusal.moc"

@@ -24,6 +24,8 @@
 #include <QNetworkReply>
 #include <QtTest>
 
+namespace tst_phone_login_card {
+
 using namespace StoreTest;
 
 namespace {
@@ -889,4 +891,7 @@ void TestPhoneLoginCard::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestPhoneLoginCard)
+
+} // namespace tst_phone_login_card
+
 #include "tst_phone_login_card.moc"

@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <zbar.h>
 
+namespace tst_qr_code {
+
 using namespace zbar;
 
 namespace {
@@ -190,4 +192,7 @@ void TestQrCode::picture()
 }
 
 VARNEL_TEST_MAIN(TestQrCode)
+
+} // namespace tst_qr_code
+
 #include "tst_qr_code.moc"

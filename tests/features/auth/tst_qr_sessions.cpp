@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace tst_qr_sessions {
+
 using namespace StoreTest;
 using TestSupport::await;
 using TestSupport::failureOf;
@@ -148,4 +150,7 @@ void TestQrSessions::demoModeApprovesByItself()
 }
 
 VARNEL_TEST_MAIN(TestQrSessions)
+
+} // namespace tst_qr_sessions
+
 #include "tst_qr_sessions.moc"

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+namespace tst_qr_status_line {
+
 class TstQrStatusLine : public QObject
 {
     Q_OBJECT
@@ -48,4 +50,7 @@ void TstQrStatusLine::heightStaysWhenRefreshAppears()
 }
 
 VARNEL_TEST_MAIN(TstQrStatusLine)
+
+} // namespace tst_qr_status_line
+
 #include "tst_qr_status_line.moc"

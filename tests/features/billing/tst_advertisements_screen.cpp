@@ -26,6 +26,8 @@
 
 #include <QtTest>
 
+namespace tst_advertisements_screen {
+
 using namespace StoreTest;
 using namespace BillingTest;
 
@@ -644,4 +646,7 @@ void TestAdvertisementsScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAdvertisementsScreen)
+
+} // namespace tst_advertisements_screen
+
 #include "tst_advertisements_screen.moc"

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+namespace tst_billing_rules {
+
 using namespace Billing;
 
 namespace {
@@ -455,4 +457,7 @@ void TestBillingRules::chartFigures()
 }
 
 VARNEL_TEST_MAIN(TestBillingRules)
+
+} // namespace tst_billing_rules
+
 #include "tst_billing_rules.moc"

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace tst_billing_screen {
+
 using namespace StoreTest;
 using namespace BillingTest;
 
@@ -356,4 +358,7 @@ void TestBillingScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestBillingScreen)
+
+} // namespace tst_billing_screen
+
 #include "tst_billing_screen.moc"

@@ -4,6 +4,8 @@
 #include "features/board/board_filter.h"
 #include "support/test_support.h"
 
+namespace tst_board_filter {
+
 namespace {
 
 // The server's order is the order of these arrays.
@@ -388,4 +390,7 @@ void TstBoardFilter::shownSort()
 }
 
 VARNEL_TEST_MAIN(TstBoardFilter)
+
+} // namespace tst_board_filter
+
 #include "tst_board_filter.moc"

@@ -29,6 +29,8 @@
 
 #include <QLineEdit>
 
+namespace tst_diruzada_screen {
+
 using namespace StoreTest;
 
 namespace {
@@ -717,4 +719,7 @@ void TstDiruzadaScreen::screenshotsBoard()
 }
 
 VARNEL_TEST_MAIN(TstDiruzadaScreen)
+
+} // namespace tst_diruzada_screen
+
 #include "tst_diruzada_screen.moc"

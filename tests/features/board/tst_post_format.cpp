@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace tst_post_format {
+
 using namespace PostFormat;
 
 class TstPostFormat : public QObject
@@ -223,4 +225,7 @@ void TstPostFormat::onColour()
 }
 
 VARNEL_TEST_MAIN(TstPostFormat)
+
+} // namespace tst_post_format
+
 #include "tst_post_format.moc"

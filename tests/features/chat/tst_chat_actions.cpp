@@ -28,6 +28,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+namespace tst_chat_actions {
+
 using namespace StoreTest;
 
 namespace {
@@ -735,4 +737,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatActions)
+
+} // namespace tst_chat_actions
+
 #include "tst_chat_actions.moc"

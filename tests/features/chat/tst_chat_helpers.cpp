@@ -16,11 +16,13 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-using namespace ChatHelpers;
-using TestSupport::object;
-
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace tst_chat_helpers {
+
+using namespace ChatHelpers;
+using TestSupport::object;
 
 namespace {
 
@@ -597,4 +599,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatHelpers)
+
+} // namespace tst_chat_helpers
+
 #include "tst_chat_helpers.moc"

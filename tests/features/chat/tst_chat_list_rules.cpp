@@ -7,6 +7,8 @@
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
 
+namespace tst_chat_list_rules {
+
 using TestSupport::object;
 
 namespace {
@@ -305,4 +307,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatListRules)
+
+} // namespace tst_chat_list_rules
+
 #include "tst_chat_list_rules.moc"

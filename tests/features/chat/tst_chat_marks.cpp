@@ -5,6 +5,8 @@
 #include "features/chat/chat_marks.h"
 #include "support/test_support.h"
 
+namespace tst_chat_marks {
+
 namespace {
 
 ChatMessage message(qint64 id, qint64 chatId)
@@ -144,4 +146,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatMarks)
+
+} // namespace tst_chat_marks
+
 #include "tst_chat_marks.moc"

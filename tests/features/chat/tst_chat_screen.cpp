@@ -26,6 +26,8 @@
 
 #include <QLineEdit>
 
+namespace tst_chat_screen {
+
 using namespace StoreTest;
 
 namespace {
@@ -721,4 +723,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatScreen)
+
+} // namespace tst_chat_screen
+
 #include "tst_chat_screen.moc"

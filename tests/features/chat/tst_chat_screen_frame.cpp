@@ -21,6 +21,8 @@
 
 #include <QLineEdit>
 
+namespace tst_chat_screen_frame {
+
 using namespace StoreTest;
 
 namespace {
@@ -286,4 +288,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstChatScreenFrame)
+
+} // namespace tst_chat_screen_frame
+
 #include "tst_chat_screen_frame.moc"

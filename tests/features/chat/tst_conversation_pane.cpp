@@ -33,6 +33,8 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+namespace tst_conversation_pane {
+
 using namespace StoreTest;
 
 namespace {
@@ -548,4 +550,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestConversationPane)
+
+} // namespace tst_conversation_pane
+
 #include "tst_conversation_pane.moc"

@@ -24,6 +24,8 @@
 #include <QTextEdit>
 #include <memory>
 
+namespace tst_live_conversation {
+
 namespace {
 
 constexpr qint64 kChat = 401; // between user 1 (Alpentrans) and user 2 (Donau Freight)
@@ -148,4 +150,7 @@ private Q_SLOTS:
 };
 
 VARNEL_TEST_MAIN(TstLiveConversation)
+
+} // namespace tst_live_conversation
+
 #include "tst_live_conversation.moc"

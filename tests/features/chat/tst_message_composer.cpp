@@ -14,6 +14,8 @@
 
 #include <QTextEdit>
 
+namespace tst_message_composer {
+
 using namespace StoreTest;
 
 namespace {
@@ -316,4 +318,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestMessageComposer)
+
+} // namespace tst_message_composer
+
 #include "tst_message_composer.moc"

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+namespace tst_message_list {
+
 namespace {
 
 ChatMessage message(qint64 id, const QString &sender, const QString &body,
@@ -205,4 +207,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestMessageList)
+
+} // namespace tst_message_list
+
 #include "tst_message_list.moc"

@@ -11,6 +11,8 @@
 Q_DECLARE_METATYPE(MessageRules::BubbleContent)
 Q_DECLARE_METATYPE(ChatMessage)
 
+namespace tst_message_rules {
+
 namespace {
 
 ChatMessage message(qint64 id, const QString &body, const QString &sender = QStringLiteral("Ana"))
@@ -300,4 +302,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestMessageRules)
+
+} // namespace tst_message_rules
+
 #include "tst_message_rules.moc"

@@ -31,6 +31,8 @@
 
 #include <QLineEdit>
 
+namespace tst_mobile_chat_page {
+
 using namespace StoreTest;
 
 namespace {
@@ -433,4 +435,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TstMobileChatPage)
+
+} // namespace tst_mobile_chat_page
+
 #include "tst_mobile_chat_page.moc"

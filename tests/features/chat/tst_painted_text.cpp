@@ -7,6 +7,8 @@
 #include "ui/paint.h"
 #include "ui/theme.h"
 
+namespace tst_painted_text {
+
 namespace {
 
 QImage canvas()
@@ -132,4 +134,7 @@ private slots:
 };
 
 VARNEL_TEST_MAIN(TestPaintedText)
+
+} // namespace tst_painted_text
+
 #include "tst_painted_text.moc"

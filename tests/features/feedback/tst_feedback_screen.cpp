@@ -18,6 +18,8 @@
 
 #include <QtTest>
 
+namespace tst_feedback_screen {
+
 using namespace StoreTest;
 using TestSupport::click;
 using TestSupport::shownChild;
@@ -326,4 +328,7 @@ void TestFeedbackScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestFeedbackScreen)
+
+} // namespace tst_feedback_screen
+
 #include "tst_feedback_screen.moc"

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_notification_inbox_screen {
+
 using namespace StoreTest;
 using TestSupport::click;
 using TestSupport::shownChild;
@@ -440,4 +442,7 @@ void TestNotificationInboxScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestNotificationInboxScreen)
+
+} // namespace tst_notification_inbox_screen
+
 #include "tst_notification_inbox_screen.moc"

@@ -24,6 +24,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+namespace tst_my_posts_screen {
+
 using namespace StoreTest;
 using namespace PostDialogDriver;
 
@@ -704,4 +706,7 @@ void TestMyPostsScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestMyPostsScreen)
+
+} // namespace tst_my_posts_screen
+
 #include "tst_my_posts_screen.moc"

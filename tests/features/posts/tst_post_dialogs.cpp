@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QtTest>
 
+namespace tst_post_dialogs {
+
 using namespace StoreTest;
 using namespace PostDialogDriver;
 
@@ -785,4 +787,7 @@ void TestPostDialogs::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestPostDialogs)
+
+} // namespace tst_post_dialogs
+
 #include "tst_post_dialogs.moc"

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+namespace tst_post_forms {
+
 using StoreTest::compact;
 
 namespace {
@@ -406,4 +408,7 @@ void TestPostForms::cardTexts()
 }
 
 VARNEL_TEST_MAIN(TestPostForms)
+
+} // namespace tst_post_forms
+
 #include "tst_post_forms.moc"

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_account_settings {
+
 using namespace StoreTest;
 using namespace SettingsTest;
 using namespace AccountTest;
@@ -704,4 +706,7 @@ void TestAccountSettings::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestAccountSettings)
+
+} // namespace tst_account_settings
+
 #include "tst_account_settings.moc"

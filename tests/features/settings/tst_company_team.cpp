@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace tst_company_team {
+
 using namespace StoreTest;
 using namespace SettingsTest;
 
@@ -513,4 +515,7 @@ void TestCompanyTeam::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestCompanyTeam)
+
+} // namespace tst_company_team
+
 #include "tst_company_team.moc"

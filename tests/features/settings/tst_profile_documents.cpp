@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace tst_profile_documents {
+
 using namespace StoreTest;
 using namespace SettingsTest;
 using namespace AccountTest;
@@ -794,4 +796,7 @@ void TestProfileDocuments::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestProfileDocuments)
+
+} // namespace tst_profile_documents
+
 #include "tst_profile_documents.moc"

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtTest>
 
+namespace tst_settings_rules {
+
 using namespace Settings;
 
 namespace {
@@ -369,4 +371,7 @@ void TestSettingsRules::doodlesDrawnOncePerSizeAndTheme()
 }
 
 VARNEL_TEST_MAIN(TestSettingsRules)
+
+} // namespace tst_settings_rules
+
 #include "tst_settings_rules.moc"

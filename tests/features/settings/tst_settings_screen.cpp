@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace tst_settings_screen {
+
 using namespace StoreTest;
 using namespace SettingsTest;
 
@@ -741,4 +743,7 @@ void TestSettingsScreen::screenshotsSubpages()
 }
 
 VARNEL_TEST_MAIN(TestSettingsScreen)
+
+} // namespace tst_settings_screen
+
 #include "tst_settings_screen.moc"

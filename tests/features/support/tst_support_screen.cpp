@@ -23,6 +23,8 @@
 
 #include <QtTest>
 
+namespace tst_support_screen {
+
 using namespace StoreTest;
 using TestSupport::click;
 using TestSupport::shownChild;
@@ -627,4 +629,7 @@ void TestSupportScreen::screenshots()
 }
 
 VARNEL_TEST_MAIN(TestSupportScreen)
+
+} // namespace tst_support_screen
+
 #include "tst_support_screen.moc"
