@@ -80,6 +80,8 @@ private:
 class ClockAnimation : public QObject
 {
     Q_OBJECT
+    // For code that only knows it as a QObject (the tests wait on it before a screenshot).
+    Q_PROPERTY(bool running READ isRunning)
 public:
     using Curve = double (*)(double);
 

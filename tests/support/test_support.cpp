@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "support/animations.h"
+
 #include "core/errors.h"
 #include "core/json.h"
 #include "devserver/dev_server.h"
@@ -215,6 +217,10 @@ bool isTestFunction(const QMetaMethod &m)
 
 QString saveScreenshot(QWidget &widget, const QString &fileName)
 {
+    // The picture shows the screen at rest: a label that floats up or a tab's indicator that
+    // slides runs to its end first (a test that holds an animation on a manual driver moves
+    // it on itself; one that never ends is pictured as it stands after two seconds).
+    QTest::qWaitFor([&widget] { return animationsSettled(&widget); }, 2000);
     const QString path = QDir(screenshotDir()).filePath(fileName);
     if (!widget.grab().save(path)) {
         return QStringLiteral("could not write %1").arg(path);

@@ -80,9 +80,9 @@ bool drainPostedEvents(int timeoutMs = 5000);
 // Where screenshots go (build/screenshots), created on demand.
 QString screenshotDir();
 
-// Saves a grab of widget as fileName under screenshotDir() and returns what is wrong with
-// what it shows at its present size: every visible label whose text does not fit (cut,
-// elided or clipped by a parent). Empty when all is well, or the reason it could not save.
+// Saves a grab of widget, once its animations have run to their end, as fileName under
+// screenshotDir() and returns what is wrong with what it shows at its present size: every
+// visible label whose text does not fit (cut, elided or clipped by a parent). Empty when all is well, or the reason it could not save.
 // Use VARNEL_SCREENSHOT in a test.
 QString saveScreenshot(QWidget &widget, const QString &fileName);
 

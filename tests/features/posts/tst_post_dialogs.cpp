@@ -7,7 +7,6 @@
 #include "features/posts/post_load_dialog.h"
 #include "features/posts/post_vehicle_dialog.h"
 #include "l10n/localization_scope.h"
-#include "support/animations.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
 #include "ui/dialog_card.h"
@@ -717,8 +716,6 @@ void TestPostDialogs::screenshots()
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
-        // A field just filled floats its label up; the picture shows where it comes to rest.
-        QTRY_VERIFY(TestSupport::animationsSettled(window.get()));
         VARNEL_SCREENSHOT(*window, name);
     };
     const auto closeAll = [this] {
