@@ -24,11 +24,11 @@
 #include <QtTest>
 #include <cmath>
 
-using namespace StoreTest;
-
 Q_DECLARE_METATYPE(ShellSection)
 
 namespace tst_app_shell {
+
+using namespace StoreTest;
 
 namespace {
 
