@@ -220,7 +220,8 @@ QString saveScreenshot(QWidget &widget, const QString &fileName)
     // The picture shows the screen at rest: a label that floats up or a tab's indicator that
     // slides runs to its end first (a test that holds an animation on a manual driver moves
     // it on itself; one that never ends is pictured as it stands after two seconds).
-    QTest::qWaitFor([&widget] { return animationsSettled(&widget); }, 2000);
+    [[maybe_unused]] const bool atRest =
+        QTest::qWaitFor([&widget] { return animationsSettled(&widget); }, 2000);
     const QString path = QDir(screenshotDir()).filePath(fileName);
     if (!widget.grab().save(path)) {
         return QStringLiteral("could not write %1").arg(path);
