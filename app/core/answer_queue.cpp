@@ -132,3 +132,5 @@ void AnswerQueue::_releaseReadingMemory()
     // thread's allocations for the tens of milliseconds in which the answer is applied.
     _trim.start();
 }
+
+#include "moc_answer_queue.cpp"

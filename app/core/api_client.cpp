@@ -710,3 +710,5 @@ QCoro::Task<bool> ApiClient::endImpersonation()
     co_await setCurrentToken(*admin);
     co_return true;
 }
+
+#include "moc_api_client.cpp"

@@ -222,3 +222,5 @@ void AppState::_cancelTimers()
     }
     _typingTimers.clear();
 }
+
+#include "moc_app_state.cpp"

@@ -605,3 +605,5 @@ bool WebSocketRealtimeService::_socketOpen() const
 {
     return _channel && _channel->state() == QAbstractSocket::ConnectedState;
 }
+
+#include "moc_websocket_realtime_service.cpp"

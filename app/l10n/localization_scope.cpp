@@ -20,3 +20,5 @@ void LocalizationScope::setLanguage(const QString &languageCode)
     _current = next;
     emit changed();
 }
+
+#include "moc_localization_scope.cpp"

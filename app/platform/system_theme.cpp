@@ -65,3 +65,5 @@ FixedSystemTheme::FixedSystemTheme(bool dark, QObject *parent) : SystemTheme(par
 {
     setDark(dark);
 }
+
+#include "moc_system_theme.cpp"

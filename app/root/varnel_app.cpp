@@ -193,3 +193,5 @@ QWidget *VarnelApp::_makeHome(Home home)
     }
     return new LaunchScreen(this);
 }
+
+#include "moc_varnel_app.cpp"

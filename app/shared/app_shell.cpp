@@ -533,3 +533,5 @@ QCoro::Task<void> AppShell::_returnToAdmin()
         OverlayHost::of(this)->showSnackBar(failure);
     }
 }
+
+#include "moc_app_shell.cpp"

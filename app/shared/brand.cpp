@@ -125,3 +125,5 @@ void VarnelLogo::paintEvent(QPaintEvent *)
                         size.width(), size.height());
     p.drawImage(target, image);
 }
+
+#include "moc_brand.cpp"

@@ -277,3 +277,5 @@ void ExpandingSearchAction::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
 }
+
+#include "moc_collapsible_page_search.cpp"

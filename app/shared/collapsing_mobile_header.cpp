@@ -378,3 +378,5 @@ void CollapsingMobileHeader::wheelEvent(QWheelEvent *event)
                      event->phase(), event->inverted(), event->source(), event->pointingDevice());
     QApplication::sendEvent(target, &copy);
 }
+
+#include "moc_collapsing_mobile_header.cpp"

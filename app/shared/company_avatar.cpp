@@ -84,3 +84,5 @@ void CompanyAvatar::paintEvent(QPaintEvent *event)
     }
     Avatar::paintEvent(event);
 }
+
+#include "moc_company_avatar.cpp"

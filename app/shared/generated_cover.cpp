@@ -99,3 +99,5 @@ void GeneratedCover::paintEvent(QPaintEvent *)
     }
     // While the picture loads nothing shows.
 }
+
+#include "moc_generated_cover.cpp"

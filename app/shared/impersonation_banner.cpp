@@ -66,3 +66,5 @@ void ImpersonationBanner::_retranslate()
     _tile->setSubtitle(subtitleFor(_impersonation));
     _return->setText(AppLocalizations::current().returnToAdmin());
 }
+
+#include "moc_impersonation_banner.cpp"

@@ -161,3 +161,5 @@ void MobilePageTransition::paintEvent(QPaintEvent *event)
                                   QPointF(-kShadowDx * _direction, 0), kShadowBlur);
     }
 }
+
+#include "moc_mobile_page_transition.cpp"

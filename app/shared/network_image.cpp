@@ -63,3 +63,5 @@ QCoro::Task<void> NetworkImage::_fetch(QString url, QSize target)
     _status = image.isNull() ? Status::failed : Status::loaded;
     emit changed();
 }
+
+#include "moc_network_image.cpp"

@@ -251,3 +251,5 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
 }
 
 #include "network_image_loader.moc"
+
+#include "moc_network_image_loader.cpp"

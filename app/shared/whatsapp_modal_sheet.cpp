@@ -370,3 +370,5 @@ QCoro::Task<QVariant> showWhatsappModalSheet(QWidget *child, QWidget *context, c
 }
 
 #include "whatsapp_modal_sheet.moc"
+
+#include "moc_whatsapp_modal_sheet.cpp"

@@ -181,3 +181,5 @@ void ClockAnimation::_setRunning(bool running)
         _clock->release();
     }
 }
+
+#include "moc_animation_clock.cpp"

@@ -348,3 +348,5 @@ void AutocompleteField::moveEvent(QMoveEvent *event)
         _updatePopup();
     }
 }
+
+#include "moc_autocomplete_field.cpp"

@@ -122,3 +122,5 @@ void Avatar::paintEvent(QPaintEvent *)
     }
     p.drawPixmap(circle.topLeft(), _rendered);
 }
+
+#include "moc_avatar.cpp"

@@ -100,3 +100,5 @@ void Badge::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignCenter, _text);
     }
 }
+
+#include "moc_badge.cpp"

@@ -248,3 +248,5 @@ bool BarChart::event(QEvent *event)
     }
     return ThemedWidget::event(event);
 }
+
+#include "moc_bar_chart.cpp"

@@ -240,3 +240,5 @@ void Button::paintEvent(QPaintEvent *)
         Paint::elidedText(p, textRect, Qt::AlignLeft | Qt::AlignVCenter, _text);
     }
 }
+
+#include "moc_button.cpp"

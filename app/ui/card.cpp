@@ -282,3 +282,5 @@ void Card::paintEvent(QPaintEvent *)
         paintFrame(p, box, frame);
     }
 }
+
+#include "moc_card.cpp"

@@ -114,3 +114,5 @@ void Checkbox::paintEvent(QPaintEvent *)
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _label);
     }
 }
+
+#include "moc_checkbox.cpp"

@@ -151,3 +151,5 @@ void Chip::paintEvent(QPaintEvent *)
     Paint::elidedText(p, QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                       _label);
 }
+
+#include "moc_chip.cpp"

@@ -120,3 +120,5 @@ void CircularProgress::paintEvent(QPaintEvent *)
     p.setPen(pen);
     p.drawArc(box, int(std::lround((90 - turn - head) * 16)), -int(std::lround(sweep * 16)));
 }
+
+#include "moc_circular_progress.cpp"

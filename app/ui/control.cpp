@@ -128,3 +128,5 @@ void Control::focusOutEvent(QFocusEvent *event)
     update();
     ThemedWidget::focusOutEvent(event);
 }
+
+#include "moc_control.cpp"

@@ -272,3 +272,5 @@ void DataList::_bindDefault(QWidget *widget, const QModelIndex &index)
     metaLabel->setText(meta);
     metaLabel->setVisible(!meta.isEmpty());
 }
+
+#include "moc_data_list.cpp"

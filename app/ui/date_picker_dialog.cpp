@@ -337,3 +337,5 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::pick(QWidget *context, const
     }
     co_return answer.toDate();
 }
+
+#include "moc_date_picker_dialog.cpp"

@@ -80,3 +80,5 @@ void DetailSection::paintEvent(QPaintEvent *)
     p.setPen(QPen(theme().color(ColorRole::divider), 1));
     p.drawPath(box);
 }
+
+#include "moc_detail_section.cpp"

@@ -200,3 +200,5 @@ QCoro::Task<void> DialogCard::inform(QWidget *context, const QString &title, con
     OverlayEntry *entry = OverlayHost::of(context)->showDialog(card);
     co_await entry->result();
 }
+
+#include "moc_dialog_card.cpp"

@@ -56,3 +56,5 @@ void Divider::paintEvent(QPaintEvent *)
                    c);
     }
 }
+
+#include "moc_divider.cpp"

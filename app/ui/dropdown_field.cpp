@@ -181,3 +181,5 @@ void DropdownField::focusOutEvent(QFocusEvent *event)
     _field->setFocusedLook(_entry != nullptr);
     ThemedWidget::focusOutEvent(event);
 }
+
+#include "moc_dropdown_field.cpp"

@@ -95,3 +95,5 @@ bool ExpandableCard::eventFilter(QObject *watched, QEvent *event)
     }
     return Card::eventFilter(watched, event);
 }
+
+#include "moc_expandable_card.cpp"

@@ -457,3 +457,5 @@ void FloatingNavBar::paintEvent(QPaintEvent *event)
     p.setBrush(Qt::NoBrush);
     p.drawPath(Paint::roundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), kRadius));
 }
+
+#include "moc_floating_nav_bar.cpp"

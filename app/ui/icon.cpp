@@ -124,3 +124,5 @@ void Icon::paintEvent(QPaintEvent *)
     }
     paint(p, QRectF(rect()), _name, c);
 }
+
+#include "moc_icon.cpp"

@@ -234,3 +234,5 @@ void IconButton::paintEvent(QPaintEvent *)
                     col.content);
     }
 }
+
+#include "moc_icon_button.cpp"

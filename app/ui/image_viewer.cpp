@@ -269,3 +269,5 @@ void ImageViewer::keyPressEvent(QKeyEvent *event)
         ThemedWidget::keyPressEvent(event);
     }
 }
+
+#include "moc_image_viewer.cpp"

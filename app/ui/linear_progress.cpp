@@ -82,3 +82,5 @@ void LinearProgress::paintEvent(QPaintEvent *)
     const QRectF bar = QRectF(left, track.top(), barWidth, track.height()).intersected(track);
     p.drawPath(Paint::roundedRect(bar, r));
 }
+
+#include "moc_linear_progress.cpp"

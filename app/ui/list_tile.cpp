@@ -166,3 +166,5 @@ void ListTile::paintEvent(QPaintEvent *)
         p.fillRect(rect(), withOpacity(c.onSurface, stateOpacity()));
     }
 }
+
+#include "moc_list_tile.cpp"

@@ -133,3 +133,5 @@ void NavigationRail::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), theme().isDark() ? _dark : _light);
 }
+
+#include "moc_navigation_rail.cpp"

@@ -532,3 +532,5 @@ void OverlayHost::clearSnackBars()
         bar->deleteLater();
     }
 }
+
+#include "moc_overlay_host.cpp"

@@ -338,3 +338,5 @@ bool PageStack::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+#include "moc_page_stack.cpp"

@@ -254,3 +254,5 @@ void PdfViewer::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), colors().surface);
 }
+
+#include "moc_pdf_viewer.cpp"

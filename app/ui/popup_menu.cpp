@@ -494,3 +494,5 @@ QCoro::Task<QString> PopupMenu::exec(QWidget *anchor)
     const QVariant answer = co_await entry->result();
     co_return answer.toString();
 }
+
+#include "moc_popup_menu.cpp"

@@ -200,3 +200,5 @@ void RadioGroup::keyPressEvent(QKeyEvent *event)
         }
     }
 }
+
+#include "moc_radio_group.cpp"

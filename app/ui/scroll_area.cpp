@@ -22,3 +22,5 @@ void ScrollArea::setContent(QWidget *content)
     setWidget(content);
     content->setAutoFillBackground(false);
 }
+
+#include "moc_scroll_area.cpp"

@@ -52,3 +52,5 @@ void ScrollBar::paintEvent(QPaintEvent *)
     const double opacity = isSliderDown() ? 0.6 : _hover ? 0.45 : 0.28;
     p.fillPath(Paint::roundedRect(handle, Radius::full), withOpacity(c.onSurfaceVariant, opacity));
 }
+
+#include "moc_scroll_bar.cpp"

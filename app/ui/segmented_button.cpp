@@ -262,3 +262,5 @@ void SegmentedButton::keyPressEvent(QKeyEvent *event)
         ThemedWidget::keyPressEvent(event);
     }
 }
+
+#include "moc_segmented_button.cpp"

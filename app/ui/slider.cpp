@@ -180,3 +180,5 @@ void Slider::keyPressEvent(QKeyEvent *event)
     _setFromUser(next);
     emit changeCommitted(_value);
 }
+
+#include "moc_slider.cpp"

@@ -113,3 +113,5 @@ void SnackBar::mouseReleaseEvent(QMouseEvent *event)
         triggerAction();
     }
 }
+
+#include "moc_snack_bar.cpp"

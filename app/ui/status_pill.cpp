@@ -149,3 +149,5 @@ void TinyChip::mouseReleaseEvent(QMouseEvent *event)
     }
     ThemedWidget::mouseReleaseEvent(event);
 }
+
+#include "moc_status_pill.cpp"

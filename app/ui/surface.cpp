@@ -41,3 +41,5 @@ void Surface::paintEvent(QPaintEvent *)
         p.fillRect(rect(), c);
     }
 }
+
+#include "moc_surface.cpp"

@@ -99,3 +99,5 @@ void Switch::paintEvent(QPaintEvent *)
         Paint::focusRing(p, track, 16);
     }
 }
+
+#include "moc_switch.cpp"

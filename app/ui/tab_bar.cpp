@@ -292,3 +292,5 @@ void TabBar::resizeEvent(QResizeEvent *event)
     _setScroll(_scroll);
     _indicatorFrom = {};
 }
+
+#include "moc_tab_bar.cpp"

@@ -723,3 +723,5 @@ void TextField::paintEvent(QPaintEvent *)
         }
     }
 }
+
+#include "moc_text_field.cpp"

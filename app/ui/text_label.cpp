@@ -227,3 +227,5 @@ void TextLabel::_apply()
     pal.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     setPalette(pal);
 }
+
+#include "moc_text_label.cpp"

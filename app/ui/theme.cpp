@@ -533,3 +533,5 @@ QColor Theme::color(ColorRole role) const
     }
     return c.onSurface;
 }
+
+#include "moc_theme.cpp"

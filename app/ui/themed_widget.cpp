@@ -25,3 +25,5 @@ void ThemedWidget::repaintWindowsOnThemeChange()
         }
     });
 }
+
+#include "moc_themed_widget.cpp"

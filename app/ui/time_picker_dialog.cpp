@@ -328,3 +328,5 @@ QCoro::Task<std::optional<QTime>> TimePickerDialog::pick(QWidget *context, const
     }
     co_return answer.toTime();
 }
+
+#include "moc_time_picker_dialog.cpp"

@@ -129,3 +129,5 @@ void Tooltip::paintEvent(QPaintEvent *)
     p.setFont(theme().font(TextRole::bodySmall));
     p.drawText(rect().adjusted(8, 4, -8, -4), Qt::AlignCenter | Qt::TextWordWrap, _text);
 }
+
+#include "moc_tooltip.cpp"

@@ -1068,3 +1068,5 @@ void VirtualList::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
 }
+
+#include "moc_virtual_list.cpp"

@@ -392,3 +392,5 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     tab->reload();
     return tab;
 }
+
+#include "moc_admin_ads_tab.cpp"

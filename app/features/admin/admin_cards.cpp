@@ -303,3 +303,5 @@ QStringList AdminReportSummary::texts() const
     }
     return out;
 }
+
+#include "moc_admin_cards.cpp"

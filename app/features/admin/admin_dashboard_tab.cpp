@@ -160,3 +160,5 @@ QWidget *makeSectionHeading(const QString &text)
     label->setContentsMargins(0, 18, 0, 8);
     return label;
 }
+
+#include "moc_admin_dashboard_tab.cpp"

@@ -95,3 +95,5 @@ QCoro::Task<void> AdminFormDialog::save()
     }
     close(QStringLiteral("saved"));
 }
+
+#include "moc_admin_form_dialog.cpp"

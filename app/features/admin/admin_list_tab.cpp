@@ -300,3 +300,5 @@ QList<Json::Object> AdminListTab::shownRows() const
     }
     return out;
 }
+
+#include "moc_admin_list_tab.cpp"

@@ -358,3 +358,5 @@ QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
     }
     return out;
 }
+
+#include "moc_admin_page.cpp"

@@ -228,3 +228,5 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
     tab->reload();
     return tab;
 }
+
+#include "moc_admin_payments_tab.cpp"

@@ -260,3 +260,5 @@ AdminListTab *makePlansTab(AdminScreen &screen)
     tab->reload();
     return tab;
 }
+
+#include "moc_admin_plans_tab.cpp"

@@ -505,3 +505,5 @@ bool AdminScreen::hasUserActionHandler(const QString &id) const
 {
     return _userHandlers.contains(id);
 }
+
+#include "moc_admin_screen.cpp"

@@ -217,3 +217,5 @@ QString feedbackReviewPath(const FeedbackEntry &entry)
 }
 
 } // namespace Admin
+
+#include "moc_admin_support_rules.cpp"

@@ -292,3 +292,5 @@ QWidget *makeSupportTab(AdminScreen &screen)
 {
     return new AdminSupportTab(screen.state());
 }
+
+#include "moc_admin_support_tab.cpp"

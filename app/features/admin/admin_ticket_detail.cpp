@@ -399,3 +399,5 @@ QCoro::Task<void> AdminTicketDetail::_change(QString field, QString value)
     _priority->setValue(_ticket.priority);
     _status->setValue(_ticket.status);
 }
+
+#include "moc_admin_ticket_detail.cpp"

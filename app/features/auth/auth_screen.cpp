@@ -468,3 +468,5 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
     _qrError = errorText(failure);
     _rebuild();
 }
+
+#include "moc_auth_screen.cpp"

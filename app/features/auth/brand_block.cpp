@@ -34,3 +34,5 @@ void BrandBlock::_retranslate()
 {
     _tagline->setText(AppLocalizations::current().privateFreightNetwork());
 }
+
+#include "moc_brand_block.cpp"

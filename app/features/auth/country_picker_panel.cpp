@@ -182,3 +182,5 @@ void CountryPickerPanel::showEvent(QShowEvent *event)
     // Focused when it opens, once the overlay has placed it.
     QTimer::singleShot(0, this, [this] { _search->focusEditor(); });
 }
+
+#include "moc_country_picker_panel.cpp"

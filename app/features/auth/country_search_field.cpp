@@ -200,3 +200,5 @@ void CountrySearchField::paintEvent(QPaintEvent *)
                    lfm.elidedText(_label, Qt::ElideRight, labelRect.width()));
     }
 }
+
+#include "moc_country_search_field.cpp"

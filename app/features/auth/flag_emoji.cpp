@@ -44,3 +44,5 @@ void FlagEmoji::paintEvent(QPaintEvent *)
     painter.setFont(_font());
     painter.drawText(rect(), Qt::AlignCenter, _flag);
 }
+
+#include "moc_flag_emoji.cpp"

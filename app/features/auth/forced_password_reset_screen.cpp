@@ -174,3 +174,5 @@ void ForcedPasswordResetScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), theme().data().scaffoldBackground);
 }
+
+#include "moc_forced_password_reset_screen.cpp"

@@ -35,3 +35,5 @@ void LoginStep::paintEvent(QPaintEvent *)
     painter.setFont(theme().font(12, 900));
     painter.drawText(circle, Qt::AlignCenter, QString::number(_number));
 }
+
+#include "moc_login_step.cpp"

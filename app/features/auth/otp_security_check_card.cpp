@@ -46,3 +46,5 @@ void OtpSecurityCheckCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(withOpacity(primary, 0.24), 1));
     p.drawPath(shape);
 }
+
+#include "moc_otp_security_check_card.cpp"

@@ -88,3 +88,5 @@ void QrCodeBox::paintEvent(QPaintEvent *)
         painter.drawImage(_squareRect().topLeft(), code);
     }
 }
+
+#include "moc_qr_code_box.cpp"

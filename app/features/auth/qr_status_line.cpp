@@ -109,3 +109,5 @@ void QrStatusLine::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(Paint::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8));
 }
+
+#include "moc_qr_status_line.cpp"

@@ -18,3 +18,5 @@ WideBrandHeader::WideBrandHeader(QWidget *parent) : QWidget(parent)
     row->addWidget(word);
     row->addStretch(1);
 }
+
+#include "moc_wide_brand_header.cpp"

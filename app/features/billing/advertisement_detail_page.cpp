@@ -333,3 +333,5 @@ QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
         _render();
     }
 }
+
+#include "moc_advertisement_detail_page.cpp"

@@ -291,3 +291,5 @@ QCoro::Task<void> AdvertisementDialog::_create()
         close(QStringLiteral("created"));
     }
 }
+
+#include "moc_advertisement_dialog.cpp"

@@ -577,3 +577,5 @@ void AdvertisementsScreen::_showSnack(const QString &text)
 {
     OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
 }
+
+#include "moc_advertisements_screen.cpp"

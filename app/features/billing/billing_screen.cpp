@@ -658,3 +658,5 @@ void BillingScreen::_showSnack(const QString &text)
 {
     OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
 }
+
+#include "moc_billing_screen.cpp"

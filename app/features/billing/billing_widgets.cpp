@@ -290,3 +290,5 @@ Button *AdvertisementCard::button(const QString &action) const
 {
     return _buttons.value(action);
 }
+
+#include "moc_billing_widgets.cpp"

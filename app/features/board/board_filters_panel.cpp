@@ -383,3 +383,5 @@ SaveFilterDialog::SaveFilterDialog(const QString &name, QWidget *parent) : QWidg
     row->addWidget(_push);
     column->addLayout(row);
 }
+
+#include "moc_board_filters_panel.cpp"

@@ -176,3 +176,5 @@ QCoro::Task<void> BoardState::_contact(QString key, std::optional<qint64> advert
         openChat();
     }
 }
+
+#include "moc_board_state.cpp"

@@ -609,3 +609,5 @@ int BoardView::estimatedRowHeight(int kind) const
         return 56;
     }
 }
+
+#include "moc_board_view.cpp"

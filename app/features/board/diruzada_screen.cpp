@@ -547,3 +547,5 @@ void DiruzadaScreen::syncCompactTitle(qint64 offset)
         _syncMobileHeader();
     }
 }
+
+#include "moc_diruzada_screen.cpp"

@@ -427,3 +427,5 @@ void VehicleCard::bind(const VehiclePost &vehicle, const CardBinding &binding)
     layout()->invalidate();
     updateGeometry();
 }
+
+#include "moc_post_cards.cpp"

@@ -313,3 +313,5 @@ void BannerPlaceholder::paintEvent(QPaintEvent *)
     p.setBrush(withOpacity(c.surfaceContainerHighest, 0.55));
     p.drawRoundedRect(box, 8, 8);
 }
+
+#include "moc_sponsored_banner.cpp"

@@ -237,3 +237,5 @@ QCoro::Task<void> download(QPointer<QWidget> place, AppState *state, FileDialogs
 }
 
 } // namespace AttachmentFlows
+
+#include "moc_attachment_view.cpp"

@@ -93,3 +93,5 @@ void ChatActionsMenu::choose(const QString &value)
         run(h.onDelete);
     }
 }
+
+#include "moc_chat_actions_menu.cpp"

@@ -65,3 +65,5 @@ QString ChatEmptyState::privacyText() const
 {
     return _privacy->fullText();
 }
+
+#include "moc_chat_empty_state.cpp"

@@ -205,3 +205,5 @@ QSize ChatFilterChips::sizeHint() const
     const int chipHeight = _chips.isEmpty() ? 32 : _chips.first()->sizeHint().height();
     return {320, chipHeight + kBarRoom + 4};
 }
+
+#include "moc_chat_filter_chips.cpp"

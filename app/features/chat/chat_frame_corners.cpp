@@ -75,3 +75,5 @@ void ChatFrameCorners::paintEvent(QPaintEvent *)
         p.drawPath(Paint::roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), _radius - 0.5));
     }
 }
+
+#include "moc_chat_frame_corners.cpp"

@@ -123,3 +123,5 @@ void ChatMarksHolder::set(ChatMarks next)
     _marks = std::move(next);
     emit changed();
 }
+
+#include "moc_chat_marks.cpp"

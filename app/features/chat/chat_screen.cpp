@@ -597,3 +597,5 @@ void ChatScreen::_syncCompactChatTitle(qint64 offset)
         _header->setCollapsed(compact);
     }
 }
+
+#include "moc_chat_screen.cpp"

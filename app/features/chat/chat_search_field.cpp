@@ -58,3 +58,5 @@ void ChatSearchField::_runSearch(const QString &text)
     // A failed search keeps the store's list and is not reported.
     ChatTasks::runUnwatched(_state.refreshChats(text), QStringLiteral("Chat search"));
 }
+
+#include "moc_chat_search_field.cpp"

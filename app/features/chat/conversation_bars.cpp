@@ -129,3 +129,5 @@ QString SelectionToolbar::countText() const
 {
     return _count->fullText();
 }
+
+#include "moc_conversation_bars.cpp"

@@ -91,3 +91,5 @@ QString ConversationHeader::initials() const
 {
     return _avatar ? _avatar->initials() : QString();
 }
+
+#include "moc_conversation_header.cpp"

@@ -279,3 +279,5 @@ int ConversationList::estimatedRowHeight(int kind) const
         return 70;
     }
 }
+
+#include "moc_conversation_list.cpp"

@@ -331,3 +331,5 @@ void ConversationPane::_onAction(const QString &action, const ChatMessage &messa
         (*handler)(message);
     }
 }
+
+#include "moc_conversation_pane.cpp"

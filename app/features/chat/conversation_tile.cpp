@@ -248,3 +248,5 @@ void ConversationTile::_render(QPainter &p)
         }
     }
 }
+
+#include "moc_conversation_tile.cpp"

@@ -682,3 +682,5 @@ void ReactionPicker::paintEvent(QPaintEvent *)
     p.setBrush(PopupMenu::menuSurfaceColor());
     p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
+
+#include "moc_message_bubble.cpp"

@@ -382,3 +382,5 @@ bool MessageComposer::eventFilter(QObject *watched, QEvent *event)
     }
     return ThemedWidget::eventFilter(watched, event);
 }
+
+#include "moc_message_composer.cpp"

@@ -509,3 +509,5 @@ void MessageList::_paintWallpaper(QPainter &p, const QRect &r)
     p.drawPixmap(r, _doodleCache,
                  QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
 }
+
+#include "moc_message_list.cpp"

@@ -312,3 +312,5 @@ void MobileChatConversationPage::_toggleMessageSearch()
     _pane->setSearchOpen(!_pane->isSearchOpen());
     _header->setSearchVisible(_pane->isSearchOpen());
 }
+
+#include "moc_mobile_chat_conversation_page.cpp"

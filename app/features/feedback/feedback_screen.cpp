@@ -448,3 +448,5 @@ QCoro::Task<void> FeedbackScreen::submit()
         OverlayHost::of(this)->showSnackBar(QStringLiteral("Feedback submitted."), {}, {}, 4000);
     }
 }
+
+#include "moc_feedback_screen.cpp"

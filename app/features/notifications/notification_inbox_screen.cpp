@@ -514,3 +514,5 @@ QCoro::Task<void> NotificationInboxScreen::_open(AppNotification notification)
         self->_onOpenLink(*notification.deepLink);
     }
 }
+
+#include "moc_notification_inbox_screen.cpp"

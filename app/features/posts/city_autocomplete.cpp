@@ -39,3 +39,5 @@ CityAutocomplete::CityAutocomplete(AppState &state, const QString &label, QWidge
             });
     connect(textField(), &TextField::textEdited, this, &CityAutocomplete::cityTextEdited);
 }
+
+#include "moc_city_autocomplete.cpp"

@@ -149,3 +149,5 @@ void MyPostsPage::_placeEmpty()
     const int h = std::max(180, height() - top - 16);
     _emptyPanel->setGeometry((width() - w) / 2, top, w, h);
 }
+
+#include "moc_my_posts_page.cpp"

@@ -665,3 +665,5 @@ QCoro::Task<void> MyPostsScreen::_postAction(PostKind kind, qint64 id, QString a
         _refresh(true);
     }
 }
+
+#include "moc_my_posts_screen.cpp"

@@ -308,3 +308,5 @@ void PostsKindPill::paintEvent(QPaintEvent *)
     p.setBrush(c.secondaryContainer);
     p.drawRoundedRect(highlight, highlight.height() / 2, highlight.height() / 2);
 }
+
+#include "moc_my_posts_widgets.cpp"

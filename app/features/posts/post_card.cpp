@@ -137,3 +137,5 @@ void PostCard::_openMenu()
     });
     menu->popup(_menu);
 }
+
+#include "moc_post_card.cpp"

@@ -78,3 +78,5 @@ bool PostDateField::eventFilter(QObject *watched, QEvent *event)
     }
     return ThemedWidget::eventFilter(watched, event);
 }
+
+#include "moc_post_date_field.cpp"

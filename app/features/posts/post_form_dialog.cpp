@@ -266,3 +266,5 @@ QCoro::Task<void> showPostFormDialog(QWidget *context, PostFormDialog *dialog, i
     QCoro::Task<QVariant> result = entry->result();
     co_await std::move(result);
 }
+
+#include "moc_post_form_dialog.cpp"

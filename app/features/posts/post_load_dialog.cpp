@@ -309,3 +309,5 @@ QCoro::Task<void> showPostLoadDialog(QWidget *context, AppState &state,
     auto *dialog = new PostLoadDialog(state, std::move(load), std::move(onOpenBilling));
     return showPostFormDialog(context, dialog, PostLoadDialog::kContentWidth);
 }
+
+#include "moc_post_load_dialog.cpp"

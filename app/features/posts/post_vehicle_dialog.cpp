@@ -216,3 +216,5 @@ QCoro::Task<void> showPostVehicleDialog(QWidget *context, AppState &state,
     auto *dialog = new PostVehicleDialog(state, std::move(vehicle), std::move(onOpenBilling));
     return showPostFormDialog(context, dialog, PostVehicleDialog::kContentWidth);
 }
+
+#include "moc_post_vehicle_dialog.cpp"

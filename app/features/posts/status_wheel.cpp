@@ -204,3 +204,5 @@ QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
     }
     co_return answer.toString();
 }
+
+#include "moc_status_wheel.cpp"

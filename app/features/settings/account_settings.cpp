@@ -563,3 +563,5 @@ QCoro::Task<void> AccountSettings::_showPasskeysDialog()
     QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(dialog, true, 600)->result();
     co_await std::move(waiting);
 }
+
+#include "moc_account_settings.cpp"

@@ -104,3 +104,5 @@ void ActivityLogScreen::_build()
     }
     _column->addStretch(1);
 }
+
+#include "moc_activity_log_screen.cpp"

@@ -178,3 +178,5 @@ void HelpSettings::build()
         QStringLiteral("settings-link-feedback"), QStringLiteral("feedback"), t.feedback(),
         QStringLiteral("Send ideas, report bugs and track review status"), _onOpenFeedback)));
 }
+
+#include "moc_business_help_sections.cpp"

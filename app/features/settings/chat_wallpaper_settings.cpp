@@ -253,3 +253,5 @@ void ChatWallpaperSettings::sync()
     }
     _preview->setLook(current.colorFor(Theme::instance().isDark()), p.chatWallpaperDoodles);
 }
+
+#include "moc_chat_wallpaper_settings.cpp"

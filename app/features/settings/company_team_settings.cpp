@@ -612,3 +612,5 @@ void CompanyTeamSettings::_showSnack(const QString &text)
 {
     OverlayHost::of(this)->showSnackBar(text, {}, {}, 4000);
 }
+
+#include "moc_company_team_settings.cpp"

@@ -208,3 +208,5 @@ QCoro::Task<void> preview(AppState &state, QWidget *context, CompanyDocument doc
 }
 
 } // namespace DocumentFlows
+
+#include "moc_document_flows.cpp"

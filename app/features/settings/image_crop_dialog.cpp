@@ -179,3 +179,5 @@ QCoro::Task<std::optional<QByteArray>> ImageCropDialog::run(QWidget *context, QS
     }
     co_return answer.toByteArray();
 }
+
+#include "moc_image_crop_dialog.cpp"

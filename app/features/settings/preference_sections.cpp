@@ -413,3 +413,5 @@ void NotificationSettings::sync()
         target->setChecked(p.*flag);
     }
 }
+
+#include "moc_preference_sections.cpp"

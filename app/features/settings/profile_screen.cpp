@@ -614,3 +614,5 @@ void ProfileScreen::_uploadDocument(std::optional<CompanyDocument> replaces)
                                                 }),
                           QStringLiteral("Document upload"));
 }
+
+#include "moc_profile_screen.cpp"

@@ -379,3 +379,5 @@ QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
         }
     }
 }
+
+#include "moc_security_dialogs.cpp"

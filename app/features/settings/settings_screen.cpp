@@ -480,3 +480,5 @@ void SettingsScreen::_popPage()
     // The root page stays; a pop with nothing pushed is ignored.
     _pages->pop();
 }
+
+#include "moc_settings_screen.cpp"

@@ -451,3 +451,5 @@ void SettingsPlaceholder::setCompact(bool compact)
 {
     _bar->setVisible(!compact);
 }
+
+#include "moc_settings_views.cpp"

@@ -269,3 +269,5 @@ void VerificationDocumentsSettings::_showDocument(const CompanyDocument &documen
     Settings::runDetached(DocumentFlows::preview(_state, this, document),
                           QStringLiteral("Document preview"));
 }
+
+#include "moc_verification_documents_settings.cpp"

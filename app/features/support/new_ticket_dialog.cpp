@@ -199,3 +199,5 @@ QCoro::Task<void> NewTicketDialog::_create()
     }
     close(QVariant::fromValue(id.value_or(0)));
 }
+
+#include "moc_new_ticket_dialog.cpp"

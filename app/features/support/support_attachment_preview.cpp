@@ -99,3 +99,5 @@ QCoro::Task<void> SupportAttachmentPreview::_download()
         OverlayHost::of(this)->showSnackBar(QStringLiteral("File saved."), {}, {}, 4000);
     }
 }
+
+#include "moc_support_attachment_preview.cpp"

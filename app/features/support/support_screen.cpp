@@ -556,3 +556,5 @@ QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
         }
     }
 }
+
+#include "moc_support_screen.cpp"

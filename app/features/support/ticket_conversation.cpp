@@ -318,3 +318,5 @@ QCoro::Task<void> TicketConversation::_send()
     }
     _setSending(false);
 }
+
+#include "moc_ticket_conversation.cpp"
