@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int kHeight = 40;
-constexpr int kIcon = 18;
+constexpr int kSegmentIcon = 18;
 } // namespace
 
 SegmentedButton::SegmentedButton(QWidget *parent) : ThemedWidget(parent)
@@ -78,7 +78,7 @@ QSize SegmentedButton::sizeHint() const
     for (const Segment &s : _segments) {
         int w = fm.horizontalAdvance(s.label) + 24;
         if (!s.icon.isEmpty() || _showSelectedIcon) {
-            w += kIcon + 8;
+            w += kSegmentIcon + 8;
         }
         widest = std::max(widest, w);
     }
@@ -178,11 +178,11 @@ void SegmentedButton::paintEvent(QPaintEvent *)
         const QString icon = (selected && _showSelectedIcon) ? QStringLiteral("check") : s.icon;
         const int textW = fm.horizontalAdvance(s.label);
         const int contentW =
-            std::min(int(r.width()) - 16, textW + (icon.isEmpty() ? 0 : kIcon + 8));
+            std::min(int(r.width()) - 16, textW + (icon.isEmpty() ? 0 : kSegmentIcon + 8));
         double x = r.left() + (r.width() - contentW) / 2.0;
         if (!icon.isEmpty()) {
-            Icon::paint(p, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), icon, content);
-            x += kIcon + 8;
+            Icon::paint(p, QRectF(x, (height() - kSegmentIcon) / 2.0, kSegmentIcon, kSegmentIcon), icon, content);
+            x += kSegmentIcon + 8;
         }
         p.setPen(content);
         Paint::elidedText(p, QRectF(x, 0, r.right() - 8 - x, height()),
