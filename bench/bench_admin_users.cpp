@@ -3,6 +3,7 @@
 // list with the live card widgets they need. Fails when a figure misses its goal by far
 // (twice the goal), so a slow machine does not fail it.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_screen.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_admin_users {
 
 using namespace StoreTest;
 
@@ -70,7 +73,7 @@ QByteArray fiveThousandUsers()
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
@@ -143,3 +146,7 @@ int main(int argc, char **argv)
     const bool ok = keyP50 <= 16 && scrollP50 <= 4 && maxLive < 100;
     return ok ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_admin_users

@@ -5,6 +5,7 @@
 // screen) instead of their placeholders. Prints median and p95 in ms a frame; the goal is
 // at most 8 ms.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "shared/app_shell.h"
 #include "shared/mobile_page_transition.h"
@@ -24,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_app_shell {
 
 namespace {
 
@@ -89,7 +92,7 @@ void flush()
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
@@ -222,3 +225,7 @@ int main(int argc, char **argv)
     std::printf(ok ? "goal met: p95 <= 8 ms a frame\n" : "goal missed: p95 above 8 ms\n");
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_app_shell

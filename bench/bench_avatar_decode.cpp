@@ -7,6 +7,7 @@
 // a busy machine includes waiting for a core) and as the UI thread's CPU time between them
 // (its own work). Fails when the median round's longest stall of work exceeds 4 ms.
 
+#include "bench_main.h"
 #include "devserver/dev_server.h"
 #include "shared/company_avatar.h"
 #include "shared/network_image_loader.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+namespace bench_avatar_decode {
 
 namespace {
 
@@ -106,7 +109,7 @@ double median(std::vector<double> v)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Fonts::load();
@@ -227,3 +230,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_avatar_decode

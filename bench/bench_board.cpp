@@ -8,6 +8,7 @@
 // program, so that the memory figure is the client's alone. Fails when a figure misses
 // its goal by far (twice the goal), so a slow machine does not fail it.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "devserver/board_seed.h"
 #include "features/board/board_state.h"
@@ -28,6 +29,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+namespace bench_board {
 
 using namespace StoreTest;
 
@@ -241,7 +244,7 @@ int runClient(const QString &baseUrl, const QString &token)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
@@ -263,10 +266,13 @@ int main(int argc, char **argv)
         exitCode = st == QProcess::NormalExit ? code : -1;
         done = true;
     });
+    // The client is this benchmark again, of the program that holds all of them:
+    // `benches bench_board --client <server> <token>`.
+    QStringList clientArgs{QStringLiteral("bench_board"), QStringLiteral("--client"),
+                           server.baseUrl(), server.issueToken(1)};
+    QString program = QCoreApplication::applicationFilePath();
     // VARNEL_BENCH_CLIENT_TOOL runs the client under a tool (a heap profiler, say):
     // "heaptrack" or "valgrind --tool=massif".
-    QStringList clientArgs{QStringLiteral("--client"), server.baseUrl(), server.issueToken(1)};
-    QString program = QCoreApplication::applicationFilePath();
     const QString tool = qEnvironmentVariable("VARNEL_BENCH_CLIENT_TOOL");
     if (!tool.isEmpty()) {
         QStringList words = tool.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -280,3 +286,7 @@ int main(int argc, char **argv)
     }
     return exitCode;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_board

@@ -5,6 +5,7 @@
 // live tiles. Each figure is checked against its budget: chip switch and search 4 ms, scroll
 // step 2 ms with fewer than 100 live tiles.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_screen.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_chat_list {
 
 namespace json = boost::json;
 
@@ -127,7 +130,7 @@ void budget(const char *label, double ms, double limit)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     StoreTest::Fixture f;
@@ -278,3 +281,7 @@ int main(int argc, char **argv)
     }
     return failures == 0 ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_chat_list

@@ -6,6 +6,7 @@
 // message time. A further run keeps the previous list alive between merges, as a screen holding
 // what it showed would, so the changed chat and its messages must be copied.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_chat_merge {
 
 namespace json = boost::json;
 
@@ -140,7 +143,7 @@ bool ordered(const AppState &state, qint64 chatId, qint64 messageId)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     StoreTest::Fixture f;
@@ -255,3 +258,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_chat_merge

@@ -3,6 +3,7 @@
 // message list (median and slowest of 40 switches), checks the median against its budget
 // and checks that each switch shows the chosen chat at its newest message under its header.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "devserver/board_seed.h"
 #include "features/chat/chat_screen.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_chat_switch {
 
 namespace json = boost::json;
 
@@ -52,7 +55,7 @@ public:
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     StoreTest::Fixture f;
@@ -129,3 +132,7 @@ int main(int argc, char **argv)
     check(medianMs <= kBudgetMs, "the median switch is within its budget");
     return failures == 0 ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_chat_switch

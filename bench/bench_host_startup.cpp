@@ -7,6 +7,7 @@
 // (varnel.host.startup), which stamps each step on the monotonic clock shared by both
 // processes. The stand-in runs in this process on the port of the build's API base URL.
 
+#include "bench_main.h"
 #include "build_config.h"
 #include "devserver/dev_server.h"
 
@@ -28,6 +29,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+namespace bench_host_startup {
 
 namespace {
 
@@ -346,7 +349,7 @@ QString buildDir()
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -439,3 +442,7 @@ int main(int argc, char **argv)
     std::printf("  host / bare window   %8.2f (goal <= 1.50)\n", host / median(bare));
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_host_startup

@@ -7,6 +7,7 @@
 // the median composer keystroke. Each figure is checked against its
 // budget, and what each step shows is checked too.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "devserver/board_seed.h"
 #include "devserver/message_seed.h"
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_message_list {
 
 namespace json = boost::json;
 
@@ -69,7 +72,7 @@ public:
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     StoreTest::Fixture f;
@@ -228,3 +231,7 @@ int main(int argc, char **argv)
     budget("composer keystroke (median)", median(typed), 2);
     return failures == 0 ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_message_list

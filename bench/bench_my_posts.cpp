@@ -4,6 +4,7 @@
 // choice, and reports the requests sent and the time from the last choice to the settled
 // list.
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "features/posts/my_posts_page.h"
 #include "features/posts/my_posts_screen.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_my_posts {
 
 namespace json = boost::json;
 using namespace StoreTest;
@@ -72,7 +75,7 @@ bool settledOn(const AppState &state, const MyPostsScreen &screen, const QString
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
@@ -137,3 +140,7 @@ int main(int argc, char **argv)
                 settleMs.front(), settleMs[settleMs.size() / 2], settleMs.back());
     return wrong == 0 ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_my_posts

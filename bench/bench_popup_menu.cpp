@@ -3,6 +3,7 @@
 // window. Prints the time per opening, the dropdown's 40-option list alike, and fails when
 // the median opening of the menu takes longer than 16 ms (one frame).
 
+#include "bench_main.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
 #include "ui/kit.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+namespace bench_popup_menu {
 
 namespace {
 
@@ -52,7 +55,7 @@ Figures measure(QApplication &app, QWidget &window, const std::function<OverlayE
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Kit::initialise();
@@ -131,3 +134,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_popup_menu

@@ -3,6 +3,7 @@
 // UI loop the way the socket delivers them. Prints the cost of handling one event, and how
 // many refreshes the debounces let through.
 
+#include "bench_main.h"
 #include "core/app_state.h"
 #include "support/test_support.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_realtime_events {
 
 using namespace StoreTest;
 
@@ -52,7 +55,7 @@ Json::Object typingEvent(qint64 user, bool typing)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
@@ -122,3 +125,7 @@ int main(int argc, char **argv)
         notifications);
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_realtime_events

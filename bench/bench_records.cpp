@@ -4,6 +4,7 @@
 // The records outlive the arena: the chats are parsed into the arena the loads used before
 // the loads are checked, so a load that kept a pointer into it would read overwritten memory.
 
+#include "bench_main.h"
 #include "core/json.h"
 #include "core/json_arena.h"
 #include "core/models/board_models.h"
@@ -19,6 +20,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+namespace bench_records {
 
 namespace {
 
@@ -138,7 +141,7 @@ void check(bool ok, const char *what)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
@@ -216,3 +219,7 @@ int main(int argc, char **argv)
     std::printf("bench_records: %d passed, 0 failed\n", passed);
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_records

@@ -7,6 +7,7 @@
 // store's own share; and the same with every answer read on the UI thread, as all of them were
 // before large answers moved to workers (a comparison: the target is for the first two).
 
+#include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "devserver/dev_routes.h"
 #include "record_replies.h"
@@ -23,6 +24,8 @@
 #include <limits>
 #include <utility>
 #include <vector>
+
+namespace bench_store_refresh {
 
 namespace json = boost::json;
 using namespace StoreTest;
@@ -277,7 +280,7 @@ template <class F> void onServerThread(DevServer *server, F &&f)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
@@ -346,3 +349,7 @@ int main(int argc, char **argv)
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_store_refresh

@@ -4,6 +4,7 @@
 // follows. The animation is driven by an injected clock, one frame per 16 ms of it.
 // Fails when the 95th percentile frame takes more than 16 ms.
 
+#include "bench_main.h"
 #include "shared/company_avatar.h"
 #include "ui/button.h"
 #include "ui/card.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+namespace bench_theme_change {
 
 namespace {
 
@@ -81,7 +84,7 @@ QWidget *boardCard(int n)
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Kit::initialise();
@@ -180,3 +183,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_theme_change

@@ -2,6 +2,7 @@
 // service receiving it over the session bus, on a private bus this benchmark starts.
 // Reports the median and p95 of 200 requests.
 
+#include "bench_main.h"
 #include "host/engine/messaging/messenger_link.h"
 #include "host/engine/messaging/method_channel.h"
 #include "host/platform/desktop_channel.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_toast_request {
 
 namespace {
 
@@ -50,7 +53,7 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QProcess daemon;
@@ -119,5 +122,9 @@ int main(int argc, char **argv)
     daemon.waitForFinished(2000);
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_toast_request
 
 #include "bench_toast_request.moc"

@@ -3,6 +3,7 @@
 // time per scroll step and the most row widgets alive at once. Fails when more than 100
 // row widgets were alive.
 
+#include "bench_main.h"
 #include "ui/card.h"
 #include "ui/fonts.h"
 #include "ui/list_tile.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace bench_virtual_list {
 
 namespace {
 
@@ -96,7 +99,7 @@ public:
 
 } // namespace
 
-int main(int argc, char **argv)
+int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Fonts::load();
@@ -157,3 +160,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+VARNEL_BENCH_MAIN(runBench)
+
+} // namespace bench_virtual_list
