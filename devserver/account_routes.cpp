@@ -3,10 +3,12 @@
 
 namespace json = boost::json;
 
-namespace {
+namespace AccountRoutes {
 
 using DevData::integer;
 using DevData::wrap;
+
+namespace {
 
 json::object defaultPreferences()
 {
@@ -72,9 +74,13 @@ json::object mergeSettings(DevServer &server, std::string_view collection, qint6
 
 } // namespace
 
+} // namespace AccountRoutes
+
 // The signed-in user, the preferences and the password.
 void registerAccountRoutes(DevServer &server)
 {
+    using namespace AccountRoutes;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/me"), [&server](DevRequest &request) {
         return DevReply::json(wrap(DevData::publicUser(*server.user(*request.userId))));
     });

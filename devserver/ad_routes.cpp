@@ -3,13 +3,13 @@
 
 namespace json = boost::json;
 
-using namespace DevData;
-
 // The board's advertising events: an impression when a sponsored banner or post is shown, a
 // click when it is opened or contacted, and a chat start after a contact opened a chat.
 // Each is kept in "ad_events" and counted on the campaign.
 void registerAdRoutes(DevServer &server)
 {
+    using namespace DevData;
+
     server.route(QStringLiteral("POST"), QStringLiteral("/api/ads/{id}/{event}"),
                  [&server](DevRequest &r) {
                      bool ok = false;

@@ -12,6 +12,8 @@
 
 namespace json = boost::json;
 
+namespace AdminPaymentRoutes {
+
 using namespace DevData;
 
 namespace {
@@ -69,8 +71,12 @@ const QStringList kBusinessTypes{QStringLiteral("transport_company"),
 
 } // namespace
 
+} // namespace AdminPaymentRoutes
+
 void registerAdminPaymentRoutes(DevServer &server)
 {
+    using namespace AdminPaymentRoutes;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/admin/payments"),
                  [&server](DevRequest &r) {
                      if (!staffOf(server, r)) {

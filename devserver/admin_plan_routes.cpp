@@ -16,6 +16,8 @@
 
 namespace json = boost::json;
 
+namespace AdminPlanRoutes {
+
 using namespace DevData;
 using AdminRoutes::staffRoute;
 
@@ -148,8 +150,12 @@ json::object &ratesOf(DevServer &server)
 
 } // namespace
 
+} // namespace AdminPlanRoutes
+
 void registerAdminPlanRoutes(DevServer &server)
 {
+    using namespace AdminPlanRoutes;
+
     staffRoute(server, "GET", "/api/admin/plans", [](DevServer &s, DevRequest &) {
         std::vector<json::object> plans;
         for (const json::value &p : s.collection("billing_plans")) {

@@ -12,6 +12,8 @@
 
 namespace json = boost::json;
 
+namespace AdminRoutes {
+
 using namespace DevData;
 
 namespace {
@@ -104,8 +106,6 @@ qint64 countWhere(DevServer &server, std::string_view collection, std::string_vi
 
 } // namespace
 
-namespace AdminRoutes {
-
 void staffRoute(DevServer &server, const QString &method, const QString &pattern,
                 StaffHandler handler)
 {
@@ -138,10 +138,10 @@ std::optional<DevReply> documentDownload(DevServer &server, const DevRequest &r)
 
 } // namespace AdminRoutes
 
-using AdminRoutes::staffRoute;
-
 void registerAdminRoutes(DevServer &server)
 {
+    using namespace AdminRoutes;
+
     staffRoute(server, "GET", "/api/admin/overview", [](DevServer &s, DevRequest &) {
         json::object o;
         o["pending_verifications"] = countWhere(s, "admin_documents", "status", "pending");

@@ -13,9 +13,9 @@
 
 namespace json = boost::json;
 
-using namespace DevData;
-
 namespace AdminSeed {
+
+using namespace DevData;
 
 namespace {
 
@@ -24,7 +24,7 @@ const char *kFirst[] = {"Arta", "Besnik", "Clara",    "Dren",  "Elena", "Florian
                         "Rron", "Sara",   "Tomas",    "Una",   "Valon", "Zana"};
 const char *kLast[] = {"Berisha", "Müller", "Gashi",   "Schmidt", "Krasniqi", "Weber", "Hoxha",
                        "Novak",   "Rama",   "Fischer", "Leka",    "Bauer",    "Shala", "Kovač"};
-const char *kCities[][2] = {
+const char *kCompanyCities[][2] = {
     {"Prishtina", "Kosovo"}, {"Tirana", "Albania"},         {"Munich", "Germany"},
     {"Vienna", "Austria"},   {"Skopje", "North Macedonia"}, {"Zagreb", "Croatia"},
     {"Milan", "Italy"},      {"Ljubljana", "Slovenia"}};
@@ -49,7 +49,7 @@ QString isoDaysAgo(int days, int minutes = 0)
 
 json::object generatedCompany(QRandomGenerator &rng, qint64 id)
 {
-    const auto &place = pick(rng, kCities);
+    const auto &place = pick(rng, kCompanyCities);
     json::object c;
     c["id"] = id;
     c["company_name"] =

@@ -14,6 +14,9 @@
 #include <algorithm>
 
 namespace json = boost::json;
+
+namespace AdminSupportRoutes {
+
 using namespace DevData;
 using AdminRoutes::staffRoute;
 
@@ -348,8 +351,12 @@ DevReply systemHealth(DevServer &server, DevRequest &)
 
 } // namespace
 
+} // namespace AdminSupportRoutes
+
 void registerAdminSupportRoutes(DevServer &server)
 {
+    using namespace AdminSupportRoutes;
+
     staffRoute(server, QStringLiteral("GET"), QStringLiteral("/api/admin/support-tickets"),
                &listTickets);
     staffRoute(server, QStringLiteral("PUT"), QStringLiteral("/api/admin/support-tickets/{id}"),

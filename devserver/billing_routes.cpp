@@ -12,8 +12,6 @@
 
 namespace json = boost::json;
 
-using namespace DevData;
-
 // Plans and the company's subscription, its invoices and payments, the advertising wallet
 // and the company's campaigns with their daily figures. Payments go through a local
 // checkout page: the checkout routes answer with its address, and opening that address
@@ -24,6 +22,10 @@ using namespace DevData;
 // dates and type of the campaigns stored with the board's advertisements), "ad_daily_metrics"
 // (earlier days of a campaign) and "checkout_sessions". Today's and later figures come from
 // the board's advertising events ("ad_events").
+namespace BillingRoutes {
+
+using namespace DevData;
+
 namespace {
 
 std::optional<qint64> companyOf(DevServer &server, const DevRequest &r)
@@ -297,7 +299,7 @@ DevReply checkoutReply(DevServer &server, json::object session)
     return DevReply::json(out);
 }
 
-DevReply htmlPage(const QString &title, const QString &body, int status = 200)
+DevReply checkoutPage(const QString &title, const QString &body, int status = 200)
 {
     DevReply reply;
     reply.status = status;
@@ -508,8 +510,12 @@ DevReply campaignAction(DevServer &server, DevRequest &r, const QString &action)
 
 } // namespace
 
+} // namespace BillingRoutes
+
 void registerBillingRoutes(DevServer &server)
 {
+    using namespace BillingRoutes;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/billing/plans"),
                  [&server](DevRequest &) {
                      json::array out;
@@ -682,10 +688,10 @@ void registerBillingRoutes(DevServer &server)
             const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
             const json::object *invoice = ok ? server.findById("billing_invoices", id) : nullptr;
             if (!invoice) {
-                return htmlPage(QStringLiteral("Invoice not found"), QString(), 404);
+                return checkoutPage(QStringLiteral("Invoice not found"), QString(), 404);
             }
-            return htmlPage(QStringLiteral("Invoice ") + text(*invoice, "number"),
-                            euros(integer(*invoice, "amount_paid_cents").value_or(0)));
+            return checkoutPage(QStringLiteral("Invoice ") + text(*invoice, "number"),
+                                euros(integer(*invoice, "amount_paid_cents").value_or(0)));
         },
         false);
 
@@ -699,19 +705,19 @@ void registerBillingRoutes(DevServer &server)
                     continue;
                 }
                 if (session["completed"].as_bool()) {
-                    return htmlPage(QStringLiteral("Already paid"),
-                                    QStringLiteral("This checkout was completed before."));
+                    return checkoutPage(QStringLiteral("Already paid"),
+                                        QStringLiteral("This checkout was completed before."));
                 }
                 const std::optional<QString> paid = complete(server, session);
                 if (!paid) {
-                    return htmlPage(QStringLiteral("Checkout failed"),
-                                    QStringLiteral("This payment can no longer be made."), 409);
+                    return checkoutPage(QStringLiteral("Checkout failed"),
+                                        QStringLiteral("This payment can no longer be made."), 409);
                 }
                 session["completed"] = true;
-                return htmlPage(QStringLiteral("Payment complete"),
-                                *paid + QStringLiteral(". You can return to Varnel."));
+                return checkoutPage(QStringLiteral("Payment complete"),
+                                    *paid + QStringLiteral(". You can return to Varnel."));
             }
-            return htmlPage(QStringLiteral("Checkout not found"), QString(), 404);
+            return checkoutPage(QStringLiteral("Checkout not found"), QString(), 404);
         },
         false);
 

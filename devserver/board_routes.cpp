@@ -10,6 +10,8 @@
 
 namespace json = boost::json;
 
+namespace BoardRoutes {
+
 using namespace DevData;
 
 namespace {
@@ -20,10 +22,14 @@ void registerFilterAndDraftRoutes(DevServer &server);
 
 } // namespace
 
+} // namespace BoardRoutes
+
 // The board, the company's own posts and their actions, the user's saved filters and drafts,
 // the city lookup, equipment types, blocked users and the inbox.
 void registerBoardRoutes(DevServer &server)
 {
+    using namespace BoardRoutes;
+
     registerPostRoutes(server);
     registerInboxRoutes(server);
     registerFilterAndDraftRoutes(server);
@@ -161,6 +167,8 @@ void registerBoardRoutes(DevServer &server)
                      return DevReply::json(body);
                  });
 }
+
+namespace BoardRoutes {
 
 namespace {
 
@@ -367,7 +375,7 @@ QString newReference(qint64 id)
         .arg(id, 4, 10, QLatin1Char('0'));
 }
 
-QString randomId(const char *prefix)
+QString shortRandomId(const char *prefix)
 {
     return QString::fromLatin1(prefix) +
            QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffull, 16);
@@ -478,7 +486,7 @@ void notifyFilterMatches(DevServer &server, const json::object &load)
             continue;
         }
         json::object n;
-        n["id"] = str(randomId("ntf_"));
+        n["id"] = str(shortRandomId("ntf_"));
         n["user_id"] = *owner;
         n["category"] = "load_match";
         n["title"] = str(QStringLiteral("New load for \"%1\"").arg(text(filter, "name")));
@@ -1094,3 +1102,5 @@ void registerFilterAndDraftRoutes(DevServer &server)
 }
 
 } // namespace
+
+} // namespace BoardRoutes

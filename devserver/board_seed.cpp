@@ -1,5 +1,7 @@
 #include "devserver/board_seed.h"
 
+#include "devserver/dev_routes.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
@@ -7,6 +9,11 @@
 #include <array>
 
 namespace json = boost::json;
+
+namespace BoardSeed {
+
+using DevData::arrayAt;
+using DevData::str;
 
 namespace {
 
@@ -93,13 +100,7 @@ const char *const kMessages[] = {
     "Thanks, we confirm for 08:00.",           "Perfect, see you then.",
 };
 
-json::string str(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return json::string(std::string_view(utf8.constData(), size_t(utf8.size())));
-}
-
-qint64 maxId(const json::object &data, std::string_view key)
+qint64 largestStoredId(const json::object &data, std::string_view key)
 {
     qint64 max = 0;
     if (const json::value *v = data.if_contains(key); v && v->is_array()) {
@@ -114,19 +115,10 @@ qint64 maxId(const json::object &data, std::string_view key)
     return max;
 }
 
-json::array &arrayAt(json::object &data, std::string_view key)
-{
-    json::value &slot = data[key];
-    if (!slot.is_array()) {
-        slot = json::array();
-    }
-    return slot.get_array();
-}
-
 void addCompanies(json::object &data)
 {
     json::array &users = arrayAt(data, "users");
-    qint64 userId = std::max<qint64>(maxId(data, "users"), 99);
+    qint64 userId = std::max<qint64>(largestStoredId(data, "users"), 99);
     for (const SeedCompany &c : kCompanies) {
         json::object company;
         company["id"] = c.id;
@@ -157,8 +149,6 @@ QString dateText(const QDate &date)
 
 } // namespace
 
-namespace BoardSeed {
-
 Sizes demoSizes()
 {
     Sizes s;
@@ -188,7 +178,7 @@ void addGenerated(json::object &data, const Sizes &sizes, unsigned seed)
     const QDateTime created(QDate(2026, 12, 1), QTime(7, 0), Qt::UTC);
 
     json::array &loads = arrayAt(data, "loads");
-    qint64 loadId = std::max<qint64>(maxId(data, "loads"), 1000);
+    qint64 loadId = std::max<qint64>(largestStoredId(data, "loads"), 1000);
     const qint64 firstLoad = loadId + 1;
     for (int i = 0; i < sizes.loads; ++i) {
         const City &from = kCities[random.bounded(int(kCities.size()))];
@@ -250,7 +240,7 @@ void addGenerated(json::object &data, const Sizes &sizes, unsigned seed)
     }
 
     json::array &vehicles = arrayAt(data, "vehicles");
-    qint64 vehicleId = std::max<qint64>(maxId(data, "vehicles"), 5000);
+    qint64 vehicleId = std::max<qint64>(largestStoredId(data, "vehicles"), 5000);
     for (int i = 0; i < sizes.vehicles; ++i) {
         const City &at = kCities[random.bounded(int(kCities.size()))];
         const City &pref = kCities[random.bounded(int(kCities.size()))];
@@ -327,8 +317,8 @@ void addGenerated(json::object &data, const Sizes &sizes, unsigned seed)
     }
     json::array &rooms = arrayAt(data, "chat_rooms");
     json::array &messages = arrayAt(data, "messages");
-    qint64 roomId = std::max<qint64>(maxId(data, "chat_rooms"), 10000);
-    qint64 messageId = std::max<qint64>(maxId(data, "messages"), 100000);
+    qint64 roomId = std::max<qint64>(largestStoredId(data, "chat_rooms"), 10000);
+    qint64 messageId = std::max<qint64>(largestStoredId(data, "messages"), 100000);
     const qint64 firstOther = 100; // the generated companies' users
     for (int c = 0; c < chatCount; ++c) {
         const bool longChat = c == sizes.chats;

@@ -10,12 +10,14 @@
 
 namespace json = boost::json;
 
-using namespace DevData;
-
 // What a chat keeps per participant lives in objects keyed by the user id: "unread_counts",
 // "muted_until", "pinned_at", "archived_at", "cleared_through" (the highest message id the
 // participant cleared), "read_through", "delivered_through" and "drafts". "deleted_by"
 // lists those who deleted the chat; it comes back to them with the next message.
+namespace ChatRoutes {
+
+using namespace DevData;
+
 namespace {
 
 constexpr int kEditWindowSeconds = 15 * 60;
@@ -451,9 +453,13 @@ DevReply contact(DevServer &server, DevRequest &r, std::string_view postKey,
 
 } // namespace
 
+} // namespace ChatRoutes
+
 // The chat list, the chats and their messages.
 void registerChatRoutes(DevServer &server)
 {
+    using namespace ChatRoutes;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/chats"), [&server](DevRequest &r) {
         const qint64 uid = *r.userId;
         const bool archivedView = r.queryValue(QStringLiteral("archived")) == QLatin1String("1");

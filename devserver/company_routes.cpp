@@ -10,6 +10,8 @@
 
 namespace json = boost::json;
 
+namespace CompanyRoutes {
+
 using namespace DevData;
 
 namespace {
@@ -28,7 +30,7 @@ struct StoredFile
 };
 using FileStore = QHash<QString, StoredFile>;
 
-QString randomHex()
+QString shortRandomHex()
 {
     return QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffull, 16);
 }
@@ -87,16 +89,6 @@ std::optional<QByteArray> pictureType(const QByteArray &bytes)
         return QByteArray("image/webp");
     }
     return std::nullopt;
-}
-
-const DevPart *filePart(const DevRequest &r, const QByteArray &name)
-{
-    for (const DevPart &part : r.parts) {
-        if (part.name == name && part.filename) {
-            return &part;
-        }
-    }
-    return nullptr;
 }
 
 // Documents are served only to the company's members, through their download route.
@@ -455,7 +447,7 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
                 const qint64 companyId = *companyIdOf(server, *r.userId);
                 const QString storageKey =
                     QStringLiteral("company/%1-%2")
-                        .arg(randomHex(), safeFileName(QString::fromUtf8(*file->filename)));
+                        .arg(shortRandomHex(), safeFileName(QString::fromUtf8(*file->filename)));
                 files->insert(storageKey, {file->data, *type, companyId});
                 const QString url = server.origin() + QStringLiteral("/storage/") + storageKey;
                 const json::object company = changeCompany(
@@ -514,7 +506,7 @@ void syncSessions(DevServer &server, const DevRequest &r)
         return;
     }
     json::object session;
-    session["id"] = str(QStringLiteral("ses_") + randomHex());
+    session["id"] = str(QStringLiteral("ses_") + shortRandomHex());
     session["user_id"] = *r.userId;
     session["token"] = str(token);
     session["device_name"] = "Varnel desktop";
@@ -686,10 +678,14 @@ void registerAccountListRoutes(DevServer &server)
 
 } // namespace
 
+} // namespace CompanyRoutes
+
 // The company profile and its uploads, device sessions, the activity log, unblocking and
 // reports.
 void registerCompanyRoutes(DevServer &server)
 {
+    using namespace CompanyRoutes;
+
     registerCompanyProfileRoutes(server, std::make_shared<FileStore>());
     registerAccountListRoutes(server);
 }

@@ -56,6 +56,15 @@ json::string str(const QString &text)
     return json::string(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
+json::array &arrayAt(json::object &data, std::string_view key)
+{
+    json::value &slot = data[key];
+    if (!slot.is_array()) {
+        slot = json::array();
+    }
+    return slot.get_array();
+}
+
 QString nowIso()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -66,6 +75,16 @@ QString bearer(const DevRequest &request)
     const QByteArray authorization = request.header("Authorization");
     return authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7))
                                                : QString();
+}
+
+const DevPart *filePart(const DevRequest &request, const QByteArray &name)
+{
+    for (const DevPart &part : request.parts) {
+        if (part.name == name && part.filename) {
+            return &part;
+        }
+    }
+    return nullptr;
 }
 
 json::object wrap(json::value data)
@@ -118,7 +137,7 @@ json::value userById(DevServer &server, qint64 id)
 namespace {
 
 // The per-participant value a chat keeps under key (an object keyed by user id), or null.
-const json::value *perUser(const json::object &chat, std::string_view key, qint64 userId)
+const json::value *perUserValue(const json::object &chat, std::string_view key, qint64 userId)
 {
     const json::value *map = chat.if_contains(key);
     if (!map || !map->is_object()) {
@@ -171,7 +190,7 @@ json::object messageOut(DevServer &server, const json::object &message)
 bool messageVisible(const json::object &chat, const json::object &message, qint64 userId)
 {
     const qint64 id = integer(message, "id").value_or(0);
-    if (const json::value *cleared = perUser(chat, "cleared_through", userId);
+    if (const json::value *cleared = perUserValue(chat, "cleared_through", userId);
         cleared && cleared->is_int64() && id <= cleared->get_int64()) {
         return false;
     }
@@ -228,11 +247,11 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     }
     out["messages"] = std::move(messages);
     qint64 unread = 0;
-    if (const json::value *n = perUser(chat, "unread_counts", userId); n && n->is_int64()) {
+    if (const json::value *n = perUserValue(chat, "unread_counts", userId); n && n->is_int64()) {
         unread = n->get_int64();
     }
     out["unread_count"] = unread;
-    const json::value *mutedUntil = perUser(chat, "muted_until", userId);
+    const json::value *mutedUntil = perUserValue(chat, "muted_until", userId);
     const bool muted = listed(chat.if_contains("muted_by"), userId) &&
                        (!mutedUntil || !mutedUntil->is_string() ||
                         QString::fromUtf8(mutedUntil->get_string().data(),
@@ -244,7 +263,7 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
         if (!on) {
             return json::value(nullptr);
         }
-        const json::value *at = perUser(chat, key, userId);
+        const json::value *at = perUserValue(chat, key, userId);
         return at ? *at : json::value(str(last));
     };
     out["is_muted"] = muted;
@@ -272,7 +291,7 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     reference["summary"] = chat.contains("reference") ? chat.at("reference") : "";
     out["latest_reference"] = std::move(reference);
     out["last_message_at"] = last.isEmpty() ? json::value(nullptr) : json::value(str(last));
-    const json::value *draft = perUser(chat, "drafts", userId);
+    const json::value *draft = perUserValue(chat, "drafts", userId);
     out["draft"] = draft ? *draft : json::value(nullptr);
     return out;
 }

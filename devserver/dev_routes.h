@@ -9,6 +9,7 @@
 #include <string_view>
 
 class DevServer;
+struct DevPart;
 struct DevRequest;
 struct DevReply;
 
@@ -31,7 +32,7 @@ void registerAdminPaymentRoutes(DevServer &server);
 // Moves the seed's "seeded_company_documents" into the companies they name.
 void applySeededDocuments(DevServer &server);
 
-// Small helpers the route files share.
+// Small helpers the route and seed files share.
 namespace DevData {
 
 // A user record as the API shows it: without the password.
@@ -42,10 +43,14 @@ const boost::json::object *company(DevServer &server, qint64 id);
 QString text(const boost::json::object &object, std::string_view key);
 std::optional<qint64> integer(const boost::json::object &object, std::string_view key);
 boost::json::string str(const QString &text);
+// The array under key, made (in place of whatever was there) when it is not one.
+boost::json::array &arrayAt(boost::json::object &data, std::string_view key);
 // The current time as ISO-8601 UTC text.
 QString nowIso();
 // The bearer token the request was sent with.
 QString bearer(const DevRequest &request);
+// The uploaded file sent in the multipart field of that name, or none.
+const DevPart *filePart(const DevRequest &request, const QByteArray &name);
 
 // {"data": data}
 boost::json::object wrap(boost::json::value data);

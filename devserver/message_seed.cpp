@@ -1,5 +1,7 @@
 #include "devserver/message_seed.h"
 
+#include "devserver/dev_routes.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -9,28 +11,18 @@
 
 namespace json = boost::json;
 
+namespace MessageSeed {
+
+using DevData::arrayAt;
+using DevData::str;
+
 namespace {
 
 constexpr qint64 kHistoryChat = 480;
 constexpr qint64 kMe = 1;
 constexpr qint64 kAnna = 32;
 
-json::string str(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return json::string(utf8.constData(), size_t(utf8.size()));
-}
-
-json::array &arrayAt(json::object &data, const char *key)
-{
-    json::value &slot = data[key];
-    if (!slot.is_array()) {
-        slot = json::array();
-    }
-    return slot.get_array();
-}
-
-qint64 maxId(const json::array &items)
+qint64 largestId(const json::array &items)
 {
     qint64 out = 0;
     for (const json::value &v : items) {
@@ -92,8 +84,6 @@ const char *const kLines[] = {
 };
 
 } // namespace
-
-namespace MessageSeed {
 
 QByteArray demoPng()
 {
@@ -179,8 +169,8 @@ void addHistoryChat(json::object &data)
 
     json::array &messages = arrayAt(data, "messages");
     json::array &files = arrayAt(data, "chat_attachments");
-    qint64 id = std::max<qint64>(maxId(messages), 9500);
-    qint64 fileId = maxId(files);
+    qint64 id = std::max<qint64>(largestId(messages), 9500);
+    qint64 fileId = largestId(files);
     const QDateTime start(QDate(2026, 11, 20), QTime(7, 30), Qt::UTC);
     const int count = 150;
     for (int i = 0; i < count; ++i) {

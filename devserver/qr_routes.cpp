@@ -9,12 +9,14 @@
 
 namespace json = boost::json;
 
-namespace {
+namespace DevQrSessions {
 
 using DevData::str;
 using DevData::text;
 
-QString randomHex(int words)
+namespace {
+
+QString randomHexWords(int words)
 {
     QString out;
     for (int i = 0; i < words; ++i) {
@@ -55,8 +57,6 @@ json::object *checkedSession(DevServer &server, const DevRequest &r, const QStri
 }
 
 } // namespace
-
-namespace DevQrSessions {
 
 json::object *find(DevServer &server, const QString &sessionId)
 {
@@ -127,16 +127,18 @@ bool expire(DevServer &server, const QString &sessionId)
 // approved it.
 void registerQrRoutes(DevServer &server)
 {
+    using namespace DevQrSessions;
+
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/auth/qr-sessions"),
         [&server](DevRequest &r) {
             const json::object body = r.json();
-            const QString id = QStringLiteral("qrs_") + randomHex(1);
+            const QString id = QStringLiteral("qrs_") + randomHexWords(1);
             json::object session;
             session["id"] = str(id);
-            session["poll_token"] = str(randomHex(2));
-            session["qr_payload"] =
-                str(QStringLiteral("varnel://qr-login?session=%1&key=%2").arg(id, randomHex(1)));
+            session["poll_token"] = str(randomHexWords(2));
+            session["qr_payload"] = str(
+                QStringLiteral("varnel://qr-login?session=%1&key=%2").arg(id, randomHexWords(1)));
             session["status"] = "pending";
             session["expires_at"] = str(QDateTime::currentDateTimeUtc()
                                             .addSecs(DevQrSessions::kLifetimeSeconds)

@@ -11,11 +11,13 @@
 
 namespace json = boost::json;
 
-namespace {
+namespace SecurityRoutes {
 
 using DevData::integer;
 using DevData::str;
 using DevData::text;
+
+namespace {
 
 constexpr qint64 kStepSeconds = 30;
 constexpr int kRecoveryCodeCount = 8;
@@ -152,8 +154,12 @@ void numberPasskeys(DevServer &server)
 
 } // namespace
 
+} // namespace SecurityRoutes
+
 void registerSecurityRoutes(DevServer &server)
 {
+    using namespace SecurityRoutes;
+
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/auth/2fa/enable"), [&server](DevRequest &r) {
             json::object &user = *server.user(*r.userId);

@@ -10,15 +10,17 @@
 
 namespace json = boost::json;
 
-namespace {
+namespace SessionRoutes {
 
 using DevData::integer;
 using DevData::str;
 using DevData::text;
 
+namespace {
+
 constexpr int kResendSeconds = 30;
 
-QString randomId(const char *prefix)
+QString randomChallengeId(const char *prefix)
 {
     return QString::fromLatin1(prefix) +
            QString::number(QRandomGenerator::global()->generate64(), 16);
@@ -160,7 +162,7 @@ std::optional<DevReply> antiSpamRefusal(DevServer &server, const OtpPolicy &poli
         return std::nullopt;
     }
     json::object risk;
-    risk["id"] = str(randomId("rc_"));
+    risk["id"] = str(randomChallengeId("rc_"));
     risk["phone"] = str(digits);
     risk["status"] = "pending";
     risk["expires_at_ms"] = now + policy.securityCheckSeconds * 1000;
@@ -177,7 +179,7 @@ std::optional<DevReply> antiSpamRefusal(DevServer &server, const OtpPolicy &poli
     return DevReply::json(answer, 429);
 }
 
-DevReply htmlPage(int status, const QString &message, bool withButton = false)
+DevReply securityCheckPage(int status, const QString &message, bool withButton = false)
 {
     QString page = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\">"
                                   "<title>Varnel security check</title></head>"
@@ -223,8 +225,12 @@ json::object *checkedChallenge(DevServer &server, const QString &challengeId, co
 
 } // namespace
 
+} // namespace SessionRoutes
+
 void registerSessionRoutes(DevServer &server)
 {
+    using namespace SessionRoutes;
+
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/auth/otp/request"),
         [&server](DevRequest &r) {
@@ -270,7 +276,7 @@ void registerSessionRoutes(DevServer &server)
             const QString code = QStringLiteral("%1").arg(
                 QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
             json::object challenge;
-            challenge["id"] = str(randomId("otp_"));
+            challenge["id"] = str(randomChallengeId("otp_"));
             challenge["phone"] = str(phone);
             challenge["purpose"] = str(purpose);
             challenge["code"] = str(code);
@@ -315,17 +321,20 @@ void registerSessionRoutes(DevServer &server)
             json::object *risk =
                 findByText(server, "risk_challenges", "id", r.params.value(QStringLiteral("id")));
             if (!risk) {
-                return htmlPage(404, QStringLiteral("This security check does not exist."));
+                return securityCheckPage(404,
+                                         QStringLiteral("This security check does not exist."));
             }
             const QString status = riskStatus(*risk);
             if (status == QLatin1String("expired")) {
-                return htmlPage(410, QStringLiteral("This security check has expired. Request a "
-                                                    "new code in Varnel."));
+                return securityCheckPage(
+                    410, QStringLiteral("This security check has expired. Request a "
+                                        "new code in Varnel."));
             }
             if (status == QLatin1String("passed")) {
-                return htmlPage(200, QStringLiteral("Security check passed. Return to Varnel."));
+                return securityCheckPage(
+                    200, QStringLiteral("Security check passed. Return to Varnel."));
             }
-            return htmlPage(
+            return securityCheckPage(
                 200, QStringLiteral("Confirm that you asked Varnel for a sign-in code."), true);
         },
         false);
@@ -335,14 +344,17 @@ void registerSessionRoutes(DevServer &server)
             json::object *risk =
                 findByText(server, "risk_challenges", "id", r.params.value(QStringLiteral("id")));
             if (!risk) {
-                return htmlPage(404, QStringLiteral("This security check does not exist."));
+                return securityCheckPage(404,
+                                         QStringLiteral("This security check does not exist."));
             }
             if (riskStatus(*risk) == QLatin1String("expired")) {
-                return htmlPage(410, QStringLiteral("This security check has expired. Request a "
-                                                    "new code in Varnel."));
+                return securityCheckPage(
+                    410, QStringLiteral("This security check has expired. Request a "
+                                        "new code in Varnel."));
             }
             (*risk)["status"] = "passed";
-            return htmlPage(200, QStringLiteral("Security check passed. Return to Varnel."));
+            return securityCheckPage(200,
+                                     QStringLiteral("Security check passed. Return to Varnel."));
         },
         false);
 
@@ -441,7 +453,7 @@ void registerSessionRoutes(DevServer &server)
         QStringLiteral("POST"), QStringLiteral("/api/auth/passkeys/options"),
         [&server](DevRequest &) {
             json::object challenge;
-            challenge["id"] = str(randomId("pkc_"));
+            challenge["id"] = str(randomChallengeId("pkc_"));
             challenge["challenge"] = str(QString::fromLatin1(
                 QByteArray::number(QRandomGenerator::global()->generate64(), 16)
                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 namespace json = boost::json;
+
+namespace SupportStore {
+
 using namespace DevData;
 
 namespace {
@@ -18,16 +21,6 @@ bool isStaff(DevServer &server, qint64 userId)
     }
     return text(*user, "user_type") == QLatin1String("admin") ||
            !text(*user, "admin_role").isEmpty();
-}
-
-const DevPart *filePart(const DevRequest &r, const QByteArray &name)
-{
-    for (const DevPart &part : r.parts) {
-        if (part.name == name && part.filename) {
-            return &part;
-        }
-    }
-    return nullptr;
 }
 
 std::optional<SupportStore::Attachment> attachmentOf(const DevRequest &r)
@@ -70,8 +63,6 @@ QString referenceFor(qint64 id)
 }
 
 } // namespace
-
-namespace SupportStore {
 
 json::object addInboxEntry(DevServer &server, qint64 userId, const QString &category,
                            const QString &title, const QString &body,
@@ -212,6 +203,8 @@ json::object ticketOut(DevServer &server, const json::object &t, bool withIntern
 
 void registerSupportRoutes(DevServer &server)
 {
+    using namespace SupportStore;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/support/tickets"),
                  [&server](DevRequest &r) {
                      const qint64 perPage = perPageOf(r);

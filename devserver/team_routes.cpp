@@ -14,6 +14,8 @@
 
 namespace json = boost::json;
 
+namespace TeamRoutes {
+
 using namespace DevData;
 
 namespace {
@@ -178,8 +180,12 @@ std::optional<DevReply> refuseWithoutManage(DevServer &server, const DevRequest 
 
 } // namespace
 
+} // namespace TeamRoutes
+
 void registerTeamRoutes(DevServer &server)
 {
+    using namespace TeamRoutes;
+
     server.route(QStringLiteral("GET"), QStringLiteral("/api/company/invitations/pending"),
                  [&server](DevRequest &r) {
                      const json::object *user = server.user(*r.userId);
