@@ -560,3 +560,5 @@ int DevServer::publish(const QString &channel, const QString &event,
 {
     return _realtime->publish(channel, event, data);
 }
+
+#include "moc_dev_server.cpp"

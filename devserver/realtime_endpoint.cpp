@@ -355,3 +355,5 @@ QString RealtimeEndpoint::newSocketId() const
         .arg(random->bounded(100000, 999999))
         .arg(random->bounded(1000000, 9999999));
 }
+
+#include "moc_realtime_endpoint.cpp"
