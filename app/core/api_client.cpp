@@ -588,6 +588,11 @@ QString ApiClient::pathSegment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+QString ApiClient::pathSegment(qint64 id)
+{
+    return pathSegment(QString::number(id));
+}
+
 QCoro::Task<void> ApiClient::loadToken()
 {
     const Life life = _lifeNow();

@@ -142,6 +142,8 @@ public:
                            const AnswerReader &read);
     // Percent-encodes one path segment; an empty id, "." and ".." are refused.
     static QString pathSegment(const QString &id);
+    // A numeric id's segment.
+    static QString pathSegment(qint64 id);
 
     // The inactivity time-out of every request from now on.
     void setTransferTimeout(std::chrono::milliseconds timeout);

@@ -5,11 +5,6 @@
 
 namespace {
 
-QString idSegment(qint64 id)
-{
-    return ApiClient::pathSegment(QString::number(id));
-}
-
 // The company in a document upload's reply: "company"."data", else "company", else "data",
 // else the whole reply.
 const Json::Object &documentReplyCompany(const Json::Object &reply)
@@ -158,8 +153,8 @@ QCoro::Task<void> AppState::revokeOtherSessions()
 QCoro::Task<void> AppState::unblockUser(qint64 userId)
 {
     const Epoch epoch = _epochNow();
-    QCoro::Task<Json::Object> request =
-        _api->del(QStringLiteral("/users/") + idSegment(userId) + QStringLiteral("/block"));
+    QCoro::Task<Json::Object> request = _api->del(
+        QStringLiteral("/users/") + ApiClient::pathSegment(userId) + QStringLiteral("/block"));
     co_await std::move(request);
     if (_stale(epoch)) {
         co_return;

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString idSegment(qint64 id)
-{
-    return ApiClient::pathSegment(QString::number(id));
-}
-
 QString draftKey(const QString &kind)
 {
     return QStringLiteral("draft:") + kind;
@@ -204,8 +199,8 @@ QString postsPath(bool vehicles)
 
 QString ownPostPath(bool vehicles, qint64 id, const QString &action)
 {
-    return QStringLiteral("/my") + postsPath(vehicles) + QLatin1Char('/') + idSegment(id) +
-           QLatin1Char('/') + action;
+    return QStringLiteral("/my") + postsPath(vehicles) + QLatin1Char('/') +
+           ApiClient::pathSegment(id) + QLatin1Char('/') + action;
 }
 
 Json::Object statusBody(const QString &status, const std::optional<QString> &expiresAt)
@@ -258,12 +253,15 @@ QCoro::Task<void> AppState::createLoad(Json::Object form)
 QCoro::Task<void> AppState::updateLoad(qint64 loadId, Json::Object form)
 {
     return _changePost(
-        _api->put(postsPath(false) + QLatin1Char('/') + idSegment(loadId), std::move(form)), true);
+        _api->put(postsPath(false) + QLatin1Char('/') + ApiClient::pathSegment(loadId),
+                  std::move(form)),
+        true);
 }
 
 QCoro::Task<void> AppState::deleteLoad(qint64 loadId)
 {
-    return _changePost(_api->del(postsPath(false) + QLatin1Char('/') + idSegment(loadId)), true);
+    return _changePost(
+        _api->del(postsPath(false) + QLatin1Char('/') + ApiClient::pathSegment(loadId)), true);
 }
 
 QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
@@ -294,13 +292,15 @@ QCoro::Task<void> AppState::createVehicle(Json::Object form)
 QCoro::Task<void> AppState::updateVehicle(qint64 vehicleId, Json::Object form)
 {
     return _changePost(
-        _api->put(postsPath(true) + QLatin1Char('/') + idSegment(vehicleId), std::move(form)),
+        _api->put(postsPath(true) + QLatin1Char('/') + ApiClient::pathSegment(vehicleId),
+                  std::move(form)),
         true);
 }
 
 QCoro::Task<void> AppState::deleteVehicle(qint64 vehicleId)
 {
-    return _changePost(_api->del(postsPath(true) + QLatin1Char('/') + idSegment(vehicleId)), true);
+    return _changePost(
+        _api->del(postsPath(true) + QLatin1Char('/') + ApiClient::pathSegment(vehicleId)), true);
 }
 
 QCoro::Task<void> AppState::transitionVehicle(qint64 vehicleId, QString status,
@@ -354,7 +354,8 @@ QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bo
     body["push_enabled"] = pushEnabled;
     body["filters"] = filter.filters;
     QCoro::Task<Json::Object> request =
-        _api->put(QStringLiteral("/saved-load-filters/") + idSegment(filter.id), std::move(body));
+        _api->put(QStringLiteral("/saved-load-filters/") + ApiClient::pathSegment(filter.id),
+                  std::move(body));
     const Json::Object reply = co_await std::move(request);
     if (_stale(epoch)) {
         co_return;
@@ -373,7 +374,7 @@ QCoro::Task<void> AppState::deleteSavedLoadFilter(qint64 filterId)
 {
     const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> request =
-        _api->del(QStringLiteral("/saved-load-filters/") + idSegment(filterId));
+        _api->del(QStringLiteral("/saved-load-filters/") + ApiClient::pathSegment(filterId));
     co_await std::move(request);
     if (_stale(epoch)) {
         co_return;

@@ -15,19 +15,14 @@ namespace {
 constexpr std::int64_t kMuteMinutes = 480;
 constexpr auto kSyncPageSize = "100";
 
-QString idSegment(qint64 id)
-{
-    return ApiClient::pathSegment(QString::number(id));
-}
-
 QString chatPath(qint64 chatId)
 {
-    return QStringLiteral("/chats/") + idSegment(chatId);
+    return QStringLiteral("/chats/") + ApiClient::pathSegment(chatId);
 }
 
 QString messagePath(qint64 messageId)
 {
-    return QStringLiteral("/messages/") + idSegment(messageId);
+    return QStringLiteral("/messages/") + ApiClient::pathSegment(messageId);
 }
 
 QString draftKey(qint64 chatId)
@@ -770,7 +765,8 @@ QCoro::Task<void> AppState::blockUser(qint64 userId)
 {
     const Epoch epoch = _epochNow();
     QCoro::Task<Json::Object> task = _api->post(
-        QStringLiteral("/users/") + idSegment(userId) + QStringLiteral("/block"), Json::Object());
+        QStringLiteral("/users/") + ApiClient::pathSegment(userId) + QStringLiteral("/block"),
+        Json::Object());
     co_await std::move(task);
     if (_stale(epoch)) {
         co_return;
@@ -781,21 +777,23 @@ QCoro::Task<void> AppState::blockUser(qint64 userId)
 
 QCoro::Task<void> AppState::contactLoad(FreightLoad load)
 {
-    QCoro::Task<void> task = _contact(QStringLiteral("/chats/contact-load/") + idSegment(load.id));
+    QCoro::Task<void> task =
+        _contact(QStringLiteral("/chats/contact-load/") + ApiClient::pathSegment(load.id));
     co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::contactVehicle(VehiclePost vehicle)
 {
     QCoro::Task<void> task =
-        _contact(QStringLiteral("/chats/contact-vehicle/") + idSegment(vehicle.id));
+        _contact(QStringLiteral("/chats/contact-vehicle/") + ApiClient::pathSegment(vehicle.id));
     co_await std::move(task);
 }
 
 QCoro::Task<void> AppState::contactAdvertisement(AdvertisementBanner banner)
 {
-    QCoro::Task<void> task = _contact(QStringLiteral("/advertisements/") + idSegment(banner.id) +
-                                      QStringLiteral("/contact"));
+    QCoro::Task<void> task =
+        _contact(QStringLiteral("/advertisements/") + ApiClient::pathSegment(banner.id) +
+                 QStringLiteral("/contact"));
     co_await std::move(task);
 }
 
