@@ -3,7 +3,7 @@
 #include "core/models/account_models.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_account_models {
 

@@ -3,7 +3,7 @@
 #include "core/models/admin_models.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_models {
 

@@ -8,7 +8,7 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <limits>
 

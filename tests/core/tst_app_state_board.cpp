@@ -5,7 +5,7 @@
 #include "core/clock.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 namespace tst_app_state_board {

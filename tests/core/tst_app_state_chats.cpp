@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <random>
 

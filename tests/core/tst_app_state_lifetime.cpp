@@ -3,7 +3,7 @@
 
 #include "core/app_state_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_app_state_lifetime {
 

@@ -4,7 +4,7 @@
 #include "core/app_state_fixture.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_app_state_session {
 

@@ -3,7 +3,7 @@
 #include "core/models/board_models.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_board_models {
 

@@ -5,7 +5,7 @@
 #include "support/test_support.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 
 namespace tst_chat_models {

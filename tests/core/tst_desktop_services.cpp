@@ -15,7 +15,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSoundEffect>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_desktop_services {
 

@@ -4,7 +4,7 @@
 #include "core/models/board_models.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 #include <thread>
 
 namespace tst_json_arena {

@@ -3,7 +3,7 @@
 #include "core/models/user_models.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 #include <bit>
 #include <cmath>
 

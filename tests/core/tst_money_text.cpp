@@ -4,7 +4,7 @@
 #include "core/money_text.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(MoneyText::Refusal)
 

@@ -5,7 +5,7 @@
 #include "core/page_warmer.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <sys/mman.h>

@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_record_fields {
 

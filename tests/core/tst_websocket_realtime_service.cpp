@@ -6,7 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_websocket_realtime_service {
 

@@ -8,7 +8,7 @@
 #include "support/test_support.h"
 
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_board_routes {
 

@@ -9,7 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_chat_routes {
 

@@ -6,7 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_dev_server {
 

@@ -7,7 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_realtime_endpoint {
 

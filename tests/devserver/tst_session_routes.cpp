@@ -7,7 +7,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_session_routes {
 

@@ -18,7 +18,7 @@
 #include "ui/text_field.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_phone_sign_in {
 

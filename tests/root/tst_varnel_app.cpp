@@ -16,7 +16,7 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_varnel_app {
 

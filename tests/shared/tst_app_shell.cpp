@@ -21,7 +21,7 @@
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(ShellSection)

@@ -15,7 +15,7 @@
 
 #include <QBoxLayout>
 #include <QHelpEvent>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_bar_chart {
 

@@ -10,7 +10,7 @@
 #include "ui/theme.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 namespace tst_floating_nav_bar {

@@ -8,7 +8,7 @@
 #include "ui/theme.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_navigation_rail {
 

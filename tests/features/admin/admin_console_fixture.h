@@ -20,7 +20,7 @@
 #include "support/widget_lookup.h"
 
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 namespace AdminConsoleTest {
 

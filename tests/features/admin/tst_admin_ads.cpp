@@ -14,7 +14,7 @@
 #include "ui/theme.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_ads {
 

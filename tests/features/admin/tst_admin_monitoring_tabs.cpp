@@ -15,7 +15,7 @@
 
 #include "support/widget_lookup.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_monitoring_tabs {
 

@@ -23,7 +23,7 @@
 
 #include "support/widget_lookup.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_payments {
 

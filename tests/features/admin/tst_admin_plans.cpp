@@ -15,7 +15,7 @@
 #include "ui/theme.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_plans {
 

@@ -5,7 +5,7 @@
 #include "features/admin/admin_rules.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_rules {
 

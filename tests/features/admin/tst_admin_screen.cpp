@@ -28,7 +28,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_screen {
 

@@ -8,7 +8,7 @@
 #include "support/test_support.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_support_rules {
 

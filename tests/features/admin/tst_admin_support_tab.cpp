@@ -30,7 +30,7 @@
 
 #include "support/widget_lookup.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_admin_support_tab {
 

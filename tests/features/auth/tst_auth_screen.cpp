@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_auth_screen {
 

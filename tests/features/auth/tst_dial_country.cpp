@@ -6,7 +6,7 @@
 #include "features/auth/dial_country.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_dial_country {
 

@@ -10,7 +10,7 @@
 #include "ui/text_label.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_forced_password_reset_screen {
 

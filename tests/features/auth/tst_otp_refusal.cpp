@@ -4,7 +4,7 @@
 #include "features/auth/otp_refusal.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_otp_refusal {
 

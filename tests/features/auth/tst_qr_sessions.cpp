@@ -4,7 +4,7 @@
 #include "core/app_state_fixture.h"
 #include "devserver/qr_sessions.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_qr_sessions {
 

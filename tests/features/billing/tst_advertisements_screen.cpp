@@ -24,7 +24,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_advertisements_screen {
 

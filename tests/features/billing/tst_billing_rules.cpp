@@ -5,7 +5,7 @@
 #include "features/billing/billing_rules.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_billing_rules {
 

@@ -23,7 +23,7 @@
 #include <QNetworkReply>
 #include <QPdfDocument>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_billing_screen {
 

@@ -6,7 +6,7 @@
 #include "features/chat/message_rules.h"
 #include "support/test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(MessageRules::BubbleContent)
 Q_DECLARE_METATYPE(ChatMessage)

@@ -16,7 +16,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_feedback_screen {
 

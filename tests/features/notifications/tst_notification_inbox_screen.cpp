@@ -19,7 +19,7 @@
 #include "ui/theme.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_notification_inbox_screen {
 

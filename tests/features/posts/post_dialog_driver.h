@@ -16,7 +16,7 @@
 #include "ui/time_picker_dialog.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace PostDialogDriver {
 

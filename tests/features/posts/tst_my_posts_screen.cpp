@@ -22,7 +22,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_my_posts_screen {
 

@@ -16,7 +16,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_post_dialogs {
 

@@ -7,7 +7,7 @@
 #include "features/posts/post_forms.h"
 #include "l10n/localization_scope.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_post_forms {
 

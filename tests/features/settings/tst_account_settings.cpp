@@ -19,7 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_account_settings {
 

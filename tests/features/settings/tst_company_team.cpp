@@ -20,7 +20,7 @@
 #include "ui/theme.h"
 
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_company_team {
 

@@ -26,7 +26,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_profile_documents {
 

@@ -8,7 +8,7 @@
 #include "support/test_support.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_settings_rules {
 

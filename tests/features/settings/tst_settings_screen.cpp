@@ -28,7 +28,7 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_settings_screen {
 

@@ -21,7 +21,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_support_screen {
 
