@@ -156,7 +156,7 @@ std::optional<QString> normalizedHex(const QString &text)
 
 QString userPath(const UserProfile &user)
 {
-    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(QString::number(user.id));
+    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(user.id);
 }
 
 QString userSummary(const std::optional<UserProfile> &user)

@@ -357,10 +357,10 @@ QCoro::Task<void> AdminScreen::setReportStatus(AdminReport report, QString statu
     }
     Json::Object body;
     body["status"] = Json::fromQString(status);
-    QCoro::Task<bool> sending = _send(_state.api().post(
-        QStringLiteral("/admin/reports/") + ApiClient::pathSegment(QString::number(report.id)) +
-            QStringLiteral("/resolve"),
-        body));
+    QCoro::Task<bool> sending =
+        _send(_state.api().post(QStringLiteral("/admin/reports/") +
+                                    ApiClient::pathSegment(report.id) + QStringLiteral("/resolve"),
+                                body));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;
@@ -438,10 +438,10 @@ QCoro::Task<void> AdminScreen::verifyCompany(UserProfile user)
     Json::Object body;
     body["verification_level"] = Json::fromQString(answer->level);
     body["verification_status"] = Json::fromQString(answer->status);
-    QCoro::Task<bool> sending = _send(_state.api().post(
-        QStringLiteral("/admin/companies/") +
-            ApiClient::pathSegment(QString::number(user.company.id)) + QStringLiteral("/verify"),
-        body));
+    QCoro::Task<bool> sending = _send(
+        _state.api().post(QStringLiteral("/admin/companies/") +
+                              ApiClient::pathSegment(user.company.id) + QStringLiteral("/verify"),
+                          body));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;

@@ -104,8 +104,7 @@ QString ticketPath(const SupportTicket &ticket)
     if (ticket.id == 0) {
         throw AppException(QStringLiteral("This ticket has no id."));
     }
-    return QStringLiteral("/admin/support-tickets/") +
-           ApiClient::pathSegment(QString::number(ticket.id));
+    return QStringLiteral("/admin/support-tickets/") + ApiClient::pathSegment(ticket.id);
 }
 
 Json::Object updatedTicketRow(const Json::Object &reply)
@@ -212,7 +211,7 @@ QString feedbackReviewPath(const FeedbackEntry &entry)
     if (entry.id == 0) {
         throw AppException(QStringLiteral("This feedback has no id."));
     }
-    return QStringLiteral("/admin/feedback/") + ApiClient::pathSegment(QString::number(entry.id)) +
+    return QStringLiteral("/admin/feedback/") + ApiClient::pathSegment(entry.id) +
            QStringLiteral("/review");
 }
 

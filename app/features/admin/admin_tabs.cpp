@@ -509,11 +509,10 @@ QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
     if (reason) {
         body["reason"] = Json::fromQString(*reason);
     }
-    QCoro::Task<bool> sending =
-        sendFromTab(tab, api->post(QStringLiteral("/admin/verification-documents/") +
-                                       ApiClient::pathSegment(QString::number(document.id)) +
-                                       QStringLiteral("/review"),
-                                   body));
+    QCoro::Task<bool> sending = sendFromTab(
+        tab, api->post(QStringLiteral("/admin/verification-documents/") +
+                           ApiClient::pathSegment(document.id) + QStringLiteral("/review"),
+                       body));
     const bool sent = co_await std::move(sending);
     if (!sent || !tab) {
         co_return;
@@ -547,9 +546,9 @@ QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
     QByteArray bytes;
     QString failure;
     try {
-        QCoro::Task<QByteArray> download = api->getBytes(
-            QStringLiteral("/company/documents/") +
-            ApiClient::pathSegment(QString::number(document.id)) + QStringLiteral("/download"));
+        QCoro::Task<QByteArray> download =
+            api->getBytes(QStringLiteral("/company/documents/") +
+                          ApiClient::pathSegment(document.id) + QStringLiteral("/download"));
         bytes = co_await std::move(download);
     } catch (...) {
         failure = errorText(std::current_exception());

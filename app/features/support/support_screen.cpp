@@ -469,8 +469,7 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     if (upload) {
         uploads.append(*upload);
     }
-    const QString path = QStringLiteral("/support/tickets/") +
-                         ApiClient::pathSegment(QString::number(ticket.id)) +
+    const QString path = QStringLiteral("/support/tickets/") + ApiClient::pathSegment(ticket.id) +
                          QStringLiteral("/messages");
     QCoro::Task<Json::Object> request =
         _state.api().multipartPost(path, uploads, ApiFields{{QStringLiteral("message"), text}});
@@ -538,8 +537,7 @@ QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
     QPointer<SupportScreen> self(this);
     try {
         const QString path = QStringLiteral("/support/messages/") +
-                             ApiClient::pathSegment(QString::number(message.id)) +
-                             QStringLiteral("/attachment");
+                             ApiClient::pathSegment(message.id) + QStringLiteral("/attachment");
         QCoro::Task<QByteArray> download = _state.api().getBytes(path);
         const QByteArray bytes = co_await std::move(download);
         if (!self) {
