@@ -427,9 +427,11 @@ int runBench(int argc, char **argv)
     std::printf("  VmRSS after refresh %8.1f MiB (%.0f kB)\n", median(rss) / 1024.0, median(rss));
     std::printf("  VmHWM after refresh %8.1f MiB\n", median(hwm) / 1024.0);
 
+    // Built beside this program, in <build>/bench.
+    const QString bareWindowProgram = buildDir() + QStringLiteral("/bench/bench_bare_window");
     std::vector<double> bare;
     for (int i = 1; i <= runs; ++i) {
-        const std::optional<double> frame = bareWindowRun(QStringLiteral(VARNEL_BARE_WINDOW));
+        const std::optional<double> frame = bareWindowRun(bareWindowProgram);
         if (!frame) {
             std::fprintf(stderr, "bench_host_startup: the bare window run %d failed\n", i);
             return 1;

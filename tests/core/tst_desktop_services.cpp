@@ -1,6 +1,5 @@
 // The desktop channel service against a host stand-in, the notification sounds and the
 // push-token registration.
-#include "asset_dir.h"
 #include "core/api_client.h"
 #include "core/channel_desktop_integration_service.h"
 #include "core/notification_sound_service.h"
@@ -297,7 +296,7 @@ void TestDesktopServices::soundsUseTheirOwnAssets()
     QFETCH(bool, message);
     QFETCH(QString, file);
     QFETCH(double, maxSeconds);
-    const QString folder = QStringLiteral(VARNEL_ASSET_DIR);
+    const QString folder = TestSupport::assetFolder();
     DesktopNotificationSoundService sounds(folder);
     const Sound sound = message ? Sound::alert : Sound::click;
     const Sound other = message ? Sound::click : Sound::alert;

@@ -24,7 +24,7 @@ namespace {
 // The fixture library's folder stands in for the program's folder.
 QString fixtureFolder()
 {
-    return QFileInfo(QStringLiteral(VARNEL_FIXTURE_APP)).absolutePath();
+    return QFileInfo(TestSupport::fixtureAppLibrary()).absolutePath();
 }
 
 EngineProject fixtureProject(QStringList arguments = {}, QString entrypoint = {})
@@ -167,7 +167,7 @@ private slots:
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("entrypoint");
         QTest::newRow("library missing") << "missing/app.so" << QString();
-        QTest::newRow("file is no library") << QStringLiteral(VARNEL_HOST_PROGRAM) << QString();
+        QTest::newRow("file is no library") << TestSupport::hostProgram() << QString();
         QTest::newRow("entry point missing") << "app.so"
                                              << "no_such_entry";
     }

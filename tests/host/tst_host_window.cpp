@@ -24,7 +24,7 @@ namespace {
 EngineProject fixtureProject(QStringList arguments = {})
 {
     EngineProject project;
-    project.appLibrary = QStringLiteral(VARNEL_FIXTURE_APP);
+    project.appLibrary = TestSupport::fixtureAppLibrary();
     project.assetFolder = QFileInfo(project.appLibrary).absolutePath() + QStringLiteral("/assets");
     project.entryArguments = std::move(arguments);
     return project;
@@ -42,7 +42,7 @@ Run runProgram(const QString &folder, const QStringList &arguments, QProcessEnvi
 {
     const QString program = QDir(folder).filePath(QStringLiteral("varnel_diruzada"));
     if (!QFile::exists(program)) {
-        QFile::copy(QStringLiteral(VARNEL_HOST_PROGRAM), program);
+        QFile::copy(TestSupport::hostProgram(), program);
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;
@@ -317,7 +317,7 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data/assets")));
-        QVERIFY(QFile::copy(QStringLiteral(VARNEL_FIXTURE_APP), folder.filePath("data/app.so")));
+        QVERIFY(QFile::copy(TestSupport::fixtureAppLibrary(), folder.filePath("data/app.so")));
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
         QVERIFY(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -328,7 +328,7 @@ private slots:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
         const QString program = QDir(folder.path()).filePath(QStringLiteral("varnel_diruzada"));
-        QVERIFY(QFile::copy(QStringLiteral(VARNEL_HOST_PROGRAM), program));
+        QVERIFY(QFile::copy(TestSupport::hostProgram(), program));
         QProcess first;
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::MergedChannels);
@@ -387,7 +387,7 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data/assets")));
-        QVERIFY(QFile::copy(QStringLiteral(VARNEL_FIXTURE_APP), folder.filePath("data/app.so")));
+        QVERIFY(QFile::copy(TestSupport::fixtureAppLibrary(), folder.filePath("data/app.so")));
         const QString reportPath = folder.filePath(QStringLiteral("report.json"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), reportPath);

@@ -2,6 +2,8 @@
 
 #include "support/animations.h"
 
+#include "asset_dir.h"
+
 #include "core/errors.h"
 #include "core/json.h"
 #include "devserver/dev_server.h"
@@ -362,6 +364,21 @@ int runRegistered(int argc, char **argv)
 void setMainSourcePath(const char *file)
 {
     QTest::setMainSourcePath(file, VARNEL_TESTS_BUILD_DIR);
+}
+
+QString assetFolder()
+{
+    return QStringLiteral(VARNEL_ASSET_DIR);
+}
+
+QString fixtureAppLibrary()
+{
+    return QStringLiteral(VARNEL_FIXTURE_APP);
+}
+
+QString hostProgram()
+{
+    return QStringLiteral(VARNEL_HOST_PROGRAM);
 }
 
 int run(QObject &testObject, int argc, char **argv)

@@ -131,6 +131,13 @@ int run(QObject &testObject, int argc, char **argv);
 // tests' build folder, which only test_support.cpp is compiled with.
 void setMainSourcePath(const char *file);
 
+// Where the checkout and the build keep what tests read or run. Only test_support.cpp is
+// compiled with these absolute paths, so every test file still comes from another checkout's
+// compiler cache.
+QString assetFolder();       // the source tree's assets
+QString fixtureAppLibrary(); // the stand-in app library the host's tests load
+QString hostProgram();       // the built host program
+
 } // namespace TestSupport
 
 // Saves the screenshot and fails the test when a label does not fit at this size.
