@@ -1,6 +1,6 @@
 #include "core/notification_sound_service.h"
 
-#include "asset_dir.h"
+#include "core/source_asset_folder.h"
 
 #include <QSoundEffect>
 #include <QUrl>
@@ -30,7 +30,7 @@ void NotificationSoundService::_play(bool enabled, Sound sound)
 
 QString DesktopNotificationSoundService::sourceAssetFolder()
 {
-    return QStringLiteral(VARNEL_ASSET_DIR);
+    return ::sourceAssetFolder();
 }
 
 DesktopNotificationSoundService::DesktopNotificationSoundService(QString assetFolder)

@@ -1,12 +1,12 @@
 #include "shared/asset_folder.h"
 
-#include "asset_dir.h"
+#include "core/source_asset_folder.h"
 
 namespace {
 
 QString &current()
 {
-    static QString folder = QStringLiteral(VARNEL_ASSET_DIR);
+    static QString folder = sourceAssetFolder();
     return folder;
 }
 
