@@ -227,11 +227,12 @@ std::string textFormUtf8(const Value &value)
     return {};
 }
 
-QString textFormOf(const Value &value)
+QString textFormOf(const Value &value, TextSharing sharing)
 {
     if (value.is_string()) {
-        const auto &text = value.get_string();
-        return sharedText(std::string_view(text.data(), text.size()));
+        const auto &string = value.get_string();
+        const std::string_view text(string.data(), string.size());
+        return sharing == TextSharing::shared ? sharedText(text) : toQString(text);
     }
     const std::string text = textFormUtf8(value);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -350,7 +351,7 @@ std::optional<qint64> exactInt(Field field)
     failKind(field.key, "an integer");
 }
 
-std::optional<QString> exactText(Field field)
+std::optional<QString> exactText(Field field, TextSharing sharing)
 {
     const Value *v = present(field);
     if (!v) {
@@ -359,17 +360,16 @@ std::optional<QString> exactText(Field field)
     if (!v->is_string()) {
         failKind(field.key, "a text");
     }
-    const auto &text = v->get_string();
-    return sharedText(std::string_view(text.data(), text.size()));
+    return textFormOf(*v, sharing);
 }
 
-std::optional<QString> textForm(Field field)
+std::optional<QString> textForm(Field field, TextSharing sharing)
 {
     const Value *v = present(field);
     if (!v) {
         return std::nullopt;
     }
-    return textFormOf(*v);
+    return textFormOf(*v, sharing);
 }
 
 std::optional<qint64> parsedInt(Field field)

@@ -39,6 +39,10 @@ inline QString toQString(const boost::json::string &s)
 // each allocating a copy; the value is the same as toQString's.
 constexpr std::size_t kSharedTextMaxBytes = 32;
 QString sharedText(std::string_view utf8);
+// How a reader takes a text: looked up among the ones read recently (sharedText), or converted
+// on its own. A text that is new in nearly every record (a reference number, a time) only pays
+// for the look-up, and pushes a repeating one out of the table.
+enum class TextSharing { shared, unique };
 inline boost::json::string fromQString(const QString &s)
 {
     const QByteArray utf8 = s.toUtf8();
@@ -61,7 +65,7 @@ inline const Value *find(const Object &object, std::string_view key)
 // as the shortest text that reads back to the same number and always with a fraction
 // part (12.0 gives "12.0"), a boolean "true"/"false", null empty, and an object or array
 // as its compact JSON text.
-QString textFormOf(const Value &value);
+QString textFormOf(const Value &value, TextSharing sharing = TextSharing::shared);
 // The same, as UTF-8 bytes without converting to QString (for number parsing).
 std::string textFormUtf8(const Value &value);
 
@@ -150,8 +154,8 @@ inline const Value *present(Field field)
 const Object &emptyObject();
 
 std::optional<qint64> exactInt(Field field);
-std::optional<QString> exactText(Field field);
-std::optional<QString> textForm(Field field);
+std::optional<QString> exactText(Field field, TextSharing sharing = TextSharing::shared);
+std::optional<QString> textForm(Field field, TextSharing sharing = TextSharing::shared);
 std::optional<qint64> parsedInt(Field field);
 std::optional<double> parsedDecimal(Field field);
 bool trueOnly(Field field);

@@ -151,7 +151,7 @@ void readTimes(const TimePair &pair, QString &date, QString &time)
     if (!forTime) {
         return;
     }
-    time = textFormOf(*forTime);
+    time = textFormOf(*forTime, TextSharing::unique);
     date = datePart(*forDate);
 }
 
@@ -227,7 +227,7 @@ FreightLoad FreightLoad::fromJson(const Object &json)
     const Fields<kLoadKeys> f(json);
     FreightLoad l;
     l.id = exactInt(f["id"]).value_or(0);
-    l.referenceNumber = exactText(f["reference_number"]).value_or(QString());
+    l.referenceNumber = exactText(f["reference_number"], TextSharing::unique).value_or(QString());
     l.originCountry = exactText(f["origin_country"]).value_or(QString());
     l.originCity = exactText(f["origin_city"]).value_or(QString());
     l.destinationCountry = exactText(f["destination_country"]).value_or(QString());
@@ -253,7 +253,7 @@ FreightLoad FreightLoad::fromJson(const Object &json)
         l.currency = std::move(*currency);
     }
     l.notes = sharedNotes(f["notes"]);
-    l.expiresAt = textForm(f["expires_at"]);
+    l.expiresAt = textForm(f["expires_at"], TextSharing::unique);
     l.originCityId = parsedInt(f["origin_city_id"]);
     l.destinationCityId = parsedInt(f["destination_city_id"]);
     l.equipmentTypeId = parsedInt(f["equipment_type_id"]);
@@ -284,7 +284,7 @@ VehiclePost VehiclePost::fromJson(const Object &json)
         v.status = std::move(*status);
     }
     v._company = BoardRecords::companyOf(f["company"]);
-    v.expiresAt = textForm(f["expires_at"]);
+    v.expiresAt = textForm(f["expires_at"], TextSharing::unique);
     v.currentCityId = parsedInt(f["current_city_id"]);
     v.destinationCityId = parsedInt(f["destination_city_id"]);
     v.equipmentTypeId = parsedInt(f["equipment_type_id"]);
