@@ -91,8 +91,8 @@ SponsoredBanner::SponsoredBanner(BoardState &state, QWidget *parent)
     connect(_open, &Control::clicked, this, [this] { _openBanner(); });
     connect(_chat, &Control::clicked, this, [this] { _startChat(); });
 
-    auto *text = new QWidget;
-    auto *column = new QVBoxLayout(text);
+    _text = new QWidget;
+    auto *column = new QVBoxLayout(_text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *chipRow = new QHBoxLayout;
@@ -114,7 +114,7 @@ SponsoredBanner::SponsoredBanner(BoardState &state, QWidget *parent)
     _layout->setContentsMargins(12, 12, 16, 12);
     _layout->setSpacing(16);
     _layout->addWidget(_media);
-    _layout->addWidget(text, 1);
+    _layout->addWidget(_text, 1);
     _applyLayout(false);
 }
 
@@ -125,22 +125,34 @@ void SponsoredBanner::_applyLayout(bool narrow)
         _layout->setDirection(QBoxLayout::TopToBottom);
         _media->setMinimumWidth(0);
         _media->setMaximumWidth(QWIDGETSIZE_MAX);
-        _media->setFixedHeight(104);
+        _media->setFixedHeight(kNarrowMediaHeight);
     } else {
         _layout->setDirection(QBoxLayout::LeftToRight);
-        _media->setFixedSize(220, 120);
+        _media->setFixedSize(kWideMediaWidth, kWideMediaHeight);
     }
-    setMinimumHeight(narrow ? 0 : 112);
+    setMinimumHeight(narrow ? 0 : kWideMinHeight);
     updateGeometry();
 }
 
 int SponsoredBanner::heightForWidth(int width) const
 {
+    // A height query only measures: the arrangement changes in resizeEvent. Changing it
+    // here asked for another layout pass, whose queries (made at other widths than the
+    // banner's own) changed it back, so the board never came to rest.
     const bool narrow = width < kWideMinWidth;
-    if (narrow != _narrow) {
-        const_cast<SponsoredBanner *>(this)->_applyLayout(narrow);
+    const auto textHeight = [this](int w) {
+        const int h = _text->heightForWidth(w);
+        return h >= 0 ? h : _text->sizeHint().height();
+    };
+    const QMargins m = _layout->contentsMargins();
+    const int inner = width - m.left() - m.right();
+    if (narrow) {
+        return m.top() + kNarrowMediaHeight + _layout->spacing() +
+               textHeight(std::max(0, inner)) + m.bottom();
     }
-    return std::max(_layout->totalHeightForWidth(width), narrow ? 0 : 112);
+    const int textWidth = std::max(0, inner - kWideMediaWidth - _layout->spacing());
+    const int content = std::max(kWideMediaHeight, textHeight(textWidth));
+    return std::max(m.top() + content + m.bottom(), kWideMinHeight);
 }
 
 void SponsoredBanner::resizeEvent(QResizeEvent *event)

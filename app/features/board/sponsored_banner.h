@@ -61,6 +61,11 @@ private:
     void _recordImpression();
     QCoro::Task<void> _openBanner();
     QCoro::Task<void> _startChat();
+    static constexpr int kWideMediaWidth = 220;
+    static constexpr int kWideMediaHeight = 120;
+    static constexpr int kNarrowMediaHeight = 104;
+    static constexpr int kWideMinHeight = 112;
+
     void _applyLayout(bool narrow);
     void _refresh();
     QColor _highlight() const;
@@ -78,6 +83,7 @@ private:
     TextLabel *_sentence;
     Button *_open;
     Button *_chat;
+    QWidget *_text;
     QBoxLayout *_layout;
 };
 
