@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
+#include <QHash>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,87 @@ bool takesOver(int flags, const QString &text, const QFont &font)
     return true;
 }
 
+// A page built again (a section entered anew, a list row re-created) draws the same short
+// texts in the same fonts and boxes as before: their shaped layouts are shared by every
+// ShapedText, so that each is shaped once. Long texts (messages, descriptions) rarely repeat
+// and stay with their own ShapedText.
+constexpr qsizetype kSharedTextLength = 160;
+constexpr qsizetype kSharedLayouts = 2048;
+
+struct LayoutKey
+{
+    QString text;
+    QFont font;
+    int dpi = 0;
+    int flags = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QSizeF size;
+
+    bool operator==(const LayoutKey &o) const
+    {
+        return dpi == o.dpi && flags == o.flags && direction == o.direction && size == o.size &&
+               text == o.text && font == o.font;
+    }
+};
+
+size_t qHash(const LayoutKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.dpi, k.flags, int(k.direction), k.size.width(),
+                      k.size.height());
+}
+
+using LayoutCache = QHash<LayoutKey, std::shared_ptr<const ShapedText::Layout>>;
+
+LayoutCache &sharedLayouts()
+{
+    static LayoutCache cache;
+    return cache;
+}
+
+void shape(ShapedText::Layout &l, const LayoutKey &key, int tf, bool wordWrap, bool dontClip)
+{
+    l.text = key.text;
+    l.font = key.font;
+    l.dpi = key.dpi;
+    l.flags = key.flags;
+    l.direction = key.direction;
+    l.size = key.size;
+    l.layout.setText(key.text);
+    l.layout.setFont(key.font);
+    QTextOption option;
+    option.setTextDirection(key.direction);
+    option.setAlignment(Qt::AlignLeft);
+    if (tf & Qt::TextWrapAnywhere) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    }
+    l.layout.setTextOption(option);
+    l.layout.setCacheEnabled(true);
+    const qreal lineWidth = wordWrap ? std::max<qreal>(0, key.size.width()) : 0x01000000;
+    const qreal leading = QFontMetricsF(key.font).leading();
+    qreal height = -leading;
+    qreal width = 0;
+    l.layout.beginLayout();
+    while (true) {
+        QTextLine line = l.layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(lineWidth);
+        height += leading;
+        // Lines start on whole pixels.
+        height = std::ceil(height);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (!dontClip && height >= key.size.height()) {
+            break;
+        }
+    }
+    l.layout.endLayout();
+    l.width = width;
+    l.height = height;
+}
+
 } // namespace
 
 void ShapedText::draw(QPainter &painter, const QRectF &rect, int flags, const QString &text)
@@ -88,51 +170,25 @@ void ShapedText::draw(QPainter &painter, const QRectF &rect, int flags, const QS
     if (!_layout || _layout->text != text || _layout->flags != flags ||
         _layout->direction != direction || _layout->size != rect.size() || _layout->dpi != dpi ||
         _layout->font != font) {
+        const LayoutKey key{text, font, dpi, flags, direction, rect.size()};
+        const bool shared = text.size() <= kSharedTextLength;
+        if (shared) {
+            _layout = sharedLayouts().value(key);
+        } else {
+            _layout.reset();
+        }
         if (!_layout) {
-            _layout = std::make_unique<Layout>();
-        }
-        Layout &l = *_layout;
-        l.text = text;
-        l.font = font;
-        l.dpi = dpi;
-        l.flags = flags;
-        l.direction = direction;
-        l.size = rect.size();
-        l.layout.clearLayout();
-        l.layout.setText(text);
-        l.layout.setFont(font);
-        QTextOption option;
-        option.setTextDirection(direction);
-        option.setAlignment(Qt::AlignLeft);
-        if (tf & Qt::TextWrapAnywhere) {
-            option.setWrapMode(QTextOption::WrapAnywhere);
-        }
-        l.layout.setTextOption(option);
-        l.layout.setCacheEnabled(true);
-        const qreal lineWidth = wordWrap ? std::max<qreal>(0, rect.width()) : 0x01000000;
-        const qreal leading = QFontMetricsF(font).leading();
-        qreal height = -leading;
-        qreal width = 0;
-        l.layout.beginLayout();
-        while (true) {
-            QTextLine line = l.layout.createLine();
-            if (!line.isValid()) {
-                break;
-            }
-            line.setLineWidth(lineWidth);
-            height += leading;
-            // Lines start on whole pixels.
-            height = std::ceil(height);
-            line.setPosition(QPointF(0, height));
-            height += line.ascent() + line.descent();
-            width = std::max(width, line.naturalTextWidth());
-            if (!dontClip && height >= rect.height()) {
-                break;
+            auto made = std::make_shared<Layout>();
+            shape(*made, key, tf, wordWrap, dontClip);
+            _layout = made;
+            if (shared) {
+                LayoutCache &cache = sharedLayouts();
+                if (cache.size() >= kSharedLayouts) {
+                    cache.clear();
+                }
+                cache.insert(key, _layout);
             }
         }
-        l.layout.endLayout();
-        l.width = width;
-        l.height = height;
     }
     const Layout &l = *_layout;
     qreal yoff = 0;

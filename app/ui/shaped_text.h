@@ -30,9 +30,11 @@ public:
     // Forgets the layout (the next draw shapes again).
     void clear();
 
-private:
+    // A text shaped for one box, font and set of flags (shared between equal draws).
     struct Layout;
-    std::unique_ptr<Layout> _layout;
+
+private:
+    std::shared_ptr<const Layout> _layout;
 };
 
 // Paint::elidedText with its measures and shaping kept: a text that overflows its box by

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <memory>
@@ -27,6 +28,49 @@ ShapedText &shapedText(const QObject *label)
         text = std::make_unique<ShapedText>();
     }
     return *text;
+}
+
+// The size hints of plain-text labels, shared by every label: a page built again (a
+// section entered anew, a dialog opened again) measures the same texts in the same fonts,
+// and measuring a text is shaping it. The key holds everything QLabel's measure of plain
+// text reads.
+struct HintKey
+{
+    QString text;
+    QFont font;
+    int dpi = 0;
+    int flags = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QMargins contents;
+    int margin = 0;
+    int indent = 0;
+    QSize minimum;
+    int maximumWidth = 0;
+
+    bool operator==(const HintKey &o) const
+    {
+        return dpi == o.dpi && flags == o.flags && direction == o.direction &&
+               contents == o.contents && margin == o.margin && indent == o.indent &&
+               minimum == o.minimum && maximumWidth == o.maximumWidth && text == o.text &&
+               font == o.font;
+    }
+};
+
+size_t qHash(const HintKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.dpi, k.flags, int(k.direction), k.margin,
+                      k.indent, k.minimum.width(), k.minimum.height(), k.maximumWidth,
+                      k.contents.left(), k.contents.top(), k.contents.right(),
+                      k.contents.bottom());
+}
+
+constexpr qsizetype kSizeHints = 4096;
+using HintCache = QHash<HintKey, TextLabel::Hints>;
+
+HintCache &sizeHints()
+{
+    static HintCache cache;
+    return cache;
 }
 
 } // namespace
@@ -102,16 +146,44 @@ void TextLabel::setText(const QString &text)
 
 QSize TextLabel::sizeHint() const
 {
-    return QLabel::sizeHint();
+    return _hints().hint;
 }
 
 QSize TextLabel::minimumSizeHint() const
 {
-    if (_elided) {
-        const QSize s = QLabel::minimumSizeHint();
-        return {fontMetrics().horizontalAdvance(QStringLiteral("…")), s.height()};
+    const Hints h = _hints();
+    return _elided ? QSize(h.ellipsisWidth, h.minimum.height()) : h.minimum;
+}
+
+TextLabel::Hints TextLabel::_hints() const
+{
+    if (!_paintsItself() || buddy()) {
+        // QLabel's measure of rich text or a mnemonic depends on more than the key holds.
+        return {QLabel::sizeHint(), QLabel::minimumSizeHint(),
+                fontMetrics().horizontalAdvance(QStringLiteral("…"))};
     }
-    return QLabel::minimumSizeHint();
+    ensurePolished();
+    HintKey key{text(),
+                font(),
+                logicalDpiY(),
+                int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0),
+                layoutDirection(),
+                contentsMargins(),
+                margin(),
+                indent(),
+                minimumSize(),
+                maximumWidth()};
+    HintCache &cache = sizeHints();
+    if (const auto it = cache.constFind(key); it != cache.cend()) {
+        return *it;
+    }
+    // QLabel::sizeHint is worked out by its minimumSizeHint, so both cost one measure.
+    const Hints measured{QLabel::sizeHint(), QLabel::minimumSizeHint(),
+                         fontMetrics().horizontalAdvance(QStringLiteral("…"))};
+    if (cache.size() >= kSizeHints) {
+        cache.clear();
+    }
+    return *cache.insert(std::move(key), measured);
 }
 
 QColor TextLabel::_shownColor() const

@@ -35,6 +35,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // QLabel's measures of the label's text, and the width of "…" in its font.
+    struct Hints
+    {
+        QSize hint;
+        QSize minimum;
+        int ellipsisWidth = 0;
+    };
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -44,6 +52,7 @@ private:
     QColor _shownColor() const;
     bool _paintsItself() const;
     bool _paintsElided() const;
+    Hints _hints() const;
     // The measures of the text at the current width and font, each worked out on first use:
     // a list repaints many labels whose text did not change, and shaping is what costs.
     struct Fit

@@ -3,10 +3,12 @@
 #include "ui/kit.h"
 #include "ui/shaped_text.h"
 #include "ui/tab_bar.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QFont>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 namespace tst_shaped_text {
@@ -23,6 +25,13 @@ private slots:
     void drawsAsDrawText();
     void followsChanges_data();
     void followsChanges();
+    // Layouts are shared between ShapedTexts that draw the same: one drawn with other
+    // settings never stands in for another.
+    void sharedLayoutsFollowWhatIsDrawn_data() { followsChanges_data(); }
+    void sharedLayoutsFollowWhatIsDrawn();
+    // Labels share their measures too: each must measure as a QLabel with its settings.
+    void labelMeasuresAreQLabels_data();
+    void labelMeasuresAreQLabels();
     // The tab bar keeps its labels' measures: they must follow new labels and the text scale.
     void tabWidthsFollowLabelsAndTextScale();
 };
@@ -200,6 +209,103 @@ void TstShapedText::followsChanges()
     shaped.draw(p, rect, secondFlags, secondText);
     p.end();
     QCOMPARE(differing(image, byDrawText(font, rect, secondFlags, secondText)), 0);
+}
+
+void TstShapedText::sharedLayoutsFollowWhatIsDrawn()
+{
+    QFETCH(QString, secondText);
+    QFETCH(double, secondSize);
+    QFETCH(int, secondWeight);
+    QFETCH(double, secondWidth);
+    QFETCH(int, secondFlags);
+    const auto drawnBy = [](ShapedText &shaped, const QFont &font, const QRectF &rect, int flags,
+                            const QString &text) {
+        QImage image = canvas();
+        QPainter p(&image);
+        prepare(p, font);
+        shaped.draw(p, rect, flags, text);
+        return image;
+    };
+    const QFont baseFont = Theme::instance().font(14.0, QFont::Normal);
+    const QRectF baseRect(10, 10, 240, 30);
+    const int baseFlags = int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight);
+    const QString baseText = QStringLiteral("Arta Berisha 104");
+    const QFont font = Theme::instance().font(secondSize, secondWeight);
+    const QRectF rect(10, 10, secondWidth, 30);
+
+    // One draws the variant, then others draw the base and the variant again.
+    ShapedText first;
+    drawnBy(first, font, rect, secondFlags, secondText);
+    ShapedText base;
+    QCOMPARE(differing(drawnBy(base, baseFont, baseRect, baseFlags, baseText),
+                       byDrawText(baseFont, baseRect, baseFlags, baseText)),
+             0);
+    ShapedText again;
+    QCOMPARE(differing(drawnBy(again, font, rect, secondFlags, secondText),
+                       byDrawText(font, rect, secondFlags, secondText)),
+             0);
+}
+
+void TstShapedText::labelMeasuresAreQLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("maximumWidth");
+
+    const QString line = QStringLiteral("Pickup 16 Dec 2026, 08:00");
+    const QString paragraph =
+        QStringLiteral("Palletised machine parts, 33 EUR pallets, tail-lift not needed, two drops "
+                       "in Vienna and one in Graz before noon.");
+    QTest::newRow("one line") << line << 14.0 << false << 0 << QWIDGETSIZE_MAX;
+    QTest::newRow("one line, larger") << line << 18.0 << false << 0 << QWIDGETSIZE_MAX;
+    QTest::newRow("one line, margin") << line << 14.0 << false << 6 << QWIDGETSIZE_MAX;
+    QTest::newRow("wrapped") << paragraph << 14.0 << true << 0 << QWIDGETSIZE_MAX;
+    QTest::newRow("wrapped, narrow") << paragraph << 14.0 << true << 0 << 180;
+    QTest::newRow("wrapped, larger") << paragraph << 18.0 << true << 0 << 180;
+}
+
+void TstShapedText::labelMeasuresAreQLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(double, size);
+    QFETCH(bool, wrap);
+    QFETCH(int, margin);
+    QFETCH(int, maximumWidth);
+    // Every row measures its text once in each of the other rows' settings first, so a
+    // measure kept for other settings would show here.
+    const QList<std::tuple<double, bool, int, int>> others = {
+        {14.0, false, 0, QWIDGETSIZE_MAX}, {18.0, false, 0, QWIDGETSIZE_MAX},
+        {14.0, false, 6, QWIDGETSIZE_MAX}, {14.0, true, 0, QWIDGETSIZE_MAX},
+        {14.0, true, 0, 180},             {18.0, true, 0, 180}};
+    const auto configure = [&text](QLabel &label, double pixelSize, bool wrapped, int m,
+                                   int maxWidth) {
+        label.setWordWrap(wrapped);
+        label.setMargin(m);
+        label.setMaximumWidth(maxWidth);
+        label.setFont(Theme::instance().font(pixelSize, QFont::Normal));
+        label.setText(text);
+    };
+    for (const auto &[s, w, m, mw] : others) {
+        TextLabel other(text);
+        other.setFontSpec(s);
+        other.setWordWrap(w);
+        other.setMargin(m);
+        other.setMaximumWidth(mw);
+        (void)other.sizeHint();
+    }
+    TextLabel label(text);
+    label.setFontSpec(size);
+    label.setWordWrap(wrap);
+    label.setMargin(margin);
+    label.setMaximumWidth(maximumWidth);
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    configure(plain, size, wrap, margin, maximumWidth);
+    QCOMPARE(label.font(), plain.font());
+    QCOMPARE(label.sizeHint(), plain.sizeHint());
+    QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
 }
 
 void TstShapedText::tabWidthsFollowLabelsAndTextScale()
