@@ -32,7 +32,7 @@ HostServices HostServices::desktop(const QString &assetFolder)
         missing << QStringLiteral("notification service (no toasts)");
     }
     if (!SystemTrayIcon::available()) {
-        missing << QStringLiteral("notification area (no tray icon; close minimises)");
+        missing << QStringLiteral("notification area (no tray icon; closing the window quits)");
     }
     if (!missing.isEmpty()) {
         qCInfo(lcHostDesktop).noquote() << "Desktop services not available:" << missing.join(QStringLiteral(", "));

@@ -69,6 +69,13 @@ bool HostWindow::onWindowCreated()
         if (_services.programPath.isEmpty()) _services.programPath = desktop.programPath;
     }
 
+    // A change of the system's fonts: the engine reloads its fonts.
+    _fontWatcher = std::make_unique<SystemFontWatcher>([this] {
+        if (_viewController) {
+            reloadWidgetFonts();
+        }
+    });
+
     // Messages the app sent during its start are delivered on the next turn of the event
     // loop, so the handler set here still receives them.
     installDesktopChannel();
@@ -109,7 +116,7 @@ void HostWindow::addTrayIcon()
         [window] { if (window) window->exitFromTray(); },
     });
     if (_trayIconAdded && !_badgeIcon.isNull()) {
-        _services.tray->setBadge(_badgeIcon, {});
+        _services.tray->setBadge(_badgeIcon, badgeDescription(_badgeCount));
     }
 }
 
@@ -143,19 +150,18 @@ void HostWindow::exitFromTray()
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
-    if (_closeToTray && !_exiting) {
+    // Hidden only while the icon can bring it back. Without a shown icon close to tray has
+    // nowhere to go, and closing ends the program as it does with close to tray off.
+    if (_closeToTray && _trayIconAdded && !_exiting) {
         event->ignore();
-        // Hidden only while the icon can bring it back; otherwise it stays reachable on the
-        // taskbar.
-        if (_trayIconAdded) {
-            hide();
-        } else {
-            showMinimized();
-        }
+        hide();
         return;
     }
     removeTrayIcon();
     QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        QCoreApplication::quit();
+    }
 }
 
 void HostWindow::changeEvent(QEvent *event)
@@ -206,6 +212,7 @@ void HostWindow::updateUnreadBadge(qint32 count)
     if (!_viewController) {
         return;
     }
+    _badgeCount = qMax(count, 0);
     if (count > 0) {
         // The previous badge is released with the assignment: one live badge at a time.
         _badgeIcon = renderBadgeIcon(count);
@@ -225,6 +232,7 @@ void HostWindow::updateUnreadBadge(qint32 count)
 
 void HostWindow::teardown()
 {
+    _fontWatcher.reset();
     _desktopChannel.reset();
     removeTrayIcon();
     _viewController.reset();

@@ -3,12 +3,14 @@
 // The program's one main window. It starts the engine on the app code, serves the desktop
 // channel, keeps the notification-area icon and the unread badge, puts the app's root view
 // into its client area and shows itself once the engine has drawn the first frame. While
-// close-to-tray is on and the icon is shown, closing only hides it.
+// close-to-tray is on and the icon is shown, closing only hides it; otherwise closing it
+// ends the program.
 
 #include "host/engine/engine_project.h"
 #include "host/engine/view_controller.h"
 #include "host/host_services.h"
 #include "host/platform/desktop_channel.h"
+#include "host/platform/system_fonts.h"
 
 #include <QImage>
 #include <QPoint>
@@ -40,7 +42,7 @@ public:
     BinaryMessenger *messenger() const;
 
     // Shows the window in its normal state and brings it to the front (the tray's "Open
-    // Varnel", a double click on the icon, a second start of the program).
+    // Varnel", a click or double click on the icon, a second start of the program).
     void restoreMainWindow();
     // The tray's "Exit": ends the program even while close-to-tray is on.
     void exitFromTray();
@@ -75,7 +77,9 @@ private:
     QVBoxLayout *_layout;
     std::unique_ptr<ViewController> _viewController;
     std::unique_ptr<MethodChannel> _desktopChannel;
+    std::unique_ptr<SystemFontWatcher> _fontWatcher;
     QImage _badgeIcon;
+    qint32 _badgeCount = 0;
     bool _closeToTray = true;
     bool _trayIconAdded = false;
     bool _exiting = false;

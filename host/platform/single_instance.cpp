@@ -1,5 +1,6 @@
 #include "host/platform/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -11,14 +12,29 @@ namespace {
 
 constexpr const char *kInstanceName = "Varnel.DaruvevIdozavud.SingleInstance";
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+constexpr qsizetype kMaxSessionKey = 32;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject *parent)
+SingleInstance::SingleInstance(QString folder, QString session, QObject *parent)
     : QObject(parent),
       _folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                               : std::move(folder))
+                               : std::move(folder)),
+      _session(std::move(session))
 {
+}
+
+QString SingleInstance::currentSession()
+{
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    if (!id.isEmpty()) {
+        return QStringLiteral("session-") + id;
+    }
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    }
+    return display.isEmpty() ? QString() : QStringLiteral("display-") + display;
 }
 
 SingleInstance::~SingleInstance()
@@ -31,14 +47,31 @@ SingleInstance::~SingleInstance()
     }
 }
 
+QString SingleInstance::instancePath(const char *suffix) const
+{
+    QString name = QString::fromLatin1(kInstanceName);
+    if (!_session.isEmpty()) {
+        // The session comes from the environment: percent-encoded it is one file name in the
+        // folder, whatever it holds. A long one is hashed, since a socket path is short.
+        QByteArray key = _session.toUtf8().toPercentEncoding();
+        if (key.size() > kMaxSessionKey) {
+            key = QCryptographicHash::hash(_session.toUtf8(), QCryptographicHash::Sha256)
+                      .toHex()
+                      .left(kMaxSessionKey);
+        }
+        name += QLatin1Char('.') + QString::fromLatin1(key);
+    }
+    return _folder + QLatin1Char('/') + name + QLatin1String(suffix);
+}
+
 QString SingleInstance::lockPath() const
 {
-    return _folder + QLatin1Char('/') + QString::fromLatin1(kInstanceName) + QStringLiteral(".lock");
+    return instancePath(".lock");
 }
 
 QString SingleInstance::socketPath() const
 {
-    return _folder + QLatin1Char('/') + QString::fromLatin1(kInstanceName) + QStringLiteral(".socket");
+    return instancePath(".socket");
 }
 
 SingleInstance::Role SingleInstance::acquire()

@@ -1,8 +1,9 @@
 #pragma once
 
-// One instance per user session: a lock file and a local socket in the user's runtime
-// folder (user-only access). A second start finds the first through the socket, asks it to
-// show its window, and ends.
+// One instance per session of the user: a lock file and a local socket in the user's
+// runtime folder (user-only access), named after the session, since a second graphical or
+// remote session of the same user shares that folder. A second start finds the first
+// through the socket, asks it to show its window, and ends.
 
 #include <QLockFile>
 #include <QObject>
@@ -20,8 +21,10 @@ public:
     static constexpr int kSearchTries = 20;
     static constexpr int kSearchPauseMs = 50;
 
-    // folder: the runtime folder; empty takes the user's ($XDG_RUNTIME_DIR).
-    explicit SingleInstance(QString folder = {}, QObject *parent = nullptr);
+    // folder: the runtime folder; empty takes the user's ($XDG_RUNTIME_DIR). session: what
+    // tells this session from the user's others (see currentSession); empty: none known.
+    explicit SingleInstance(QString folder = {}, QString session = currentSession(),
+                            QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock. First: this process owns it and listens for later starts. Second:
@@ -37,8 +40,15 @@ public:
     QString lockPath() const;
     QString socketPath() const;
 
+    // "session-" and $XDG_SESSION_ID; where that is unset, "display-" and the display
+    // ($DISPLAY, else $WAYLAND_DISPLAY); empty when neither is known.
+    static QString currentSession();
+
 private:
+    QString instancePath(const char *suffix) const;
+
     QString _folder;
+    QString _session;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer *_server = nullptr;
     std::function<void()> _show;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The notification-area icon: tip "Varnel", a menu with "Open Varnel", a separator and
-// "Exit", and a double click that brings the window back.
+// "Exit" on the context click, and a click or double click that brings the window back.
 
 #include <QImage>
 #include <QObject>
@@ -12,6 +12,8 @@
 class TrayIcon
 {
 public:
+    // Called from the event loop once the icon's or the menu's own signal has returned, so
+    // a handler may remove the icon (the tray's "Exit" does).
     struct Handlers
     {
         std::function<void()> open;

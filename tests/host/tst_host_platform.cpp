@@ -7,6 +7,7 @@
 #include "host/platform/text_conversion.h"
 #include "host/platform/unread_badge.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -245,17 +246,23 @@ private slots:
     void singleInstance()
     {
         QTemporaryDir runtime;
-        SingleInstance first(runtime.path());
+        SingleInstance first(runtime.path(), QStringLiteral("session-4"));
         QCOMPARE(first.acquire(), SingleInstance::Role::First);
         int shown = 0;
         first.setShowHandler([&] { ++shown; });
         QCOMPARE(QFileInfo(runtime.path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
 
-        SingleInstance second(runtime.path());
+        SingleInstance second(runtime.path(), QStringLiteral("session-4"));
         QCOMPARE(second.acquire(), SingleInstance::Role::Second);
         QVERIFY(second.handOver());
         QTRY_COMPARE(shown, 1);
+
+        // Another session of the same user, in the same runtime folder, runs its own.
+        SingleInstance other(runtime.path(), QStringLiteral("session-5"));
+        QCOMPARE(other.acquire(), SingleInstance::Role::First);
+        QVERIFY(other.socketPath() != first.socketPath());
+        QVERIFY(other.lockPath() != first.lockPath());
 
         // Anything else on the socket is ignored.
         QLocalSocket stranger;
@@ -268,6 +275,71 @@ private slots:
         QCOMPARE(shown, 1);
     }
 
+    void sessionOfTheInstance_data()
+    {
+        QTest::addColumn<QByteArray>("sessionId");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("logind session") << QByteArray("3") << QByteArray(":0") << QByteArray()
+                                        << "session-3" << "Varnel.DaruvevIdozavud.SingleInstance.session-3.socket";
+        QTest::newRow("display") << QByteArray() << QByteArray(":1") << QByteArray("wayland-0")
+                                 << "display-:1" << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A1.socket";
+        QTest::newRow("wayland display") << QByteArray() << QByteArray() << QByteArray("wayland-0")
+                                         << "display-wayland-0"
+                                         << "Varnel.DaruvevIdozavud.SingleInstance.display-wayland-0.socket";
+        QTest::newRow("none known") << QByteArray() << QByteArray() << QByteArray() << ""
+                                    << "Varnel.DaruvevIdozavud.SingleInstance.socket";
+        QTest::newRow("path in the id stays a name")
+            << QByteArray("../../etc/x") << QByteArray() << QByteArray() << "session-../../etc/x"
+            << "Varnel.DaruvevIdozavud.SingleInstance.session-..%2F..%2Fetc%2Fx.socket";
+        QTest::newRow("long id is hashed")
+            << QByteArray(200, 'a') << QByteArray() << QByteArray() << "session-" + QString(200, QLatin1Char('a'))
+            << "Varnel.DaruvevIdozavud.SingleInstance." +
+                   QString::fromLatin1(QCryptographicHash::hash("session-" + QByteArray(200, 'a'),
+                                                                QCryptographicHash::Sha256)
+                                           .toHex()
+                                           .left(32)) +
+                   ".socket";
+    }
+
+    void sessionOfTheInstance()
+    {
+        QFETCH(QByteArray, sessionId);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QString, session);
+        QFETCH(QString, fileName);
+        const QByteArray saved[] = {qgetenv("XDG_SESSION_ID"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+        const char *names[] = {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"};
+        const QByteArray values[] = {sessionId, display, wayland};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i].isEmpty()) {
+                qunsetenv(names[i]);
+            } else {
+                qputenv(names[i], values[i]);
+            }
+        }
+        const QString current = SingleInstance::currentSession();
+        for (int i = 0; i < 3; ++i) {
+            if (saved[i].isNull()) {
+                qunsetenv(names[i]);
+            } else {
+                qputenv(names[i], saved[i]);
+            }
+        }
+        QCOMPARE(current, session);
+
+        QTemporaryDir runtime;
+        SingleInstance instance(runtime.path(), current);
+        QCOMPARE(QFileInfo(instance.socketPath()).fileName(), fileName);
+        QCOMPARE(QFileInfo(instance.socketPath()).absolutePath(), runtime.path());
+        QCOMPARE(QFileInfo(instance.lockPath()).absolutePath(), runtime.path());
+        QCOMPARE(instance.acquire(), SingleInstance::Role::First);
+        QVERIFY(QFile::exists(instance.socketPath()));
+    }
+
     void singleInstanceWithoutFirst()
     {
         QTemporaryDir runtime;
@@ -275,7 +347,7 @@ private slots:
         // tries, about 20 × 50 ms.
         QLockFile foreign(runtime.filePath(QStringLiteral("Varnel.DaruvevIdozavud.SingleInstance.lock")));
         QVERIFY(foreign.tryLock());
-        SingleInstance second(runtime.path());
+        SingleInstance second(runtime.path(), QString());
         // Our own process holds it, so it is not stale.
         QCOMPARE(second.acquire(), SingleInstance::Role::Second);
         QElapsedTimer timer;

@@ -4,7 +4,10 @@
 #include "host/host_window.h"
 #include "host/engine/messaging/method_result.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QMap>
+#include <QTimer>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,6 +135,39 @@ HostServices fakeServices(Recorded &recorded, bool trayShown = true)
     return services;
 }
 
+// Counts the font changes a widget is told of.
+class FontChanges : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Keeps the application from hearing of a change of its font.
+class SwallowFontChange : public QObject
+{
+public:
+    bool swallowed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) {
+            swallowed = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Asks the fixture app to call the host on the desktop channel, as the real app does.
 MethodResult desktopCall(HostWindow &window, const QString &method, const StandardValue &argument)
 {
@@ -238,8 +274,8 @@ private slots:
         QTest::addColumn<bool>("closeToTray");
         QTest::addColumn<QString>("after");
         QTest::newRow("icon shown: hides") << true << true << "hidden";
-        QTest::newRow("no icon: minimises") << false << true << "minimised";
-        QTest::newRow("switched off: closes") << true << false << "closed";
+        QTest::newRow("no icon: quits") << false << true << "quits";
+        QTest::newRow("switched off: quits") << true << false << "quits";
     }
 
     void closeToTray()
@@ -256,21 +292,25 @@ private slots:
                  StandardValue(closeToTray));
         QCOMPARE(window.trayIconAdded(), trayShown && closeToTray);
 
-        window.close();
+        // Closed from inside the event loop the program runs; the loop ends only when the
+        // program quits (a second's grace otherwise).
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QTimer::singleShot(1000, &window, [] { QCoreApplication::exit(7); });
+        const int loopEnd = QCoreApplication::exec();
         if (after == QLatin1String("hidden")) {
+            QCOMPARE(loopEnd, 7);
             QVERIFY(!window.isVisible());
             QVERIFY(window.viewController());
-            // The icon's double click and "Open Varnel" bring it back.
+            // The icon's click and "Open Varnel" bring it back.
             recorded.handlers.open();
             QTRY_VERIFY(window.isVisible());
             QVERIFY(!window.isMinimized());
-        } else if (after == QLatin1String("minimised")) {
-            QTRY_VERIFY(window.isMinimized());
-            window.restoreMainWindow();
-            QTRY_VERIFY(!window.isMinimized());
         } else {
+            QCOMPARE(loopEnd, 0);
             QVERIFY(!window.isVisible());
-            QCOMPARE(recorded.tray.count(QStringLiteral("remove")), 1);
+            QVERIFY(!window.isMinimized());
+            QVERIFY(!window.trayIconAdded());
+            QCOMPARE(recorded.tray.count(QStringLiteral("remove")), trayShown ? 1 : 0);
         }
     }
 
@@ -285,6 +325,88 @@ private slots:
         QVERIFY(!window.setCloseToTray(false));
         QVERIFY(window.setCloseToTray(true));
         QCOMPARE(recorded.tray, (QStringList{"add", "remove", "add"}));
+    }
+
+    void badgeKeptWhenTheIconComesBack()
+    {
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        window.updateUnreadBadge(42);
+        QCOMPARE(recorded.tray.last(), QStringLiteral("badge 42 unread messages"));
+        QVERIFY(!window.setCloseToTray(false));
+        QVERIFY(window.setCloseToTray(true));
+        QCOMPARE(recorded.tray.mid(recorded.tray.size() - 2),
+                 (QStringList{"add", "badge 42 unread messages"}));
+
+        // A cleared badge is not put back.
+        window.updateUnreadBadge(0);
+        QVERIFY(!window.setCloseToTray(false));
+        QVERIFY(window.setCloseToTray(true));
+        QCOMPARE(recorded.tray.last(), QStringLiteral("add"));
+    }
+
+    void systemFontChangeReloadsTheFonts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("default font") << "default font" << 1;
+        QTest::newRow("fonts installed") << "fonts installed" << 1;
+        QTest::newRow("theme with a new font") << "theme with a new font" << 1;
+        QTest::newRow("theme, same font") << "theme, same font" << 0;
+    }
+
+    void systemFontChangeReloadsTheFonts()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, reloads);
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        // The app's view sets its own font, as the app's widgets do: Qt alone tells it of
+        // no change of the system's fonts.
+        QWidget *view = window.viewController()->view();
+        QVERIFY(view->testAttribute(Qt::WA_SetFont));
+        FontChanges changes;
+        view->installEventFilter(&changes);
+        QVERIFY(TestSupport::drainPostedEvents());
+        changes.count = 0;
+
+        const QFont before = QGuiApplication::font();
+        QFont bigger = before;
+        bigger.setPointSizeF(before.pointSizeF() + 3);
+        int added = -1;
+        if (change == QLatin1String("default font")) {
+            QApplication::setFont(bigger);
+        } else if (change == QLatin1String("fonts installed")) {
+            // A face the app does not load itself (fonts-roboto, from scripts/setup).
+            added = QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Thin.ttf"));
+            QVERIFY(added >= 0);
+        } else if (change == QLatin1String("theme with a new font")) {
+            // A theme's new font arrives without the application being told of it.
+            SwallowFontChange swallow;
+            QCoreApplication::instance()->installEventFilter(&swallow);
+            QApplication::setFont(bigger);
+            QCoreApplication::instance()->removeEventFilter(&swallow);
+            QVERIFY(swallow.swallowed);
+            QEvent theme(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(&window, &theme);
+        } else {
+            QEvent theme(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(&window, &theme);
+        }
+        if (reloads > 0) {
+            QTRY_COMPARE(changes.count, reloads);
+        }
+        QVERIFY(TestSupport::drainPostedEvents());
+        QCOMPARE(changes.count, reloads);
+
+        QApplication::setFont(before);
+        if (added >= 0) {
+            QFontDatabase::removeApplicationFont(added);
+        }
     }
 
     void noViewNoWindow()
@@ -325,6 +447,7 @@ private slots:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnel.host.instance.info=true"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("7"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
         const QString program = QDir(folder.path()).filePath(QStringLiteral("varnel_diruzada"));
@@ -334,7 +457,7 @@ private slots:
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
-        const QString socket = runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.socket");
+        const QString socket = runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.session-7.socket");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
 
         QElapsedTimer timer;
@@ -346,11 +469,23 @@ private slots:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("A later start asked for the window"), 10000);
         QCOMPARE(first.state(), QProcess::Running);
+
+        // A start in another session of the same user runs its own instance: its window
+        // opens (the report) and it ends by itself.
+        QProcessEnvironment otherSession = env;
+        otherSession.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("8"));
+        otherSession.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("other.json")));
+        const Run other = runProgram(folder.path(), {}, otherSession);
+        QVERIFY(other.finished);
+        QCOMPARE(other.exitCode, 0);
+        QVERIFY2(QFile::exists(folder.filePath(QStringLiteral("other.json"))), qPrintable(other.errors));
+        QCOMPARE(first.state(), QProcess::Running);
+
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
 
         // With the first gone, its leftovers do not stop the next start.
-        QVERIFY(QFile::exists(runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.lock")) ||
+        QVERIFY(QFile::exists(runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.session-7.lock")) ||
                 QFile::exists(socket));
         QProcessEnvironment reporting = env;
         reporting.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("report.json")));
