@@ -1,5 +1,7 @@
 #include "features/board/post_format.h"
 
+#include "core/english_dates.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -7,12 +9,6 @@
 namespace PostFormat {
 
 namespace {
-
-const QLocale &englishDates()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
 
 std::optional<QDateTime> parseIso(QString text)
 {
@@ -48,7 +44,7 @@ std::optional<QString> formatFreightDateTime(const std::optional<QString> &value
     }
     const QTime time = parsed->time();
     const bool withTime = time.hour() != 0 || time.minute() != 0 || time.second() != 0;
-    return englishDates().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
+    return EnglishDates::locale().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
                                                      : QStringLiteral("d MMM yyyy"));
 }
 

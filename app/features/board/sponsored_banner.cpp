@@ -225,7 +225,8 @@ QCoro::Task<void> SponsoredBanner::_openBanner()
             co_await std::move(click);
         }
         // Only absolute http and https links reach the browser.
-        if (!launcher->openUrl(url)) {
+        QCoro::Task<bool> opening = launcher->open(url);
+        if (!co_await std::move(opening)) {
             throw AppException(QStringLiteral("Could not open advertisement link."));
         }
     } catch (const std::exception &error) {
