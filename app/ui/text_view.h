@@ -5,6 +5,9 @@
 // of lines, where a label lays out the whole text on every size change.
 
 #include <QPlainTextEdit>
+#include <QString>
+
+class QTimer;
 
 class TextView : public QPlainTextEdit
 {
@@ -12,9 +15,18 @@ class TextView : public QPlainTextEdit
 public:
     explicit TextView(QWidget *parent = nullptr);
 
-    // Replaces the text; the view starts at its top.
+    // Replaces the text; the view starts at its top. A long text shows its first part at
+    // once and takes the rest in pieces on the next turns of the event loop, so that the
+    // view appears without waiting for the whole document to be built.
     void setText(const QString &text);
+    // Pieces of the last text are still to come.
+    bool isFilling() const { return _next < _pending.size(); }
 
 private:
     void _applyTheme();
+    void _appendPiece();
+
+    QString _pending;
+    qsizetype _next = 0;
+    QTimer *_filler;
 };
