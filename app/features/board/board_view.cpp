@@ -89,7 +89,8 @@ void StatCard::paintEvent(QPaintEvent *)
 
 BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPadding,
                      QWidget *parent)
-    : ThemedWidget(parent), _state(state), _mode(mode), _topPadding(topPadding)
+    : ThemedWidget(parent), _state(state), _mode(mode), _topPadding(topPadding),
+      _pageShown(!topPadding || mode == state.mode())
 {
     setObjectName(mode == BoardMode::loads ? QStringLiteral("loadsBoard")
                                            : QStringLiteral("vehiclesBoard"));
@@ -363,6 +364,14 @@ void BoardView::_syncStats()
     _shownDense = dense;
 }
 
+void BoardView::setPageShown(bool shown)
+{
+    _pageShown = shown;
+    if (_banner) {
+        _banner->setPageShown(shown);
+    }
+}
+
 void BoardView::_syncBanner()
 {
     const AppState &store = _state.store();
@@ -375,6 +384,7 @@ void BoardView::_syncBanner()
     } else {
         if (!_banner) {
             _banner = new SponsoredBanner(_state);
+            _banner->setPageShown(_pageShown);
             _bannerSlot->addWidget(_banner);
         }
         _bannerSlot->setCurrentWidget(_banner);

@@ -45,6 +45,9 @@ public:
     // The live card widgets.
     int liveCardCount() const;
     SponsoredBanner *banner() const { return _banner; }
+    // A page of the narrow pager that the user does not see records no banner impression.
+    void setPageShown(bool shown);
+    bool isPageShown() const { return _pageShown; }
 
 signals:
     void scrolled(qint64 offset);
@@ -109,6 +112,7 @@ private:
     QList<StatCard *> _statCards;
     QStackedWidget *_bannerSlot;
     SponsoredBanner *_banner;
+    bool _pageShown = true;
     BannerPlaceholder *_placeholder;
     QWidget *_emptyBand;
     TextLabel *_emptyText;

@@ -365,7 +365,9 @@ void DiruzadaScreen::_buildNarrow()
     for (BoardView *board : {loads, vehicles}) {
         connect(board, &BoardView::scrolled, this, &DiruzadaScreen::syncCompactTitle);
     }
-    connect(_pager, &BoardPager::pageChanged, this, [this](int page) {
+    connect(_pager, &BoardPager::pageChanged, this, [this, loads, vehicles](int page) {
+        loads->setPageShown(page == 0);
+        vehicles->setPageShown(page == 1);
         _board->setMode(page == 0 ? BoardMode::loads : BoardMode::vehicles);
     });
 
@@ -416,6 +418,9 @@ void DiruzadaScreen::_syncMobileHeader()
     if (!_mobileHeader) {
         return;
     }
+    const AppLocalizations &t = AppLocalizations::current();
+    _mobileSearch->setHintText(_board->mode() == BoardMode::loads ? t.searchLoadsHint()
+                                                                  : t.searchVehiclesHint());
     const int ww = window() ? window()->width() : width();
     _mobileHeader->setTitle(modeLabel(_board->mode()));
     _mobileHeader->setCollapsed(_compactTitle);

@@ -188,9 +188,17 @@ void SponsoredBanner::_refresh()
     update();
 }
 
+void SponsoredBanner::setPageShown(bool shown)
+{
+    _pageShown = shown;
+    if (shown && _banner.id != 0) {
+        _recordImpression();
+    }
+}
+
 void SponsoredBanner::_recordImpression()
 {
-    if (_banner.previewOnly || _recordedBannerId == _banner.id) {
+    if (!_pageShown || _banner.previewOnly || _recordedBannerId == _banner.id) {
         return;
     }
     _recordedBannerId = _banner.id;

@@ -115,6 +115,7 @@ private slots:
     void ownPostsCannotBeContacted();
     void cardImpressionOncePerBoard();
     void bannerImpressionOncePerId();
+    void narrowBannerImpressionWhenItsPageShows();
     void previewBannerSendsNothing();
     void bannerLinks_data();
     void bannerLinks();
@@ -334,6 +335,36 @@ void TstDiruzadaScreen::cardImpressionOncePerBoard()
     QVERIFY(s.loadCard(101));
     settle(f);
     QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+}
+
+void TstDiruzadaScreen::narrowBannerImpressionWhenItsPageShows()
+{
+    Fixture f;
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/vehicles"),
+                           jsonReply(R"({"data": []})"));
+    f.startSignedIn(2);
+    Screen s(f, 700);
+    // The pager builds both boards; only the loads page is in view.
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    QVERIFY(s.board(BoardMode::loads)->isPageShown());
+    QVERIFY(!s.board(BoardMode::vehicles)->isPageShown());
+    auto *search = s->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"));
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, reference"));
+    // The vehicles page shows: its banner is seen now, and the hint follows the mode.
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 2);
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, truck"));
+    // Back and forth again: each board view records its banner once.
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::loads).center());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 2);
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, truck"));
 }
 
 void TstDiruzadaScreen::bannerImpressionOncePerId()
