@@ -17,6 +17,8 @@
 #include "ui/theme.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QStackedWidget>
 #include <algorithm>
@@ -339,7 +341,41 @@ void BoardView::_syncFlags()
         _filters->setVisible(_state.filtersVisible());
         _stats->setVisible(_state.statsVisible());
     }
+    if (_state.filtersVisible() && !_filtersShown) {
+        _fadeInFilters();
+    }
+    _filtersShown = _state.filtersVisible();
     _syncStats();
+}
+
+bool BoardView::filtersFading() const
+{
+    return _filtersFade && _filtersFade->state() == QAbstractAnimation::Running;
+}
+
+void BoardView::_fadeInFilters()
+{
+    if (!isVisible()) {
+        return;
+    }
+    // The effect is dropped at the end: at rest the panel paints directly.
+    auto *effect = new QGraphicsOpacityEffect(_filters);
+    effect->setOpacity(0);
+    _filters->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(kFiltersFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    QPointer<BoardFiltersPanel> panel(_filters);
+    connect(fade, &QVariantAnimation::finished, this, [panel] {
+        if (panel) {
+            panel->setGraphicsEffect(nullptr);
+        }
+    });
+    _filtersFade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void BoardView::_syncStats()
