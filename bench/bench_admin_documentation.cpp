@@ -43,8 +43,10 @@ QByteArray oneMegabyteSpecification()
 {
     QByteArray out = "openapi: 3.1.0\ninfo:\n  title: Freight exchange API\npaths:\n";
     for (int i = 0; out.size() < 1024 * 1024; ++i) {
-        out += "  /admin/resource" + QByteArray::number(i) + "/{id}:\n    get:\n      summary: "
-               "Reads one resource of kind " + QByteArray::number(i) +
+        out += "  /admin/resource" + QByteArray::number(i) +
+               "/{id}:\n    get:\n      summary: "
+               "Reads one resource of kind " +
+               QByteArray::number(i) +
                " with its relations, permissions and audit trail\n      responses:\n        "
                "'200':\n          description: The resource as JSON\n";
     }

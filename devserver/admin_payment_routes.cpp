@@ -139,8 +139,8 @@ void registerAdminPaymentRoutes(DevServer &server)
             const QString status = text(*payment, "status");
             if (status != QLatin1String("succeeded") &&
                 status != QLatin1String("partially_refunded")) {
-                return DevReply::error(
-                    422, QStringLiteral("Only settled payments can be refunded."));
+                return DevReply::error(422,
+                                       QStringLiteral("Only settled payments can be refunded."));
             }
             if (text(*payment, "stripe_payment_intent_id").isEmpty()) {
                 return DevReply::error(

@@ -368,31 +368,31 @@ void registerAdminRoutes(DevServer &server)
         }
         return nullptr;
     };
-    staffRoute(server, "PUT", "/api/admin/companies/{id}/members/{userId}/role",
-               [memberOf](DevServer &s, DevRequest &r) {
-                   json::object *company = byId(s, "admin_companies", r.params.value("id"));
-                   json::object *member =
-                       company ? memberOf(*company, r.params.value("userId")) : nullptr;
-                   if (!member) {
-                       return DevReply::error(404, QStringLiteral("Member not found."));
-                   }
-                   const json::object body = r.json();
-                   // The owner changes only through a transfer of ownership.
-                   if (!QStringList{"company_admin", "dispatcher", "billing_manager", "viewer"}
-                            .contains(text(body, "role"))) {
-                       return invalid(QStringLiteral("role"),
-                                      QStringLiteral("The selected role is invalid."));
-                   }
-                   if (text(*member, "role") == QLatin1String("owner")) {
-                       return invalid(QStringLiteral("role"),
-                                      QStringLiteral("The owner's role changes only by a "
-                                                     "transfer of ownership."));
-                   }
-                   (*member)["role"] = str(text(body, "role"));
-                   audit(s, r, "company.member_role_changed", "Company",
-                         integer(*company, "id").value_or(0), body);
-                   return DevReply::json(wrap(*member));
-               });
+    staffRoute(
+        server, "PUT", "/api/admin/companies/{id}/members/{userId}/role",
+        [memberOf](DevServer &s, DevRequest &r) {
+            json::object *company = byId(s, "admin_companies", r.params.value("id"));
+            json::object *member = company ? memberOf(*company, r.params.value("userId")) : nullptr;
+            if (!member) {
+                return DevReply::error(404, QStringLiteral("Member not found."));
+            }
+            const json::object body = r.json();
+            // The owner changes only through a transfer of ownership.
+            if (!QStringList{"company_admin", "dispatcher", "billing_manager", "viewer"}.contains(
+                    text(body, "role"))) {
+                return invalid(QStringLiteral("role"),
+                               QStringLiteral("The selected role is invalid."));
+            }
+            if (text(*member, "role") == QLatin1String("owner")) {
+                return invalid(QStringLiteral("role"),
+                               QStringLiteral("The owner's role changes only by a "
+                                              "transfer of ownership."));
+            }
+            (*member)["role"] = str(text(body, "role"));
+            audit(s, r, "company.member_role_changed", "Company",
+                  integer(*company, "id").value_or(0), body);
+            return DevReply::json(wrap(*member));
+        });
     staffRoute(server, "POST", "/api/admin/companies/{id}/transfer-ownership",
                [memberOf](DevServer &s, DevRequest &r) {
                    json::object *company = byId(s, "admin_companies", r.params.value("id"));

@@ -95,8 +95,7 @@ QCoro::Task<bool> DesktopUrlLauncher::launchAndWait(QUrl url)
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         co_return true;
     }
-    const bool opened =
-        process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     if (!opened) {
         qCWarning(lcUrlLauncher).noquote()
             << "The desktop could not open a link:" << program << "ended with"

@@ -110,8 +110,8 @@ void TestAdminRoutes::impersonation_data()
     QTest::newRow("generated member") << qint64(10005) << withCode.arg(kAdminCode) << 200 << "";
     QTest::newRow("wrong code") << qint64(1) << withCode.arg("000000") << 422
                                 << "The two factor code is invalid.";
-    QTest::newRow("another user's code") << qint64(1) << withCode.arg("246810") << 422
-                                         << "The two factor code is invalid.";
+    QTest::newRow("another user's code")
+        << qint64(1) << withCode.arg("246810") << 422 << "The two factor code is invalid.";
     QTest::newRow("blank code") << qint64(10005) << withCode.arg("  ") << 422
                                 << "The two factor code field is required.";
     QTest::newRow("no code") << qint64(1) << R"({"reason":"Support ticket 4471"})" << 422
@@ -125,8 +125,8 @@ void TestAdminRoutes::impersonation()
     QFETCH(QString, body);
     QFETCH(int, status);
     QFETCH(QString, codeError);
-    const Answer a = asAdmin("POST", QStringLiteral("/admin/users/%1/impersonate").arg(target),
-                             body.toUtf8());
+    const Answer a =
+        asAdmin("POST", QStringLiteral("/admin/users/%1/impersonate").arg(target), body.toUtf8());
     QCOMPARE(a.status, status);
     QCOMPARE(firstError(a, "two_factor_code"), codeError);
     if (status == 200) {
@@ -147,25 +147,24 @@ void TestAdminRoutes::generatedMemberSessionWorks()
     };
     // Listed by the console although it is no seed user.
     QCOMPARE(listings(), 1);
-    const Answer a = asAdmin(
-        "POST", QStringLiteral("/admin/users/10007/impersonate"),
-        QStringLiteral(R"({"reason":"Support ticket 4471","two_factor_code":"%1"})")
-            .arg(kAdminCode)
-            .toUtf8());
+    const Answer a =
+        asAdmin("POST", QStringLiteral("/admin/users/10007/impersonate"),
+                QStringLiteral(R"({"reason":"Support ticket 4471","two_factor_code":"%1"})")
+                    .arg(kAdminCode)
+                    .toUtf8());
     QCOMPARE(a.status, 200);
     const QString token = QString::fromUtf8(a.body.at("token").as_string().c_str());
     // What the app's full refresh reads as that member.
-    for (const char *path : {"/me", "/dashboard", "/loads", "/vehicles", "/saved-load-filters",
-                             "/notification-preferences", "/preferences", "/notifications",
-                             "/equipment-types", "/blocked-users", "/advertisements/banners",
-                             "/chats"}) {
+    for (const char *path :
+         {"/me", "/dashboard", "/loads", "/vehicles", "/saved-load-filters",
+          "/notification-preferences", "/preferences", "/notifications", "/equipment-types",
+          "/blocked-users", "/advertisements/banners", "/chats"}) {
         const Answer read = call("GET", QString::fromLatin1(path), token);
         QVERIFY2(read.status == 200, path);
     }
     const Answer me = call("GET", QStringLiteral("/me"), token);
-    const json::object &user = me.body.as_object().contains("data")
-                                   ? me.body.at("data").as_object()
-                                   : me.body.as_object();
+    const json::object &user =
+        me.body.as_object().contains("data") ? me.body.at("data").as_object() : me.body.as_object();
     QCOMPARE(user.at("id").to_number<qint64>(), 10007);
     // Listed once, not twice, after the session made it a full user.
     QCOMPARE(listings(), 1);
@@ -192,8 +191,8 @@ void TestAdminRoutes::overviewCountsTheData()
     const Answer tickets = asAdmin("GET", QStringLiteral("/admin/support-tickets?per_page=100"));
     QCOMPARE(tickets.status, 200);
     const json::value &ticketData = tickets.body.at("data");
-    const json::array &ticketList = ticketData.is_array() ? ticketData.as_array()
-                                                          : ticketData.at("data").as_array();
+    const json::array &ticketList =
+        ticketData.is_array() ? ticketData.as_array() : ticketData.at("data").as_array();
     for (const json::value &t : ticketList) {
         const std::string status(t.at("status").as_string());
         if (status != "resolved" && status != "closed") {
@@ -204,7 +203,8 @@ void TestAdminRoutes::overviewCountsTheData()
             }
         }
     }
-    const Answer ads = asAdmin("GET", QStringLiteral("/admin/advertisements?per_page=100&status=pending_review"));
+    const Answer ads =
+        asAdmin("GET", QStringLiteral("/admin/advertisements?per_page=100&status=pending_review"));
     QCOMPARE(ads.status, 200);
     const qint64 pendingAds = qint64(ads.body.at("data").at("data").as_array().size());
     QVERIFY(open > 0 && pendingAds > 0 && ticketToClose > 0);
@@ -233,19 +233,19 @@ void TestAdminRoutes::verificationAndRoleRefusals_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("field");
     const QString verify = QStringLiteral("/admin/companies/5000/verify");
-    QTest::newRow("known status") << QByteArray("POST") << verify
-                                  << R"({"verification_level":"gold","verification_status":"verified"})"
-                                  << 200 << "";
-    QTest::newRow("unknown status") << QByteArray("POST") << verify
-                                    << R"({"verification_level":"gold","verification_status":"approved"})"
-                                    << 422 << "verification_status";
-    QTest::newRow("no status") << QByteArray("POST") << verify
-                               << R"({"verification_level":"gold"})" << 422
-                               << "verification_status";
-    QTest::newRow("known role") << QByteArray("PUT") << "ROLE" << R"({"role":"viewer"})" << 200
-                                << "";
-    QTest::newRow("unknown role") << QByteArray("PUT") << "ROLE" << R"({"role":"boss"})" << 422
-                                  << "role";
+    QTest::newRow("known status")
+        << QByteArray("POST") << verify
+        << R"({"verification_level":"gold","verification_status":"verified"})" << 200 << "";
+    QTest::newRow("unknown status")
+        << QByteArray("POST") << verify
+        << R"({"verification_level":"gold","verification_status":"approved"})" << 422
+        << "verification_status";
+    QTest::newRow("no status") << QByteArray("POST") << verify << R"({"verification_level":"gold"})"
+                               << 422 << "verification_status";
+    QTest::newRow("known role") << QByteArray("PUT") << "ROLE"
+                                << R"({"role":"viewer"})" << 200 << "";
+    QTest::newRow("unknown role") << QByteArray("PUT") << "ROLE"
+                                  << R"({"role":"boss"})" << 422 << "role";
     QTest::newRow("owner is no role to give") << QByteArray("PUT") << "ROLE"
                                               << R"({"role":"owner"})" << 422 << "role";
 }

@@ -6,10 +6,10 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace tst_url_launcher {
 
@@ -109,13 +109,16 @@ void TstUrlLauncher::openerAnswer_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<bool>("ran");
-    QTest::newRow("opened") << "exit 0" << "https://varnel.example/pay?id=7" << true << true;
+    QTest::newRow("opened") << "exit 0"
+                            << "https://varnel.example/pay?id=7" << true << true;
     QTest::newRow("no browser on this desktop")
         << "echo 'xdg-open: no method available for opening' >&2; exit 3"
         << "https://varnel.example/pay" << false << true;
-    QTest::newRow("killed") << "kill -9 $$" << "https://varnel.example/pay" << false << true;
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "https://varnel.example/pay" << false << true;
     QTest::newRow("refused link never reaches the opener")
-        << "exit 0" << "file:///etc/passwd" << false << false;
+        << "exit 0"
+        << "file:///etc/passwd" << false << false;
 }
 
 void TstUrlLauncher::openerAnswer()

@@ -151,39 +151,58 @@ void TestOneBadItem::oneBadItem_data()
     const QString good = QString::fromLatin1(kGoodLoad);
     QTest::newRow("my posts: an item that is not an object is skipped")
         << "my posts" << qint64(1) << "/api/my/loads"
-        << QStringLiteral(R"({"data":[7,%1]})").arg(good) << "" << "VL-GOOD";
+        << QStringLiteral(R"({"data":[7,%1]})").arg(good) << ""
+        << "VL-GOOD";
     QTest::newRow("my posts: a load that cannot be read fails the load")
         << "my posts" << qint64(1) << "/api/my/loads"
         << QStringLiteral(R"({"data":[%1,{"id":902,"origin_country":5}]})").arg(good)
-        << "The value of \"origin_country\" is not a text." << "";
+        << "The value of \"origin_country\" is not a text."
+        << "";
     QTest::newRow("my posts: a vehicle that cannot be read fails the load")
-        << "my posts" << qint64(1) << "/api/my/vehicles" << R"({"data":[{"id":"x"}]})"
-        << "The value of \"id\" is not an integer." << "";
+        << "my posts" << qint64(1) << "/api/my/vehicles"
+        << R"({"data":[{"id":"x"}]})"
+        << "The value of \"id\" is not an integer."
+        << "";
     QTest::newRow("billing: a payment that is not an object")
         << "billing" << qint64(1) << "/api/billing/history"
         << R"({"payments":[{"id":1},"paid"],"invoices":[]})"
-        << "A list item is not an object." << "";
+        << "A list item is not an object."
+        << "";
     QTest::newRow("billing: a plan that is not an object")
-        << "billing" << qint64(1) << "/api/billing/plans" << R"({"data":[null]})"
-        << "A list item is not an object." << "";
+        << "billing" << qint64(1) << "/api/billing/plans"
+        << R"({"data":[null]})"
+        << "A list item is not an object."
+        << "";
     QTest::newRow("advertising: a campaign that is not an object")
-        << "advertising" << qint64(1) << "/api/advertisements" << R"({"data":[3]})"
-        << "A list item is not an object." << "";
+        << "advertising" << qint64(1) << "/api/advertisements"
+        << R"({"data":[3]})"
+        << "A list item is not an object."
+        << "";
     QTest::newRow("advertising: an own load that cannot be read")
-        << "advertising" << qint64(1) << "/api/my/loads" << R"({"data":[{"id":902,"origin_country":5}]})"
-        << "The value of \"origin_country\" is not a text." << "";
+        << "advertising" << qint64(1) << "/api/my/loads"
+        << R"({"data":[{"id":902,"origin_country":5}]})"
+        << "The value of \"origin_country\" is not a text."
+        << "";
     QTest::newRow("support: a ticket that is not an object")
-        << "support" << qint64(1) << "/api/support/tickets" << R"({"data":[{"id":1},4]})"
-        << "A ticket is not an object." << "";
+        << "support" << qint64(1) << "/api/support/tickets"
+        << R"({"data":[{"id":1},4]})"
+        << "A ticket is not an object."
+        << "";
     QTest::newRow("feedback: an entry that is not an object")
-        << "feedback" << qint64(1) << "/api/feedback" << R"({"data":["idea"]})"
-        << "A feedback entry is not an object." << "";
+        << "feedback" << qint64(1) << "/api/feedback"
+        << R"({"data":["idea"]})"
+        << "A feedback entry is not an object."
+        << "";
     QTest::newRow("console: a user that is not an object")
-        << "console" << qint64(3) << "/api/admin/users" << R"({"data":[1]})"
-        << "An element of \"data\" is not an object." << "";
+        << "console" << qint64(3) << "/api/admin/users"
+        << R"({"data":[1]})"
+        << "An element of \"data\" is not an object."
+        << "";
     QTest::newRow("console: a user that cannot be read")
-        << "console" << qint64(3) << "/api/admin/users" << R"({"data":[{"id":"seven"}]})"
-        << "The value of \"id\" is not an integer." << "";
+        << "console" << qint64(3) << "/api/admin/users"
+        << R"({"data":[{"id":"seven"}]})"
+        << "The value of \"id\" is not an integer."
+        << "";
 }
 
 void TestOneBadItem::oneBadItem()

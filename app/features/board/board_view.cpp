@@ -18,9 +18,9 @@
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {

@@ -81,8 +81,7 @@ QRectF MobileModeBar::highlightRect() const
         return target;
     }
     const double t = _highlight->currentValue().toDouble();
-    return QRectF(_highlightFrom.left() + (target.left() - _highlightFrom.left()) * t,
-                  target.top(),
+    return QRectF(_highlightFrom.left() + (target.left() - _highlightFrom.left()) * t, target.top(),
                   _highlightFrom.width() + (target.width() - _highlightFrom.width()) * t,
                   target.height());
 }
@@ -123,10 +122,10 @@ void MobileModeBar::paintEvent(QPaintEvent *)
     for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
         const QRect r = itemRect(mode);
         const bool selected = mode == _mode;
-        const double cover =
-            std::clamp((std::min(band.right(), double(r.right())) -
-                        std::max(band.left(), double(r.left()))) / std::max(1, r.width()),
-                       0.0, 1.0);
+        const double cover = std::clamp(
+            (std::min(band.right(), double(r.right())) - std::max(band.left(), double(r.left()))) /
+                std::max(1, r.width()),
+            0.0, 1.0);
         const QColor fg = lerpColor(c.onSurfaceVariant, c.primary, cover);
         Icon::paint(p, QRectF(r.x() + 12, r.center().y() - 9, 18, 18),
                     mode == BoardMode::loads ? QStringLiteral("check_circle")

@@ -36,8 +36,7 @@ protected:
 private:
     void _fit()
     {
-        const QString shown =
-            PostFormat::elideToLines(_full, font(), contentsRect().width(), 2);
+        const QString shown = PostFormat::elideToLines(_full, font(), contentsRect().width(), 2);
         if (shown != text()) {
             setText(shown);
         }

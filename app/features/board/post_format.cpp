@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
-#include <QTextLayout>
 #include <QLocale>
+#include <QTextLayout>
 #include <cmath>
 
 namespace PostFormat {
@@ -47,7 +47,7 @@ std::optional<QString> formatFreightDateTime(const std::optional<QString> &value
     const QTime time = parsed->time();
     const bool withTime = time.hour() != 0 || time.minute() != 0 || time.second() != 0;
     return EnglishDates::locale().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
-                                                     : QStringLiteral("d MMM yyyy"));
+                                                             : QStringLiteral("d MMM yyyy"));
 }
 
 QString formatLoadDateRange(const FreightLoad &load)
@@ -139,8 +139,8 @@ QString elideToLines(const QString &text, const QFont &font, int width, int maxL
         const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n'));
         const QFontMetrics metrics(font);
         const QString ellipsis(QChar(0x2026));
-        QString last = metrics.elidedText(lineBreak >= 0 ? rest.left(lineBreak) : rest,
-                                          Qt::ElideRight, width);
+        QString last =
+            metrics.elidedText(lineBreak >= 0 ? rest.left(lineBreak) : rest, Qt::ElideRight, width);
         if (!last.endsWith(ellipsis)) {
             while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) {
                 last.chop(1);

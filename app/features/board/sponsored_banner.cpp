@@ -232,6 +232,10 @@ QCoro::Task<void> SponsoredBanner::_openBanner()
                 Json::Object());
             co_await std::move(click);
         }
+        // The launcher belongs to the screen: a banner that went meanwhile opens nothing.
+        if (!self) {
+            co_return;
+        }
         // Only absolute http and https links reach the browser.
         QCoro::Task<bool> opening = launcher->open(url);
         if (!co_await std::move(opening)) {

@@ -101,8 +101,9 @@ QString subtitle(const FeedbackEntry &entry)
     if (!t.isValid()) {
         t = QDate::fromString(entry.createdAt, Qt::ISODate).startOfDay();
     }
-    parts.append(t.isValid() ? EnglishDates::locale().toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"))
-                             : QString());
+    parts.append(
+        t.isValid() ? EnglishDates::locale().toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"))
+                    : QString());
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -1,9 +1,9 @@
 // The board's matching and sorting rules as one table over a small fixture board, the
 // cache that keeps unrelated changes from re-filtering, and the saved-filter rules.
 
-#include "features/board/board_filter.h"
 #include "devserver/board_seed.h"
 #include "devserver/dev_server.h"
+#include "features/board/board_filter.h"
 #include "support/test_support.h"
 
 namespace tst_board_filter {
@@ -413,8 +413,8 @@ void TstBoardFilter::seedEquipmentIsTheFiltersList()
     filterNames.sort();
     QCOMPARE(sortedNames, filterNames);
     int checked = 0;
-    for (const auto &[collection, key] : {std::pair{"loads", "equipment_type"},
-                                          std::pair{"vehicles", "truck_type"}}) {
+    for (const auto &[collection, key] :
+         {std::pair{"loads", "equipment_type"}, std::pair{"vehicles", "truck_type"}}) {
         for (const boost::json::value &post : server.collection(collection)) {
             const QString name = QString::fromUtf8(post.at(key).as_string().c_str());
             const qint64 id = post.at("equipment_type_id").to_number<qint64>();

@@ -648,8 +648,8 @@ void TstDiruzadaScreen::applyingAndDeletingSavedFilters()
     // Two-line rows: the name, and below it the push state; the delete row names the filter.
     const SavedLoadFilter &first = f.state->savedLoadFilters().first();
     QCOMPARE(menu->items().first().label, first.name);
-    QCOMPARE(menu->items().first().subtitle,
-             first.pushEnabled ? QStringLiteral("Push alerts on") : QStringLiteral("Push alerts off"));
+    QCOMPARE(menu->items().first().subtitle, first.pushEnabled ? QStringLiteral("Push alerts on")
+                                                               : QStringLiteral("Push alerts off"));
     QCOMPARE(menu->items().at(1).label, QStringLiteral("Delete ") + first.name);
     QVERIFY(menu->items().at(1).subtitle.isEmpty());
     QVERIFY(menu->itemRect(QStringLiteral("apply:301")).height() == 48);
