@@ -135,6 +135,13 @@ void registerAdminPaymentRoutes(DevServer &server)
                 return invalid(QStringLiteral("reason"),
                                QStringLiteral("The reason must be at least 5 characters."));
             }
+            // Only money that arrived can go back: a processing or failed payment has none.
+            const QString status = text(*payment, "status");
+            if (status != QLatin1String("succeeded") &&
+                status != QLatin1String("partially_refunded")) {
+                return DevReply::error(422,
+                                       QStringLiteral("Only settled payments can be refunded."));
+            }
             if (text(*payment, "stripe_payment_intent_id").isEmpty()) {
                 return DevReply::error(
                     422, QStringLiteral("This payment has no payment intent to refund."));

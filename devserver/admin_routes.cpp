@@ -91,6 +91,23 @@ bool matches(const json::object &company, const QString &search)
     return false;
 }
 
+// Tickets that are neither resolved nor closed, as the Support tab lists them.
+qint64 openTickets(DevServer &server, bool onlyAwaitingStaff)
+{
+    qint64 n = 0;
+    for (const json::value &v : server.collection("support_tickets")) {
+        const QString status = text(v.as_object(), "status");
+        if (status == QLatin1String("resolved") || status == QLatin1String("closed")) {
+            continue;
+        }
+        if (onlyAwaitingStaff && status == QLatin1String("waiting_for_user")) {
+            continue;
+        }
+        ++n;
+    }
+    return n;
+}
+
 qint64 countWhere(DevServer &server, std::string_view collection, std::string_view key,
                   std::string_view value)
 {
@@ -145,9 +162,9 @@ void registerAdminRoutes(DevServer &server)
     staffRoute(server, "GET", "/api/admin/overview", [](DevServer &s, DevRequest &) {
         json::object o;
         o["pending_verifications"] = countWhere(s, "admin_documents", "status", "pending");
-        o["open_support_tickets"] = 7;
+        o["open_support_tickets"] = openTickets(s, false);
         o["pending_reports"] = countWhere(s, "admin_reports", "status", "pending");
-        o["pending_advertisements"] = 2;
+        o["pending_advertisements"] = countWhere(s, "advertisements", "status", "pending_review");
         o["users"] = qint64(s.collection("users").size() + s.collection("admin_people").size());
         o["companies"] = qint64(s.collection("admin_companies").size());
         o["active_loads"] = qint64(s.collection("loads").size());
@@ -170,10 +187,12 @@ void registerAdminRoutes(DevServer &server)
         add("Review verification documents", "Company documents waiting for a decision.",
             documents);
         add("Moderate reports", "Reports filed by members about other members.", reports);
-        add("Answer support tickets", "Open tickets without a staff reply.", 7);
-        add("Approve advertisements", "Campaigns waiting for review.", 0);
+        const qint64 tickets = openTickets(s, true);
+        const qint64 ads = countWhere(s, "advertisements", "status", "pending_review");
+        add("Answer support tickets", "Open tickets without a staff reply.", tickets);
+        add("Approve advertisements", "Campaigns waiting for review.", ads);
         json::object o;
-        o["total_urgent"] = documents + reports + 7;
+        o["total_urgent"] = documents + reports + tickets + ads;
         o["tasks"] = tasks;
         return DevReply::json(wrap(o));
     });
@@ -311,6 +330,12 @@ void registerAdminRoutes(DevServer &server)
             return invalid(QStringLiteral("verification_level"),
                            QStringLiteral("The level is not valid."));
         }
+        if (!QStringList{"pending", "phone_verified", "email_verified", "documents_verified",
+                         "verified", "rejected"}
+                 .contains(status)) {
+            return invalid(QStringLiteral("verification_status"),
+                           QStringLiteral("The selected verification status is invalid."));
+        }
         if (status == QLatin1String("rejected") && text(body, "reason").trimmed().size() < 5) {
             return invalid(QStringLiteral("reason"), QStringLiteral("Give a reason."));
         }
@@ -343,20 +368,31 @@ void registerAdminRoutes(DevServer &server)
         }
         return nullptr;
     };
-    staffRoute(server, "PUT", "/api/admin/companies/{id}/members/{userId}/role",
-               [memberOf](DevServer &s, DevRequest &r) {
-                   json::object *company = byId(s, "admin_companies", r.params.value("id"));
-                   json::object *member =
-                       company ? memberOf(*company, r.params.value("userId")) : nullptr;
-                   if (!member) {
-                       return DevReply::error(404, QStringLiteral("Member not found."));
-                   }
-                   const json::object body = r.json();
-                   (*member)["role"] = str(text(body, "role"));
-                   audit(s, r, "company.member_role_changed", "Company",
-                         integer(*company, "id").value_or(0), body);
-                   return DevReply::json(wrap(*member));
-               });
+    staffRoute(
+        server, "PUT", "/api/admin/companies/{id}/members/{userId}/role",
+        [memberOf](DevServer &s, DevRequest &r) {
+            json::object *company = byId(s, "admin_companies", r.params.value("id"));
+            json::object *member = company ? memberOf(*company, r.params.value("userId")) : nullptr;
+            if (!member) {
+                return DevReply::error(404, QStringLiteral("Member not found."));
+            }
+            const json::object body = r.json();
+            // The owner changes only through a transfer of ownership.
+            if (!QStringList{"company_admin", "dispatcher", "billing_manager", "viewer"}.contains(
+                    text(body, "role"))) {
+                return invalid(QStringLiteral("role"),
+                               QStringLiteral("The selected role is invalid."));
+            }
+            if (text(*member, "role") == QLatin1String("owner")) {
+                return invalid(QStringLiteral("role"),
+                               QStringLiteral("The owner's role changes only by a "
+                                              "transfer of ownership."));
+            }
+            (*member)["role"] = str(text(body, "role"));
+            audit(s, r, "company.member_role_changed", "Company",
+                  integer(*company, "id").value_or(0), body);
+            return DevReply::json(wrap(*member));
+        });
     staffRoute(server, "POST", "/api/admin/companies/{id}/transfer-ownership",
                [memberOf](DevServer &s, DevRequest &r) {
                    json::object *company = byId(s, "admin_companies", r.params.value("id"));

@@ -56,8 +56,10 @@ constexpr std::array<City, 28> kCities{{
     {"Rotterdam", "Netherlands", 4001},
 }};
 
-// The equipment values the board's filter offers, then the store's own kinds.
-constexpr std::array<const char *, 5> kEquipment{"Curtain side", "Box truck", "Flatbed", "Reefer",
+// The equipment values the board's filter offers, in the order of the seed's
+// "equipment_types" (the id is the position + 1), so that a generated post carries the name and
+// id the post dialogs offer and the board's filter finds it.
+constexpr std::array<const char *, 5> kEquipment{"Curtain side", "Box truck", "Reefer", "Flatbed",
                                                  "Van"};
 
 struct SeedCompany
@@ -91,7 +93,7 @@ const char *const kNotes[] = {
     "",
 };
 
-const char *const kVehicleTypes[] = {"Curtain side", "Box truck", "Flatbed", "Reefer", "Van"};
+const auto &kVehicleTypes = kEquipment;
 
 const char *const kMessages[] = {
     "Hello, is this load still available?",    "Yes, it is. When could you load?",

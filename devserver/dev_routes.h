@@ -86,6 +86,9 @@ std::optional<qint64> companyIdOf(DevServer &server, qint64 userId);
 bool hasPermission(DevServer &server, qint64 userId, std::string_view permission);
 // The "per_page" query value, 20 when absent or not a positive number.
 qint64 perPageOf(const DevRequest &r);
+// Whether a code is the user's own current two-step code: the seed's fixed code for the
+// user ("two_factor_codes") or, once an authenticator is enrolled, its TOTP code.
+bool ownTwoFactorCodeMatches(DevServer &server, qint64 userId, const QString &code);
 
 } // namespace DevData
 

@@ -156,6 +156,25 @@ void numberPasskeys(DevServer &server)
 
 } // namespace SecurityRoutes
 
+namespace DevData {
+
+bool ownTwoFactorCodeMatches(DevServer &server, qint64 userId, const QString &code)
+{
+    using namespace SecurityRoutes;
+    const json::value &fixed = server.data()["two_factor_codes"];
+    const json::value *expected =
+        fixed.is_object() ? fixed.as_object().if_contains(std::to_string(userId)) : nullptr;
+    if (expected && expected->is_string() && !code.isEmpty() &&
+        QString::fromUtf8(expected->get_string().c_str()) == code) {
+        return true;
+    }
+    const json::object *user = server.user(userId);
+    return user && twoFactorOn(*user) &&
+           totpMatches(text(securityOf(server, userId), "secret"), code);
+}
+
+} // namespace DevData
+
 void registerSecurityRoutes(DevServer &server)
 {
     using namespace SecurityRoutes;

@@ -1,6 +1,7 @@
 // Sign-in and sign-out: one-time codes (answered with "debug_code", as a test server
 // does), registration, passkeys, logout and an administrator's impersonation.
 
+#include "devserver/admin_seed.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 
@@ -24,6 +25,34 @@ QString randomChallengeId(const char *prefix)
 {
     return QString::fromLatin1(prefix) +
            QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// A member the console lists: a seed user or one of the generated members.
+const json::object *consoleUser(DevServer &server, qint64 id)
+{
+    if (const json::object *user = server.user(id)) {
+        return user;
+    }
+    return server.findById("admin_people", id);
+}
+
+// A generated member becomes a full user the first time a session is opened for them, so
+// that every route that reads the signed-in user finds them.
+const json::object *signInAble(DevServer &server, qint64 id)
+{
+    if (const json::object *user = server.user(id)) {
+        return user;
+    }
+    json::array &people = server.collection("admin_people");
+    for (auto it = people.begin(); it != people.end(); ++it) {
+        if (integer(it->as_object(), "id") == id) {
+            json::value moved = std::move(*it);
+            people.erase(it);
+            server.collection("users").push_back(std::move(moved));
+            return server.user(id);
+        }
+    }
+    return nullptr;
 }
 
 json::object *findByText(DevServer &server, std::string_view collection, std::string_view key,
@@ -505,13 +534,16 @@ void registerSessionRoutes(DevServer &server)
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/admin/users/{id}/impersonate"),
         [&server](DevRequest &r) {
-            const json::object &admin = *server.user(*r.userId);
+            // The generated members are made before anything here points into the data.
+            AdminSeed::ensure(server);
+            // A copy: opening a generated member's session grows the users' list.
+            const json::object admin = *server.user(*r.userId);
             if (text(admin, "user_type") != QLatin1String("admin")) {
                 return DevReply::error(403, QStringLiteral("This action is unauthorized."));
             }
             bool ok = false;
             const qint64 targetId = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            const json::object *target = ok ? server.user(targetId) : nullptr;
+            const json::object *target = ok ? consoleUser(server, targetId) : nullptr;
             if (!target) {
                 return DevReply::error(404, QStringLiteral("Not found."));
             }
@@ -524,6 +556,17 @@ void registerSessionRoutes(DevServer &server)
             if (reason.isEmpty()) {
                 return DevReply::error(422, QStringLiteral("The reason field is required."));
             }
+            // The staff member's own current two-step code, as the real server asks.
+            const QString code = text(body, "two_factor_code").trimmed();
+            if (code.isEmpty()) {
+                return DevData::invalid(QStringLiteral("two_factor_code"),
+                                        QStringLiteral("The two factor code field is required."));
+            }
+            if (!DevData::ownTwoFactorCodeMatches(server, *r.userId, code)) {
+                return DevData::invalid(QStringLiteral("two_factor_code"),
+                                        QStringLiteral("The two factor code is invalid."));
+            }
+            target = signInAble(server, targetId);
             const QString token = server.issueToken(targetId);
             json::object record;
             record["token"] = str(token);

@@ -1,5 +1,6 @@
 #include "ui/date_picker_dialog.h"
 
+#include "core/english_dates.h"
 #include "ui/button.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
@@ -17,9 +18,9 @@
 namespace {
 constexpr int kCell = 40;
 
-QLocale english()
+const QLocale &english()
 {
-    return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    return EnglishDates::locale();
 }
 } // namespace
 
@@ -295,7 +296,7 @@ void DatePickerDialog::showMonth(int year, int month)
 
 void DatePickerDialog::_refresh()
 {
-    const QLocale en = english();
+    const QLocale &en = english();
     _headline->setText(en.toString(_selected, QStringLiteral("ddd, d MMM")));
     _monthButton->setText(en.toString(_month, QStringLiteral("MMMM yyyy")));
     _monthButton->setIcon(_first.year() != _last.year() ? QStringLiteral("arrow_drop_down")

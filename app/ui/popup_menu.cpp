@@ -76,6 +76,14 @@ void PopupMenu::addItem(const QString &id, const QString &label, const QString &
     updateGeometry();
 }
 
+void PopupMenu::addTwoLineItem(const QString &id, const QString &label, const QString &subtitle,
+                               const QString &icon)
+{
+    addItem(id, label, icon);
+    _items.last().subtitle = subtitle;
+    updateGeometry();
+}
+
 void PopupMenu::addDivider()
 {
     Item item;
@@ -127,6 +135,10 @@ QSize PopupMenu::sizeHint() const
         h += kRow;
         icons = icons || !item.icon.isEmpty() || (!_checked.isEmpty() && item.id == _checked);
         widest = std::max(widest, fm.horizontalAdvance(item.label));
+        if (!item.subtitle.isEmpty()) {
+            const QFontMetrics small(theme().font(TextRole::bodySmall));
+            widest = std::max(widest, small.horizontalAdvance(item.subtitle));
+        }
     }
     int w = 12 + widest + 12 + (icons ? kIcon + 12 : 0);
     w = std::max(_minWidth, std::min(w, std::max(280, _minWidth)));
@@ -265,8 +277,21 @@ void PopupMenu::paintEvent(QPaintEvent *)
             x += kIcon + 12;
         }
         p.setPen(content);
-        Paint::elidedText(p, QRectF(x, r.top(), r.right() - 12 - x, r.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        const double textWidth = r.right() - 12 - x;
+        if (item.subtitle.isEmpty()) {
+            Paint::elidedText(p, QRectF(x, r.top(), textWidth, r.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        } else {
+            const double middle = r.center().y();
+            Paint::elidedText(p, QRectF(x, r.top(), textWidth, middle - r.top() + 2),
+                              Qt::AlignLeft | Qt::AlignBottom, item.label);
+            p.save();
+            p.setFont(theme().font(TextRole::bodySmall));
+            p.setPen(item.enabled ? c.onSurfaceVariant : content);
+            Paint::elidedText(p, QRectF(x, middle + 2, textWidth, r.bottom() - middle - 2),
+                              Qt::AlignLeft | Qt::AlignTop, item.subtitle);
+            p.restore();
+        }
     }
     const int maxScroll = maximumScroll();
     if (maxScroll > 0) {

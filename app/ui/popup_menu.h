@@ -30,6 +30,8 @@ public:
         QString id;
         QString label;
         QString icon;
+        // A second, smaller line under the label (a dense two-line row); none when empty.
+        QString subtitle;
         bool enabled = true;
         bool divider = false;
         bool destructive = false;
@@ -39,6 +41,9 @@ public:
 
     void addItem(const QString &id, const QString &label, const QString &icon = {},
                  bool enabled = true);
+    // A row with a second line under its label.
+    void addTwoLineItem(const QString &id, const QString &label, const QString &subtitle,
+                        const QString &icon = {});
     void addDivider();
     void setItems(const QList<Item> &items);
     const QList<Item> &items() const { return _items; }

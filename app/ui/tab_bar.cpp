@@ -206,22 +206,31 @@ void TabBar::paintEvent(QPaintEvent *)
     if (_current >= 0) {
         const QRect r = tabRect(_current);
         const int labelW = std::min(r.width() - 8, _labelAdvance(_current));
-        const QRectF target(r.center().x() - labelW / 2.0, height() - 3, labelW, 3);
+        const double thick = _indicatorThickness;
+        const QRectF target(r.center().x() - labelW / 2.0, height() - thick, labelW, thick);
         QRectF shown = target;
         if (_animation->state() == QAbstractAnimation::Running && !_indicatorFrom.isNull()) {
             const double t = _animation->currentValue().toDouble();
             shown = QRectF(
                 _indicatorFrom.left() + (target.left() - _indicatorFrom.left()) * t, target.top(),
-                _indicatorFrom.width() + (target.width() - _indicatorFrom.width()) * t, 3);
+                _indicatorFrom.width() + (target.width() - _indicatorFrom.width()) * t, thick);
         }
         _indicator = target;
         QPainterPath path;
-        path.addRoundedRect(shown.adjusted(0, 0, 0, 3), 3, 3);
+        path.addRoundedRect(shown.adjusted(0, 0, 0, thick), thick, thick);
         p.save();
-        p.setClipRect(QRectF(0, height() - 3, width(), 3));
+        p.setClipRect(QRectF(0, height() - thick, width(), thick));
         p.fillPath(path,
                    isEnabled() ? c.primary : withOpacity(c.onSurface, StateLayer::disabledContent));
         p.restore();
+    }
+}
+
+void TabBar::setIndicatorThickness(int pixels)
+{
+    if (pixels != _indicatorThickness) {
+        _indicatorThickness = pixels;
+        update();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Material primary tabs: labels (with optional icons), the active one in primary with a
-// 3 px indicator that slides on change. Fixed tabs share the width equally; scrollable
+// Material primary tabs: labels (with optional icons), the active one in primary with an
+// indicator (3 px unless set) that slides on change. Fixed tabs share the width equally; scrollable
 // tabs size to their labels and scroll horizontally (wheel, and the current tab is kept
 // in view), for long tab rows such as a console's.
 
@@ -32,6 +32,10 @@ public:
     void setCurrentIndex(int index);
     int currentIndex() const { return _current; }
     QRect tabRect(int index) const;
+    void setIndicatorThickness(int pixels);
+    int indicatorThickness() const { return _indicatorThickness; }
+    // Where the current tab's indicator was last drawn.
+    QRectF indicatorRect() const { return _indicator; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,6 +75,7 @@ private:
     int _scroll = 0;
     int _hover = -1;
     int _pressed = -1;
+    int _indicatorThickness = 3;
     QRectF _indicator;
     QRectF _indicatorFrom;
     QVariantAnimation *_animation;

@@ -92,7 +92,7 @@ void TestAppStateRefresh::fillsTheStoreFromTheDemoData()
     QCOMPARE(f->state->banners().size(), 2);
     QVERIFY(f->state->banners().first().previewOnly); // Alpentrans' own banner
     QCOMPARE(f->state->savedLoadFilters().size(), 2);
-    QCOMPARE(f->state->equipmentTypes().size(), 10);
+    QCOMPARE(f->state->equipmentTypes().size(), 5);
     QCOMPARE(f->state->blockedUsers().size(), 1);
     QCOMPARE(f->state->blockedUsers().first().id, 6);
     QCOMPARE(f->state->notifications().size(), 4);
@@ -153,7 +153,7 @@ void TestAppStateRefresh::notAListGivesEmpty()
                                    {"vehicles", 4},
                                    {"chats", 1},
                                    {"saved load filters", 2},
-                                   {"equipment types", 10},
+                                   {"equipment types", 5},
                                    {"blocked users", 1},
                                    {"banner advertisements", 2},
                                    {"notifications", 4}};

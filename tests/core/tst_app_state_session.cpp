@@ -516,7 +516,7 @@ void TestAppStateSession::impersonationSwapsTokens()
     const QString adminToken = *f->state->api().token();
     const Json::Object answer = await(f->state->api().post(
         QStringLiteral("/admin/users/2/impersonate"),
-        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
     f->clearLogs();
 
     await(f->state->beginImpersonation(answer));
@@ -572,7 +572,7 @@ Json::Object TestAppStateSession::impersonationAnswer()
 {
     return await(f->state->api().post(
         QStringLiteral("/admin/users/2/impersonate"),
-        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
 }
 
 void TestAppStateSession::signInForgetsAnEarlierSessionsAdminToken()

@@ -5,8 +5,11 @@
 #include "support/test_support.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace tst_url_launcher {
 
@@ -32,6 +35,8 @@ private slots:
     void openable();
     void desktopLauncherHandsOnOnlyWebLinks();
     void failureIsReported();
+    void openerAnswer_data();
+    void openerAnswer();
 };
 
 void TstUrlLauncher::openable_data()
@@ -96,6 +101,57 @@ void TstUrlLauncher::failureIsReported()
     launcher.failing = true;
     QVERIFY(!launcher.openUrl(QStringLiteral("https://varnel.example")));
     QVERIFY(launcher.opened.isEmpty());
+}
+
+void TstUrlLauncher::openerAnswer_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("ran");
+    QTest::newRow("opened") << "exit 0"
+                            << "https://varnel.example/pay?id=7" << true << true;
+    QTest::newRow("no browser on this desktop")
+        << "echo 'xdg-open: no method available for opening' >&2; exit 3"
+        << "https://varnel.example/pay" << false << true;
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "https://varnel.example/pay" << false << true;
+    QTest::newRow("refused link never reaches the opener")
+        << "exit 0"
+        << "file:///etc/passwd" << false << false;
+}
+
+void TstUrlLauncher::openerAnswer()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+    QFETCH(bool, ran);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString argumentFile = folder.filePath(QStringLiteral("argument"));
+    const QString opener = folder.filePath(QStringLiteral("opener"));
+    QFile file(opener);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2\n")
+                   .arg(argumentFile, script)
+                   .toUtf8());
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner));
+
+    DesktopUrlLauncher launcher(opener);
+    if (ran && !opened) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The desktop could not open")));
+    }
+    QCOMPARE(TestSupport::await(launcher.open(link)), opened);
+    QFile argument(argumentFile);
+    QCOMPARE(argument.exists(), ran);
+    if (ran) {
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), link);
+    }
 }
 
 VARNEL_TEST_MAIN(TstUrlLauncher)

@@ -174,6 +174,7 @@ void TestAppShell::impersonate(qint64 targetId)
     auto request = [this, targetId]() -> QCoro::Task<Json::Object> {
         Json::Object body;
         body["reason"] = "Support ticket 4471";
+        body["two_factor_code"] = "482913";
         co_return co_await fx->state->api().post(
             QStringLiteral("/admin/users/%1/impersonate").arg(targetId), body);
     };

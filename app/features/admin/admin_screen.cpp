@@ -158,6 +158,7 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     barLayout->addLayout(titleRow);
     _tabBar->setObjectName(QStringLiteral("admin-tabs"));
     _tabBar->setScrollable(true);
+    _tabBar->setIndicatorThickness(2);
     QList<TabBar::Tab> strip;
     for (const TabInfo &t : tabs()) {
         strip.append({t.title, t.icon});

@@ -17,6 +17,7 @@
 #include "ui/status_pill.h"
 #include "ui/surface.h"
 #include "ui/text_label.h"
+#include "ui/text_view.h"
 #include "ui/virtual_list.h"
 
 #include <QApplication>
@@ -663,7 +664,7 @@ private:
         title->setWeight(QFont::Bold);
         auto *address = new TextLabel(
             url + QStringLiteral("\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
-                                 "description."),
+                                 "specification."),
             TextRole::bodyMedium, ColorRole::onSurfaceVariant);
         address->setObjectName(QStringLiteral("admin-documentation-address"));
         address->setWordWrap(true);
@@ -676,20 +677,17 @@ private:
                 [url] { QApplication::clipboard()->setText(url); });
         h->addWidget(copy, 0, Qt::AlignTop);
         v->addWidget(card);
+        // The specification is long (a megabyte and more): a view that lays out only the
+        // lines in view, filled once per download, scrolls it; the address card stays above.
         auto *body = new Card(Card::Kind::outlined);
         auto *bv = new QVBoxLayout(body);
         bv->setContentsMargins(16, 16, 16, 16);
-        auto *text = new TextLabel(_content, TextRole::bodySmall);
+        auto *text = new TextView;
         text->setObjectName(QStringLiteral("admin-documentation-text"));
-        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        text->setText(_content);
         bv->addWidget(text);
-        v->addWidget(body);
-        v->addStretch(1);
-        auto *scroll = new ScrollArea;
-        scroll->setContent(column);
-        _page->setContent(scroll);
+        v->addWidget(body, 1);
+        _page->setContent(column);
     }
 
     AppState &_state;

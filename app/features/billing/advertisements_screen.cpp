@@ -444,12 +444,17 @@ QCoro::Task<void> AdvertisementsScreen::_campaignAction(Json::Object campaign, Q
     }
 }
 
-void AdvertisementsScreen::_openCheckout(const QString &url)
+QCoro::Task<void> AdvertisementsScreen::_openCheckout(QString url)
 {
-    if (!_launcher->openUrl(url)) {
+    QPointer<AdvertisementsScreen> self(this);
+    QCoro::Task<bool> opening = _launcher->open(url);
+    const bool opened = co_await std::move(opening);
+    if (!opened) {
         throw AppException(QStringLiteral("Could not open Stripe Checkout."));
     }
-    _showSnack(QStringLiteral("Stripe Checkout opened."));
+    if (self) {
+        _showSnack(QStringLiteral("Stripe Checkout opened."));
+    }
 }
 
 QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
@@ -467,7 +472,8 @@ QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
                               Json::Object());
         const Json::Object reply = co_await std::move(request);
         if (self) {
-            _openCheckout(textOf(reply, "checkout_url"));
+            QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+            co_await std::move(opening);
         }
     } catch (...) {
         if (self) {
@@ -537,7 +543,8 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
         if (dialog) {
             dialog->close(QStringLiteral("sent"));
         }
-        _openCheckout(textOf(reply, "checkout_url"));
+        QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+        co_await std::move(opening);
     } catch (...) {
         if (self) {
             _showSnack(currentFailureText());

@@ -60,7 +60,7 @@ private:
     QWidget *_balanceCard();
     QCoro::Task<void> _campaignAction(Json::Object campaign, QString action);
     QCoro::Task<void> _checkout(Json::Object campaign);
-    void _openCheckout(const QString &url);
+    QCoro::Task<void> _openCheckout(QString url);
     QCoro::Task<void> _addBalance();
     QCoro::Task<void> _sendTopUp(QPointer<DialogCard> dialog, QPointer<TextField> amount,
                                  QPointer<Button> go);

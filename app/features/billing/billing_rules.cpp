@@ -1,5 +1,6 @@
 #include "features/billing/billing_rules.h"
 
+#include "core/english_dates.h"
 #include "core/money_text.h"
 
 #include <QLocale>
@@ -69,7 +70,7 @@ std::optional<QString> formatDate(const QString &text)
     if (!when) {
         return std::nullopt;
     }
-    return QLocale::c().toString(*when, QStringLiteral("d MMM yyyy"));
+    return EnglishDates::locale().toString(*when, QStringLiteral("d MMM yyyy"));
 }
 
 QString cancelDate(const QString &text)

@@ -493,9 +493,10 @@ QWidget *BillingScreen::_history()
     return box;
 }
 
-void BillingScreen::_openUrl(const QString &url)
+QCoro::Task<void> BillingScreen::_openUrl(QString url)
 {
-    if (!_launcher->openUrl(url)) {
+    QCoro::Task<bool> opening = _launcher->open(url);
+    if (!co_await std::move(opening)) {
         throw AppException(QStringLiteral("Could not open the billing link."));
     }
 }
@@ -518,7 +519,11 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
         }
         const QString url = textOf(reply, "checkout_url");
         if (!url.isEmpty()) {
-            _openUrl(url);
+            QCoro::Task<void> opening = _openUrl(url);
+            co_await std::move(opening);
+            if (!self) {
+                co_return;
+            }
             _showSnack(QStringLiteral(
                 "Stripe Checkout opened. Billing updates after payment is confirmed."));
         } else {
@@ -587,12 +592,15 @@ QCoro::Task<void> BillingScreen::_cancelSubscription()
 
 QCoro::Task<void> BillingScreen::_openInvoice(QString url)
 {
+    QPointer<BillingScreen> self(this);
     try {
-        _openUrl(url);
+        QCoro::Task<void> opening = _openUrl(url);
+        co_await std::move(opening);
     } catch (...) {
-        _showSnack(currentFailureText());
+        if (self) {
+            _showSnack(currentFailureText());
+        }
     }
-    co_return;
 }
 
 QCoro::Task<void> BillingScreen::_downloadInvoice(Json::Object invoice)

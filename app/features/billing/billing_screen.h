@@ -55,7 +55,7 @@ private:
     QCoro::Task<void> _openInvoice(QString url);
     QCoro::Task<void> _downloadInvoice(Json::Object invoice);
     // Opens the address in the browser; throws the "could not open" error.
-    void _openUrl(const QString &url);
+    QCoro::Task<void> _openUrl(QString url);
     void _showSnack(const QString &text);
     // Shows the busy flags on the buttons in place, so the page keeps its scroll position.
     void _showBusy();

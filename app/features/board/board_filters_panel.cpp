@@ -252,10 +252,9 @@ QCoro::Task<void> BoardFiltersPanel::_openSavedMenu()
     menu->setMinimumMenuWidth(260);
     for (const SavedLoadFilter &filter : _state.store().savedLoadFilters()) {
         const QString id = QString::number(filter.id);
-        menu->addItem(QStringLiteral("apply:") + id,
-                      filter.name + QStringLiteral(" · ") +
-                          (filter.pushEnabled ? t.pushAlertsOn() : t.pushAlertsOff()),
-                      QStringLiteral("tune"));
+        menu->addTwoLineItem(QStringLiteral("apply:") + id, filter.name,
+                             filter.pushEnabled ? t.pushAlertsOn() : t.pushAlertsOff(),
+                             QStringLiteral("tune"));
         menu->addItem(QStringLiteral("delete:") + id, t.delete_() + QLatin1Char(' ') + filter.name,
                       QStringLiteral("delete"));
     }

@@ -17,8 +17,10 @@
 #include "ui/theme.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
@@ -89,7 +91,8 @@ void StatCard::paintEvent(QPaintEvent *)
 
 BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPadding,
                      QWidget *parent)
-    : ThemedWidget(parent), _state(state), _mode(mode), _topPadding(topPadding)
+    : ThemedWidget(parent), _state(state), _mode(mode), _topPadding(topPadding),
+      _pageShown(!topPadding || mode == state.mode())
 {
     setObjectName(mode == BoardMode::loads ? QStringLiteral("loadsBoard")
                                            : QStringLiteral("vehiclesBoard"));
@@ -338,7 +341,41 @@ void BoardView::_syncFlags()
         _filters->setVisible(_state.filtersVisible());
         _stats->setVisible(_state.statsVisible());
     }
+    if (_state.filtersVisible() && !_filtersShown) {
+        _fadeInFilters();
+    }
+    _filtersShown = _state.filtersVisible();
     _syncStats();
+}
+
+bool BoardView::filtersFading() const
+{
+    return _filtersFade && _filtersFade->state() == QAbstractAnimation::Running;
+}
+
+void BoardView::_fadeInFilters()
+{
+    if (!isVisible()) {
+        return;
+    }
+    // The effect is dropped at the end: at rest the panel paints directly.
+    auto *effect = new QGraphicsOpacityEffect(_filters);
+    effect->setOpacity(0);
+    _filters->setGraphicsEffect(effect);
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(kFiltersFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    QPointer<BoardFiltersPanel> panel(_filters);
+    connect(fade, &QVariantAnimation::finished, this, [panel] {
+        if (panel) {
+            panel->setGraphicsEffect(nullptr);
+        }
+    });
+    _filtersFade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void BoardView::_syncStats()
@@ -363,6 +400,14 @@ void BoardView::_syncStats()
     _shownDense = dense;
 }
 
+void BoardView::setPageShown(bool shown)
+{
+    _pageShown = shown;
+    if (_banner) {
+        _banner->setPageShown(shown);
+    }
+}
+
 void BoardView::_syncBanner()
 {
     const AppState &store = _state.store();
@@ -375,6 +420,7 @@ void BoardView::_syncBanner()
     } else {
         if (!_banner) {
             _banner = new SponsoredBanner(_state);
+            _banner->setPageShown(_pageShown);
             _bannerSlot->addWidget(_banner);
         }
         _bannerSlot->setCurrentWidget(_banner);

@@ -26,6 +26,7 @@ class SponsoredBanner;
 class TextField;
 class TextLabel;
 class StatCard;
+class QVariantAnimation;
 
 class BoardView : public ThemedWidget, private VirtualListAdapter
 {
@@ -45,6 +46,13 @@ public:
     // The live card widgets.
     int liveCardCount() const;
     SponsoredBanner *banner() const { return _banner; }
+    BoardFiltersPanel *filtersPanel() const { return _filters; }
+    // The filter panel fades in over this long when it is shown.
+    static constexpr int kFiltersFadeMs = 180;
+    bool filtersFading() const;
+    // A page of the narrow pager that the user does not see records no banner impression.
+    void setPageShown(bool shown);
+    bool isPageShown() const { return _pageShown; }
 
 signals:
     void scrolled(qint64 offset);
@@ -80,6 +88,7 @@ private:
     void _reloadCards(bool force = false);
     void _syncHeader();
     void _syncFlags();
+    void _fadeInFilters();
     void _syncStats();
     void _syncBanner();
     void _fitBannerSlot();
@@ -105,10 +114,13 @@ private:
     Button *_filtersToggle;
     Button *_statsToggle;
     BoardFiltersPanel *_filters;
+    QPointer<QVariantAnimation> _filtersFade;
+    bool _filtersShown = false;
     QWidget *_stats;
     QList<StatCard *> _statCards;
     QStackedWidget *_bannerSlot;
     SponsoredBanner *_banner;
+    bool _pageShown = true;
     BannerPlaceholder *_placeholder;
     QWidget *_emptyBand;
     TextLabel *_emptyText;

@@ -24,6 +24,8 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMargin = 16;
@@ -41,16 +43,47 @@ QString modeLabel(BoardMode mode)
 
 // --- MobileModeBar ---
 
-MobileModeBar::MobileModeBar(QWidget *parent) : ThemedWidget(parent)
+MobileModeBar::MobileModeBar(QWidget *parent)
+    : ThemedWidget(parent), _highlight(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("mobileModeBar"));
     setCursor(Qt::PointingHandCursor);
+    _highlight->setDuration(kHighlightMs);
+    _highlight->setStartValue(0.0);
+    _highlight->setEndValue(1.0);
+    _highlight->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void MobileModeBar::setMode(BoardMode mode)
 {
+    if (mode == _mode) {
+        return;
+    }
+    _highlightFrom = highlightRect();
     _mode = mode;
+    _highlight->stop();
+    if (isVisible()) {
+        _highlight->start();
+    }
     update();
+}
+
+bool MobileModeBar::isAnimating() const
+{
+    return _highlight->state() == QAbstractAnimation::Running;
+}
+
+QRectF MobileModeBar::highlightRect() const
+{
+    const QRectF target = itemRect(_mode);
+    if (!isAnimating() || _highlightFrom.isNull()) {
+        return target;
+    }
+    const double t = _highlight->currentValue().toDouble();
+    return QRectF(_highlightFrom.left() + (target.left() - _highlightFrom.left()) * t, target.top(),
+                  _highlightFrom.width() + (target.width() - _highlightFrom.width()) * t,
+                  target.height());
 }
 
 int MobileModeBar::_itemWidth(BoardMode mode) const
@@ -81,15 +114,19 @@ void MobileModeBar::paintEvent(QPaintEvent *)
     p.setPen(QPen(c.outlineVariant, 1));
     p.setBrush(c.surfaceContainerHigh);
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QRectF band = highlightRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(c.primary, 0.14));
+    p.drawRoundedRect(band, band.height() / 2.0, band.height() / 2.0);
+    // The labels' tint follows the band: each item is as primary as the band covers it.
     for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
         const QRect r = itemRect(mode);
         const bool selected = mode == _mode;
-        if (selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(withOpacity(c.primary, 0.14));
-            p.drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
-        }
-        const QColor fg = selected ? c.primary : c.onSurfaceVariant;
+        const double cover = std::clamp(
+            (std::min(band.right(), double(r.right())) - std::max(band.left(), double(r.left()))) /
+                std::max(1, r.width()),
+            0.0, 1.0);
+        const QColor fg = lerpColor(c.onSurfaceVariant, c.primary, cover);
         Icon::paint(p, QRectF(r.x() + 12, r.center().y() - 9, 18, 18),
                     mode == BoardMode::loads ? QStringLiteral("check_circle")
                                              : QStringLiteral("local_shipping"),
@@ -365,7 +402,9 @@ void DiruzadaScreen::_buildNarrow()
     for (BoardView *board : {loads, vehicles}) {
         connect(board, &BoardView::scrolled, this, &DiruzadaScreen::syncCompactTitle);
     }
-    connect(_pager, &BoardPager::pageChanged, this, [this](int page) {
+    connect(_pager, &BoardPager::pageChanged, this, [this, loads, vehicles](int page) {
+        loads->setPageShown(page == 0);
+        vehicles->setPageShown(page == 1);
         _board->setMode(page == 0 ? BoardMode::loads : BoardMode::vehicles);
     });
 
@@ -416,6 +455,9 @@ void DiruzadaScreen::_syncMobileHeader()
     if (!_mobileHeader) {
         return;
     }
+    const AppLocalizations &t = AppLocalizations::current();
+    _mobileSearch->setHintText(_board->mode() == BoardMode::loads ? t.searchLoadsHint()
+                                                                  : t.searchVehiclesHint());
     const int ww = window() ? window()->width() : width();
     _mobileHeader->setTitle(modeLabel(_board->mode()));
     _mobileHeader->setCollapsed(_compactTitle);

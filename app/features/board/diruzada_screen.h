@@ -109,9 +109,15 @@ class MobileModeBar : public ThemedWidget
 {
     Q_OBJECT
 public:
+    // The highlight moves to the chosen item over this long.
+    static constexpr int kHighlightMs = 180;
+
     explicit MobileModeBar(QWidget *parent = nullptr);
     void setMode(BoardMode mode);
     BoardMode mode() const { return _mode; }
+    bool isAnimating() const;
+    // Where the highlight is drawn now.
+    QRectF highlightRect() const;
     // The item's area, for taps in tests.
     QRect itemRect(BoardMode mode) const;
     QSize sizeHint() const override;
@@ -126,6 +132,8 @@ protected:
 private:
     int _itemWidth(BoardMode mode) const;
     BoardMode _mode = BoardMode::loads;
+    QRectF _highlightFrom;
+    QVariantAnimation *_highlight;
 };
 
 // The narrow pager: two pages side by side, one filling the width; it slides between them.

@@ -12,8 +12,37 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace {
+
+// A compact card's notes: at most two lines, the second cut with an ellipsis.
+class ClampedNotes : public QLabel
+{
+public:
+    void setFullText(const QString &text)
+    {
+        _full = text;
+        _fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        _fit();
+    }
+
+private:
+    void _fit()
+    {
+        const QString shown = PostFormat::elideToLines(_full, font(), contentsRect().width(), 2);
+        if (shown != text()) {
+            setText(shown);
+        }
+    }
+    QString _full;
+};
 
 constexpr int kPad = 16;
 
@@ -186,7 +215,7 @@ LoadCard::LoadCard(bool compact, QWidget *parent) : Card(Kind::outlined, parent)
     _dates = new PostTag;
     _equipment = new PostTag;
     _weight = new PostTag;
-    _notes = new QLabel;
+    _notes = compact ? new ClampedNotes : new QLabel;
     _notes->setTextFormat(Qt::PlainText);
     _notes->setWordWrap(true);
     _notes->setFont(Theme::instance().font(TextRole::bodyMedium));
@@ -283,6 +312,11 @@ LoadCard::LoadCard(bool compact, QWidget *parent) : Card(Kind::outlined, parent)
     }
 }
 
+QString LoadCard::shownNotes() const
+{
+    return _notes->text();
+}
+
 int LoadCard::heightForWidth(int width) const
 {
     return layout()->totalHeightForWidth(width);
@@ -307,7 +341,11 @@ void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
     applyFeaturedLook(*this, *_sponsored, load.featured, load.advertisementLabel,
                       binding.highlight);
     const QString notes = load.notes.value_or(QString());
-    _notes->setText(notes);
+    if (_compact) {
+        static_cast<ClampedNotes *>(_notes)->setFullText(notes);
+    } else {
+        _notes->setText(notes);
+    }
     _notes->setVisible(!notes.isEmpty());
     _dates->setContent(QStringLiteral("calendar_today"), PostFormat::formatLoadDateRange(load));
     _equipment->setContent(QStringLiteral("inventory_2"), load.equipmentType);

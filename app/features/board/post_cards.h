@@ -112,6 +112,8 @@ public:
     bool isCompact() const { return _compact; }
     Button *contactButton() const { return _contact; }
     qint64 loadId() const { return _loadId; }
+    // The notes as shown (in compact cards cut at two lines with an ellipsis).
+    QString shownNotes() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

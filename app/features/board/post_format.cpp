@@ -1,18 +1,16 @@
 #include "features/board/post_format.h"
 
+#include "core/english_dates.h"
+
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QTextLayout>
 #include <cmath>
 
 namespace PostFormat {
 
 namespace {
-
-const QLocale &englishDates()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
 
 std::optional<QDateTime> parseIso(QString text)
 {
@@ -48,8 +46,8 @@ std::optional<QString> formatFreightDateTime(const std::optional<QString> &value
     }
     const QTime time = parsed->time();
     const bool withTime = time.hour() != 0 || time.minute() != 0 || time.second() != 0;
-    return englishDates().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
-                                                     : QStringLiteral("d MMM yyyy"));
+    return EnglishDates::locale().toString(*parsed, withTime ? QStringLiteral("d MMM yyyy, HH:mm")
+                                                             : QStringLiteral("d MMM yyyy"));
 }
 
 QString formatLoadDateRange(const FreightLoad &load)
@@ -105,6 +103,52 @@ double relativeLuminance(const QColor &color)
 QColor onColor(const QColor &color)
 {
     return relativeLuminance(color) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QString elideToLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0 || text.isEmpty()) {
+        return text;
+    }
+    // Line breaks of the text break the layout's lines as the label shows them.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int lines = 1;; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return text;
+        }
+        line.setLineWidth(width);
+        if (lines < maxLines) {
+            continue;
+        }
+        const int start = line.textStart();
+        const bool more = start + line.textLength() < laid.size();
+        layout.endLayout();
+        if (!more) {
+            return text;
+        }
+        // The last line shown: the rest up to its own line break, cut with an ellipsis.
+        QString rest = text.mid(start);
+        const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n'));
+        const QFontMetrics metrics(font);
+        const QString ellipsis(QChar(0x2026));
+        QString last =
+            metrics.elidedText(lineBreak >= 0 ? rest.left(lineBreak) : rest, Qt::ElideRight, width);
+        if (!last.endsWith(ellipsis)) {
+            while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width) {
+                last.chop(1);
+            }
+            last += ellipsis;
+        }
+        return text.left(start) + last;
+    }
 }
 
 } // namespace PostFormat

@@ -6,6 +6,7 @@
 #include "core/models/board_models.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <optional>
 
@@ -36,5 +37,9 @@ double relativeLuminance(const QColor &color);
 
 // Black on colours whose relative luminance is above 0.5, else white.
 QColor onColor(const QColor &color);
+
+// The text as it fits in `maxLines` lines of `width` pixels, wrapped at words: unchanged
+// when it fits, else cut in its last line with an ellipsis.
+QString elideToLines(const QString &text, const QFont &font, int width, int maxLines);
 
 } // namespace PostFormat

@@ -200,9 +200,17 @@ void SponsoredBanner::_refresh()
     update();
 }
 
+void SponsoredBanner::setPageShown(bool shown)
+{
+    _pageShown = shown;
+    if (shown && _banner.id != 0) {
+        _recordImpression();
+    }
+}
+
 void SponsoredBanner::_recordImpression()
 {
-    if (_banner.previewOnly || _recordedBannerId == _banner.id) {
+    if (!_pageShown || _banner.previewOnly || _recordedBannerId == _banner.id) {
         return;
     }
     _recordedBannerId = _banner.id;
@@ -236,8 +244,13 @@ QCoro::Task<void> SponsoredBanner::_openBanner()
                 Json::Object());
             co_await std::move(click);
         }
+        // The launcher belongs to the screen: a banner that went meanwhile opens nothing.
+        if (!self) {
+            co_return;
+        }
         // Only absolute http and https links reach the browser.
-        if (!launcher->openUrl(url)) {
+        QCoro::Task<bool> opening = launcher->open(url);
+        if (!co_await std::move(opening)) {
             throw AppException(QStringLiteral("Could not open advertisement link."));
         }
     } catch (const std::exception &error) {

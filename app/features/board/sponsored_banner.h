@@ -42,8 +42,11 @@ public:
     static constexpr int kWideMinWidth = 620;
 
     SponsoredBanner(BoardState &state, QWidget *parent = nullptr);
-    // A banner with another id records its impression (unless preview-only).
+    // A banner with another id records its impression (unless preview-only), once its page
+    // is shown.
     void setBanner(const AdvertisementBanner &banner);
+    // Whether the user sees the page that holds the banner (a pager builds both boards).
+    void setPageShown(bool shown);
     const AdvertisementBanner &banner() const { return _banner; }
     bool opening() const { return _opening; }
     bool startingChat() const { return _startingChat; }
@@ -73,6 +76,7 @@ private:
     BoardState &_state;
     AdvertisementBanner _banner;
     std::optional<qint64> _recordedBannerId;
+    bool _pageShown = true;
     bool _opening = false;
     bool _startingChat = false;
     bool _narrow = false;

@@ -1,6 +1,7 @@
 #include "features/feedback/feedback_screen.h"
 
 #include "core/app_state.h"
+#include "core/english_dates.h"
 #include "core/errors.h"
 #include "core/strict_list.h"
 #include "features/support/support_rules.h"
@@ -100,8 +101,9 @@ QString subtitle(const FeedbackEntry &entry)
     if (!t.isValid()) {
         t = QDate::fromString(entry.createdAt, Qt::ISODate).startOfDay();
     }
-    parts.append(t.isValid() ? QLocale::c().toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"))
-                             : QString());
+    parts.append(
+        t.isValid() ? EnglishDates::locale().toString(t.toLocalTime(), QStringLiteral("d MMM yyyy"))
+                    : QString());
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -1,5 +1,7 @@
 #include "features/notifications/notification_rules.h"
 
+#include "core/english_dates.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -42,7 +44,7 @@ QString categoryIcon(const QString &category)
 
 QString englishDate(const QDateTime &local, const QString &pattern)
 {
-    return QLocale::c().toString(local, pattern);
+    return EnglishDates::locale().toString(local, pattern);
 }
 
 QString timeText(const QString &createdAt)

@@ -1,19 +1,13 @@
 #include "features/posts/post_forms.h"
 
+#include "core/english_dates.h"
 #include "ui/text_field.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-const QLocale &english()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
-    return locale;
-}
 
 Json::Value idOrNull(const std::optional<qint64> &id)
 {
@@ -102,7 +96,7 @@ QString dateTimeLabel(const PostDateTime &value)
     if (!value.isSet()) {
         return {};
     }
-    return english().toString(value.date, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
+    return EnglishDates::format(value.date, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
            value.time.toString(QStringLiteral("HH:mm"));
 }
 
@@ -114,10 +108,11 @@ QString dateTimePayload(const PostDateTime &value)
 
 PostDateTime parseStoredDateTime(const QString &text)
 {
-    // The first blank stands for the "T" of ISO-8601; the zone, if any, is not applied.
+    // The first blank stands for the "T" of ISO-8601; the zone, if any, is not applied. A
+    // date without a time is midnight, as ISO-8601 readers take it.
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?"
-                       "(?:Z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?"
+                       "(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
     QString iso = text.trimmed();
     const qsizetype blank = iso.indexOf(QLatin1Char(' '));
     if (blank >= 0) {
@@ -139,7 +134,7 @@ PostDateTime parseStoredDateTime(const QString &text)
 
 QString dateLabel(const QDate &date)
 {
-    return date.isValid() ? english().toString(date, QStringLiteral("d MMM yyyy")) : QString();
+    return date.isValid() ? EnglishDates::format(date, QStringLiteral("d MMM yyyy")) : QString();
 }
 
 QDate parseStoredDate(const QString &text)

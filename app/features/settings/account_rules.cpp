@@ -1,5 +1,6 @@
 #include "features/settings/account_rules.h"
 
+#include "core/english_dates.h"
 #include "features/settings/settings_rules.h"
 
 #include <QDateTime>
@@ -174,10 +175,9 @@ QString expiryDate(const QString &text)
         if (!day.isValid()) {
             return text;
         }
-        return QLocale(QLocale::English).toString(day, QStringLiteral("d MMM yyyy"));
+        return EnglishDates::format(day, QStringLiteral("d MMM yyyy"));
     }
-    return QLocale(QLocale::English)
-        .toString(parsed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+    return EnglishDates::format(parsed.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
 }
 
 QString expiryLabel(const CompanyDocument &document)

@@ -1,5 +1,6 @@
 #include "features/settings/settings_rules.h"
 
+#include "core/english_dates.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -156,7 +157,7 @@ QString settingsDate(const std::optional<QString> &text)
     if (!moment) {
         return raw;
     }
-    return QLocale::c().toString(*moment, QStringLiteral("d MMM yyyy, HH:mm"));
+    return EnglishDates::locale().toString(*moment, QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
 std::optional<QString> activityTime(const QString &text)
@@ -165,7 +166,7 @@ std::optional<QString> activityTime(const QString &text)
     if (!moment) {
         return std::nullopt;
     }
-    return QLocale::c().toString(*moment, QStringLiteral("d MMM yyyy\nHH:mm"));
+    return EnglishDates::locale().toString(*moment, QStringLiteral("d MMM yyyy\nHH:mm"));
 }
 
 QString activityTitle(const QString &action)

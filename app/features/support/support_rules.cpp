@@ -1,5 +1,7 @@
 #include "features/support/support_rules.h"
 
+#include "core/english_dates.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
@@ -14,7 +16,7 @@ QString localText(const QString &iso, const QString &pattern)
     if (!t.isValid()) {
         t = QDate::fromString(iso, Qt::ISODate).startOfDay();
     }
-    return t.isValid() ? QLocale::c().toString(t.toLocalTime(), pattern) : QString();
+    return t.isValid() ? EnglishDates::locale().toString(t.toLocalTime(), pattern) : QString();
 }
 
 } // namespace

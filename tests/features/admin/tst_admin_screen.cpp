@@ -20,6 +20,7 @@
 #include "ui/tab_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/text_view.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
@@ -603,14 +604,22 @@ void TestAdminScreen::documentPreviewKinds()
 void TestAdminScreen::documentationTab()
 {
     open();
+    // The console's tab bar draws a 2 px indicator under the current tab.
+    screen->repaint();
+    QCOMPARE(screen->tabBar()->indicatorThickness(), 2);
+    QCOMPARE(screen->tabBar()->indicatorRect().height(), 2.0);
+    QCOMPARE(screen->tabBar()->indicatorRect().bottom(), double(screen->tabBar()->height()));
     auto *docs = tab<QWidget>(AdminScreen::documentationTab);
     QVERIFY(docs);
-    QTRY_VERIFY(shownChild<TextLabel>(docs, "admin-documentation-text"));
-    const QString text = shownChild<TextLabel>(docs, "admin-documentation-text")->fullText();
+    QTRY_VERIFY(shownChild<TextView>(docs, "admin-documentation-text"));
+    auto *view = shownChild<TextView>(docs, "admin-documentation-text");
+    const QString text = view->toPlainText();
     QVERIFY(text.contains(QString::fromUtf8("Caf\xC3\xA9 owners")));
-    QVERIFY(shownChild<TextLabel>(docs, "admin-documentation-address")
-                ->fullText()
-                .startsWith(fx->server.origin() + "/documentation\n"));
+    QVERIFY(view->isReadOnly());
+    QCOMPARE(shownChild<TextLabel>(docs, "admin-documentation-address")->fullText(),
+             fx->server.origin() +
+                 "/documentation\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
+                 "specification.");
     // Shown again after another tab: downloaded again; a refusal shows the client's text.
     fx->server.overrideRoute("GET", "/api/admin/documentation/backend",
                              DevReply::error(403, "Staff only."), 1);

@@ -1,6 +1,8 @@
 // The board's matching and sorting rules as one table over a small fixture board, the
 // cache that keeps unrelated changes from re-filtering, and the saved-filter rules.
 
+#include "devserver/board_seed.h"
+#include "devserver/dev_server.h"
 #include "features/board/board_filter.h"
 #include "support/test_support.h"
 
@@ -75,6 +77,7 @@ private slots:
     void menuValues_data();
     void menuValues();
     void shownSort();
+    void seedEquipmentIsTheFiltersList();
 };
 
 void TstBoardFilter::rules_data()
@@ -387,6 +390,39 @@ void TstBoardFilter::shownSort()
              QStringLiteral("highest_rate"));
     QCOMPARE(BoardRules::shownSort(BoardMode::vehicles, QStringLiteral("distance")),
              QStringLiteral("distance"));
+}
+
+void TstBoardFilter::seedEquipmentIsTheFiltersList()
+{
+    // The post dialogs offer the stand-in's "/equipment-types"; the board's filter its fixed
+    // list. Both are one list, and every seeded post carries a name and id of it, so that a
+    // post can be found by its own equipment.
+    DevServer server;
+    server.loadSeed(QStringLiteral("demo"));
+    BoardSeed::addGenerated(server.data(), BoardSeed::demoSizes());
+    QHash<qint64, QString> byId;
+    QStringList names;
+    for (const boost::json::value &e : server.collection("equipment_types")) {
+        const QString name = QString::fromUtf8(e.at("name").as_string().c_str());
+        byId.insert(e.at("id").to_number<qint64>(), name);
+        names << name;
+    }
+    QStringList sortedNames = names;
+    QStringList filterNames = BoardRules::equipmentTypes();
+    sortedNames.sort();
+    filterNames.sort();
+    QCOMPARE(sortedNames, filterNames);
+    int checked = 0;
+    for (const auto &[collection, key] :
+         {std::pair{"loads", "equipment_type"}, std::pair{"vehicles", "truck_type"}}) {
+        for (const boost::json::value &post : server.collection(collection)) {
+            const QString name = QString::fromUtf8(post.at(key).as_string().c_str());
+            const qint64 id = post.at("equipment_type_id").to_number<qint64>();
+            QVERIFY2(byId.value(id) == name, qPrintable(name + " " + QString::number(id)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 100);
 }
 
 VARNEL_TEST_MAIN(TstBoardFilter)

@@ -115,6 +115,9 @@ private slots:
     void ownPostsCannotBeContacted();
     void cardImpressionOncePerBoard();
     void bannerImpressionOncePerId();
+    void narrowBannerImpressionWhenItsPageShows();
+    void filterPanelFadesIn();
+    void compactNotesEndAtTwoLines();
     void previewBannerSendsNothing();
     void bannerLinks_data();
     void bannerLinks();
@@ -208,6 +211,12 @@ void TstDiruzadaScreen::narrowPillAndSearch()
     QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
     QCOMPARE(s->mode(), BoardMode::vehicles);
     QCOMPARE(s->currentPage(), 1);
+    // The highlight slides to the chosen item over 180 ms.
+    QVERIFY(pill->isAnimating());
+    QCOMPARE(MobileModeBar::kHighlightMs, 180);
+    QVERIFY(pill->highlightRect().left() < pill->itemRect(BoardMode::vehicles).left());
+    QTRY_VERIFY(!pill->isAnimating());
+    QCOMPARE(pill->highlightRect(), QRectF(pill->itemRect(BoardMode::vehicles)));
     QTRY_VERIFY(!s->findChild<BoardPager *>()->isAnimating());
     QVERIFY(s.board(BoardMode::vehicles)->isVisible());
     QVERIFY(!s.board(BoardMode::loads)->isVisible());
@@ -334,6 +343,78 @@ void TstDiruzadaScreen::cardImpressionOncePerBoard()
     QVERIFY(s.loadCard(101));
     settle(f);
     QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+}
+
+void TstDiruzadaScreen::narrowBannerImpressionWhenItsPageShows()
+{
+    Fixture f;
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/vehicles"),
+                           jsonReply(R"({"data": []})"));
+    f.startSignedIn(2);
+    Screen s(f, 700);
+    // The pager builds both boards; only the loads page is in view.
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    QVERIFY(s.board(BoardMode::loads)->isPageShown());
+    QVERIFY(!s.board(BoardMode::vehicles)->isPageShown());
+    auto *search = s->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"));
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, reference"));
+    // The vehicles page shows: its banner is seen now, and the hint follows the mode.
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 2);
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, truck"));
+    // Back and forth again: each board view records its banner once.
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::loads).center());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 2);
+    QCOMPARE(search->hintText(), QStringLiteral("Search city, company, truck"));
+}
+
+void TstDiruzadaScreen::filterPanelFadesIn()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1500);
+    BoardView *board = s.board(BoardMode::loads);
+    QVERIFY(board && !board->filtersPanel()->isVisible());
+    s->boardState().toggleFilters();
+    QVERIFY(board->filtersPanel()->isVisible());
+    QVERIFY(board->filtersFading());
+    QCOMPARE(BoardView::kFiltersFadeMs, 180);
+    QVERIFY(board->filtersPanel()->graphicsEffect());
+    QTRY_VERIFY(!board->filtersFading());
+    // At rest the panel paints without an effect.
+    QTRY_VERIFY(!board->filtersPanel()->graphicsEffect());
+    // Hiding is at once.
+    s->boardState().toggleFilters();
+    QVERIFY(!board->filtersPanel()->isVisible() && !board->filtersFading());
+}
+
+void TstDiruzadaScreen::compactNotesEndAtTwoLines()
+{
+    Fixture f;
+    const QString notes = QStringLiteral(
+        "Tail lift needed at both ends. Two drivers, ADR papers on board, pallets exchanged at "
+        "the ramp, call the dispatcher an hour before arrival, no weekend unloading, customs "
+        "papers travel with the driver and the seal number is checked at the gate.");
+    f.server.overrideRoute(
+        QStringLiteral("GET"), QStringLiteral("/api/loads"),
+        jsonReply(QStringLiteral(R"({"data": [{"id": 77, "reference_number": "N-77",
+            "origin_city": "Graz", "origin_country": "Austria", "destination_city": "Split",
+            "destination_country": "Croatia", "status": "open", "notes": "%1",
+            "company": {"id": 99, "company_name": "Adria"}}]})")
+                      .arg(notes)));
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    LoadCard *card = s.loadCard(77);
+    QVERIFY(card && card->isCompact());
+    QTRY_VERIFY(card->shownNotes().endsWith(QChar(0x2026)));
+    QVERIFY(notes.startsWith(card->shownNotes().chopped(1).trimmed()));
 }
 
 void TstDiruzadaScreen::bannerImpressionOncePerId()
@@ -564,6 +645,14 @@ void TstDiruzadaScreen::applyingAndDeletingSavedFilters()
     auto *menu = s->window()->findChild<PopupMenu *>(QStringLiteral("savedFiltersPopup"));
     QCOMPARE(menu->items().size(), 2 * f.state->savedLoadFilters().size());
     QCOMPARE(menu->items().first().id, QStringLiteral("apply:301"));
+    // Two-line rows: the name, and below it the push state; the delete row names the filter.
+    const SavedLoadFilter &first = f.state->savedLoadFilters().first();
+    QCOMPARE(menu->items().first().label, first.name);
+    QCOMPARE(menu->items().first().subtitle, first.pushEnabled ? QStringLiteral("Push alerts on")
+                                                               : QStringLiteral("Push alerts off"));
+    QCOMPARE(menu->items().at(1).label, QStringLiteral("Delete ") + first.name);
+    QVERIFY(menu->items().at(1).subtitle.isEmpty());
+    QVERIFY(menu->itemRect(QStringLiteral("apply:301")).height() == 48);
     menu->trigger(QStringLiteral("delete:302"));
     QTRY_COMPARE(s.snackText(), QStringLiteral("Reefer only deleted."));
     QCOMPARE(f.count(QStringLiteral("DELETE"), QStringLiteral("/saved-load-filters/302")), 1);

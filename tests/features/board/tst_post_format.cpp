@@ -3,6 +3,8 @@
 #include "features/board/post_format.h"
 #include "support/test_support.h"
 
+#include <QTextLayout>
+
 #include <limits>
 
 namespace tst_post_format {
@@ -23,6 +25,8 @@ private slots:
     void highlightColour();
     void onColour_data();
     void onColour();
+    void elideToLines_data();
+    void elideToLines();
 };
 
 void TstPostFormat::freightDateTime_data()
@@ -222,6 +226,52 @@ void TstPostFormat::onColour()
     QFETCH(QColor, background);
     QFETCH(QColor, expected);
     QCOMPARE(onColor(background), expected);
+}
+
+void TstPostFormat::elideToLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    const QString sentence = QStringLiteral("Pallets exchanged at the ramp, call an hour ahead. ");
+    QTest::newRow("fits") << QStringLiteral("Tail lift needed.") << 2 << false;
+    QTest::newRow("two lines fit") << sentence << 2 << false;
+    QTest::newRow("long text") << sentence.repeated(6) << 2 << true;
+    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\nthree\nfour") << 2 << true;
+    QTest::newRow("one word longer than the width") << QString(400, QLatin1Char('x')) << 2 << true;
+    QTest::newRow("empty") << QString() << 2 << false;
+}
+
+void TstPostFormat::elideToLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QFont font;
+    font.setPixelSize(14);
+    const int width = 260;
+    const QString shown = PostFormat::elideToLines(text, font, width, lines);
+    if (!cut) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.size() < text.size());
+    // What is shown takes no more lines than allowed.
+    QString laid = shown;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    QVERIFY2(count <= lines, qPrintable(QString::number(count)));
 }
 
 VARNEL_TEST_MAIN(TstPostFormat)

@@ -3,6 +3,7 @@
 // the filter entries and the card menus.
 
 #include "core/app_state_fixture.h"
+#include "core/english_dates.h"
 #include "features/posts/my_posts_rules.h"
 #include "features/posts/post_forms.h"
 #include "l10n/localization_scope.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void menus_data();
     void menus();
     void cardTexts();
+    void oneEnglishDateForm();
 };
 
 void TestPostForms::numbers_data()
@@ -129,9 +131,15 @@ void TestPostForms::storedTimes_data()
     QTest::newRow("fraction") << "2027-03-05T08:05:59.123Z"
                               << "5 Mar 2027, 08:05"
                               << "2027-03-05 08:05:00";
-    QTest::newRow("date only") << "2027-03-05"
-                               << ""
-                               << "";
+    QTest::newRow("date only is midnight") << "2027-03-05"
+                                           << "5 Mar 2027, 00:00"
+                                           << "2027-03-05 00:00:00";
+    QTest::newRow("September") << "2027-09-14 06:00:00"
+                               << "14 Sep 2027, 06:00"
+                               << "2027-09-14 06:00:00";
+    QTest::newRow("date and hour only is no time") << "2027-03-05T14"
+                                                   << ""
+                                                   << "";
     QTest::newRow("garbage") << "soon"
                              << ""
                              << "";
@@ -405,6 +413,17 @@ void TestPostForms::cardTexts()
              QStringLiteral("Any destination | Expires not set"));
     vehicle.destinationPreference = QString();
     QCOMPARE(MyPostsRules::vehicleSubtitle(vehicle), QStringLiteral(" | Expires not set"));
+    vehicle.expiresAt = QStringLiteral("2027-09-05");
+    QCOMPARE(MyPostsRules::vehicleSubtitle(vehicle), QStringLiteral(" | Expires 5 Sep 2027"));
+}
+
+void TestPostForms::oneEnglishDateForm()
+{
+    // The post forms write September as the board cards do ("Sep", not "Sept").
+    const QDate day(2027, 9, 5);
+    QCOMPARE(PostForms::dateLabel(day), QStringLiteral("5 Sep 2027"));
+    QCOMPARE(PostForms::dateTimeLabel({day, QTime(7, 30)}), QStringLiteral("5 Sep 2027, 07:30"));
+    QCOMPARE(EnglishDates::format(day, QStringLiteral("d MMM yyyy")), PostForms::dateLabel(day));
 }
 
 VARNEL_TEST_MAIN(TestPostForms)
