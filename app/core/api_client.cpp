@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApiClient, "varnel.api")
 
 constexpr auto kJwtKey = "jwt";
 constexpr auto kAdminJwtKey = "admin_jwt";
@@ -595,6 +598,11 @@ QString ApiClient::pathSegment(qint64 id)
 
 QCoro::Task<void> ApiClient::loadToken()
 {
+    // A session whose token could not be stored lives in memory: the store has nothing
+    // newer to give.
+    if (_inMemoryOnly && _token) {
+        co_return;
+    }
     const Life life = _lifeNow();
     QCoro::Task<std::optional<QString>> reading = _storage->read(QString::fromLatin1(kJwtKey));
     std::optional<QString> token = co_await std::move(reading);
@@ -611,10 +619,25 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
     _token = token;
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    const Life life = _lifeNow();
     // The store outlives the client: the sign-in is stored whole even if the client goes.
     SecureStore *storage = _storage;
-    co_await storage->write(QString::fromLatin1(kJwtKey), token);
-    co_await storage->remove(QString::fromLatin1(kAdminJwtKey));
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), token},
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+    try {
+        QCoro::Task<void> storing = storage->change(std::move(changes));
+        co_await std::move(storing);
+    } catch (const SecureStoreError &error) {
+        // The server approved the sign-in: the session goes on, as if the device was not
+        // to be remembered.
+        qCWarning(lcApiClient).noquote()
+            << QStringLiteral("The session could not be stored (%1); it is kept in memory "
+                              "until the app closes.")
+                   .arg(error.description());
+        if (!_gone(life) && _token == token) {
+            _inMemoryOnly = true;
+        }
+    }
 }
 
 QCoro::Task<void> ApiClient::keepSessionInMemory()
@@ -633,21 +656,12 @@ QCoro::Task<void> ApiClient::clearToken()
 
 QCoro::Task<void> ApiClient::removeStoredTokens()
 {
-    // Both keys, even when the first removal fails: no token may outlive a sign-out.
-    std::exception_ptr failure;
+    // Both keys in one change, whatever the first removal met: no token may outlive a
+    // sign-out.
     SecureStore *storage = _storage; // outlives the client
-    for (const char *key : {kJwtKey, kAdminJwtKey}) {
-        try {
-            co_await storage->remove(QString::fromLatin1(key));
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+    co_await storage->change(std::move(changes));
 }
 
 void ApiClient::forgetToken()
@@ -655,14 +669,6 @@ void ApiClient::forgetToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
-}
-
-QCoro::Task<void> ApiClient::setCurrentToken(QString token)
-{
-    _token = token;
-    if (!_inMemoryOnly) {
-        co_await _storage->write(QString::fromLatin1(kJwtKey), token);
-    }
 }
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
@@ -673,20 +679,30 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
         if (!_memoryAdminToken || _memoryAdminToken->isEmpty()) {
             _memoryAdminToken = _token;
         }
-    } else if (_token) {
+        _token = token;
+        co_return;
+    }
+    QList<SecureStoreChange> changes;
+    if (_token) {
         const Life life = _lifeNow();
         SecureStore *storage = _storage; // outlives the client
         const QString current = *_token;
         const std::optional<QString> admin =
             co_await storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (!admin || admin->isEmpty()) {
-            co_await storage->write(QString::fromLatin1(kAdminJwtKey), current);
-        }
         if (_gone(life)) {
             co_return;
         }
+        if (!admin || admin->isEmpty()) {
+            changes.append(SecureStoreChange{QString::fromLatin1(kAdminJwtKey), current});
+        }
     }
-    co_await setCurrentToken(std::move(token));
+    changes.append(SecureStoreChange{QString::fromLatin1(kJwtKey), token});
+    const Life life = _lifeNow();
+    QCoro::Task<void> storing = _storage->change(std::move(changes));
+    co_await std::move(storing);
+    if (!_gone(life)) {
+        _token = token;
+    }
 }
 
 QCoro::Task<bool> ApiClient::endImpersonation()
@@ -706,13 +722,17 @@ QCoro::Task<bool> ApiClient::endImpersonation()
     }
     if (_inMemoryOnly) {
         _memoryAdminToken.reset();
-    } else {
-        co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
-            co_return false;
-        }
+        _token = *admin;
+        co_return true;
     }
-    co_await setCurrentToken(*admin);
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kJwtKey), *admin}};
+    QCoro::Task<void> storing = _storage->change(std::move(changes));
+    co_await std::move(storing);
+    if (_gone(life)) {
+        co_return false;
+    }
+    _token = *admin;
     co_return true;
 }
 

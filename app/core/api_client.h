@@ -114,7 +114,8 @@ public:
 
     QCoro::Task<void> loadToken();
     // A sign-in: the token becomes current and is stored under "jwt"; a stored
-    // "admin_jwt" of an earlier session is deleted.
+    // "admin_jwt" of an earlier session is deleted. Never fails for the store: where the
+    // token cannot be stored the session is kept in memory only (one line is logged).
     QCoro::Task<void> saveToken(QString token);
     // Removes both tokens from the secure store and memory.
     QCoro::Task<void> clearToken();
@@ -183,8 +184,6 @@ private:
     QUrl urlFor(const QString &path) const;
     QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
-    // Makes the token current without a sign-in's clean-up, stored unless in memory only.
-    QCoro::Task<void> setCurrentToken(QString token);
     QCoro::Task<void> removeStoredTokens();
 
     // Lifetime: the client can be destroyed while one of its coroutines waits (the app

@@ -497,8 +497,15 @@ void TestApiClient::tokenWritesFailLikeTheStore()
 {
     store->failing = true;
     QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->loadToken()));
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->saveToken("t")));
-    // The token is held in memory at once, even when the write fails.
+    // A sign-in the server approved goes on with the token in memory, and says so once.
+    QTest::ignoreMessage(QtWarningMsg, "The session could not be stored (The secure store is "
+                                       "not available.); it is kept in memory until the app "
+                                       "closes.");
+    await(api->saveToken("t"));
+    QCOMPARE(*api->token(), QStringLiteral("t"));
+    QVERIFY(api->sessionInMemoryOnly());
+    // The start-up that follows a sign-in keeps it rather than reading the store again.
+    await(api->loadToken());
     QCOMPARE(*api->token(), QStringLiteral("t"));
 }
 
