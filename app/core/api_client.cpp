@@ -405,6 +405,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
 {
     const Life life = _lifeNow();
     const QNetworkRequest request = jsonRequest(url);
+    const std::optional<QString> sentToken = _token;
     QNetworkReply *raw = nullptr;
     if (verb == "GET") {
         raw = _client->get(request);
@@ -420,9 +421,18 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
     if (_gone(life)) {
         throw closedError(url);
     }
+    noteRefusal(reply.get(), sentToken);
     Json::Object map;
     co_await completeJson(reply.get(), reply->rawHeader("Content-Type"), map, std::move(read));
     co_return map;
+}
+
+void ApiClient::noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken)
+{
+    if (sentToken &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
+        Q_EMIT sessionRefused(*sentToken);
+    }
 }
 
 QUrl ApiClient::urlFor(const QString &path, const std::optional<ApiQuery> &query) const
@@ -466,6 +476,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
 {
     const Life life = _lifeNow();
     QNetworkRequest request(urlFor(path));
+    const std::optional<QString> sentToken = _token;
     request.setRawHeader("Accept", "application/json");
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
@@ -496,6 +507,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     if (_gone(life)) {
         throw closedError(request.url());
     }
+    noteRefusal(reply.get(), sentToken);
     Json::Object map;
     // The streamed answer is read as UTF-8 whatever its type says.
     co_await completeJson(reply.get(), "application/json; charset=utf-8", map, {});

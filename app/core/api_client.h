@@ -150,6 +150,11 @@ public:
     void setTransferTimeout(std::chrono::milliseconds timeout);
     static constexpr int kMaxDownloadRedirects = 10;
 
+Q_SIGNALS:
+    // A request sent with this bearer token was answered 401: the server no longer accepts
+    // it. Emitted before the request's caller sees its failure.
+    void sessionRefused(const QString &token);
+
 private:
     template <class T, class Read> struct DecodingReader
     {
@@ -166,6 +171,8 @@ private:
     }
 
     QNetworkRequest jsonRequest(const QUrl &url) const;
+    // Tells about a 401 to a request sent with a token.
+    void noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken);
     // With a reader, the answer goes to it and the result is empty.
     QCoro::Task<Json::Object> sendJson(QByteArray verb, QUrl url, QByteArray body,
                                        AnswerReader read = {});

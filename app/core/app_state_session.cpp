@@ -101,7 +101,12 @@ QCoro::Task<void> AppState::bootstrap()
         if (_gone(epoch)) {
             co_return;
         }
+        if (!refused && !_bootstrapped) {
+            _startupFailed(errorText(failure));
+            co_return;
+        }
     }
+    _startupDone();
     _bootstrapped = true;
     notify();
 }
@@ -230,8 +235,8 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     if (_gone(alive)) {
         co_return;
     }
-    if (kind == SignOut::full) {
-        if (_api->token()) {
+    if (kind != SignOut::inMemory) {
+        if (kind == SignOut::full && _api->token()) {
             try {
                 QCoro::Task<Json::Object> request =
                     _api->post(QStringLiteral("/auth/logout"), Json::Object());
@@ -279,6 +284,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _impersonation.reset();
     _chatSearch.clear();
     _showArchivedChats = false;
+    _sessionEnded = kind == SignOut::refused;
     _syncWindowsUnreadBadge();
     notify();
 }
@@ -555,6 +561,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     const std::optional<Json::Object> staffImpersonation = _impersonation;
 
     const Epoch alive = _epochNow();
+    const auto switching = _switchingTokens();
     co_await _realtime->disconnect();
     if (_stale(alive)) {
         co_return;
@@ -631,6 +638,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 QCoro::Task<void> AppState::endImpersonation()
 {
     const Epoch alive = _epochNow();
+    const auto switching = _switchingTokens();
     co_await _realtime->disconnect();
     if (_gone(alive)) {
         co_return;

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void bootstrapRestoresSessionInOrder();
     void bootstrapFailure_data();
     void bootstrapFailure();
+    void startupRetryDelays_data();
+    void startupRetryDelays();
     void bootstrapWithResetDue();
 
     void codeRequestBodies_data();
@@ -168,7 +170,10 @@ void TestAppStateSession::bootstrapFailure()
                          QRegularExpression(QStringLiteral("^Start-up failed, signing out: ")));
     await(f->state->bootstrap());
 
-    QVERIFY(f->state->bootstrapped());
+    // Only a refusal ends on the sign-in screen; anything else keeps the launch screen
+    // with the failure, and tries again.
+    QCOMPARE(f->state->bootstrapped(), !tokensKept);
+    QCOMPARE(f->state->startupFailure().has_value(), tokensKept);
     QVERIFY(!f->state->user());
     QVERIFY(f->state->loads().isEmpty());
     QVERIFY(!f->state->api().token());
@@ -179,13 +184,34 @@ void TestAppStateSession::bootstrapFailure()
     QVERIFY(!f->log.contains(QStringLiteral("push")));
 
     if (tokensKept) {
-        // The next start restores the session from the kept token.
+        // The next try restores the session from the kept token by itself.
         f->server.clearOverrides();
-        f->makeState();
-        await(f->state->bootstrap());
+        QTRY_VERIFY(f->state->bootstrapped());
         QVERIFY(f->state->user());
         QCOMPARE(f->state->user()->id, 1);
+        QVERIFY(!f->state->startupFailure());
+        QCOMPARE(f->count("POST", "/auth/logout"), 0);
     }
+}
+
+void TestAppStateSession::startupRetryDelays_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("first") << 1 << 2;
+    QTest::newRow("second") << 2 << 4;
+    QTest::newRow("third") << 3 << 8;
+    QTest::newRow("fourth") << 4 << 16;
+    QTest::newRow("fifth") << 5 << 30;
+    QTest::newRow("from then on") << 40 << 30;
+}
+
+void TestAppStateSession::startupRetryDelays()
+{
+    QFETCH(int, failures);
+    QFETCH(int, seconds);
+    QCOMPARE(AppState::startupRetryDelay(failures, Timings()),
+             std::chrono::milliseconds(seconds * 1000));
 }
 
 void TestAppStateSession::bootstrapWithResetDue()
