@@ -198,10 +198,26 @@ private:
     QTimer _retry;
 };
 
+// The URL as an error text names it: scheme, host, port and path. The query can hold a
+// secret (the QR poll token) and error texts are shown and logged.
+QString urlForErrors(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString();
+}
+
 TransportError transportError(QNetworkReply *reply)
 {
-    return TransportError(QStringLiteral("ClientException: %1, uri=%2")
-                              .arg(reply->errorString(), reply->url().toString()));
+    // Qt's own text may name the whole URL too.
+    QString reason = reply->errorString();
+    const QString shown = urlForErrors(reply->url());
+    for (const QString &full : {reply->url().toString(), reply->url().toDisplayString(),
+                                QString::fromUtf8(reply->url().toEncoded())}) {
+        if (!full.isEmpty()) {
+            reason.replace(full, shown);
+        }
+    }
+    return TransportError(QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown));
 }
 
 // The answer's text as UTF-8 for the parser: the bytes themselves when they are UTF-8 (the
@@ -305,7 +321,7 @@ ApiClient::~ApiClient()
 ClientClosedError ApiClient::closedError(const QUrl &url)
 {
     return ClientClosedError(
-        QStringLiteral("ClientException: The client was closed, uri=%1").arg(url.toString()));
+        QStringLiteral("ClientException: The client was closed, uri=%1").arg(urlForErrors(url)));
 }
 
 void ApiClient::setTransferTimeout(std::chrono::milliseconds timeout)

@@ -524,11 +524,31 @@ QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newP
     if (_gone(epoch)) {
         co_return;
     }
-    const Json::Object me = co_await _api->get(QStringLiteral("/me"));
+    std::optional<UserProfile> reloaded;
+    std::exception_ptr reloadFailure;
+    try {
+        const Json::Object me = co_await _api->get(QStringLiteral("/me"));
+        reloaded = UserProfile::fromJson(dataOrBody(me));
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
     if (_stale(epoch)) {
         co_return;
     }
-    _user = UserProfile::fromJson(dataOrBody(me));
+    if (reloaded) {
+        _user = std::move(*reloaded);
+    } else {
+        // The server took the new password, so the reset is done: sending it again would
+        // go out with the empty current password once more.
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to reload the user after the password change: ") +
+                   errorText(reloadFailure);
+        if (_user) {
+            UserProfile user = *_user;
+            user.mustResetPassword = false;
+            _user = std::move(user);
+        }
+    }
     if (resetWasDue) {
         // The session the restore held back starts now.
         if (!co_await _startSession(epoch)) {

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void largeAnswerArrivesWhole();
     void readerFailureIsKeptForTake();
     void transportFailureIsNotAnApiException();
+    void transportErrorsNameNoQuery_data();
+    void transportErrorsNameNoQuery();
     void announcedLengthSetsAsideABoundedBuffer();
     void headersOfEachOperation();
     void bodiesAreJsonInOrder();
@@ -300,6 +302,32 @@ void TestApiClient::transportFailureIsNotAnApiException()
 
     ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api"), store.get());
     QVERIFY_THROWS_EXCEPTION(TransportError, await(nowhere.get("/me")));
+}
+
+void TestApiClient::transportErrorsNameNoQuery_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("refused") << "http://127.0.0.1:1/api";
+    QTest::newRow("no such host") << "http://varnel-nowhere.invalid/api";
+}
+
+void TestApiClient::transportErrorsNameNoQuery()
+{
+    QFETCH(QString, base);
+    ApiClient nowhere(base, store.get());
+    const auto poll = [](ApiClient &client) -> QCoro::Task<void> {
+        ApiQuery query;
+        query.append({QStringLiteral("poll_token"), QStringLiteral("secret-poll")});
+        QCoro::Task<Json::Object> request =
+            client.get(QStringLiteral("/auth/qr-sessions/qrs_1"), std::move(query));
+        co_await std::move(request);
+    };
+    const QString text = TestSupport::failureOf(poll(nowhere));
+    QVERIFY2(text.startsWith(QStringLiteral("ClientException: ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(", uri=") + base + QStringLiteral("/auth/qr-sessions/qrs_1")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("secret-poll")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("poll_token")), qPrintable(text));
 }
 
 void TestApiClient::headersOfEachOperation()

@@ -259,8 +259,9 @@ void AuthScreen::_rebuild()
     const bool ended = _state.sessionEnded();
     _sessionEndedBox->setVisible(ended);
     _sessionEndedLine->setText(ended ? AppLocalizations::current().sessionEnded() : QString());
-    _statusLine->setState(_qrStatus, _qrExpiresAt, _qrStarting || _qrRedeeming, _qrError,
-                          !_qrStarting);
+    // A failed redeem is final until the user refreshes: its error shows no spinner.
+    const bool busy = _qrStarting || (_qrRedeeming && !_qrError);
+    _statusLine->setState(_qrStatus, _qrExpiresAt, busy, _qrError, !_qrStarting);
     _codeBox->setPayload(_qrPayload);
     _rememberBox->setChecked(_rememberDevice);
     _rememberBox->setEnabled(!_qrRedeeming);
