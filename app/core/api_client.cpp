@@ -670,6 +670,11 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
 
 QCoro::Task<void> ApiClient::keepSessionInMemory()
 {
+    // Already in memory: the sign-in could not be stored, and a store that took no write
+    // takes no removal either (its failure was logged once already).
+    if (_inMemoryOnly) {
+        co_return;
+    }
     _inMemoryOnly = true;
     co_await removeStoredTokens();
 }

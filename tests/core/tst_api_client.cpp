@@ -532,8 +532,11 @@ void TestApiClient::tokenWritesFailLikeTheStore()
     await(api->saveToken("t"));
     QCOMPARE(*api->token(), QStringLiteral("t"));
     QVERIFY(api->sessionInMemoryOnly());
-    // The start-up that follows a sign-in keeps it rather than reading the store again.
+    // The start-up that follows a sign-in keeps it rather than reading the store again, and
+    // "Stay logged in" unchecked asks the failing store for nothing more.
     await(api->loadToken());
+    QCOMPARE(*api->token(), QStringLiteral("t"));
+    await(api->keepSessionInMemory());
     QCOMPARE(*api->token(), QStringLiteral("t"));
 }
 
