@@ -33,9 +33,17 @@ varnel_app_main(int argc, char **argv, const VarnelEngineContext *engine)
     auto realtime = std::make_unique<WebSocketRealtimeService>();
     auto push = std::make_unique<PushNotificationService>();
 
+    // The host's messenger is installed before anything of the app exists: the store sends
+    // its first desktop settings while the root is being made, and a call sent before the
+    // install would go to the messenger without a peer and fail as not implemented. It
+    // stays installed while the root lives.
+    auto *messengerLife = new QObject();
+    if (engine && engine->messenger) {
+        ImportedMessenger::installAsDefault(engine->messenger, messengerLife);
+    }
+
     // The desktop layers outlive the store: the root deletes its store before it is
-    // destroyed, and these go with it. The desktop channel finds the host's messenger
-    // once it is installed below.
+    // destroyed, and these go with it.
     auto *desktop = new ChannelDesktopIntegrationService();
     auto *sounds = new DesktopNotificationSoundService(AssetFolder::folder());
     AppStatePlatform platform;
@@ -43,12 +51,10 @@ varnel_app_main(int argc, char **argv, const VarnelEngineContext *engine)
     platform.sounds = sounds;
     auto *root =
         new VarnelApp(std::move(api), std::move(realtime), std::move(push), platform, nullptr);
-    QObject::connect(root, &QObject::destroyed, [desktop, sounds] {
+    QObject::connect(root, &QObject::destroyed, [desktop, sounds, messengerLife] {
         delete sounds;
         delete desktop;
+        delete messengerLife;
     });
-    if (engine && engine->messenger) {
-        ImportedMessenger::installAsDefault(engine->messenger, root);
-    }
     return root;
 }

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApiClient, "varnel.api")
 
 constexpr auto kJwtKey = "jwt";
 constexpr auto kAdminJwtKey = "admin_jwt";
@@ -195,10 +198,26 @@ private:
     QTimer _retry;
 };
 
+// The URL as an error text names it: scheme, host, port and path. The query can hold a
+// secret (the QR poll token) and error texts are shown and logged.
+QString urlForErrors(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString();
+}
+
 TransportError transportError(QNetworkReply *reply)
 {
-    return TransportError(QStringLiteral("ClientException: %1, uri=%2")
-                              .arg(reply->errorString(), reply->url().toString()));
+    // Qt's own text may name the whole URL too.
+    QString reason = reply->errorString();
+    const QString shown = urlForErrors(reply->url());
+    for (const QString &full : {reply->url().toString(), reply->url().toDisplayString(),
+                                QString::fromUtf8(reply->url().toEncoded())}) {
+        if (!full.isEmpty()) {
+            reason.replace(full, shown);
+        }
+    }
+    return TransportError(QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown));
 }
 
 // The answer's text as UTF-8 for the parser: the bytes themselves when they are UTF-8 (the
@@ -302,7 +321,7 @@ ApiClient::~ApiClient()
 ClientClosedError ApiClient::closedError(const QUrl &url)
 {
     return ClientClosedError(
-        QStringLiteral("ClientException: The client was closed, uri=%1").arg(url.toString()));
+        QStringLiteral("ClientException: The client was closed, uri=%1").arg(urlForErrors(url)));
 }
 
 void ApiClient::setTransferTimeout(std::chrono::milliseconds timeout)
@@ -402,6 +421,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
 {
     const Life life = _lifeNow();
     const QNetworkRequest request = jsonRequest(url);
+    const std::optional<QString> sentToken = _token;
     QNetworkReply *raw = nullptr;
     if (verb == "GET") {
         raw = _client->get(request);
@@ -417,9 +437,18 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
     if (_gone(life)) {
         throw closedError(url);
     }
+    noteRefusal(reply.get(), sentToken);
     Json::Object map;
     co_await completeJson(reply.get(), reply->rawHeader("Content-Type"), map, std::move(read));
     co_return map;
+}
+
+void ApiClient::noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken)
+{
+    if (sentToken &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
+        Q_EMIT sessionRefused(*sentToken);
+    }
 }
 
 QUrl ApiClient::urlFor(const QString &path, const std::optional<ApiQuery> &query) const
@@ -463,6 +492,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
 {
     const Life life = _lifeNow();
     QNetworkRequest request(urlFor(path));
+    const std::optional<QString> sentToken = _token;
     request.setRawHeader("Accept", "application/json");
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
@@ -493,6 +523,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     if (_gone(life)) {
         throw closedError(request.url());
     }
+    noteRefusal(reply.get(), sentToken);
     Json::Object map;
     // The streamed answer is read as UTF-8 whatever its type says.
     co_await completeJson(reply.get(), "application/json; charset=utf-8", map, {});
@@ -595,6 +626,11 @@ QString ApiClient::pathSegment(qint64 id)
 
 QCoro::Task<void> ApiClient::loadToken()
 {
+    // A session whose token could not be stored lives in memory: the store has nothing
+    // newer to give.
+    if (_inMemoryOnly && _token) {
+        co_return;
+    }
     const Life life = _lifeNow();
     QCoro::Task<std::optional<QString>> reading = _storage->read(QString::fromLatin1(kJwtKey));
     std::optional<QString> token = co_await std::move(reading);
@@ -611,14 +647,34 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
     _token = token;
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    const Life life = _lifeNow();
     // The store outlives the client: the sign-in is stored whole even if the client goes.
     SecureStore *storage = _storage;
-    co_await storage->write(QString::fromLatin1(kJwtKey), token);
-    co_await storage->remove(QString::fromLatin1(kAdminJwtKey));
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), token},
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+    try {
+        QCoro::Task<void> storing = storage->change(std::move(changes));
+        co_await std::move(storing);
+    } catch (const SecureStoreError &error) {
+        // The server approved the sign-in: the session goes on, as if the device was not
+        // to be remembered.
+        qCWarning(lcApiClient).noquote()
+            << QStringLiteral("The session could not be stored (%1); it is kept in memory "
+                              "until the app closes.")
+                   .arg(error.description());
+        if (!_gone(life) && _token == token) {
+            _inMemoryOnly = true;
+        }
+    }
 }
 
 QCoro::Task<void> ApiClient::keepSessionInMemory()
 {
+    // Already in memory: the sign-in could not be stored, and a store that took no write
+    // takes no removal either (its failure was logged once already).
+    if (_inMemoryOnly) {
+        co_return;
+    }
     _inMemoryOnly = true;
     co_await removeStoredTokens();
 }
@@ -633,21 +689,12 @@ QCoro::Task<void> ApiClient::clearToken()
 
 QCoro::Task<void> ApiClient::removeStoredTokens()
 {
-    // Both keys, even when the first removal fails: no token may outlive a sign-out.
-    std::exception_ptr failure;
+    // Both keys in one change, whatever the first removal met: no token may outlive a
+    // sign-out.
     SecureStore *storage = _storage; // outlives the client
-    for (const char *key : {kJwtKey, kAdminJwtKey}) {
-        try {
-            co_await storage->remove(QString::fromLatin1(key));
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+    co_await storage->change(std::move(changes));
 }
 
 void ApiClient::forgetToken()
@@ -655,14 +702,6 @@ void ApiClient::forgetToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
-}
-
-QCoro::Task<void> ApiClient::setCurrentToken(QString token)
-{
-    _token = token;
-    if (!_inMemoryOnly) {
-        co_await _storage->write(QString::fromLatin1(kJwtKey), token);
-    }
 }
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
@@ -673,20 +712,30 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
         if (!_memoryAdminToken || _memoryAdminToken->isEmpty()) {
             _memoryAdminToken = _token;
         }
-    } else if (_token) {
+        _token = token;
+        co_return;
+    }
+    QList<SecureStoreChange> changes;
+    if (_token) {
         const Life life = _lifeNow();
         SecureStore *storage = _storage; // outlives the client
         const QString current = *_token;
         const std::optional<QString> admin =
             co_await storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (!admin || admin->isEmpty()) {
-            co_await storage->write(QString::fromLatin1(kAdminJwtKey), current);
-        }
         if (_gone(life)) {
             co_return;
         }
+        if (!admin || admin->isEmpty()) {
+            changes.append(SecureStoreChange{QString::fromLatin1(kAdminJwtKey), current});
+        }
     }
-    co_await setCurrentToken(std::move(token));
+    changes.append(SecureStoreChange{QString::fromLatin1(kJwtKey), token});
+    const Life life = _lifeNow();
+    QCoro::Task<void> storing = _storage->change(std::move(changes));
+    co_await std::move(storing);
+    if (!_gone(life)) {
+        _token = token;
+    }
 }
 
 QCoro::Task<bool> ApiClient::endImpersonation()
@@ -706,13 +755,17 @@ QCoro::Task<bool> ApiClient::endImpersonation()
     }
     if (_inMemoryOnly) {
         _memoryAdminToken.reset();
-    } else {
-        co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
-            co_return false;
-        }
+        _token = *admin;
+        co_return true;
     }
-    co_await setCurrentToken(*admin);
+    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kJwtKey), *admin}};
+    QCoro::Task<void> storing = _storage->change(std::move(changes));
+    co_await std::move(storing);
+    if (_gone(life)) {
+        co_return false;
+    }
+    _token = *admin;
     co_return true;
 }
 

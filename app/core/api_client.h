@@ -114,7 +114,8 @@ public:
 
     QCoro::Task<void> loadToken();
     // A sign-in: the token becomes current and is stored under "jwt"; a stored
-    // "admin_jwt" of an earlier session is deleted.
+    // "admin_jwt" of an earlier session is deleted. Never fails for the store: where the
+    // token cannot be stored the session is kept in memory only (one line is logged).
     QCoro::Task<void> saveToken(QString token);
     // Removes both tokens from the secure store and memory.
     QCoro::Task<void> clearToken();
@@ -149,6 +150,11 @@ public:
     void setTransferTimeout(std::chrono::milliseconds timeout);
     static constexpr int kMaxDownloadRedirects = 10;
 
+Q_SIGNALS:
+    // A request sent with this bearer token was answered 401: the server no longer accepts
+    // it. Emitted before the request's caller sees its failure.
+    void sessionRefused(const QString &token);
+
 private:
     template <class T, class Read> struct DecodingReader
     {
@@ -165,6 +171,8 @@ private:
     }
 
     QNetworkRequest jsonRequest(const QUrl &url) const;
+    // Tells about a 401 to a request sent with a token.
+    void noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken);
     // With a reader, the answer goes to it and the result is empty.
     QCoro::Task<Json::Object> sendJson(QByteArray verb, QUrl url, QByteArray body,
                                        AnswerReader read = {});
@@ -183,8 +191,6 @@ private:
     QUrl urlFor(const QString &path) const;
     QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
-    // Makes the token current without a sign-in's clean-up, stored unless in memory only.
-    QCoro::Task<void> setCurrentToken(QString token);
     QCoro::Task<void> removeStoredTokens();
 
     // Lifetime: the client can be destroyed while one of its coroutines waits (the app

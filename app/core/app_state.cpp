@@ -49,6 +49,8 @@ AppState::AppState(ApiClient *api, NotificationService *pushService, RealtimeSer
       _clock(platform.clock ? platform.clock : Clock::system()), _sounds(platform.sounds)
 {
     _api->setTransferTimeout(_timings.requestTimeout);
+    connect(_api, &ApiClient::sessionRefused, this,
+            [this](const QString &token) { _onSessionRefused(token); });
     _preferencesSaveChain->end();
     if (!_localStore) {
         _ownedLocalStore = std::make_unique<SettingsKeyValueStore>();

@@ -159,6 +159,13 @@ public:
     const std::optional<QString> &deviceId() const { return _deviceId; }
     // The delays the store waits on; screens take theirs from here too.
     const Timings &timings() const { return _timings; }
+    // Why the last start-up try failed (the launch screen shows it with "Retry"), while
+    // start-up has not finished; none otherwise.
+    const std::optional<QString> &startupFailure() const { return _startupFailure; }
+    // A start-up try is running.
+    bool startingUp() const { return _startingUp; }
+    // The last sign-out happened because the server no longer accepted the session.
+    bool sessionEnded() const { return _sessionEnded; }
 
     // Revision counters of the list fields.
     quint64 loadsRevision() const { return _loads.revision; }
@@ -180,6 +187,11 @@ public:
     // to be remembered removes the token from the secure store again (the session goes on
     // with it in memory). Fails when nobody is signed in afterwards.
     QCoro::Task<void> acceptQrSignIn(QString token, bool rememberDevice);
+    // Tries the failed start-up again now instead of at its next retry. Never fails.
+    void retryStartup();
+    // The wait before the next try after `failures` failed start-up tries in a row:
+    // the first delay, doubled each time, at most the longest.
+    static std::chrono::milliseconds startupRetryDelay(int failures, const Timings &timings);
     // Never fails.
     QCoro::Task<void> logout();
     QCoro::Task<void> requestOtp(QString phone);
@@ -328,7 +340,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    enum class SignOut { full, inMemory };
+    // refused: the server no longer accepts the token; it is deleted without telling it.
+    enum class SignOut { full, inMemory, refused };
 
     // Coroutines of the store. Two rules hold for every one of them:
     //
@@ -394,6 +407,15 @@ private:
     QCoro::Task<bool> _startSession(Epoch epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
     void _cancelTimers();
+
+    // Start-up retries and refused sessions (app_state_startup.cpp).
+    QCoro::Task<void> _startUp();
+    void _startupFailed(const QString &text);
+    void _startupDone();
+    void _onSessionRefused(const QString &token);
+    // Held while an impersonation switches tokens.
+    std::shared_ptr<void> _switchingTokens();
+    QCoro::Task<void> _endRefusedSession();
 
     // Preferences (app_state_preferences.cpp).
     void _loadLocalPreferences(std::optional<qint64> userId);
@@ -540,6 +562,13 @@ private:
     QHash<QString, QTimer *> _typingTimers;
     QList<qint64> _notifiedMessageIds;
     std::optional<QString> _deviceId;
+    std::optional<QString> _startupFailure;
+    bool _startingUp = false;
+    int _startupFailures = 0;
+    QTimer *_startupRetryTimer = nullptr;
+    bool _sessionEnded = false;
+    // An impersonation is switching tokens: a refusal then is the switch's to handle.
+    int _tokenSwitches = 0;
 
     // Not fields of the store's data: the session epoch, the counter of local
     // notification-switch changes, and the platform layers.

@@ -101,7 +101,12 @@ QCoro::Task<void> AppState::bootstrap()
         if (_gone(epoch)) {
             co_return;
         }
+        if (!refused && !_bootstrapped) {
+            _startupFailed(errorText(failure));
+            co_return;
+        }
     }
+    _startupDone();
     _bootstrapped = true;
     notify();
 }
@@ -230,8 +235,8 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     if (_gone(alive)) {
         co_return;
     }
-    if (kind == SignOut::full) {
-        if (_api->token()) {
+    if (kind != SignOut::inMemory) {
+        if (kind == SignOut::full && _api->token()) {
             try {
                 QCoro::Task<Json::Object> request =
                     _api->post(QStringLiteral("/auth/logout"), Json::Object());
@@ -279,6 +284,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _impersonation.reset();
     _chatSearch.clear();
     _showArchivedChats = false;
+    _sessionEnded = kind == SignOut::refused;
     _syncWindowsUnreadBadge();
     notify();
 }
@@ -518,11 +524,31 @@ QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newP
     if (_gone(epoch)) {
         co_return;
     }
-    const Json::Object me = co_await _api->get(QStringLiteral("/me"));
+    std::optional<UserProfile> reloaded;
+    std::exception_ptr reloadFailure;
+    try {
+        const Json::Object me = co_await _api->get(QStringLiteral("/me"));
+        reloaded = UserProfile::fromJson(dataOrBody(me));
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
     if (_stale(epoch)) {
         co_return;
     }
-    _user = UserProfile::fromJson(dataOrBody(me));
+    if (reloaded) {
+        _user = std::move(*reloaded);
+    } else {
+        // The server took the new password, so the reset is done: sending it again would
+        // go out with the empty current password once more.
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to reload the user after the password change: ") +
+                   errorText(reloadFailure);
+        if (_user) {
+            UserProfile user = *_user;
+            user.mustResetPassword = false;
+            _user = std::move(user);
+        }
+    }
     if (resetWasDue) {
         // The session the restore held back starts now.
         if (!co_await _startSession(epoch)) {
@@ -555,6 +581,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     const std::optional<Json::Object> staffImpersonation = _impersonation;
 
     const Epoch alive = _epochNow();
+    const auto switching = _switchingTokens();
     co_await _realtime->disconnect();
     if (_stale(alive)) {
         co_return;
@@ -631,6 +658,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 QCoro::Task<void> AppState::endImpersonation()
 {
     const Epoch alive = _epochNow();
+    const auto switching = _switchingTokens();
     co_await _realtime->disconnect();
     if (_gone(alive)) {
         co_return;

@@ -19,4 +19,8 @@ struct Timings
     Ms requestTimeout{60000};
     // The QR sign-in session's status is asked for at this interval.
     Ms qrPollInterval{2000};
+    // A start-up that failed is tried again after this, then after twice as long each
+    // time, up to the longest interval.
+    Ms startupRetryFirst{2000};
+    Ms startupRetryLongest{30000};
 };

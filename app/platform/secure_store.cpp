@@ -14,6 +14,26 @@
 
 Q_LOGGING_CATEGORY(lcSecureStore, "varnel.securestore")
 
+QCoro::Task<void> SecureStore::change(QList<SecureStoreChange> changes)
+{
+    // Every key is tried, even after one failed: no token may outlive a sign-out.
+    std::exception_ptr failure;
+    for (const SecureStoreChange &change : std::as_const(changes)) {
+        try {
+            QCoro::Task<void> changing =
+                change.value ? write(change.key, *change.value) : remove(change.key);
+            co_await std::move(changing);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
     if (failing) {
@@ -50,44 +70,53 @@ QString FileSecureStore::defaultPath()
         .filePath(QStringLiteral("secure_storage.json"));
 }
 
-QHash<QString, QString> FileSecureStore::load() const
+FileSecureStore::Entries FileSecureStore::load() const
 {
-    QHash<QString, QString> values;
+    Entries entries;
     QFile file(_path);
     if (!file.exists()) {
-        return values;
+        return entries;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         throw SecureStoreError(QStringLiteral("Unable to read the secure store file."));
     }
     const QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty()) {
-        return values;
+        return entries;
     }
     try {
         const Json::Value root = Json::parse(std::string_view(bytes.constData(), bytes.size()));
         if (root.is_object()) {
             for (const auto &entry : root.get_object()) {
                 if (entry.value().is_string()) {
-                    values.insert(Json::toQString(entry.key()),
-                                  Json::toQString(entry.value().get_string()));
+                    entries.insert(Json::toQString(entry.key()),
+                                   Json::toQString(entry.value().get_string()));
+                } else if (entry.value().is_null()) {
+                    entries.insert(Json::toQString(entry.key()), std::nullopt);
                 }
             }
         }
     } catch (const FormatError &) {
         qCWarning(lcSecureStore) << "The secure store file is damaged; starting empty.";
     }
-    return values;
+    return entries;
 }
 
-void FileSecureStore::save(const QHash<QString, QString> &values) const
+void FileSecureStore::save(const Entries &entries) const
 {
+    if (entries.isEmpty()) {
+        if (QFile::exists(_path) && !QFile::remove(_path)) {
+            throw SecureStoreError(QStringLiteral("Unable to write the secure store file."));
+        }
+        return;
+    }
     QDir().mkpath(QFileInfo(_path).absolutePath());
     Json::Object root;
-    QStringList keys = values.keys();
+    QStringList keys = entries.keys();
     keys.sort();
     for (const QString &key : keys) {
-        root[Json::fromQString(key)] = Json::toValue(values.value(key));
+        const std::optional<QString> &value = entries.value(key);
+        root[Json::fromQString(key)] = value ? Json::toValue(*value) : Json::Value(nullptr);
     }
     QSaveFile file(_path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -104,25 +133,37 @@ void FileSecureStore::save(const QHash<QString, QString> &values) const
 
 QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key)
 {
-    const auto values = load();
-    auto it = values.constFind(key);
-    co_return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    co_return load().value(key);
 }
 
 QCoro::Task<void> FileSecureStore::write(QString key, QString value)
 {
-    auto values = load();
-    values.insert(key, value);
-    save(values);
+    auto entries = load();
+    entries.insert(key, value);
+    save(entries);
     co_return;
 }
 
 QCoro::Task<void> FileSecureStore::remove(QString key)
 {
-    auto values = load();
-    if (values.remove(key) > 0) {
-        save(values);
+    auto entries = load();
+    if (entries.remove(key) > 0) {
+        save(entries);
     }
+    co_return;
+}
+
+QCoro::Task<void> FileSecureStore::change(QList<SecureStoreChange> changes)
+{
+    auto entries = load();
+    for (const SecureStoreChange &change : std::as_const(changes)) {
+        if (change.value) {
+            entries.insert(change.key, change.value);
+        } else {
+            entries.remove(change.key);
+        }
+    }
+    save(entries);
     co_return;
 }
 
@@ -191,53 +232,88 @@ QCoro::Task<KeyringAnswer> KeychainSecureStore::keyringRemove(QString key)
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
+    FileSecureStore::Entries entries;
+    try {
+        entries = _fallback.load();
+    } catch (const SecureStoreError &error) {
+        qCWarning(lcSecureStore).noquote() << error.description();
+    }
+    if (const auto it = entries.constFind(key); it != entries.constEnd()) {
+        _usedFallback = true;
+        co_return *it;
+    }
     const KeyringAnswer answer = co_await keyringRead(key);
-    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
+    _usedFallback = false;
     switch (answer.outcome) {
     case KeyringAnswer::Outcome::done:
         co_return answer.value;
     case KeyringAnswer::Outcome::notFound:
-        // A running keyring is the one source: an old copy in the file does not count.
         co_return std::nullopt;
-    case KeyringAnswer::Outcome::failed:
-        throw SecureStoreError(answer.error);
     case KeyringAnswer::Outcome::unavailable:
+    case KeyringAnswer::Outcome::failed:
         break;
     }
-    qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
-    co_return co_await _fallback.read(key);
+    // Nothing written through this store can be in the keyring alone then: every write
+    // the keyring did not take went to the file.
+    qCInfo(lcSecureStore).noquote() << QStringLiteral("The keyring could not be read (%1).")
+                                           .arg(answer.error);
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    const KeyringAnswer answer = co_await keyringWrite(key, value);
-    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
-    if (answer.outcome == KeyringAnswer::Outcome::failed) {
-        throw SecureStoreError(answer.error);
-    }
-    if (answer.outcome == KeyringAnswer::Outcome::unavailable) {
-        qCInfo(lcSecureStore) << "No Secret Service available; using the private file store.";
-        co_await _fallback.write(key, value);
-        co_return;
-    }
-    // The keyring holds the value now; a copy left in the file from a run without it
-    // would be read back whenever the keyring is not up yet.
-    try {
-        co_await _fallback.remove(key);
-    } catch (const SecureStoreError &) {
-        qCWarning(lcSecureStore) << "Unable to clear the private file store.";
-    }
+    QList<SecureStoreChange> changes{SecureStoreChange{std::move(key), std::move(value)}};
+    co_await change(std::move(changes));
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    const KeyringAnswer answer = co_await keyringRemove(key);
-    _usedFallback = answer.outcome == KeyringAnswer::Outcome::unavailable;
-    // The file is cleared whatever the keyring said: it may hold a copy from a run
-    // without the keyring.
-    co_await _fallback.remove(key);
-    if (answer.outcome == KeyringAnswer::Outcome::failed) {
-        throw SecureStoreError(answer.error);
+    QList<SecureStoreChange> changes{SecureStoreChange{std::move(key), std::nullopt}};
+    co_await change(std::move(changes));
+}
+
+QCoro::Task<void> KeychainSecureStore::change(QList<SecureStoreChange> changes)
+{
+    FileSecureStore::Entries entries;
+    try {
+        entries = _fallback.load();
+    } catch (const SecureStoreError &error) {
+        qCWarning(lcSecureStore).noquote() << error.description();
+    }
+    bool keyringTakes = true;
+    bool fileChanged = false;
+    for (const SecureStoreChange &change : std::as_const(changes)) {
+        if (keyringTakes) {
+            QCoro::Task<KeyringAnswer> asking =
+                change.value ? keyringWrite(change.key, *change.value) : keyringRemove(change.key);
+            const KeyringAnswer answer = co_await std::move(asking);
+            // A keyring without a default collection answers a write with "not found".
+            const bool taken = answer.outcome == KeyringAnswer::Outcome::done ||
+                               (!change.value && answer.outcome == KeyringAnswer::Outcome::notFound);
+            if (!taken) {
+                // The rest of this operation goes to the file without asking again: a
+                // locked keyring would show its prompt once per key.
+                keyringTakes = false;
+                qCInfo(lcSecureStore).noquote()
+                    << QStringLiteral("The keyring did not take the change (%1); using the "
+                                      "private file store.")
+                           .arg(answer.outcome == KeyringAnswer::Outcome::notFound
+                                    ? QStringLiteral("no collection to store in")
+                                    : answer.error);
+            }
+        }
+        if (keyringTakes) {
+            // The keyring holds the latest now; the file must not speak for the key.
+            fileChanged = entries.remove(change.key) > 0 || fileChanged;
+        } else {
+            // A removal is kept as a mark, so that an older copy in the keyring stays dead.
+            entries.insert(change.key, change.value);
+            fileChanged = true;
+        }
+    }
+    _usedFallback = !keyringTakes;
+    if (fileChanged) {
+        _fallback.save(entries);
     }
 }
 

@@ -11,11 +11,15 @@
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/brand.h"
+#include "l10n/app_localizations.h"
+#include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/text_label.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <QMouseEvent>
+#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -34,7 +38,10 @@ double varnelTextScaleFactor(qint64 fontScale)
     return Theme::textScaleFactor(int(std::clamp<qint64>(fontScale, -100000, 100000)));
 }
 
-LaunchScreen::LaunchScreen(QWidget *parent) : Surface(ColorRole::scaffoldBackground, parent)
+LaunchScreen::LaunchScreen(QWidget *parent) : LaunchScreen(nullptr, parent) {}
+
+LaunchScreen::LaunchScreen(AppState *state, QWidget *parent)
+    : Surface(ColorRole::scaffoldBackground, parent), _state(state)
 {
     setObjectName(QStringLiteral("LaunchScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -42,9 +49,56 @@ LaunchScreen::LaunchScreen(QWidget *parent) : Surface(ColorRole::scaffoldBackgro
     auto *logo = new VarnelLogo(true, this);
     layout->addWidget(logo, 0, Qt::AlignHCenter);
     layout->addSpacing(18);
-    auto *spinner = new CircularProgress(28, 2.4, this);
-    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    _spinner = new CircularProgress(28, 2.4, this);
+    _spinner->setObjectName(QStringLiteral("launchSpinner"));
+    layout->addWidget(_spinner, 0, Qt::AlignHCenter);
+
+    // A failed start-up: its reason in one line, and the way to try again at once.
+    _failure = new QWidget(this);
+    auto *row = new QHBoxLayout(_failure);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    _failureText = new TextLabel({}, TextRole::bodyMedium, ColorRole::error, _failure);
+    _failureText->setObjectName(QStringLiteral("startupFailureText"));
+    _failureText->setElided(true);
+    _failureText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(_failureText, 0, Qt::AlignVCenter);
+    _retryButton = new Button({}, Button::Kind::text, _failure);
+    _retryButton->setObjectName(QStringLiteral("startupRetryButton"));
+    _retryButton->setIcon(QStringLiteral("refresh"));
+    row->addWidget(_retryButton, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    layout->addWidget(_failure);
     layout->addStretch(1);
+
+    if (_state) {
+        connect(_retryButton, &Button::clicked, _state, &AppState::retryStartup);
+        connect(_state, &AppState::changed, this, &LaunchScreen::_rebuild);
+    }
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            &LaunchScreen::_rebuild);
+    _rebuild();
+}
+
+void LaunchScreen::_rebuild()
+{
+    const std::optional<QString> failure =
+        _state ? _state->startupFailure() : std::optional<QString>();
+    const bool trying = !failure || _state->startingUp();
+    _spinner->setVisible(trying);
+    _failure->setVisible(failure.has_value());
+    if (failure) {
+        const AppLocalizations &l10n = AppLocalizations::current();
+        // One line: the reason's own line breaks would make it several.
+        QString reason = *failure;
+        reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        _failureText->setText(l10n.startupFailed() + QLatin1Char(' ') + reason.simplified());
+        _failureText->setToolTip(_failureText->fullText());
+        _retryButton->setText(l10n.retry());
+        _retryButton->setAccessibleName(l10n.retry());
+        _retryButton->setEnabled(!_state->startingUp());
+    }
 }
 
 KeyboardDismissScope::KeyboardDismissScope(QWidget *root) : QObject(root), _root(root)
@@ -183,7 +237,7 @@ QWidget *VarnelApp::_makeHome(Home home)
 {
     switch (home) {
     case Home::launch:
-        return new LaunchScreen(this);
+        return new LaunchScreen(_state.get(), this);
     case Home::signIn:
         return new AuthScreen(*_state, false, {}, this);
     case Home::passwordReset:

@@ -24,12 +24,28 @@ ThemeData buildVarnelDarkTheme();
 // factor = fontScale / 100 x 0.92, clamped to 0.82 ... 1.12.
 double varnelTextScaleFactor(qint64 fontScale);
 
-// A plain page: the logo, an 18 px gap and a 28 px spinner, centred.
+class Button;
+class CircularProgress;
+class TextLabel;
+
+// A plain page: the logo, an 18 px gap and a 28 px spinner, centred. While a failed
+// start-up waits for its next try, the spinner gives way to the failure in one line and
+// "Retry".
 class LaunchScreen : public Surface
 {
     Q_OBJECT
 public:
     explicit LaunchScreen(QWidget *parent = nullptr);
+    explicit LaunchScreen(AppState *state, QWidget *parent = nullptr);
+
+private:
+    void _rebuild();
+
+    AppState *_state = nullptr;
+    CircularProgress *_spinner = nullptr;
+    QWidget *_failure = nullptr;
+    TextLabel *_failureText = nullptr;
+    Button *_retryButton = nullptr;
 };
 
 // Sees every mouse press in the root's window without taking it; a press outside the

@@ -36,7 +36,12 @@ public:
     bool isSelected() const { return _selected; }
     QString icon() const { return _icon; }
     QString label() const { return toolTip(); }
-    void setLabel(const QString &label) { setToolTip(label); }
+    // The tooltip, and the name a screen reader says.
+    void setLabel(const QString &label)
+    {
+        setToolTip(label);
+        setAccessibleName(label);
+    }
 
     // A count badge on the button's corner, the count in decimal; 0 or less hides it.
     void setBadgeCount(int count);

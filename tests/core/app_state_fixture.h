@@ -112,6 +112,8 @@ inline Timings fastTimings()
     timings.fullRefreshDebounce = milliseconds(45);
     timings.typingExpiry = milliseconds(400);
     timings.qrPollInterval = milliseconds(40);
+    timings.startupRetryFirst = milliseconds(20);
+    timings.startupRetryLongest = milliseconds(300);
     return timings;
 }
 

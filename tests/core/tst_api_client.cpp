@@ -69,6 +69,8 @@ private Q_SLOTS:
     void largeAnswerArrivesWhole();
     void readerFailureIsKeptForTake();
     void transportFailureIsNotAnApiException();
+    void transportErrorsNameNoQuery_data();
+    void transportErrorsNameNoQuery();
     void announcedLengthSetsAsideABoundedBuffer();
     void headersOfEachOperation();
     void bodiesAreJsonInOrder();
@@ -302,6 +304,32 @@ void TestApiClient::transportFailureIsNotAnApiException()
     QVERIFY_THROWS_EXCEPTION(TransportError, await(nowhere.get("/me")));
 }
 
+void TestApiClient::transportErrorsNameNoQuery_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("refused") << "http://127.0.0.1:1/api";
+    QTest::newRow("no such host") << "http://varnel-nowhere.invalid/api";
+}
+
+void TestApiClient::transportErrorsNameNoQuery()
+{
+    QFETCH(QString, base);
+    ApiClient nowhere(base, store.get());
+    const auto poll = [](ApiClient &client) -> QCoro::Task<void> {
+        ApiQuery query;
+        query.append({QStringLiteral("poll_token"), QStringLiteral("secret-poll")});
+        QCoro::Task<Json::Object> request =
+            client.get(QStringLiteral("/auth/qr-sessions/qrs_1"), std::move(query));
+        co_await std::move(request);
+    };
+    const QString text = TestSupport::failureOf(poll(nowhere));
+    QVERIFY2(text.startsWith(QStringLiteral("ClientException: ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(", uri=") + base + QStringLiteral("/auth/qr-sessions/qrs_1")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("secret-poll")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("poll_token")), qPrintable(text));
+}
+
 void TestApiClient::headersOfEachOperation()
 {
     server->overrideRoute("GET", "/api/h", DevReply::json(Json::Object{}));
@@ -497,8 +525,18 @@ void TestApiClient::tokenWritesFailLikeTheStore()
 {
     store->failing = true;
     QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->loadToken()));
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->saveToken("t")));
-    // The token is held in memory at once, even when the write fails.
+    // A sign-in the server approved goes on with the token in memory, and says so once.
+    QTest::ignoreMessage(QtWarningMsg, "The session could not be stored (The secure store is "
+                                       "not available.); it is kept in memory until the app "
+                                       "closes.");
+    await(api->saveToken("t"));
+    QCOMPARE(*api->token(), QStringLiteral("t"));
+    QVERIFY(api->sessionInMemoryOnly());
+    // The start-up that follows a sign-in keeps it rather than reading the store again, and
+    // "Stay logged in" unchecked asks the failing store for nothing more.
+    await(api->loadToken());
+    QCOMPARE(*api->token(), QStringLiteral("t"));
+    await(api->keepSessionInMemory());
     QCOMPARE(*api->token(), QStringLiteral("t"));
 }
 

@@ -41,6 +41,10 @@ private Q_SLOTS:
     void bootstrapRestoresSessionInOrder();
     void bootstrapFailure_data();
     void bootstrapFailure();
+    void startupRetryDelays_data();
+    void startupRetryDelays();
+    void refusedSessionSignsOut();
+    void refusedImpersonationUndoesOnlyTheSwitch();
     void bootstrapWithResetDue();
 
     void codeRequestBodies_data();
@@ -168,7 +172,10 @@ void TestAppStateSession::bootstrapFailure()
                          QRegularExpression(QStringLiteral("^Start-up failed, signing out: ")));
     await(f->state->bootstrap());
 
-    QVERIFY(f->state->bootstrapped());
+    // Only a refusal ends on the sign-in screen; anything else keeps the launch screen
+    // with the failure, and tries again.
+    QCOMPARE(f->state->bootstrapped(), !tokensKept);
+    QCOMPARE(f->state->startupFailure().has_value(), tokensKept);
     QVERIFY(!f->state->user());
     QVERIFY(f->state->loads().isEmpty());
     QVERIFY(!f->state->api().token());
@@ -179,13 +186,80 @@ void TestAppStateSession::bootstrapFailure()
     QVERIFY(!f->log.contains(QStringLiteral("push")));
 
     if (tokensKept) {
-        // The next start restores the session from the kept token.
+        // The next try restores the session from the kept token by itself.
         f->server.clearOverrides();
-        f->makeState();
-        await(f->state->bootstrap());
+        QTRY_VERIFY(f->state->bootstrapped());
         QVERIFY(f->state->user());
         QCOMPARE(f->state->user()->id, 1);
+        QVERIFY(!f->state->startupFailure());
+        QCOMPARE(f->count("POST", "/auth/logout"), 0);
     }
+}
+
+void TestAppStateSession::startupRetryDelays_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("first") << 1 << 2;
+    QTest::newRow("second") << 2 << 4;
+    QTest::newRow("third") << 3 << 8;
+    QTest::newRow("fourth") << 4 << 16;
+    QTest::newRow("fifth") << 5 << 30;
+    QTest::newRow("from then on") << 40 << 30;
+}
+
+void TestAppStateSession::startupRetryDelays()
+{
+    QFETCH(int, failures);
+    QFETCH(int, seconds);
+    QCOMPARE(AppState::startupRetryDelay(failures, Timings()),
+             std::chrono::milliseconds(seconds * 1000));
+}
+
+void TestAppStateSession::refusedSessionSignsOut()
+{
+    f->startSignedIn(1);
+    const QString token = *f->state->api().token();
+    f->server.revokeToken(token);
+    QSignalSpy changed(f->state.get(), &AppState::changed);
+
+    // Any request of the session's: here a screen's own.
+    const auto me = [](ApiClient &api) -> QCoro::Task<void> {
+        co_await api.get(QStringLiteral("/me"));
+    };
+    QCOMPARE(failureOf(me(f->state->api())), QStringLiteral("Unauthenticated."));
+    QTRY_VERIFY(!f->state->user());
+    QVERIFY(f->state->sessionEnded());
+    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->secure.values.contains(kJwt));
+    QVERIFY(f->state->loads().isEmpty());
+    QCOMPARE(f->count("POST", "/auth/logout"), 0);
+    QVERIFY(f->log.contains(QStringLiteral("realtime disconnect")));
+
+    // A later sign-out of the user's own is an ordinary one again.
+    f->startSignedIn(1);
+    QVERIFY(f->state->sessionEnded());
+    await(f->state->logout());
+    QVERIFY(!f->state->sessionEnded());
+}
+
+void TestAppStateSession::refusedImpersonationUndoesOnlyTheSwitch()
+{
+    f->startSignedIn(3);
+    const QString adminToken = *f->state->api().token();
+    const Json::Object answer = await(f->state->api().post(
+        QStringLiteral("/admin/users/2/impersonate"),
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/dashboard"),
+                            DevReply::error(401, QStringLiteral("Unauthenticated.")), 1);
+
+    QCOMPARE(failureOf(f->state->beginImpersonation(answer)), QStringLiteral("Unauthenticated."));
+    settle(*f);
+    // The staff member's own session goes on: the refusal was the switch's.
+    QCOMPARE(f->state->user()->id, 3);
+    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(f->secure.values.value(kJwt), adminToken);
+    QVERIFY(!f->state->sessionEnded());
 }
 
 void TestAppStateSession::bootstrapWithResetDue()

@@ -21,7 +21,9 @@ public:
 
     bool running = true;
     bool refusing = false; // running, but the user dismissed the unlock prompt
+    bool noCollection = false; // running, with nowhere to store: writes answer "not found"
     QHash<QString, QString> keyring;
+    int calls = 0;
 
 protected:
     QCoro::Task<KeyringAnswer> keyringRead(QString key) override
@@ -39,6 +41,9 @@ protected:
         if (const auto blocked = unusable()) {
             co_return *blocked;
         }
+        if (noCollection) {
+            co_return KeyringAnswer{KeyringAnswer::Outcome::notFound, {}, {}};
+        }
         keyring.insert(key, value);
         co_return KeyringAnswer{};
     }
@@ -54,8 +59,9 @@ protected:
     }
 
 private:
-    std::optional<KeyringAnswer> unusable() const
+    std::optional<KeyringAnswer> unusable()
     {
+        ++calls;
         if (!running) {
             return KeyringAnswer{KeyringAnswer::Outcome::unavailable, {}, "No keyring"};
         }
@@ -78,7 +84,9 @@ private Q_SLOTS:
     void keychainUsesSecretService();
     void keyringDownOnceDoesNotSwitchForGood();
     void removalClearsKeyringAndFile();
-    void aRefusingKeyringIsAnError();
+    void keyringStates_data();
+    void keyringStates();
+    void nowhereToStoreIsAnError();
 };
 
 void TestSecureStore::fileStoreRoundTripIsPrivate()
@@ -165,18 +173,20 @@ void TestSecureStore::keyringDownOnceDoesNotSwitchForGood()
     // An early autostart: the Secret Service is not up at the first read.
     store.running = false;
     QVERIFY(!await(store.read("jwt")));
-    QVERIFY(store.usingFallback());
 
     store.running = true;
     await(store.write("jwt", "fresh"));
     QVERIFY(!store.usingFallback());
     QCOMPARE(store.keyring.value("jwt"), QStringLiteral("fresh"));
+    QVERIFY(!QFile::exists(path));
     QVERIFY(!await(FileSecureStore(path).read("jwt")));
     QCOMPARE(*await(store.read("jwt")), QStringLiteral("fresh"));
 
-    // A copy in the file counts only while no keyring runs.
+    // What the file holds was written while the keyring could not take it: it is newer
+    // than whatever the keyring has, running or not.
+    store.keyring.insert("admin_jwt", "older");
     await(FileSecureStore(path).write("admin_jwt", "from-the-file"));
-    QVERIFY(!await(store.read("admin_jwt")));
+    QCOMPARE(*await(store.read("admin_jwt")), QStringLiteral("from-the-file"));
     store.running = false;
     QCOMPARE(*await(store.read("admin_jwt")), QStringLiteral("from-the-file"));
 }
@@ -211,20 +221,83 @@ void TestSecureStore::removalClearsKeyringAndFile()
     QVERIFY(!await(FileSecureStore(path).read("jwt")));
 }
 
-void TestSecureStore::aRefusingKeyringIsAnError()
+void TestSecureStore::keyringStates_data()
 {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("inKeyring");
+    QTest::newRow("working") << "working" << true;
+    QTest::newRow("refusing, or locked with the prompt dismissed") << "refusing" << false;
+    QTest::newRow("no collection it may create") << "noCollection" << false;
+    QTest::newRow("absent") << "absent" << false;
+}
+
+void TestSecureStore::keyringStates()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, inKeyring);
     QTemporaryDir dir;
     const QString path = dir.filePath("secure_storage.json");
-    await(FileSecureStore(path).write("jwt", "from-the-file"));
+    auto storeIn = [&](ScriptedKeyringStore &store) {
+        store.refusing = state == QLatin1String("refusing");
+        store.noCollection = state == QLatin1String("noCollection");
+        store.running = state != QLatin1String("absent");
+    };
     ScriptedKeyringStore store(QStringLiteral("VarnelTest"), path);
-    store.refusing = true;
-    // A running keyring that refuses is no reason to read or write the file.
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(store.read("jwt")));
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(store.write("jwt", "new")));
-    QCOMPARE(*await(FileSecureStore(path).read("jwt")), QStringLiteral("from-the-file"));
-    // A removal still clears the file before it reports the refusal.
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(store.remove("jwt")));
+    storeIn(store);
+    // An old session's token that the keyring kept from a day it worked.
+    store.keyring.insert("jwt", "old-session");
+
+    const QList<SecureStoreChange> signIn{{"jwt", "new-session"}, {"admin_jwt", std::nullopt}};
+    await(store.change(signIn));
+    // One decision for the whole change: a keyring that did not take the first key is not
+    // asked (nor its prompt shown) again for the second.
+    QCOMPARE(store.calls, inKeyring ? 2 : 1);
+    QCOMPARE(store.usingFallback(), !inKeyring);
+    QCOMPARE(QFile::exists(path), !inKeyring);
+    QCOMPARE(*await(store.read("jwt")), QStringLiteral("new-session"));
+    QVERIFY(!await(store.read("admin_jwt")));
+
+    // The next start, and the next start once the keyring works again, read the same.
+    ScriptedKeyringStore next(QStringLiteral("VarnelTest"), path);
+    next.keyring = store.keyring;
+    storeIn(next);
+    QCOMPARE(*await(next.read("jwt")), QStringLiteral("new-session"));
+    next.refusing = next.noCollection = false;
+    next.running = true;
+    QCOMPARE(*await(next.read("jwt")), QStringLiteral("new-session"));
+
+    // A sign-out that the keyring does not take is kept as a mark: the old copy in the
+    // keyring does not come back once it works again.
+    storeIn(next);
+    const QList<SecureStoreChange> signOut{{"jwt", std::nullopt}, {"admin_jwt", std::nullopt}};
+    await(next.change(signOut));
+    QVERIFY(!await(next.read("jwt")));
+    next.refusing = next.noCollection = false;
+    next.running = true;
+    QVERIFY(!await(next.read("jwt")));
+    // A sign-in the keyring takes clears the file's word on the key.
+    await(next.write("jwt", "later"));
+    QCOMPARE(next.keyring.value("jwt"), QStringLiteral("later"));
     QVERIFY(!await(FileSecureStore(path).read("jwt")));
+    QCOMPARE(*await(next.read("jwt")), QStringLiteral("later"));
+}
+
+void TestSecureStore::nowhereToStoreIsAnError()
+{
+    QTemporaryDir dir;
+    // The data folder cannot be made: a file stands where it would be.
+    QFile blocker(dir.filePath("data"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath("data/secure_storage.json");
+    ScriptedKeyringStore store(QStringLiteral("VarnelTest"), path);
+    store.running = false;
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(store.write("jwt", "t")));
+    QVERIFY(!await(store.read("jwt")));
+    // Where the keyring takes it, the file is not needed.
+    store.running = true;
+    await(store.write("jwt", "t"));
+    QCOMPARE(*await(store.read("jwt")), QStringLiteral("t"));
 }
 
 VARNEL_TEST_MAIN(TestSecureStore)

@@ -7,6 +7,7 @@
 #include "features/auth/qr_code_box.h"
 #include "features/auth/qr_status_line.h"
 #include "features/auth/wide_brand_header.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "ui/button.h"
@@ -157,6 +158,17 @@ QWidget *AuthScreen::_qrLoginCard()
     _addBackButton(layout, column, QStringLiteral("backToOverviewButton"));
     layout->addWidget(new WideBrandHeader(column));
     layout->addSpacing(18);
+    // Why the user is here again: the server stopped accepting the session.
+    _sessionEndedBox = new QWidget(column);
+    auto *notice = new QVBoxLayout(_sessionEndedBox);
+    notice->setContentsMargins(0, 0, 0, 12);
+    _sessionEndedLine =
+        new TextLabel({}, TextRole::bodyLarge, ColorRole::onSurface, _sessionEndedBox);
+    _sessionEndedLine->setObjectName(QStringLiteral("sessionEndedNotice"));
+    _sessionEndedLine->setWeight(700);
+    _sessionEndedLine->setWordWrap(true);
+    notice->addWidget(_sessionEndedLine);
+    layout->addWidget(_sessionEndedBox);
 
     _qrCard = new Card(Card::Kind::outlined, column);
     _qrCard->setObjectName(QStringLiteral("qrLoginCard"));
@@ -244,8 +256,12 @@ void AuthScreen::_rebuild()
     if (!_statusLine) {
         return;
     }
-    _statusLine->setState(_qrStatus, _qrExpiresAt, _qrStarting || _qrRedeeming, _qrError,
-                          !_qrStarting);
+    const bool ended = _state.sessionEnded();
+    _sessionEndedBox->setVisible(ended);
+    _sessionEndedLine->setText(ended ? AppLocalizations::current().sessionEnded() : QString());
+    // A failed redeem is final until the user refreshes: its error shows no spinner.
+    const bool busy = _qrStarting || (_qrRedeeming && !_qrError);
+    _statusLine->setState(_qrStatus, _qrExpiresAt, busy, _qrError, !_qrStarting);
     _codeBox->setPayload(_qrPayload);
     _rememberBox->setChecked(_rememberDevice);
     _rememberBox->setEnabled(!_qrRedeeming);

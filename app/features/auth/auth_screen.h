@@ -226,6 +226,8 @@ private:
     QBoxLayout *_qrCardLayout = nullptr;
     Card *_qrCard = nullptr;
     QrStatusLine *_statusLine = nullptr;
+    TextLabel *_sessionEndedLine = nullptr;
+    QWidget *_sessionEndedBox = nullptr;
     QrCodeBox *_codeBox = nullptr;
     Checkbox *_rememberBox = nullptr;
 

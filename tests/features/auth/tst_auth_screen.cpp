@@ -477,6 +477,8 @@ void TestAuthScreen::failuresOfferRefresh()
     QCOMPARE(statusText()->fullText(), error);
     QVERIFY(refreshButton()->isVisible());
     QVERIFY(refreshButton()->isEnabled());
+    // Nothing runs any more: no spinner beside the error.
+    QVERIFY(!screen->findChild<CircularProgress *>("qrStatusSpinner")->isVisible());
     QCOMPARE(fx->count("GET", kSessions + "/s1") > 0, polled);
     QVERIFY(!fx->state->user());
     QCOMPARE(fx->secure.values.contains("jwt"), tokenStored);

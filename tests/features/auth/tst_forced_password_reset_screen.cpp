@@ -34,6 +34,7 @@ private Q_SLOTS:
     void emptyFieldsAreSentAndTheServerAnswers();
     void busyWhileSavingThenError();
     void savingClearsTheReset();
+    void acceptedPasswordCountsWhenOnlyTheReloadFails();
     void logOut();
     void texts_data();
     void texts();
@@ -202,6 +203,24 @@ void TestForcedPasswordResetScreen::savingClearsTheReset()
     QVERIFY(fx->log.contains("push"));
     // The server no longer asks for a reset on the next start.
     QCOMPARE(fx->server.user(kResetUser)->at("must_reset_password"), boost::json::value(false));
+}
+
+void TestForcedPasswordResetScreen::acceptedPasswordCountsWhenOnlyTheReloadFails()
+{
+    fx->server.overrideRoute("GET", "/api/me", DevReply::error(503, "Maintenance."), 1);
+    makeScreen();
+    type("new-secret-1", "new-secret-1");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Unable to reload the user after the password change: Maintenance.");
+    save();
+    // Done: the held-back session starts, and nothing sends the empty current password again.
+    QTRY_VERIFY(!fx->state->user()->mustResetPassword);
+    QTRY_VERIFY(fx->log.contains("push"));
+    QVERIFY(fx->log.contains("realtime connect"));
+    QTRY_VERIFY(!screen->saving());
+    QVERIFY(!screen->error());
+    QCOMPARE(fx->count("PUT", kPasswordPath), 1);
+    QCOMPARE(fx->state->user()->id, kResetUser);
 }
 
 void TestForcedPasswordResetScreen::logOut()

@@ -1,0 +1,100 @@
+// A start-up that failed for any reason but a refusal keeps the launch screen and is tried
+// again by itself; a session the server stops accepting ends as a sign-out does.
+
+#include "core/app_state.h"
+
+#include <QTimer>
+
+std::chrono::milliseconds AppState::startupRetryDelay(int failures, const Timings &timings)
+{
+    std::chrono::milliseconds delay = timings.startupRetryFirst;
+    for (int i = 1; i < failures && delay < timings.startupRetryLongest; ++i) {
+        delay *= 2;
+    }
+    return std::min(delay, timings.startupRetryLongest);
+}
+
+void AppState::_startupFailed(const QString &text)
+{
+    // The server down, a time-out, a 5xx or an answer that is not JSON: nobody was told to
+    // sign in again, so the stored session is tried again rather than the sign-in shown.
+    _startingUp = false;
+    _startupFailure = text;
+    ++_startupFailures;
+    if (!_startupRetryTimer) {
+        _startupRetryTimer = new QTimer(this);
+        _startupRetryTimer->setObjectName(QStringLiteral("startupRetryTimer"));
+        _startupRetryTimer->setSingleShot(true);
+        connect(_startupRetryTimer, &QTimer::timeout, this, &AppState::retryStartup);
+    }
+    const std::chrono::milliseconds delay = startupRetryDelay(_startupFailures, _timings);
+    qCInfo(lcStore).noquote() << QStringLiteral("Start-up is tried again in %1 ms.")
+                                     .arg(qint64(delay.count()));
+    _startupRetryTimer->start(delay);
+    notify();
+}
+
+void AppState::_startupDone()
+{
+    _startupFailure.reset();
+    _startingUp = false;
+    _startupFailures = 0;
+    if (_startupRetryTimer) {
+        _startupRetryTimer->stop();
+    }
+}
+
+void AppState::retryStartup()
+{
+    if (_bootstrapped || _startingUp) {
+        return;
+    }
+    if (_startupRetryTimer) {
+        _startupRetryTimer->stop();
+    }
+    _startingUp = true;
+    notify();
+    _detach(_startUp(), QStringLiteral("Start-up failed: "));
+}
+
+QCoro::Task<void> AppState::_startUp()
+{
+    QCoro::Task<void> starting = bootstrap();
+    co_await std::move(starting);
+}
+
+void AppState::_onSessionRefused(const QString &token)
+{
+    // Only the running session's own token: the sign-in flows send none, the start-up
+    // handles its own refusal, and an impersonation's switch undoes itself.
+    if (!_bootstrapped || !_user || _tokenSwitches > 0 || _api->token() != token) {
+        return;
+    }
+    QPointer<AppState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, token] {
+            if (self && self->_user && self->_api->token() == token) {
+                _detach(self->_endRefusedSession(), QStringLiteral("Unable to end the session: "));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppState::_endRefusedSession()
+{
+    qCInfo(lcStore) << "The server no longer accepts the session; signing out.";
+    QCoro::Task<void> signingOut = _signOut(SignOut::refused);
+    co_await std::move(signingOut);
+}
+
+std::shared_ptr<void> AppState::_switchingTokens()
+{
+    ++_tokenSwitches;
+    QPointer<AppState> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void *) {
+        if (self) {
+            --self->_tokenSwitches;
+        }
+    });
+}
