@@ -249,7 +249,7 @@ void TestAppStateSession::refusedImpersonationUndoesOnlyTheSwitch()
     const QString adminToken = *f->state->api().token();
     const Json::Object answer = await(f->state->api().post(
         QStringLiteral("/admin/users/2/impersonate"),
-        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": ""})")));
+        TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
     f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/dashboard"),
                             DevReply::error(401, QStringLiteral("Unauthenticated.")), 1);
 

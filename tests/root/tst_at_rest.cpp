@@ -104,8 +104,7 @@ QString restProblem(RestWatch &watch, const QString &where)
         return where + QStringLiteral(" never settled: ") + watch.events.join(QStringLiteral(", "));
     }
     watch.reset();
-    QTest::qWaitFor([&] { return !watch.events.isEmpty(); }, 2000);
-    if (watch.events.isEmpty()) {
+    if (!QTest::qWaitFor([&] { return !watch.events.isEmpty(); }, 2000)) {
         return {};
     }
     return where + QStringLiteral(" works at rest: ") + watch.events.join(QStringLiteral(", "));
