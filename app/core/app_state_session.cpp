@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 
+#include "core/bounded_steps.h"
 #include "core/clock.h"
 #include "core/notification_service.h"
 #include "core/realtime_service.h"
@@ -716,24 +717,37 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
     if (!_realtime->connected() || !_user) {
         co_return;
     }
-    const Epoch alive = _epochNow();
-    const qint64 userId = _user->id;
+    const Epoch epoch = _epochNow();
     // The ids only: a copy of the list would keep the chats alive while the subscriptions
     // run, and a refresh that replaced them meanwhile would leave this copy to free them here.
-    std::vector<qint64> chatIds;
-    chatIds.reserve(std::size_t(_chats.items.size()));
+    auto chatIds = std::make_shared<std::vector<qint64>>();
+    chatIds->reserve(std::size_t(_chats.items.size()));
     for (const ChatRoom &chat : _chats.items) {
-        chatIds.push_back(chat.id);
+        chatIds->push_back(chat.id);
     }
-    co_await _realtime->subscribeDiruzadaBoard();
-    if (_gone(alive)) {
-        co_return;
-    }
-    co_await _realtime->subscribeUser(userId);
-    for (const qint64 chatId : chatIds) {
-        if (_gone(alive)) {
-            co_return;
+    // The board, the user's channel, then every chat in list order, a few authorisations at
+    // a time. A channel that fails or is refused is logged and skipped: it must not cut the
+    // chats after it off, and the next pass that lists it (the next refresh) asks again.
+    RealtimeService *realtime = _realtime;
+    const qint64 userId = _user->id;
+    BoundedSteps steps;
+    steps.count = chatIds->size() + 2;
+    steps.start = [realtime, userId, chatIds](std::size_t i) -> QCoro::Task<void> {
+        if (i == 0) {
+            return realtime->subscribeDiruzadaBoard();
         }
-        co_await _realtime->subscribeChat(chatId);
-    }
+        if (i == 1) {
+            return realtime->subscribeUser(userId);
+        }
+        return realtime->subscribeChat((*chatIds)[i - 2]);
+    };
+    steps.failed = [](std::size_t, std::exception_ptr failure) {
+        qCWarning(lcStore).noquote() << QStringLiteral("Unable to subscribe a realtime channel: ") +
+                                            errorText(failure);
+        return true;
+    };
+    // A session that ended (a sign-out, an impersonation) subscribes nothing more.
+    steps.stop = [epoch] { return _stale(epoch); };
+    QCoro::Task<void> subscribing = runBounded(std::move(steps), kChannelRequestsInFlight);
+    co_await std::move(subscribing);
 }
