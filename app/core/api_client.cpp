@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <coroutine>
 #include <vector>
 
 namespace {
@@ -604,6 +605,67 @@ QCoro::Task<void> ApiClient::loadToken()
     _token = std::move(token);
 }
 
+// One token operation's turn at the secure store.
+class TokenStepLink
+{
+public:
+    bool ended() const { return _ended; }
+    void end()
+    {
+        _ended = true;
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(_waiters, {});
+        for (std::coroutine_handle<> waiter : waiters) {
+            waiter.resume();
+        }
+    }
+
+    class Awaiter
+    {
+    public:
+        explicit Awaiter(TokenStepLink *link) : _link(link) {}
+        bool await_ready() const noexcept { return _link->_ended; }
+        void await_suspend(std::coroutine_handle<> handle) { _link->_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+
+    private:
+        TokenStepLink *_link;
+    };
+    Awaiter wait() { return Awaiter(this); }
+
+private:
+    bool _ended = false;
+    std::vector<std::coroutine_handle<>> _waiters;
+};
+
+namespace {
+
+// Ends a token operation's turn however the operation leaves.
+class TokenStepTurn
+{
+public:
+    explicit TokenStepTurn(std::shared_ptr<TokenStepLink> link) : _link(std::move(link)) {}
+    TokenStepTurn(const TokenStepTurn &) = delete;
+    TokenStepTurn &operator=(const TokenStepTurn &) = delete;
+    ~TokenStepTurn() { _link->end(); }
+
+private:
+    std::shared_ptr<TokenStepLink> _link;
+};
+
+} // namespace
+
+std::pair<std::shared_ptr<TokenStepLink>, std::shared_ptr<TokenStepLink>>
+ApiClient::queueTokenStep()
+{
+    if (!_tokenSteps) {
+        _tokenSteps = std::make_shared<TokenStepLink>();
+        _tokenSteps->end();
+    }
+    auto mine = std::make_shared<TokenStepLink>();
+    std::shared_ptr<TokenStepLink> previous = std::exchange(_tokenSteps, mine);
+    return {std::move(previous), std::move(mine)};
+}
+
 QCoro::Task<void> ApiClient::saveToken(QString token)
 {
     // A sign-in: an administrator's token kept by an earlier session belongs to that
@@ -611,8 +673,12 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
     _token = token;
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    ++_session;
     // The store outlives the client: the sign-in is stored whole even if the client goes.
     SecureStore *storage = _storage;
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
     co_await storage->write(QString::fromLatin1(kJwtKey), token);
     co_await storage->remove(QString::fromLatin1(kAdminJwtKey));
 }
@@ -620,7 +686,11 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
 QCoro::Task<void> ApiClient::keepSessionInMemory()
 {
     _inMemoryOnly = true;
-    co_await removeStoredTokens();
+    SecureStore *storage = _storage; // outlives the client
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    co_await removeStoredTokens(storage);
 }
 
 QCoro::Task<void> ApiClient::clearToken()
@@ -628,14 +698,19 @@ QCoro::Task<void> ApiClient::clearToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
-    co_await removeStoredTokens();
+    ++_session;
+    // After a swap still in flight: what it wrote is removed, and it writes nothing more.
+    SecureStore *storage = _storage; // outlives the client
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    co_await removeStoredTokens(storage);
 }
 
-QCoro::Task<void> ApiClient::removeStoredTokens()
+QCoro::Task<void> ApiClient::removeStoredTokens(SecureStore *storage)
 {
     // Both keys, even when the first removal fails: no token may outlive a sign-out.
     std::exception_ptr failure;
-    SecureStore *storage = _storage; // outlives the client
     for (const char *key : {kJwtKey, kAdminJwtKey}) {
         try {
             co_await storage->remove(QString::fromLatin1(key));
@@ -655,6 +730,7 @@ void ApiClient::forgetToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    ++_session;
 }
 
 QCoro::Task<void> ApiClient::setCurrentToken(QString token)
@@ -667,6 +743,15 @@ QCoro::Task<void> ApiClient::setCurrentToken(QString token)
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 {
+    const Life life = _lifeNow();
+    const quint64 session = _session;
+    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    if (moved()) {
+        co_return;
+    }
     // A nested impersonation keeps the administrator's own token, not that of the user
     // impersonated so far.
     if (_inMemoryOnly) {
@@ -674,16 +759,18 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
             _memoryAdminToken = _token;
         }
     } else if (_token) {
-        const Life life = _lifeNow();
         SecureStore *storage = _storage; // outlives the client
         const QString current = *_token;
         const std::optional<QString> admin =
             co_await storage->read(QString::fromLatin1(kAdminJwtKey));
+        if (moved()) {
+            co_return;
+        }
         if (!admin || admin->isEmpty()) {
             co_await storage->write(QString::fromLatin1(kAdminJwtKey), current);
-        }
-        if (_gone(life)) {
-            co_return;
+            if (moved()) {
+                co_return;
+            }
         }
     }
     co_await setCurrentToken(std::move(token));
@@ -692,12 +779,20 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 QCoro::Task<bool> ApiClient::endImpersonation()
 {
     const Life life = _lifeNow();
+    const quint64 session = _session;
+    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    if (moved()) {
+        co_return false;
+    }
     std::optional<QString> admin;
     if (_inMemoryOnly) {
         admin = _memoryAdminToken;
     } else {
         admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
+        if (moved()) {
             co_return false;
         }
     }
@@ -708,7 +803,7 @@ QCoro::Task<bool> ApiClient::endImpersonation()
         _memoryAdminToken.reset();
     } else {
         co_await _storage->remove(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
+        if (moved()) {
             co_return false;
         }
     }

@@ -524,6 +524,8 @@ private:
     std::optional<QString> _otpDebugCode;
     std::optional<OtpRequestState> _otpRequestState;
     std::optional<Json::Object> _impersonation;
+    // During an impersonation: the administrator's user, as it was when it began.
+    std::optional<UserProfile> _administrator;
     bool _bootstrapped = false;
     TypingUsers _typingUsers;
     QString _chatSearch;

@@ -278,6 +278,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _themeMode = ThemeMode::system;
     _unreadNotificationCount = 0;
     _impersonation.reset();
+    _administrator.reset();
     _chatSearch.clear();
     _showArchivedChats = false;
     _syncWindowsUnreadBadge();
@@ -570,6 +571,10 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         }
         _startEpoch();
         switched = _epochNow();
+        if (!staffImpersonation) {
+            // The administrator's own user, for a return whose reads fail.
+            _administrator = staffUser;
+        }
         _impersonation = impersonation;
         _user = user;
         _loadLocalPreferences(_user->id);
@@ -601,13 +606,16 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
                 << QStringLiteral("Unable to store the restored session: ") +
                        errorText(std::current_exception());
         }
-        if (_gone(alive)) {
+        if (switched ? _stale(*switched) : _stale(alive)) {
             co_return;
         }
         _startEpoch();
         const Epoch restored = _epochNow();
         _user = staffUser;
         _impersonation = staffImpersonation;
+        if (!staffImpersonation) {
+            _administrator.reset();
+        }
         try {
             _loadLocalPreferences(_currentUserId());
         } catch (...) {
@@ -631,19 +639,23 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 
 QCoro::Task<void> AppState::endImpersonation()
 {
+    // After every wait: a sign-out (or another switch) that started meanwhile owns the
+    // tokens and the store from then on, and this does nothing more.
     const Epoch alive = _epochNow();
     co_await _realtime->disconnect();
-    if (_gone(alive)) {
+    if (_stale(alive)) {
         co_return;
     }
     std::exception_ptr failure;
-    bool restored = false;
     try {
         co_await _api->post(QStringLiteral("/auth/impersonation/end"), Json::Object());
-        if (_gone(alive)) {
+        if (_stale(alive)) {
             co_return;
         }
-        restored = co_await _api->endImpersonation();
+        const bool restored = co_await _api->endImpersonation();
+        if (_stale(alive)) {
+            co_return;
+        }
         if (!restored) {
             throw ApiException(
                 QStringLiteral("The original administrator session is unavailable."));
@@ -651,31 +663,71 @@ QCoro::Task<void> AppState::endImpersonation()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (_gone(alive)) {
+    if (_stale(alive)) {
         co_return;
     }
     if (failure) {
         // The impersonated session goes on: so does its realtime connection.
-        if (!_stale(alive)) {
-            co_await _connectRealtime();
-        }
+        co_await _connectRealtime();
         std::rethrow_exception(failure);
     }
     _startEpoch();
     const Epoch epoch = _epochNow();
     _impersonation.reset();
-    // The refresh brings the administrator back from "/me"; the administrator's cached
-    // local preferences are not reloaded.
-    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
-    co_await std::move(refresh);
+    const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
+    // The administrator is read first, on its own: a full refresh that fails must not leave
+    // the impersonated user shown while the administrator's token is in use. The refresh
+    // reads "/me" again; the administrator's cached local preferences are not reloaded.
+    bool administratorRead = false;
+    std::exception_ptr refreshFailure;
+    try {
+        QCoro::Task<Json::Object> asking = _api->get(QStringLiteral("/me"));
+        const Json::Object me = co_await std::move(asking);
+        if (_stale(epoch)) {
+            co_return;
+        }
+        _user = UserProfile::fromJson(dataOrBody(me));
+        administratorRead = true;
+        QCoro::Task<void> refresh = refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        refreshFailure = std::current_exception();
+    }
     if (_stale(epoch)) {
         co_return;
+    }
+    if (refreshFailure) {
+        // The return itself is done: what the impersonated user's session loaded goes.
+        if (!administratorRead && administrator) {
+            _user = administrator;
+        }
+        _loads.assign({});
+        _savedLoadFilters.assign({});
+        _blockedUsers.assign({});
+        _vehicles.assign({});
+        _chats.assign({});
+        _myLoads.assign({});
+        _myVehicles.assign({});
+        _banners.assign({});
+        _notifications.assign({});
+        _inboxMarks.clear();
+        _sessions.assign({});
+        _activity.assign({});
+        _notificationPreferences = NotificationPreferences();
+        _unreadNotificationCount = 0;
+        _typingUsers.clear();
+        _notifiedMessageIds.clear();
+        _keepActiveChatValid();
+        _syncWindowsUnreadBadge();
     }
     co_await _connectRealtime();
     if (_stale(epoch)) {
         co_return;
     }
     notify();
+    if (refreshFailure) {
+        throw RefreshAfterActionError(refreshFailure);
+    }
 }
 
 QCoro::Task<void> AppState::_connectRealtime()
