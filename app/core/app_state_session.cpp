@@ -170,6 +170,7 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     _startEpoch();
     epoch = _epochNow();
     _user = std::move(user);
+    _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
     if (_user->mustResetPassword) {
         notify();
@@ -182,17 +183,16 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
 QCoro::Task<bool> AppState::_startSession(Epoch epoch)
 {
     // The full refresh, the realtime connection and the push registration, in this order;
-    // false as soon as the session this was started for has ended.
+    // false as soon as the session this was started for has ended. The session does not wait
+    // for realtime (the greeting, then an authorisation per chat): it connects behind, and
+    // what happens before a channel is subscribed the reconnect catch-up and the refreshes
+    // bring.
     QCoro::Task<void> refresh = refreshAll();
     co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return false;
     }
-    QCoro::Task<void> connecting = _connectRealtime();
-    co_await std::move(connecting);
-    if (_stale(epoch)) {
-        co_return false;
-    }
+    _connectRealtimeBehind();
     QCoro::Task<void> registering = _pushService->registerToken(*_api);
     co_await std::move(registering);
     co_return !_stale(epoch);
@@ -279,6 +279,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _unreadNotificationCount = 0;
     _impersonation.reset();
     _administrator.reset();
+    _awaitingFirstRefresh = false;
     _chatSearch.clear();
     _showArchivedChats = false;
     _syncWindowsUnreadBadge();
@@ -414,10 +415,7 @@ QCoro::Task<void> AppState::_register(Json::Object fields)
     if (_stale(epoch)) {
         co_return;
     }
-    co_await _connectRealtime();
-    if (_stale(epoch)) {
-        co_return;
-    }
+    _connectRealtimeBehind();
     _clearCodeFields();
     notify();
 }
@@ -498,6 +496,7 @@ QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &ans
         throw TypeError(QStringLiteral("The sign-in answer holds no user."));
     }
     _user = UserProfile::fromJson(user->get_object());
+    _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
 }
 
@@ -577,6 +576,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         }
         _impersonation = impersonation;
         _user = user;
+        _awaitingFirstRefresh = true;
         _loadLocalPreferences(_user->id);
         QCoro::Task<void> refresh = refreshAll();
         co_await std::move(refresh);
@@ -613,6 +613,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         const Epoch restored = _epochNow();
         _user = staffUser;
         _impersonation = staffImpersonation;
+        _awaitingFirstRefresh = false;
         if (!staffImpersonation) {
             _administrator.reset();
         }
@@ -719,6 +720,8 @@ QCoro::Task<void> AppState::endImpersonation()
         _notifiedMessageIds.clear();
         _keepActiveChatValid();
         _syncWindowsUnreadBadge();
+        // No refresh is on its way: the lists are empty, not loading.
+        _awaitingFirstRefresh = false;
     }
     co_await _connectRealtime();
     if (_stale(epoch)) {
@@ -728,6 +731,12 @@ QCoro::Task<void> AppState::endImpersonation()
     if (refreshFailure) {
         throw RefreshAfterActionError(refreshFailure);
     }
+}
+
+void AppState::_connectRealtimeBehind()
+{
+    // _connectRealtime logs its own failures.
+    _detach(_connectRealtime(), QStringLiteral("Unable to connect realtime"));
 }
 
 QCoro::Task<void> AppState::_connectRealtime()

@@ -102,6 +102,13 @@ private:
     qint64 _userId;
 };
 
+DevReply delayedAuth(int ms)
+{
+    DevReply reply = DevReply::json(boost::json::object{{"auth", "stalled"}});
+    reply.delayMs = ms;
+    return reply;
+}
+
 } // namespace
 
 class TstLiveChat : public QObject
@@ -135,6 +142,31 @@ private Q_SLOTS:
 
         TestSupport::await(miriam.state->sendTyping(kChat, false));
         QTRY_VERIFY(arben.state->typingNamesForChat(kChat).isEmpty());
+    }
+
+    void startUpDoesNotWaitForRealtime()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        server.start(0);
+        // The channel authorisations stall: the session starts all the same.
+        int authAnswered = 0;
+        QObject::connect(&server, &DevServer::delayedReplySent,
+                         [&](const QString &, const QString &path) {
+                             authAnswered += path == QLatin1String("/broadcasting/auth") ? 1 : 0;
+                         });
+        server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"),
+                             delayedAuth(60000));
+        Client arben(server, 1);
+        QVERIFY(arben.state->bootstrapped());
+        QVERIFY(arben.state->user());
+        QVERIFY(!arben.state->loads().isEmpty());
+        QVERIFY(!arben.state->chats().isEmpty());
+        QVERIFY(!arben.state->awaitingFirstRefresh());
+        QCOMPARE(authAnswered, 0);
+        // Realtime connects behind the session and asks for its channels.
+        QTRY_VERIFY(!server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))
+                         .isEmpty());
     }
 
     void channelsAreAuthorisedAFewAtATime()
