@@ -123,7 +123,9 @@ private Q_SLOTS:
         server.start(0);
         Client arben(server, 1);
         Client miriam(server, 2);
-        QTRY_VERIFY(arben.realtime->connected() && miriam.realtime->connected());
+        // The sessions subscribe their channels behind the start: both listen to the chat.
+        const QString channel = QStringLiteral("private-chat.%1").arg(kChat);
+        QTRY_COMPARE(server.realtime().subscribers(channel).size(), 2);
         QVERIFY(arben.chat(kChat) && miriam.chat(kChat));
         const qint64 unreadBefore = arben.chat(kChat)->unreadCount;
 
