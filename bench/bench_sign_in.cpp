@@ -35,9 +35,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QWebSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebSocket>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -113,7 +113,8 @@ RealtimeSettings realtimeSettings(const QString &baseUrl, int port)
 std::optional<qint64> measureRestart(const QString &baseUrl, int port, MemorySecureStore &secure,
                                      MemoryKeyValueStore &local)
 {
-    auto realtimeOwned = std::make_unique<WebSocketRealtimeService>(realtimeSettings(baseUrl, port));
+    auto realtimeOwned =
+        std::make_unique<WebSocketRealtimeService>(realtimeSettings(baseUrl, port));
     WebSocketRealtimeService *realtime = realtimeOwned.get();
     AppStatePlatform platform;
     platform.localStore = &local;
@@ -136,9 +137,8 @@ std::optional<qint64> measureRestart(const QString &baseUrl, int port, MemorySec
         }
     });
     QObject::connect(realtime->findChild<QNetworkAccessManager *>(),
-                     &QNetworkAccessManager::finished, [&](QNetworkReply *) {
-                         authBefore += paint.at ? 0 : 1;
-                     });
+                     &QNetworkAccessManager::finished,
+                     [&](QNetworkReply *) { authBefore += paint.at ? 0 : 1; });
     const bool painted = runUntil([&] { return paint.at.has_value(); }, 180000);
     qApp->removeEventFilter(&paint);
     if (!painted) {
@@ -157,7 +157,8 @@ std::optional<qint64> measureRestart(const QString &baseUrl, int port, MemorySec
 
 int runClient(const QString &baseUrl, int port)
 {
-    auto realtimeOwned = std::make_unique<WebSocketRealtimeService>(realtimeSettings(baseUrl, port));
+    auto realtimeOwned =
+        std::make_unique<WebSocketRealtimeService>(realtimeSettings(baseUrl, port));
     WebSocketRealtimeService *realtime = realtimeOwned.get();
     MemorySecureStore secure;
     MemoryKeyValueStore local;
@@ -167,10 +168,9 @@ int runClient(const QString &baseUrl, int port)
     platform.localStore = &local;
     platform.timings.qrPollInterval = std::chrono::milliseconds(50);
     auto *systemTheme = new FixedSystemTheme(false);
-    auto rootOwned =
-        std::make_unique<VarnelApp>(std::move(apiOwned), std::move(realtimeOwned),
-                                    std::make_unique<InertNotificationService>(), platform,
-                                    systemTheme);
+    auto rootOwned = std::make_unique<VarnelApp>(std::move(apiOwned), std::move(realtimeOwned),
+                                                 std::make_unique<InertNotificationService>(),
+                                                 platform, systemTheme);
     VarnelApp &root = *rootOwned;
     systemTheme->setParent(&root);
     root.resize(1500, 900);
@@ -189,8 +189,7 @@ int runClient(const QString &baseUrl, int port)
     int synced = 0;
     const auto isSync = [](const QUrl &url) {
         const QString path = url.path();
-        return path.startsWith(QLatin1String("/api/chats/")) &&
-               path.count(QLatin1Char('/')) == 3;
+        return path.startsWith(QLatin1String("/api/chats/")) && path.count(QLatin1Char('/')) == 3;
     };
     // What the app sends, seen as it is sent (the requests in flight are counted then) and as
     // its answers come.
@@ -225,16 +224,17 @@ int runClient(const QString &baseUrl, int port)
             listsIn = clock.elapsed();
         }
     });
-    QObject::connect(realtime->findChild<QNetworkAccessManager *>(),
-                     &QNetworkAccessManager::finished, [&](QNetworkReply *) {
-                         ++authRequests;
-                         firstAuth = firstAuth.value_or(clock.elapsed());
-                         mostAuth = std::max(
-                             mostAuth, openReplies(realtime, QStringLiteral("/broadcasting/auth")) + 1);
-                         if (!paint.at) {
-                             ++authBefore;
-                         }
-                     });
+    QObject::connect(
+        realtime->findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished,
+        [&](QNetworkReply *) {
+            ++authRequests;
+            firstAuth = firstAuth.value_or(clock.elapsed());
+            mostAuth =
+                std::max(mostAuth, openReplies(realtime, QStringLiteral("/broadcasting/auth")) + 1);
+            if (!paint.at) {
+                ++authBefore;
+            }
+        });
 
     // The parent approves the QR code the sign-in screen asked for.
     if (!runUntil([&] { return paint.at.has_value(); }, 180000)) {
@@ -267,8 +267,7 @@ int runClient(const QString &baseUrl, int port)
                 seconds(refreshEnd - lastAnswer.value_or(refreshEnd)));
     std::printf("  refresh applied to the first painted board frame: %.2f s\n",
                 seconds(*paint.at - refreshEnd));
-    std::printf("redeem to the first painted board frame: %.2f s (goal 1.5 s)\n",
-                seconds(toBoard));
+    std::printf("redeem to the first painted board frame: %.2f s (goal 1.5 s)\n", seconds(toBoard));
     std::printf("  waiting on realtime before that frame: %.2f s (%.0f %%); %d of %d channel "
                 "authorisations were answered before it\n",
                 seconds(realtimeBeforeBoard),

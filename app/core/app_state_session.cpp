@@ -803,8 +803,8 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
         return realtime->subscribeChat((*chatIds)[i - 2]);
     };
     steps.failed = [](std::size_t, std::exception_ptr failure) {
-        qCWarning(lcStore).noquote() << QStringLiteral("Unable to subscribe a realtime channel: ") +
-                                            errorText(failure);
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to subscribe a realtime channel: ") + errorText(failure);
         return true;
     };
     // A session that ended (a sign-out, an impersonation) subscribes nothing more.

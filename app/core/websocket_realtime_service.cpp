@@ -473,9 +473,9 @@ QCoro::Task<void> WebSocketRealtimeService::_resubscribeDesiredChannels()
             std::rethrow_exception(error);
         } catch (const RealtimeAuthorizationRefused &refusal) {
             // One channel the server no longer grants must not keep the whole socket down.
-            qCWarning(lcRealtime).noquote() << "Dropping realtime channel" << name
-                                            << "after a refused authorisation:"
-                                            << errorText(refusal);
+            qCWarning(lcRealtime).noquote()
+                << "Dropping realtime channel" << name
+                << "after a refused authorisation:" << errorText(refusal);
             if (self) {
                 self->_desiredChannels.removeIf(
                     [&](const auto &entry) { return entry.first == name; });

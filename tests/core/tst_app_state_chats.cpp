@@ -508,9 +508,10 @@ void TestAppStateChats::subscribeFailureStillCompletesTheLoad()
     // Each channel fails on its own: the board's, the user's and the one chat's.
     const auto expectFailures = [] {
         for (int i = 0; i < 3; ++i) {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral(
-                                     "^Unable to subscribe a realtime channel: Unable to authorize .+")));
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral(
+                    "^Unable to subscribe a realtime channel: Unable to authorize .+")));
         }
     };
     expectFailures();

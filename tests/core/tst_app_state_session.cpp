@@ -670,7 +670,8 @@ void TestAppStateSession::signOutDuringReturnToAdmin()
     await(std::move(returning));
     settle(*f);
 
-    QVERIFY2(f->secure.values.isEmpty(), qPrintable(QStringList(f->secure.values.keys()).join(", ")));
+    QVERIFY2(f->secure.values.isEmpty(),
+             qPrintable(QStringList(f->secure.values.keys()).join(", ")));
     QVERIFY(!f->state->api().token());
     QVERIFY(!f->state->user());
     QVERIFY(!f->state->impersonation());
@@ -686,8 +687,9 @@ void TestAppStateSession::returnToAdminWhoseRefreshFails_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("the full refresh") << "/api/dashboard"
                                       << "accepted, refresh failed: Dashboard unavailable";
-    QTest::newRow("the administrator's user too") << "/api/me"
-                                                  << "accepted, refresh failed: Dashboard unavailable";
+    QTest::newRow("the administrator's user too")
+        << "/api/me"
+        << "accepted, refresh failed: Dashboard unavailable";
 }
 
 void TestAppStateSession::returnToAdminWhoseRefreshFails()

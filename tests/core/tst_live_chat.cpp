@@ -177,8 +177,8 @@ private Q_SLOTS:
         server.loadSeed(QStringLiteral("demo"));
         for (qint64 id = 900; id < 940; ++id) {
             server.collection("chat_rooms")
-                .push_back(boost::json::object{{"id", id},
-                                               {"participant_ids", boost::json::array{1, 2}}});
+                .push_back(
+                    boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
         }
         server.start(0);
         server.replyDelay = [](const DevRequest &r) {
@@ -243,8 +243,8 @@ private Q_SLOTS:
         const auto authAsked = [&](qint64 chatId) {
             const QByteArray channel = "channel_name=private-chat." + QByteArray::number(chatId);
             int n = 0;
-            for (const DevRequest &r : server.requestsTo(QStringLiteral("POST"),
-                                                         QStringLiteral("/broadcasting/auth"))) {
+            for (const DevRequest &r :
+                 server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))) {
                 n += r.userId == 1 && r.body.contains(channel) ? 1 : 0;
             }
             return n;
