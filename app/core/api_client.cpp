@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <coroutine>
 #include <vector>
 
 namespace {
@@ -640,6 +641,67 @@ QCoro::Task<void> ApiClient::loadToken()
     _token = std::move(token);
 }
 
+// One token operation's turn at the secure store.
+class TokenStepLink
+{
+public:
+    bool ended() const { return _ended; }
+    void end()
+    {
+        _ended = true;
+        const std::vector<std::coroutine_handle<>> waiters = std::exchange(_waiters, {});
+        for (std::coroutine_handle<> waiter : waiters) {
+            waiter.resume();
+        }
+    }
+
+    class Awaiter
+    {
+    public:
+        explicit Awaiter(TokenStepLink *link) : _link(link) {}
+        bool await_ready() const noexcept { return _link->_ended; }
+        void await_suspend(std::coroutine_handle<> handle) { _link->_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+
+    private:
+        TokenStepLink *_link;
+    };
+    Awaiter wait() { return Awaiter(this); }
+
+private:
+    bool _ended = false;
+    std::vector<std::coroutine_handle<>> _waiters;
+};
+
+namespace {
+
+// Ends a token operation's turn however the operation leaves.
+class TokenStepTurn
+{
+public:
+    explicit TokenStepTurn(std::shared_ptr<TokenStepLink> link) : _link(std::move(link)) {}
+    TokenStepTurn(const TokenStepTurn &) = delete;
+    TokenStepTurn &operator=(const TokenStepTurn &) = delete;
+    ~TokenStepTurn() { _link->end(); }
+
+private:
+    std::shared_ptr<TokenStepLink> _link;
+};
+
+} // namespace
+
+std::pair<std::shared_ptr<TokenStepLink>, std::shared_ptr<TokenStepLink>>
+ApiClient::queueTokenStep()
+{
+    if (!_tokenSteps) {
+        _tokenSteps = std::make_shared<TokenStepLink>();
+        _tokenSteps->end();
+    }
+    auto mine = std::make_shared<TokenStepLink>();
+    std::shared_ptr<TokenStepLink> previous = std::exchange(_tokenSteps, mine);
+    return {std::move(previous), std::move(mine)};
+}
+
 QCoro::Task<void> ApiClient::saveToken(QString token)
 {
     // A sign-in: an administrator's token kept by an earlier session belongs to that
@@ -647,9 +709,14 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
     _token = token;
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    ++_session;
     const Life life = _lifeNow();
+    const quint64 session = _session;
     // The store outlives the client: the sign-in is stored whole even if the client goes.
     SecureStore *storage = _storage;
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
     QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), token},
                                      SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
     try {
@@ -662,7 +729,7 @@ QCoro::Task<void> ApiClient::saveToken(QString token)
             << QStringLiteral("The session could not be stored (%1); it is kept in memory "
                               "until the app closes.")
                    .arg(error.description());
-        if (!_gone(life) && _token == token) {
+        if (!_gone(life) && _session == session) {
             _inMemoryOnly = true;
         }
     }
@@ -676,7 +743,11 @@ QCoro::Task<void> ApiClient::keepSessionInMemory()
         co_return;
     }
     _inMemoryOnly = true;
-    co_await removeStoredTokens();
+    SecureStore *storage = _storage; // outlives the client
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    co_await removeStoredTokens(storage);
 }
 
 QCoro::Task<void> ApiClient::clearToken()
@@ -684,14 +755,19 @@ QCoro::Task<void> ApiClient::clearToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
-    co_await removeStoredTokens();
+    ++_session;
+    // After a swap still in flight: what it wrote is removed, and it writes nothing more.
+    SecureStore *storage = _storage; // outlives the client
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    co_await removeStoredTokens(storage);
 }
 
-QCoro::Task<void> ApiClient::removeStoredTokens()
+QCoro::Task<void> ApiClient::removeStoredTokens(SecureStore *storage)
 {
     // Both keys in one change, whatever the first removal met: no token may outlive a
     // sign-out.
-    SecureStore *storage = _storage; // outlives the client
     QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), {}},
                                      SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
     co_await storage->change(std::move(changes));
@@ -702,10 +778,20 @@ void ApiClient::forgetToken()
     _token.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
+    ++_session;
 }
 
 QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 {
+    const Life life = _lifeNow();
+    const quint64 session = _session;
+    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    if (moved()) {
+        co_return;
+    }
     // A nested impersonation keeps the administrator's own token, not that of the user
     // impersonated so far.
     if (_inMemoryOnly) {
@@ -717,23 +803,23 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
     }
     QList<SecureStoreChange> changes;
     if (_token) {
-        const Life life = _lifeNow();
         SecureStore *storage = _storage; // outlives the client
         const QString current = *_token;
         const std::optional<QString> admin =
             co_await storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
+        if (moved()) {
             co_return;
         }
         if (!admin || admin->isEmpty()) {
             changes.append(SecureStoreChange{QString::fromLatin1(kAdminJwtKey), current});
         }
     }
+    // The administrator's token and the new one in one change: a sign-out queued behind it
+    // removes both.
     changes.append(SecureStoreChange{QString::fromLatin1(kJwtKey), token});
-    const Life life = _lifeNow();
     QCoro::Task<void> storing = _storage->change(std::move(changes));
     co_await std::move(storing);
-    if (!_gone(life)) {
+    if (!moved()) {
         _token = token;
     }
 }
@@ -741,12 +827,20 @@ QCoro::Task<void> ApiClient::beginImpersonation(QString token)
 QCoro::Task<bool> ApiClient::endImpersonation()
 {
     const Life life = _lifeNow();
+    const quint64 session = _session;
+    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    if (moved()) {
+        co_return false;
+    }
     std::optional<QString> admin;
     if (_inMemoryOnly) {
         admin = _memoryAdminToken;
     } else {
         admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (_gone(life)) {
+        if (moved()) {
             co_return false;
         }
     }
@@ -762,7 +856,7 @@ QCoro::Task<bool> ApiClient::endImpersonation()
                                      SecureStoreChange{QString::fromLatin1(kJwtKey), *admin}};
     QCoro::Task<void> storing = _storage->change(std::move(changes));
     co_await std::move(storing);
-    if (_gone(life)) {
+    if (moved()) {
         co_return false;
     }
     _token = *admin;

@@ -24,6 +24,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class SecureStore;
+class TokenStepLink;
 
 // One file of a multipart upload.
 struct ApiUpload
@@ -191,7 +192,11 @@ private:
     QUrl urlFor(const QString &path) const;
     QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
-    QCoro::Task<void> removeStoredTokens();
+    static QCoro::Task<void> removeStoredTokens(SecureStore *storage);
+    // The secure-store steps of the token operations run one after the other: each waits for
+    // the one before it to end (the pair's first), then ends its own (the second), so that an
+    // impersonation's swap and a sign-out's clearing cannot interleave.
+    std::pair<std::shared_ptr<TokenStepLink>, std::shared_ptr<TokenStepLink>> queueTokenStep();
 
     // Lifetime: the client can be destroyed while one of its coroutines waits (the app
     // closes, a test ends). Each coroutine that touches a member after a wait takes a Life
@@ -214,6 +219,10 @@ private:
     bool _inMemoryOnly = false;
     // The administrator's token during an impersonation of a session kept in memory only.
     std::optional<QString> _memoryAdminToken;
+    std::shared_ptr<TokenStepLink> _tokenSteps;
+    // Moved by every sign-in and sign-out: an impersonation's swap that sees it moved after
+    // a wait does nothing more.
+    quint64 _session = 0;
     std::shared_ptr<const bool> _life = std::make_shared<const bool>(true);
 };
 

@@ -148,6 +148,9 @@ public:
     // acts as another user.
     const std::optional<Json::Object> &impersonation() const { return _impersonation; }
     bool bootstrapped() const { return _bootstrapped; }
+    // A session started and its first full refresh has not ended yet: the lists are not the
+    // user's yet, so screens show their loading state rather than their empty text.
+    bool awaitingFirstRefresh() const { return _awaitingFirstRefresh; }
     const TypingUsers &typingUsers() const { return _typingUsers; }
     const QString &chatSearch() const { return _chatSearch; }
     bool showArchivedChats() const { return _showArchivedChats; }
@@ -404,6 +407,8 @@ private:
     void _clearCodeFields();
     QString _ensureDeviceId();
     QCoro::Task<void> _connectRealtime();
+    // Connects realtime without anybody waiting for it.
+    void _connectRealtimeBehind();
     QCoro::Task<bool> _startSession(Epoch epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
     void _cancelTimers();
@@ -546,7 +551,10 @@ private:
     std::optional<QString> _otpDebugCode;
     std::optional<OtpRequestState> _otpRequestState;
     std::optional<Json::Object> _impersonation;
+    // During an impersonation: the administrator's user, as it was when it began.
+    std::optional<UserProfile> _administrator;
     bool _bootstrapped = false;
+    bool _awaitingFirstRefresh = false;
     TypingUsers _typingUsers;
     QString _chatSearch;
     bool _showArchivedChats = false;

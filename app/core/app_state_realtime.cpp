@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 
+#include "core/bounded_steps.h"
 #include "core/notification_sound_service.h"
 
 #include <QTimer>
@@ -128,13 +129,18 @@ QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
     if (_stale(epoch)) {
         co_return;
     }
-    // Every listed chat at once; the first failure ends the catch-up after all have ended.
-    std::vector<QCoro::Task<void>> syncs;
-    syncs.reserve(std::size_t(_chats.items.size()));
+    // Every listed chat, a few at a time (a thousand chats must not mean a thousand requests
+    // per network blip); the first failure ends the catch-up once the started ones have ended.
+    auto chatIds = std::make_shared<std::vector<qint64>>();
+    chatIds->reserve(std::size_t(_chats.items.size()));
     for (const ChatRoom &chat : _chats.items) {
-        syncs.push_back(_syncChatMessages(chat.id));
+        chatIds->push_back(chat.id);
     }
-    QCoro::Task<void> all = _awaitAll(std::move(syncs));
+    BoundedSteps syncs;
+    syncs.count = chatIds->size();
+    syncs.start = [this, chatIds](std::size_t i) { return _syncChatMessages((*chatIds)[i]); };
+    syncs.stop = [epoch] { return _stale(epoch); };
+    QCoro::Task<void> all = runBounded(std::move(syncs), kChannelRequestsInFlight);
     co_await std::move(all);
     if (_stale(epoch)) {
         co_return;

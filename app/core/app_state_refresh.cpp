@@ -136,6 +136,9 @@ QCoro::Task<void> AppState::refreshAll()
         }
 
         _keepActiveChatValid();
+        _awaitingFirstRefresh = false;
+        // The lists show while the channels of new chats are being subscribed.
+        notify();
 
         try {
             co_await _subscribeRealtimeChannels();

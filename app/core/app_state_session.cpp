@@ -3,6 +3,7 @@
 
 #include "core/app_state.h"
 
+#include "core/bounded_steps.h"
 #include "core/clock.h"
 #include "core/notification_service.h"
 #include "core/realtime_service.h"
@@ -174,6 +175,7 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     _startEpoch();
     epoch = _epochNow();
     _user = std::move(user);
+    _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
     if (_user->mustResetPassword) {
         notify();
@@ -186,17 +188,16 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
 QCoro::Task<bool> AppState::_startSession(Epoch epoch)
 {
     // The full refresh, the realtime connection and the push registration, in this order;
-    // false as soon as the session this was started for has ended.
+    // false as soon as the session this was started for has ended. The session does not wait
+    // for realtime (the greeting, then an authorisation per chat): it connects behind, and
+    // what happens before a channel is subscribed the reconnect catch-up and the refreshes
+    // bring.
     QCoro::Task<void> refresh = refreshAll();
     co_await std::move(refresh);
     if (_stale(epoch)) {
         co_return false;
     }
-    QCoro::Task<void> connecting = _connectRealtime();
-    co_await std::move(connecting);
-    if (_stale(epoch)) {
-        co_return false;
-    }
+    _connectRealtimeBehind();
     QCoro::Task<void> registering = _pushService->registerToken(*_api);
     co_await std::move(registering);
     co_return !_stale(epoch);
@@ -282,6 +283,8 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _themeMode = ThemeMode::system;
     _unreadNotificationCount = 0;
     _impersonation.reset();
+    _administrator.reset();
+    _awaitingFirstRefresh = false;
     _chatSearch.clear();
     _showArchivedChats = false;
     _sessionEnded = kind == SignOut::refused;
@@ -418,10 +421,7 @@ QCoro::Task<void> AppState::_register(Json::Object fields)
     if (_stale(epoch)) {
         co_return;
     }
-    co_await _connectRealtime();
-    if (_stale(epoch)) {
-        co_return;
-    }
+    _connectRealtimeBehind();
     _clearCodeFields();
     notify();
 }
@@ -502,6 +502,7 @@ QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &ans
         throw TypeError(QStringLiteral("The sign-in answer holds no user."));
     }
     _user = UserProfile::fromJson(user->get_object());
+    _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
 }
 
@@ -596,8 +597,13 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         }
         _startEpoch();
         switched = _epochNow();
+        if (!staffImpersonation) {
+            // The administrator's own user, for a return whose reads fail.
+            _administrator = staffUser;
+        }
         _impersonation = impersonation;
         _user = user;
+        _awaitingFirstRefresh = true;
         _loadLocalPreferences(_user->id);
         QCoro::Task<void> refresh = refreshAll();
         co_await std::move(refresh);
@@ -627,13 +633,17 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
                 << QStringLiteral("Unable to store the restored session: ") +
                        errorText(std::current_exception());
         }
-        if (_gone(alive)) {
+        if (switched ? _stale(*switched) : _stale(alive)) {
             co_return;
         }
         _startEpoch();
         const Epoch restored = _epochNow();
         _user = staffUser;
         _impersonation = staffImpersonation;
+        _awaitingFirstRefresh = false;
+        if (!staffImpersonation) {
+            _administrator.reset();
+        }
         try {
             _loadLocalPreferences(_currentUserId());
         } catch (...) {
@@ -657,20 +667,24 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 
 QCoro::Task<void> AppState::endImpersonation()
 {
+    // After every wait: a sign-out (or another switch) that started meanwhile owns the
+    // tokens and the store from then on, and this does nothing more.
     const Epoch alive = _epochNow();
     const auto switching = _switchingTokens();
     co_await _realtime->disconnect();
-    if (_gone(alive)) {
+    if (_stale(alive)) {
         co_return;
     }
     std::exception_ptr failure;
-    bool restored = false;
     try {
         co_await _api->post(QStringLiteral("/auth/impersonation/end"), Json::Object());
-        if (_gone(alive)) {
+        if (_stale(alive)) {
             co_return;
         }
-        restored = co_await _api->endImpersonation();
+        const bool restored = co_await _api->endImpersonation();
+        if (_stale(alive)) {
+            co_return;
+        }
         if (!restored) {
             throw ApiException(
                 QStringLiteral("The original administrator session is unavailable."));
@@ -678,31 +692,79 @@ QCoro::Task<void> AppState::endImpersonation()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (_gone(alive)) {
+    if (_stale(alive)) {
         co_return;
     }
     if (failure) {
         // The impersonated session goes on: so does its realtime connection.
-        if (!_stale(alive)) {
-            co_await _connectRealtime();
-        }
+        co_await _connectRealtime();
         std::rethrow_exception(failure);
     }
     _startEpoch();
     const Epoch epoch = _epochNow();
     _impersonation.reset();
-    // The refresh brings the administrator back from "/me"; the administrator's cached
-    // local preferences are not reloaded.
-    QCoro::Task<void> refresh = _refreshAfterAction(refreshAll());
-    co_await std::move(refresh);
+    const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
+    // The administrator is read first, on its own: a full refresh that fails must not leave
+    // the impersonated user shown while the administrator's token is in use. The refresh
+    // reads "/me" again; the administrator's cached local preferences are not reloaded.
+    bool administratorRead = false;
+    std::exception_ptr refreshFailure;
+    try {
+        QCoro::Task<Json::Object> asking = _api->get(QStringLiteral("/me"));
+        const Json::Object me = co_await std::move(asking);
+        if (_stale(epoch)) {
+            co_return;
+        }
+        _user = UserProfile::fromJson(dataOrBody(me));
+        administratorRead = true;
+        QCoro::Task<void> refresh = refreshAll();
+        co_await std::move(refresh);
+    } catch (...) {
+        refreshFailure = std::current_exception();
+    }
     if (_stale(epoch)) {
         co_return;
+    }
+    if (refreshFailure) {
+        // The return itself is done: what the impersonated user's session loaded goes.
+        if (!administratorRead && administrator) {
+            _user = administrator;
+        }
+        _loads.assign({});
+        _savedLoadFilters.assign({});
+        _blockedUsers.assign({});
+        _vehicles.assign({});
+        _chats.assign({});
+        _myLoads.assign({});
+        _myVehicles.assign({});
+        _banners.assign({});
+        _notifications.assign({});
+        _inboxMarks.clear();
+        _sessions.assign({});
+        _activity.assign({});
+        _notificationPreferences = NotificationPreferences();
+        _unreadNotificationCount = 0;
+        _typingUsers.clear();
+        _notifiedMessageIds.clear();
+        _keepActiveChatValid();
+        _syncWindowsUnreadBadge();
+        // No refresh is on its way: the lists are empty, not loading.
+        _awaitingFirstRefresh = false;
     }
     co_await _connectRealtime();
     if (_stale(epoch)) {
         co_return;
     }
     notify();
+    if (refreshFailure) {
+        throw RefreshAfterActionError(refreshFailure);
+    }
+}
+
+void AppState::_connectRealtimeBehind()
+{
+    // _connectRealtime logs its own failures.
+    _detach(_connectRealtime(), QStringLiteral("Unable to connect realtime"));
 }
 
 QCoro::Task<void> AppState::_connectRealtime()
@@ -744,24 +806,37 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
     if (!_realtime->connected() || !_user) {
         co_return;
     }
-    const Epoch alive = _epochNow();
-    const qint64 userId = _user->id;
+    const Epoch epoch = _epochNow();
     // The ids only: a copy of the list would keep the chats alive while the subscriptions
     // run, and a refresh that replaced them meanwhile would leave this copy to free them here.
-    std::vector<qint64> chatIds;
-    chatIds.reserve(std::size_t(_chats.items.size()));
+    auto chatIds = std::make_shared<std::vector<qint64>>();
+    chatIds->reserve(std::size_t(_chats.items.size()));
     for (const ChatRoom &chat : _chats.items) {
-        chatIds.push_back(chat.id);
+        chatIds->push_back(chat.id);
     }
-    co_await _realtime->subscribeDiruzadaBoard();
-    if (_gone(alive)) {
-        co_return;
-    }
-    co_await _realtime->subscribeUser(userId);
-    for (const qint64 chatId : chatIds) {
-        if (_gone(alive)) {
-            co_return;
+    // The board, the user's channel, then every chat in list order, a few authorisations at
+    // a time. A channel that fails or is refused is logged and skipped: it must not cut the
+    // chats after it off, and the next pass that lists it (the next refresh) asks again.
+    RealtimeService *realtime = _realtime;
+    const qint64 userId = _user->id;
+    BoundedSteps steps;
+    steps.count = chatIds->size() + 2;
+    steps.start = [realtime, userId, chatIds](std::size_t i) -> QCoro::Task<void> {
+        if (i == 0) {
+            return realtime->subscribeDiruzadaBoard();
         }
-        co_await _realtime->subscribeChat(chatId);
-    }
+        if (i == 1) {
+            return realtime->subscribeUser(userId);
+        }
+        return realtime->subscribeChat((*chatIds)[i - 2]);
+    };
+    steps.failed = [](std::size_t, std::exception_ptr failure) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to subscribe a realtime channel: ") + errorText(failure);
+        return true;
+    };
+    // A session that ended (a sign-out, an impersonation) subscribes nothing more.
+    steps.stop = [epoch] { return _stale(epoch); };
+    QCoro::Task<void> subscribing = runBounded(std::move(steps), kChannelRequestsInFlight);
+    co_await std::move(subscribing);
 }

@@ -1,5 +1,7 @@
 #include "core/websocket_realtime_service.h"
 
+#include "core/bounded_steps.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -368,14 +370,34 @@ QCoro::Task<void> WebSocketRealtimeService::_subscribe(QString name, bool isPriv
     if (!_greeted || !_socketOpen() || _subscribedChannels.contains(name)) {
         co_return;
     }
+    // Asked for again while its authorisation runs (a refresh's pass over the chats meets
+    // the replay's, or the previous pass's): one request is enough.
+    if (_authorizing.value(name) == _channel.data()) {
+        co_return;
+    }
     Json::Object data;
     data["channel"] = Json::fromQString(name);
     if (isPrivate) {
         QPointer<WebSocketRealtimeService> self(this);
         QPointer<QWebSocket> socket = _channel;
-        const Json::Object auth = co_await _authorize(name);
+        _authorizing.insert(name, socket.data());
+        std::exception_ptr failure;
+        Json::Object auth;
+        try {
+            QCoro::Task<Json::Object> authorizing = _authorize(name);
+            auth = co_await std::move(authorizing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!self) {
             co_return;
+        }
+        if (const auto it = _authorizing.constFind(name);
+            it != _authorizing.cend() && it.value() == socket.data()) {
+            _authorizing.erase(it);
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
         }
         // The socket went or was replaced while the server was asked: this socket id's
         // signature is no good on another socket, and the replay of the new one sends the
@@ -433,26 +455,44 @@ QCoro::Task<Json::Object> WebSocketRealtimeService::_authorize(QString channelNa
 QCoro::Task<void> WebSocketRealtimeService::_resubscribeDesiredChannels()
 {
     QPointer<WebSocketRealtimeService> self(this);
-    const auto channels = _desiredChannels;
+    auto channels = std::make_shared<QList<std::pair<QString, bool>>>(_desiredChannels);
     _subscribedChannels.clear();
-    for (const auto &[name, isPrivate] : channels) {
-        bool refused = false;
-        QString reason;
+    // A few authorisations at a time: a thousand chats replayed one after the other would
+    // keep the socket from being ready for a thousand round trips.
+    BoundedSteps steps;
+    steps.count = std::size_t(channels->size());
+    steps.start = [this, channels](std::size_t i) {
+        const auto &[name, isPrivate] = channels->at(qsizetype(i));
+        return _subscribe(name, isPrivate, false);
+    };
+    steps.stop = [self] { return !self; };
+    std::exception_ptr failure;
+    steps.failed = [self, channels, &failure](std::size_t i, std::exception_ptr error) {
+        const QString &name = channels->at(qsizetype(i)).first;
         try {
-            co_await _subscribe(name, isPrivate, false);
-        } catch (const RealtimeAuthorizationRefused &error) {
-            refused = true;
-            reason = errorText(error);
-        }
-        if (!self) {
-            co_return;
-        }
-        if (refused) {
+            std::rethrow_exception(error);
+        } catch (const RealtimeAuthorizationRefused &refusal) {
             // One channel the server no longer grants must not keep the whole socket down.
-            qCWarning(lcRealtime).noquote() << "Dropping realtime channel" << name
-                                            << "after a refused authorisation:" << reason;
-            _desiredChannels.removeIf([&](const auto &entry) { return entry.first == name; });
+            qCWarning(lcRealtime).noquote()
+                << "Dropping realtime channel" << name
+                << "after a refused authorisation:" << errorText(refusal);
+            if (self) {
+                self->_desiredChannels.removeIf(
+                    [&](const auto &entry) { return entry.first == name; });
+            }
+            return true;
+        } catch (...) {
+            // Any other failure fails the open, which is tried again after the back-off.
+            if (!failure) {
+                failure = error;
+            }
+            return false;
         }
+    };
+    QCoro::Task<void> replaying = runBounded(std::move(steps), kChannelRequestsInFlight);
+    co_await std::move(replaying);
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -577,6 +617,7 @@ void WebSocketRealtimeService::_closeCurrentConnection()
     _connecting = false;
     _greeted = false;
     _subscribedChannels.clear();
+    _authorizing.clear();
     for (const QMetaObject::Connection &connection : subscription) {
         QObject::disconnect(connection);
     }

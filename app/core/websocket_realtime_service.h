@@ -13,6 +13,7 @@
 #include "core/realtime_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -137,5 +138,7 @@ private:
     int _reconnectAttempts = 0;
     QTimer *_reconnectTimer;
     QSet<QString> _subscribedChannels;
+    // Private channels whose authorisation runs, with the socket it was asked for.
+    QHash<QString, const QWebSocket *> _authorizing;
     QList<std::pair<QString, bool>> _desiredChannels;
 };

@@ -83,6 +83,8 @@ public:
     bool connects = true;
     bool failConnect = false;
     bool failSubscribe = false;
+    // Channels whose subscription fails as a lost connection would.
+    QStringList failingChannels;
     QString lastToken;
     QStringList subscriptions;
 
@@ -91,6 +93,9 @@ private:
     {
         if (failSubscribe) {
             throw ApiException(QStringLiteral("Unable to authorize realtime channel ") + channel);
+        }
+        if (failingChannels.contains(channel)) {
+            throw TransportError(QStringLiteral("Connection refused: ") + channel);
         }
         subscriptions.append(channel);
         co_return;

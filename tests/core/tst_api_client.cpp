@@ -25,11 +25,19 @@ class HeldSecureStore : public QObject, public MemorySecureStore
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        // A keyring that answered before a later change, its answer arriving after it.
+        const std::optional<QString> before =
+            values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
         auto opening = qCoro(this, &HeldSecureStore::opened);
         co_await std::move(opening);
+        if (answersFromBefore) {
+            co_return before;
+        }
         QCoro::Task<std::optional<QString>> reading = MemorySecureStore::read(key);
         co_return co_await std::move(reading);
     }
+
+    bool answersFromBefore = false;
 
 Q_SIGNALS:
     void opened();
@@ -81,6 +89,8 @@ private Q_SLOTS:
     void getBytesKeepsTheTokenToTheApiOrigin();
     void getBytesFollowsRedirectsWithoutTheToken();
     void tokenOperations();
+    void signOutDuringASwapLeavesNoToken_data();
+    void signOutDuringASwapLeavesNoToken();
     void tokenWritesFailLikeTheStore();
     void signInAndSignOutForgetTheAdminToken();
     void sessionInMemoryWritesNoToken();
@@ -519,6 +529,34 @@ void TestApiClient::tokenOperations()
     await(api->clearToken());
     QVERIFY(!api->token());
     QVERIFY(store->values.isEmpty());
+}
+
+void TestApiClient::signOutDuringASwapLeavesNoToken_data()
+{
+    QTest::addColumn<bool>("ending");
+    QTest::newRow("return to the administrator") << true;
+    QTest::newRow("impersonating") << false;
+}
+
+void TestApiClient::signOutDuringASwapLeavesNoToken()
+{
+    QFETCH(bool, ending);
+    HeldSecureStore held;
+    held.answersFromBefore = true;
+    ApiClient client(server->baseUrl(), &held);
+    await(client.saveToken(ending ? "user" : "admin"));
+    if (ending) {
+        held.values.insert("admin_jwt", "admin");
+    }
+    // The swap waits for the keyring's answer while the sign-out clears the tokens.
+    QCoro::Task<void> swapping =
+        ending ? withoutValue(client.endImpersonation()) : client.beginImpersonation("user");
+    QCoro::Task<void> clearing = client.clearToken();
+    Q_EMIT held.opened();
+    await(std::move(clearing));
+    await(std::move(swapping));
+    QVERIFY2(held.values.isEmpty(), qPrintable(QStringList(held.values.keys()).join(", ")));
+    QVERIFY(!client.token());
 }
 
 void TestApiClient::tokenWritesFailLikeTheStore()

@@ -505,13 +505,20 @@ void TestAppStateChats::subscribeFailureStillCompletesTheLoad()
 {
     QVERIFY(f->realtime.subscriptions.contains(QStringLiteral("private-chat.401")));
     f->realtime.failSubscribe = true;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^Unable to subscribe the realtime channels: .+")));
+    // Each channel fails on its own: the board's, the user's and the one chat's.
+    const auto expectFailures = [] {
+        for (int i = 0; i < 3; ++i) {
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral(
+                    "^Unable to subscribe a realtime channel: Unable to authorize .+")));
+        }
+    };
+    expectFailures();
     loadChats(R"({"data": [{"id": 8, "unread_count": 3}]})");
     QCOMPARE(chatIds(f->state->chats()), QList<qint64>{8});
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^Unable to subscribe the realtime channels: .+")));
+    expectFailures();
     QSignalSpy changed(f->state.get(), &AppState::changed);
     await(f->state->refreshChats());
     QCOMPARE(f->desktop.badges, QList<qint64>{1});

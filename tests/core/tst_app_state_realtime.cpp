@@ -90,6 +90,8 @@ private Q_SLOTS:
     void reservationForgetsTheOldest();
     void notificationCreated();
     void reconnectCatchesUp();
+    void failedChannelIsSkippedAndAskedAgain();
+    void reconnectSyncsAFewChatsAtATime();
 };
 
 void TstAppStateRealtime::dispatch_data()
@@ -469,6 +471,76 @@ void TstAppStateRealtime::reconnectCatchesUp()
     f.clearLogs();
     QVERIFY(!TestSupport::failureOf(f.realtime.reconnect()).isEmpty());
     QCOMPARE(f.count("GET", "/loads"), 0);
+}
+
+void TstAppStateRealtime::failedChannelIsSkippedAndAskedAgain()
+{
+    Fixture f;
+    f.server.mergeSeed(QStringLiteral("demo_chats"));
+    f.startSignedIn(kMe);
+    const ChatRooms &chats = f.state->chats();
+    QVERIFY(chats.size() >= 5);
+    QStringList every{QStringLiteral("public-exchange-board"), QStringLiteral("private-user.1")};
+    for (const ChatRoom &chat : chats) {
+        every.append(QStringLiteral("private-chat.%1").arg(chat.id));
+    }
+    const QString middle = QStringLiteral("private-chat.%1").arg(chats.at(chats.size() / 2).id);
+    f.realtime.failingChannels = {middle};
+    f.realtime.subscriptions.clear();
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Unable to subscribe a realtime channel: "
+                                                   "Connection refused: ") +
+                                    middle));
+    TestSupport::await(f.state->refreshAll());
+    // Every other channel, the chats after the failed one included.
+    QStringList expected = every;
+    expected.removeAll(middle);
+    QStringList subscribed = f.realtime.subscriptions;
+    subscribed.sort();
+    expected.sort();
+    QCOMPARE(subscribed, expected);
+
+    // The next refresh that lists the chat asks for its channel again.
+    f.realtime.failingChannels.clear();
+    f.realtime.subscriptions.clear();
+    TestSupport::await(f.state->refreshAll());
+    QVERIFY(f.realtime.subscriptions.contains(middle));
+}
+
+void TstAppStateRealtime::reconnectSyncsAFewChatsAtATime()
+{
+    Fixture f;
+    // Forty chats of user 1 with user 2, each with one message.
+    for (qint64 id = 900; id < 940; ++id) {
+        f.server.collection("chat_rooms")
+            .push_back(json::object{{"id", id}, {"participant_ids", json::array{1, 2}}});
+    }
+    f.startSignedIn(kMe);
+    QVERIFY(f.state->chats().size() >= 40);
+    // The client queues what the server has not been sent yet, so what is in flight is
+    // counted at the client: its sync requests not yet finished, each time one arrives.
+    int most = 0;
+    int syncs = 0;
+    QObject::connect(&f.server, &DevServer::requestLogged, [&](const QString &m, const QString &p) {
+        if (m != QLatin1String("GET") || !p.startsWith(QLatin1String("/api/chats/"))) {
+            return;
+        }
+        ++syncs;
+        int open = 0;
+        for (const QNetworkReply *reply : f.api->client()->findChildren<QNetworkReply *>()) {
+            open += !reply->isFinished() && reply->url().path().startsWith(p.left(11)) ? 1 : 0;
+        }
+        most = std::max(most, open);
+    });
+    f.server.replyDelay = [](const DevRequest &r) {
+        return r.path.startsWith(QLatin1String("/api/chats/")) ? 10 : 0;
+    };
+
+    TestSupport::await(f.realtime.reconnect());
+
+    QCOMPARE(syncs, int(f.state->chats().size()));
+    QVERIFY2(most > 1 && most <= 8, qPrintable(QString::number(most)));
 }
 
 VARNEL_TEST_MAIN(TstAppStateRealtime)

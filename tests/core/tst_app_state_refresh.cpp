@@ -338,8 +338,11 @@ void TestAppStateRefresh::subscribeFailureIsLogged()
     QVERIFY(f->state->realtime().connected());
     f->realtime.failSubscribe = true;
     f->desktop.badges.clear();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^Unable to subscribe the realtime channels: ")));
+    // Each channel fails on its own: the board's, the user's and one per chat.
+    for (qsizetype i = 0; i < f->state->chats().size() + 2; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Unable to subscribe a realtime channel: ")));
+    }
     QSignalSpy changed(f->state.get(), &AppState::changed);
 
     QCOMPARE(failureOf(f->state->refreshAll()), QString());

@@ -68,6 +68,9 @@ private Q_SLOTS:
     void signInForgetsAnEarlierSessionsAdminToken();
     void sessionInMemoryStaysInMemoryThroughImpersonation();
     void impersonationErrors();
+    void signOutDuringReturnToAdmin();
+    void returnToAdminWhoseRefreshFails_data();
+    void returnToAdminWhoseRefreshFails();
 
     void deviceIdFormAndPersistence();
     void otpRequestStateReading_data();
@@ -721,6 +724,88 @@ void TestAppStateSession::impersonationErrors()
     QVERIFY(f->log.contains(QStringLiteral("realtime disconnect")));
     QCOMPARE(f->secure.values.value(kJwt), adminToken);
     QCOMPARE(f->state->user()->id, 3);
+}
+
+void TestAppStateSession::signOutDuringReturnToAdmin()
+{
+    f->startSignedIn(3);
+    await(f->state->beginImpersonation(impersonationAnswer()));
+    // The end request is answered while the sign-out's own request still runs.
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/impersonation/end"),
+                            delayed(DevReply::json(boost::json::object()), 100));
+    f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"),
+                            delayed(DevReply::json(boost::json::object()), 400));
+    f->clearLogs();
+
+    QCoro::Task<void> returning = f->state->endImpersonation();
+    QTRY_COMPARE(f->count("POST", "/auth/impersonation/end"), 1);
+    QCoro::Task<void> signingOut = f->state->logout();
+    await(std::move(signingOut));
+    await(std::move(returning));
+    settle(*f);
+
+    QVERIFY2(f->secure.values.isEmpty(),
+             qPrintable(QStringList(f->secure.values.keys()).join(", ")));
+    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->user());
+    QVERIFY(!f->state->impersonation());
+    // Nothing of the administrator's session started after the sign-out began.
+    QVERIFY(!f->realtime.connected());
+    QVERIFY2(!f->log.contains(QStringLiteral("realtime connect")), qPrintable(f->log.join(", ")));
+    QCOMPARE(f->count("GET", "/me"), 0);
+}
+
+void TestAppStateSession::returnToAdminWhoseRefreshFails_data()
+{
+    QTest::addColumn<QString>("failing"); // the route that fails
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the full refresh") << "/api/dashboard"
+                                      << "accepted, refresh failed: Dashboard unavailable";
+    QTest::newRow("the administrator's user too")
+        << "/api/me"
+        << "accepted, refresh failed: Dashboard unavailable";
+}
+
+void TestAppStateSession::returnToAdminWhoseRefreshFails()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, expected);
+    f->startSignedIn(3);
+    const QString adminToken = *f->state->api().token();
+    await(f->state->beginImpersonation(impersonationAnswer()));
+    QCOMPARE(f->state->user()->id, 2);
+    QVERIFY(!f->state->chats().isEmpty());
+    QVERIFY(!f->state->notifications().isEmpty());
+    f->server.overrideRoute(QStringLiteral("GET"), failing,
+                            DevReply::error(503, QStringLiteral("Dashboard unavailable")));
+    f->clearLogs();
+    f->desktop.badges.clear();
+
+    QCOMPARE(outcomeOf(f->state->endImpersonation()), expected);
+
+    // Returned: the administrator's token, the administrator's user, nothing of user 2's.
+    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(f->secure.values.value(kJwt), adminToken);
+    QVERIFY(!f->state->impersonation());
+    QCOMPARE(f->state->user()->id, 3);
+    QCOMPARE(f->state->user()->name, QStringLiteral("Elira Hoxha"));
+    QVERIFY(f->state->chats().isEmpty());
+    QVERIFY(f->state->notifications().isEmpty());
+    QCOMPARE(f->state->unreadNotificationCount(), 0);
+    QVERIFY(f->state->loads().isEmpty() && f->state->vehicles().isEmpty());
+    QVERIFY(f->state->savedLoadFilters().isEmpty() && f->state->blockedUsers().isEmpty());
+    QCOMPARE(f->desktop.badges, QList<qint64>{0});
+    // "/me" with the administrator's token came first, and realtime is back with it.
+    const QList<DevRequest> reads = f->server.requestsTo("GET", "/api/me");
+    QVERIFY(!reads.isEmpty());
+    QCOMPARE(reads.first().header("Authorization"), "Bearer " + adminToken.toUtf8());
+    const qsizetype ended = f->log.indexOf(QStringLiteral("POST /api/auth/impersonation/end"));
+    QVERIFY(ended >= 0);
+    const QStringList after = f->log.mid(ended + 1).filter(QRegularExpression("^GET "));
+    QVERIFY(!after.isEmpty());
+    QCOMPARE(after.first(), QStringLiteral("GET /api/me"));
+    QVERIFY(f->realtime.connected());
+    QCOMPARE(f->realtime.lastToken, adminToken);
 }
 
 void TestAppStateSession::deviceIdFormAndPersistence()

@@ -6,11 +6,15 @@
 #include "core/notification_sound_service.h"
 #include "core/websocket_realtime_service.h"
 #include "devserver/dev_server.h"
+#include "devserver/realtime_endpoint.h"
 #include "platform/key_value_store.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -38,7 +42,8 @@ struct Client
     std::unique_ptr<WebSocketRealtimeService> realtime;
     std::unique_ptr<AppState> state;
 
-    Client(DevServer &server, qint64 userId)
+    // Signed in at once unless `start` is false (then start() signs in).
+    Client(DevServer &server, qint64 userId, bool start = true) : _server(server), _userId(userId)
     {
         RealtimeSettings settings;
         settings.apiBaseUrl = server.baseUrl();
@@ -46,6 +51,7 @@ struct Client
         settings.port = server.port();
         settings.scheme = QStringLiteral("ws");
         settings.readyTimeout = std::chrono::milliseconds(3000);
+        settings.reconnectUnit = std::chrono::milliseconds(20);
         realtime = std::make_unique<WebSocketRealtimeService>(settings);
         api = std::make_unique<ApiClient>(server.baseUrl(), &secure);
         AppStatePlatform platform;
@@ -53,7 +59,14 @@ struct Client
         platform.passkeys = &passkeys;
         platform.sounds = &sounds;
         state = std::make_unique<AppState>(api.get(), &push, realtime.get(), platform);
-        secure.values.insert(QStringLiteral("jwt"), server.issueToken(userId));
+        if (start) {
+            this->start();
+        }
+    }
+
+    void start()
+    {
+        secure.values.insert(QStringLiteral("jwt"), _server.issueToken(_userId));
         TestSupport::await(state->bootstrap());
     }
 
@@ -73,7 +86,28 @@ struct Client
         return room && std::any_of(room->messages.begin(), room->messages.end(),
                                    [&](const ChatMessage &m) { return m.body == body; });
     }
+
+    // The channel authorisations the realtime client has not had answered yet.
+    int authorisationsOpen() const
+    {
+        int open = 0;
+        for (const QNetworkReply *reply : realtime->findChildren<QNetworkReply *>()) {
+            open += reply->isFinished() ? 0 : 1;
+        }
+        return open;
+    }
+
+private:
+    DevServer &_server;
+    qint64 _userId;
 };
+
+DevReply delayedAuth(int ms)
+{
+    DevReply reply = DevReply::json(boost::json::object{{"auth", "stalled"}});
+    reply.delayMs = ms;
+    return reply;
+}
 
 } // namespace
 
@@ -89,7 +123,9 @@ private Q_SLOTS:
         server.start(0);
         Client arben(server, 1);
         Client miriam(server, 2);
-        QTRY_VERIFY(arben.realtime->connected() && miriam.realtime->connected());
+        // The sessions subscribe their channels behind the start: both listen to the chat.
+        const QString channel = QStringLiteral("private-chat.%1").arg(kChat);
+        QTRY_COMPARE(server.realtime().subscribers(channel).size(), 2);
         QVERIFY(arben.chat(kChat) && miriam.chat(kChat));
         const qint64 unreadBefore = arben.chat(kChat)->unreadCount;
 
@@ -108,6 +144,133 @@ private Q_SLOTS:
 
         TestSupport::await(miriam.state->sendTyping(kChat, false));
         QTRY_VERIFY(arben.state->typingNamesForChat(kChat).isEmpty());
+    }
+
+    void startUpDoesNotWaitForRealtime()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        server.start(0);
+        // The channel authorisations stall: the session starts all the same.
+        int authAnswered = 0;
+        QObject::connect(&server, &DevServer::delayedReplySent,
+                         [&](const QString &, const QString &path) {
+                             authAnswered += path == QLatin1String("/broadcasting/auth") ? 1 : 0;
+                         });
+        server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"),
+                             delayedAuth(60000));
+        Client arben(server, 1);
+        QVERIFY(arben.state->bootstrapped());
+        QVERIFY(arben.state->user());
+        QVERIFY(!arben.state->loads().isEmpty());
+        QVERIFY(!arben.state->chats().isEmpty());
+        QVERIFY(!arben.state->awaitingFirstRefresh());
+        QCOMPARE(authAnswered, 0);
+        // Realtime connects behind the session and asks for its channels.
+        QTRY_VERIFY(!server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))
+                         .isEmpty());
+    }
+
+    void channelsAreAuthorisedAFewAtATime()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        for (qint64 id = 900; id < 940; ++id) {
+            server.collection("chat_rooms")
+                .push_back(
+                    boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
+        }
+        server.start(0);
+        server.replyDelay = [](const DevRequest &r) {
+            return r.path == QLatin1String("/broadcasting/auth") ? 10 : 0;
+        };
+        Client arben(server, 1, false);
+        int most = 0;
+        QObject::connect(&server, &DevServer::requestLogged,
+                         [&](const QString &, const QString &path) {
+                             if (path == QLatin1String("/broadcasting/auth")) {
+                                 most = std::max(most, arben.authorisationsOpen());
+                             }
+                         });
+        arben.start();
+        QVERIFY(arben.state->chats().size() >= 40);
+        // The board's, the user's and one per chat.
+        const qsizetype channels = arben.state->chats().size() + 2;
+        QTRY_COMPARE(arben.realtime->subscribedChannels().size(), channels);
+        QVERIFY2(most > 1 && most <= 8, qPrintable(QString::number(most)));
+
+        // The replay on the socket that replaces a dropped one, too.
+        most = 0;
+        const QString first = *arben.realtime->socketId();
+        server.realtime().drop(first);
+        QTRY_VERIFY(arben.realtime->connected() && arben.realtime->socketId() != first);
+        QCOMPARE(arben.realtime->subscribedChannels().size(), channels);
+        QVERIFY2(most > 1 && most <= 8, qPrintable(QString::number(most)));
+    }
+
+    void aRefusedChannelDoesNotCutTheLaterChatsOff()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        server.mergeSeed(QStringLiteral("demo_chats"));
+        server.start(0);
+        // User 1's list holds, in its middle, a chat the server will not let user 1 listen to
+        // (as when the user was taken out of it after the list was read).
+        MemorySecureStore readerStore;
+        ApiClient reader(server.baseUrl(), &readerStore);
+        TestSupport::await(reader.saveToken(server.issueToken(1)));
+        Json::Object list = TestSupport::await(reader.get(QStringLiteral("/chats")));
+        TestSupport::await(reader.saveToken(server.issueToken(2)));
+        const Json::Object others = TestSupport::await(reader.get(QStringLiteral("/chats")));
+        boost::json::array &rooms = list.at("data").as_array();
+        const std::size_t middle = rooms.size() / 2;
+        QVERIFY(middle >= 1);
+        for (const boost::json::value &room : others.at("data").as_array()) {
+            if (room.as_object().at("id").as_int64() == 402) {
+                rooms.insert(rooms.begin() + std::ptrdiff_t(middle), room);
+            }
+        }
+        QCOMPARE(rooms.at(middle).as_object().at("id").as_int64(), 402);
+        const qint64 later = rooms.at(middle + 1).as_object().at("id").as_int64();
+        qint64 peerId = 0;
+        for (const boost::json::value &id :
+             server.findById("chat_rooms", later)->at("participant_ids").as_array()) {
+            peerId = id.as_int64() != 1 ? id.as_int64() : peerId;
+        }
+        server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"),
+                             DevReply::json(list));
+        // Authorisations user 1 asked for.
+        const auto authAsked = [&](qint64 chatId) {
+            const QByteArray channel = "channel_name=private-chat." + QByteArray::number(chatId);
+            int n = 0;
+            for (const DevRequest &r :
+                 server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))) {
+                n += r.userId == 1 && r.body.contains(channel) ? 1 : 0;
+            }
+            return n;
+        };
+        // Each pass over the list logs the refusal; how many passes the realtime events cause
+        // is theirs to decide, so this test does not count the lines (the store's tests do).
+        QLoggingCategory::setFilterRules(QStringLiteral("varnel.store.warning=false"));
+        const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+
+        Client arben(server, 1);
+        const QString laterChannel = QStringLiteral("private-chat.%1").arg(later);
+        QTRY_VERIFY(arben.realtime->subscribedChannels().contains(laterChannel));
+        QVERIFY(!arben.realtime->subscribedChannels().contains(QStringLiteral("private-chat.402")));
+        QVERIFY(authAsked(402) >= 1);
+
+        // A message in the chat after the refused one arrives live.
+        Client peer(server, peerId);
+        const QString body = QStringLiteral("Customs papers are ready.");
+        TestSupport::await(peer.state->sendMessage(later, body));
+        QTRY_VERIFY(arben.holds(later, body));
+
+        // A refresh asks for the refused channel again, not for the ones already subscribed.
+        const int refusedBefore = authAsked(402);
+        TestSupport::await(arben.state->refreshAll());
+        QTRY_VERIFY(authAsked(402) > refusedBefore);
+        QCOMPARE(authAsked(later), 1);
     }
 };
 

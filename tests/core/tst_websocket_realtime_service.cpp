@@ -469,10 +469,12 @@ void TestWebSocketRealtimeService::channelsAskedForBeforeConnectAreSentOnOpen()
     QCOMPARE(service->subscribedChannels(),
              (QStringList{"private-chat.5", "public-exchange-board"}));
     QVERIFY(clientFramesArrived(socketId));
+    // The replay runs a few channels at once: a public channel needs no authorisation, so
+    // its frame may go out before that of a private one asked for earlier.
     const QStringList frames = subscribeFramesOf(socketId);
     QCOMPARE(frames.size(), 2);
-    QVERIFY(frames.at(0).contains(QLatin1String("private-chat.5")));
-    QVERIFY(frames.at(1).contains(QLatin1String("public-exchange-board")));
+    QCOMPARE(frames.filter(QLatin1String("private-chat.5")).size(), 1);
+    QCOMPARE(frames.filter(QLatin1String("public-exchange-board")).size(), 1);
     QCOMPARE(reconnects, 0);
 }
 

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void bannerTexts();
     void returnToAdmin();
     void returnToAdminFailure();
+    void returnToAdminWhoseRefreshFails();
     void createPostSheet();
     void railPostingButtons();
     void screenshots();
@@ -627,6 +628,24 @@ void TestAppShell::returnToAdminFailure()
     SnackBar *snack = OverlayHost::of(s.get())->currentSnackBar();
     QVERIFY(snack);
     QCOMPARE(snack->text(), QStringLiteral("The admin session could not be restored."));
+}
+
+void TestAppShell::returnToAdminWhoseRefreshFails()
+{
+    auto s = makeShell(3, 1500);
+    impersonate(2);
+    fx->server.overrideRoute("GET", "/api/dashboard",
+                             DevReply::error(503, QStringLiteral("Dashboard unavailable")));
+    click("return-to-admin");
+    // The return is done, the banner goes; the failed refresh shows on its own.
+    QTRY_VERIFY(!fx->state->impersonation());
+    QTRY_VERIFY(!s->banner()->isVisible());
+    QCOMPARE(fx->state->user()->name, QStringLiteral("Elira Hoxha"));
+    QVERIFY(fx->state->chats().isEmpty());
+    QTRY_VERIFY(OverlayHost::of(s.get())->currentSnackBar());
+    QCOMPARE(OverlayHost::of(s.get())->currentSnackBar()->text(),
+             QStringLiteral("Dashboard unavailable"));
+    QVERIFY(s->banner()->returnButton()->isEnabled());
 }
 
 void TestAppShell::createPostSheet()

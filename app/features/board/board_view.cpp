@@ -9,6 +9,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/circular_progress.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/segmented_button.h"
@@ -139,6 +140,10 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     _emptyText->setAlignment(Qt::AlignCenter);
     _emptyText->setWordWrap(true);
     bandLayout->addWidget(_emptyText);
+    _loadingBand = new CircularProgress(28, 2.4, _emptyBand);
+    _loadingBand->setObjectName(QStringLiteral("boardLoading"));
+    _loadingBand->hide();
+    bandLayout->addWidget(_loadingBand, 0, Qt::AlignCenter);
 
     _list = new VirtualList(this);
     _list->setObjectName(QStringLiteral("boardCards"));
@@ -212,6 +217,10 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
         _emptyWide->setAlignment(Qt::AlignCenter);
         _emptyWide->setWordWrap(true);
         column->addWidget(_emptyWide, 1);
+        _loadingWide = new CircularProgress(28, 2.4, this);
+        _loadingWide->setObjectName(QStringLiteral("boardLoading"));
+        _loadingWide->hide();
+        column->addWidget(_loadingWide, 1, Qt::AlignCenter);
         _list->setSpacing(10);
         _list->setPadding(0, 16);
         column->addWidget(_list, 1);
@@ -291,6 +300,11 @@ void BoardView::_retranslate()
                                                   : t.noVehiclesMatchFilters());
     if (_emptyWide) {
         _emptyWide->setText(_emptyText->fullText());
+    }
+    for (CircularProgress *loading : {_loadingBand, _loadingWide}) {
+        if (loading) {
+            loading->setAccessibleName(t.loadingLists());
+        }
     }
     _syncHeader();
     _syncFlags();
@@ -443,6 +457,7 @@ void BoardView::_onStore()
         _list->rebindVisibleRows();
     }
     _reloadCards();
+    _syncLoading();
     if (_state.statsVisible() && (_chatsRevision != store.chatsRevision())) {
         _syncStats();
     }
@@ -484,14 +499,26 @@ void BoardView::_reloadCards(bool force)
         }
     }
     if (_emptyWide) {
-        _emptyWide->setVisible(_rows.empty());
         _list->setVisible(!_rows.empty());
     }
+    _syncLoading();
     _list->reload();
     _syncHeader();
     if (_state.statsVisible()) {
         _syncStats();
     }
+}
+
+void BoardView::_syncLoading()
+{
+    const bool empty = _rows.empty();
+    const bool loading = empty && _state.store().awaitingFirstRefresh();
+    if (_emptyWide) {
+        _emptyWide->setVisible(empty && !loading);
+        _loadingWide->setVisible(loading);
+    }
+    _emptyText->setVisible(!loading);
+    _loadingBand->setVisible(loading);
 }
 
 void BoardView::resizeEvent(QResizeEvent *event)

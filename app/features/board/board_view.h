@@ -17,6 +17,7 @@
 class BannerPlaceholder;
 class BoardFiltersPanel;
 class BoardState;
+class CircularProgress;
 class Button;
 class Icon;
 class QStackedWidget;
@@ -87,6 +88,7 @@ private:
     void _onStore();
     void _reloadCards(bool force = false);
     void _syncHeader();
+    void _syncLoading();
     void _syncFlags();
     void _fadeInFilters();
     void _syncStats();
@@ -125,6 +127,9 @@ private:
     QWidget *_emptyBand;
     TextLabel *_emptyText;
     TextLabel *_emptyWide = nullptr;
+    // In place of the empty text until the session's first refresh has brought the lists.
+    CircularProgress *_loadingBand;
+    CircularProgress *_loadingWide = nullptr;
 
     // What the list shows.
     std::vector<int> _rows;

@@ -88,6 +88,12 @@ bool ConversationList::updateChats(const ChatRooms &chats)
         setChats(chats);
         return true;
     }
+    if (chats.isEmpty()) {
+        // Still empty, but perhaps no longer loading.
+        _chats = chats;
+        _updateEmpty();
+        return false;
+    }
     // Only the tiles of chats that changed are bound again: an unchanged chat is the very
     // record shown.
     ChatRooms before = std::exchange(_chats, chats);
@@ -108,6 +114,10 @@ void ConversationList::refreshRows()
 
 QString ConversationList::emptyText() const
 {
+    // Until the session's first refresh has brought the list, it is loading, not empty.
+    if (_state.awaitingFirstRefresh()) {
+        return AppLocalizations::current().loadingLists();
+    }
     return ChatList::emptyText(_state.chatSearch(), AppLocalizations::current());
 }
 

@@ -337,8 +337,10 @@ void MyPostsScreen::_rebuild()
     _statusField->setOptions(options);
     _statusField->setValue(selectedFilterValue());
 
-    _wideProgress->setVisible(_wide && _loading);
-    _narrowProgress->setVisible(!_wide && _loading);
+    // Until the session's first refresh has ended the lists are loading, not empty.
+    const bool loading = _loading || _state.awaitingFirstRefresh();
+    _wideProgress->setVisible(_wide && loading);
+    _narrowProgress->setVisible(!_wide && loading);
     _mobileRefresh->setEnabled(!_loading);
 
     const QString status = _tabIndex == 0 ? _loadStatus : _vehicleStatus;
@@ -359,7 +361,7 @@ void MyPostsScreen::_rebuild()
 
     for (int i = 0; i < 2; ++i) {
         MyPostsPage::EmptyState empty;
-        empty.loading = _loading;
+        empty.loading = loading;
         empty.error = _error;
         empty.wide = _wide;
         empty.kindLabel = i == 0 ? l10n.loads() : l10n.vehicles();

@@ -122,6 +122,8 @@ private slots:
     void bannerLinks_data();
     void bannerLinks();
     void typingRefiltersAndCounts();
+    void loadingUntilTheFirstRefresh_data();
+    void loadingUntilTheFirstRefresh();
     void savingAFilter();
     void applyingAndDeletingSavedFilters();
     void postedLoadAppearsByItself();
@@ -547,6 +549,56 @@ void TstDiruzadaScreen::typingRefiltersAndCounts()
     QCOMPARE(s->boardState().filterRuns(), runs + 1);
 }
 
+void TstDiruzadaScreen::loadingUntilTheFirstRefresh_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1200;
+    QTest::newRow("pager") << 700;
+}
+
+void TstDiruzadaScreen::loadingUntilTheFirstRefresh()
+{
+    QFETCH(int, width);
+    Fixture f;
+    // As after a QR sign-in: the user is in, the full refresh's lists are still on their way.
+    f.server.replyDelay = [](const DevRequest &r) {
+        return r.path == QLatin1String("/api/loads") ? 300 : 0;
+    };
+    f.secure.values.insert(QStringLiteral("jwt"), f.server.issueToken(1));
+    QCoro::Task<void> starting = f.state->bootstrap();
+    QTRY_VERIFY(f.state->user());
+    Screen s(f, width);
+    BoardView *board = s.board(BoardMode::loads);
+    QCoreApplication::processEvents();
+    const auto visibleNamed = [&](const QString &name) {
+        for (QWidget *w : board->findChildren<QWidget *>(name)) {
+            if (w->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(f.state->awaitingFirstRefresh());
+    QVERIFY(visibleNamed(QStringLiteral("boardLoading")));
+    QVERIFY(!visibleNamed(QStringLiteral("emptyMessage")));
+    auto *loading = board->findChild<QWidget *>(QStringLiteral("boardLoading"));
+    QCOMPARE(loading->accessibleName(), QStringLiteral("Loading…"));
+
+    TestSupport::await(std::move(starting));
+    QCoreApplication::processEvents();
+    QVERIFY(!f.state->awaitingFirstRefresh());
+    QVERIFY(!visibleNamed(QStringLiteral("boardLoading")));
+    QVERIFY(board->shownCount() > 0);
+
+    // Filtered down to nothing after the refresh: the empty text, not the loading state.
+    if (width >= 1080) {
+        auto *search = board->findChild<TextField *>(QStringLiteral("boardSearch"));
+        QTest::keyClicks(search->lineEdit(), QStringLiteral("zzz"));
+        QVERIFY(visibleNamed(QStringLiteral("emptyMessage")));
+        QVERIFY(!visibleNamed(QStringLiteral("boardLoading")));
+    }
+}
+
 void TstDiruzadaScreen::savingAFilter()
 {
     Fixture f;
@@ -751,6 +803,10 @@ void TstDiruzadaScreen::screenshotsBoard_data()
                                              << "";
     QTest::newRow("narrow-filters") << 700 << false << false << "en"
                                     << "filters";
+    QTest::newRow("middle-loading") << 1200 << false << false << "en"
+                                    << "loading";
+    QTest::newRow("narrow-loading-dark") << 700 << false << true << "en"
+                                         << "loading";
 }
 
 void TstDiruzadaScreen::screenshotsBoard()
@@ -763,7 +819,18 @@ void TstDiruzadaScreen::screenshotsBoard()
     Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
     LocalizationScope::instance().setLanguage(language);
     Fixture f;
-    f.startSignedIn(2);
+    std::optional<QCoro::Task<void>> starting;
+    if (extra == QLatin1String("loading")) {
+        // Signed in, the first refresh's board still on its way.
+        f.server.replyDelay = [](const DevRequest &r) {
+            return r.path == QLatin1String("/api/loads") ? 300 : 0;
+        };
+        f.secure.values.insert(QStringLiteral("jwt"), f.server.issueToken(2));
+        starting.emplace(f.state->bootstrap());
+        QTRY_VERIFY(f.state->user());
+    } else {
+        f.startSignedIn(2);
+    }
     Screen s(f, width);
     if (vehicles) {
         s->setModeValue(BoardMode::vehicles);
@@ -805,6 +872,9 @@ void TstDiruzadaScreen::screenshotsBoard()
     VARNEL_SCREENSHOT(
         *s.screen,
         QStringLiteral("diruzada-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    if (starting) {
+        TestSupport::await(std::move(*starting));
+    }
 }
 
 VARNEL_TEST_MAIN(TstDiruzadaScreen)

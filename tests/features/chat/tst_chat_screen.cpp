@@ -288,6 +288,34 @@ private slots:
         QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("No matching chats"));
     }
 
+    void loadingUntilTheFirstRefresh_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1500, 900);
+        QTest::newRow("narrow") << QSize(700, 900);
+    }
+
+    void loadingUntilTheFirstRefresh()
+    {
+        QFETCH(QSize, size);
+        Fixture f;
+        // As after a QR sign-in: the user is in, the chat list is still on its way.
+        f.server.replyDelay = [](const DevRequest &r) {
+            return r.path == QLatin1String("/api/chats") ? 300 : 0;
+        };
+        f.secure.values.insert(QStringLiteral("jwt"), f.server.issueToken(4));
+        QCoro::Task<void> starting = f.state->bootstrap();
+        QTRY_VERIFY(f.state->user());
+        Screen s(f, size);
+        QVERIFY(s.list()->emptyLabel());
+        QCOMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("Loading…"));
+        QVERIFY(s.list()->emptyLabel()->isVisible());
+
+        TestSupport::await(std::move(starting));
+        QTRY_COMPARE(s.list()->emptyLabel()->fullText(), QStringLiteral("No chats yet"));
+        QVERIFY(s.list()->emptyLabel()->isVisible());
+    }
+
     void noChatsYet()
     {
         Fixture f;

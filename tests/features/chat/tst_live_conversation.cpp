@@ -8,6 +8,7 @@
 #include "core/notification_sound_service.h"
 #include "core/websocket_realtime_service.h"
 #include "devserver/dev_server.h"
+#include "devserver/realtime_endpoint.h"
 #include "features/chat/conversation_bars.h"
 #include "features/chat/conversation_pane.h"
 #include "features/chat/message_bubble.h"
@@ -104,7 +105,9 @@ private Q_SLOTS:
         server.start(0);
         Client arben(server, 1);
         Client miriam(server, 2);
-        QTRY_VERIFY(arben.realtime->connected() && miriam.realtime->connected());
+        // The sessions subscribe their channels behind the start: both listen to the chat.
+        const QString channel = QStringLiteral("private-chat.%1").arg(kChat);
+        QTRY_COMPARE(server.realtime().subscribers(channel).size(), 2);
         QVERIFY(QTest::qWaitForWindowExposed(&miriam.window));
         const QString starter = miriam.pane->contextBox()->secondLine();
 

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void actionFailureIsShown();
     void editOpensTheDialogThenRefreshes();
     void overlappingRefreshesOnlyLatestApplies();
+    void loadingUntilTheFirstRefresh();
     void failedRefresh_data();
     void failedRefresh();
     void narrowWheelCommitsTheSettledEntry();
@@ -539,6 +540,34 @@ void TestMyPostsScreen::overlappingRefreshesOnlyLatestApplies()
     settle(*fx);
     QCOMPARE(fx->state->myLoads().first().status, QStringLiteral("completed"));
     QVERIFY(!screen->isLoading());
+    fx->server.replyDelay = {};
+}
+
+void TestMyPostsScreen::loadingUntilTheFirstRefresh()
+{
+    // As after a QR sign-in of a user without posts: the screen's own lists are in, the
+    // session's full refresh is still on its way.
+    fx = std::make_unique<Fixture>();
+    fx->server.replyDelay = [](const DevRequest &r) {
+        return r.path == QLatin1String("/api/dashboard") ? 400 : 0;
+    };
+    fx->secure.values.insert(QStringLiteral("jwt"), fx->server.issueToken(3));
+    QCoro::Task<void> starting = fx->state->bootstrap();
+    QTRY_VERIFY(fx->state->user());
+    screen = std::make_unique<MyPostsScreen>(*fx->state, [] {});
+    screen->resize(1500, 900);
+    screen->show();
+    QTRY_VERIFY(!screen->isLoading());
+    QVERIFY(fx->state->awaitingFirstRefresh());
+    auto *page = screen->findChild<QWidget *>(QStringLiteral("myLoadsPage"));
+    auto *message = page->findChild<TextLabel *>(QStringLiteral("emptyMessage"));
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("wideProgress"))->isVisible());
+
+    TestSupport::await(std::move(starting));
+    QTRY_VERIFY(!screen->findChild<QWidget *>(QStringLiteral("wideProgress"))->isVisible());
+    QVERIFY(fx->state->myLoads().isEmpty());
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->fullText(), QStringLiteral("No posts match these filters."));
     fx->server.replyDelay = {};
 }
 
