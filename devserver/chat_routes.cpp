@@ -465,6 +465,8 @@ void registerChatRoutes(DevServer &server)
         const bool archivedView = r.queryValue(QStringLiteral("archived")) == QLatin1String("1");
         const QString search = r.queryValue(QStringLiteral("search")).trimmed();
         std::vector<json::object> out;
+        const DevData::MessagesByChat byChat = DevData::messagesByChat(server);
+        const std::vector<const json::object *> none;
         for (const json::value &c : server.collection("chat_rooms")) {
             const auto &chat = c.as_object();
             if (!listed(chat.if_contains("participant_ids"), uid) ||
@@ -472,7 +474,9 @@ void registerChatRoutes(DevServer &server)
                 listed(chat.if_contains("archived_by"), uid) != archivedView) {
                 continue;
             }
-            std::optional<json::object> room = chatOut(server, chat, uid);
+            const auto own = byChat.find(DevData::integer(chat, "id").value_or(0));
+            std::optional<json::object> room =
+                chatOut(server, chat, uid, {}, own == byChat.end() ? &none : &own->second);
             if (room && chatMatches(*room, search)) {
                 out.push_back(std::move(*room));
             }

@@ -197,8 +197,19 @@ bool messageVisible(const json::object &chat, const json::object &message, qint6
     return !listed(message.if_contains("deleted_for"), userId);
 }
 
+MessagesByChat messagesByChat(DevServer &server)
+{
+    MessagesByChat byChat;
+    for (const json::value &m : server.collection("messages")) {
+        const json::object &message = m.as_object();
+        byChat[integer(message, "chat_room_id").value_or(0)].push_back(&message);
+    }
+    return byChat;
+}
+
 std::optional<json::object> chatOut(DevServer &server, const json::object &chat, qint64 userId,
-                                    const MessageWindow &window)
+                                    const MessageWindow &window,
+                                    const std::vector<const json::object *> *stored)
 {
     const qint64 id = integer(chat, "id").value_or(0);
     json::object out;
@@ -216,11 +227,17 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     out["participants"] = std::move(participants);
     std::vector<const json::object *> shown;
     QString last;
-    for (const json::value &m : server.collection("messages")) {
-        const json::object &message = m.as_object();
-        if (integer(message, "chat_room_id") != id) {
-            continue;
+    std::vector<const json::object *> own;
+    if (!stored) {
+        for (const json::value &m : server.collection("messages")) {
+            if (integer(m.as_object(), "chat_room_id") == id) {
+                own.push_back(&m.as_object());
+            }
         }
+        stored = &own;
+    }
+    for (const json::object *kept : *stored) {
+        const json::object &message = *kept;
         last = std::max(last, text(message, "created_at"));
         if (!messageVisible(chat, message, userId)) {
             continue;

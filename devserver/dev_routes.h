@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unordered_map>
+#include <vector>
+
 // Each area of the API registers its routes from its own file.
 
 #include <QString>
@@ -75,9 +78,15 @@ struct MessageWindow
 // Whether the participant still sees the message (not cleared or deleted for them).
 bool messageVisible(const boost::json::object &chat, const boost::json::object &message,
                     qint64 userId);
-// A stored chat room as the given participant sees it.
+// The stored messages of each chat room, in their stored order (a list of all chats reads
+// them once instead of once per chat).
+using MessagesByChat = std::unordered_map<qint64, std::vector<const boost::json::object *>>;
+MessagesByChat messagesByChat(DevServer &server);
+// A stored chat room as the given participant sees it; `messages` are the room's own stored
+// messages where the caller has them grouped already.
 std::optional<boost::json::object> chatOut(DevServer &server, const boost::json::object &chat,
-                                           qint64 userId, const MessageWindow &window = {});
+                                           qint64 userId, const MessageWindow &window = {},
+                                           const std::vector<const boost::json::object *> *stored = nullptr);
 bool chatMatches(const boost::json::object &chat, const QString &search);
 // A 422 answer naming the field that was refused.
 DevReply invalid(const QString &key, const QString &message);

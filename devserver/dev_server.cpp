@@ -306,15 +306,36 @@ boost::json::array &DevServer::collection(std::string_view key)
 
 boost::json::object *DevServer::findById(std::string_view key, qint64 id)
 {
-    for (boost::json::value &item : collection(key)) {
-        if (item.is_object()) {
-            const auto *v = item.get_object().if_contains("id");
-            if (v && v->is_int64() && v->get_int64() == id) {
-                return &item.get_object();
+    boost::json::array &list = collection(key);
+    const auto holds = [&list, id](qsizetype position) -> boost::json::object * {
+        if (position < 0 || position >= qsizetype(list.size()) || !list[position].is_object()) {
+            return nullptr;
+        }
+        boost::json::object &item = list[position].get_object();
+        const auto *v = item.if_contains("id");
+        return v && v->is_int64() && v->get_int64() == id ? &item : nullptr;
+    };
+    // At scale a list reply looks several records up for each of its items: positions are
+    // kept per collection, checked on use, and worked out again when they no longer hold
+    // (the routes change the collections in place).
+    QHash<qint64, qsizetype> &positions = _idPositions[std::string(key)];
+    if (const auto it = positions.constFind(id); it != positions.cend()) {
+        if (boost::json::object *item = holds(*it)) {
+            return item;
+        }
+    }
+    positions.clear();
+    for (qsizetype i = qsizetype(list.size()) - 1; i >= 0; --i) {
+        if (list[i].is_object()) {
+            const auto *v = list[i].get_object().if_contains("id");
+            if (v && v->is_int64()) {
+                // Walked from the end, so the first of equal ids is the one kept.
+                positions.insert(v->get_int64(), i);
             }
         }
     }
-    return nullptr;
+    const auto it = positions.constFind(id);
+    return it == positions.cend() ? nullptr : holds(*it);
 }
 
 qint64 DevServer::nextId(std::string_view key)

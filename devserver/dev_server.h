@@ -15,6 +15,8 @@
 #include <boost/json.hpp>
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class QTcpSocket;
 class RealtimeEndpoint;
@@ -164,4 +166,6 @@ private:
     QHash<QString, qint64> _tokens;
     QList<DevRequest> _log;
     quint64 _tokenCounter = 0;
+    // Where each id sits in its collection, for findById (see there).
+    std::unordered_map<std::string, QHash<qint64, qsizetype>> _idPositions;
 };
