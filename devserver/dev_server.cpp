@@ -324,18 +324,24 @@ boost::json::object *DevServer::findById(std::string_view key, qint64 id)
             return item;
         }
     }
-    positions.clear();
-    for (qsizetype i = qsizetype(list.size()) - 1; i >= 0; --i) {
-        if (list[i].is_object()) {
-            const auto *v = list[i].get_object().if_contains("id");
-            if (v && v->is_int64()) {
-                // Walked from the end, so the first of equal ids is the one kept.
-                positions.insert(v->get_int64(), i);
+    // Not where it was kept: looked for as before, and where it is found the positions are
+    // worked out again (an id that is not there costs no more than it did).
+    for (qsizetype i = 0; i < qsizetype(list.size()); ++i) {
+        if (boost::json::object *item = holds(i)) {
+            positions.clear();
+            for (qsizetype j = qsizetype(list.size()) - 1; j >= 0; --j) {
+                if (list[j].is_object()) {
+                    const auto *v = list[j].get_object().if_contains("id");
+                    if (v && v->is_int64()) {
+                        // From the end, so that the first of equal ids is the one kept.
+                        positions.insert(v->get_int64(), j);
+                    }
+                }
             }
+            return item;
         }
     }
-    const auto it = positions.constFind(id);
-    return it == positions.cend() ? nullptr : holds(*it);
+    return nullptr;
 }
 
 qint64 DevServer::nextId(std::string_view key)
