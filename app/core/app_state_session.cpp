@@ -279,6 +279,8 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _impersonation.reset();
     _chatSearch.clear();
     _showArchivedChats = false;
+    // Unsent text is the signed-out user's.
+    _chatComposerTexts.clear();
     _syncWindowsUnreadBadge();
     notify();
 }

@@ -15,6 +15,7 @@
 #include "ui/text_field.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 
 ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const Clock &clock,
                                    QWidget *parent)
@@ -113,7 +114,10 @@ void ConversationPane::setFollowedChat(std::optional<qint64> chatId)
     sync();
 }
 
-ConversationPane::~ConversationPane() = default;
+ConversationPane::~ConversationPane()
+{
+    _state.setChatOnScreen(this, std::nullopt);
+}
 
 void ConversationPane::setKitClock(KitClock *clock)
 {
@@ -163,7 +167,9 @@ void ConversationPane::sync()
     const bool otherChat = !active || !_room || active->id != _room->id;
     _room = std::move(active);
     if (!_room) {
-        _composer.clear();
+        // The composer goes with the chat: one left behind would still send to it.
+        _syncBottom();
+        _reportOnScreen();
         return;
     }
     if (otherChat) {
@@ -183,6 +189,42 @@ void ConversationPane::sync()
     _list->setRoom(*_room);
     _dropVanished();
     _applyListState();
+    _reportOnScreen();
+}
+
+void ConversationPane::_reportOnScreen()
+{
+    const QWidget *top = window();
+    const bool shown = _room && isVisible() && top && !top->isMinimized();
+    _state.setChatOnScreen(this, shown ? std::optional<qint64>(_room->id) : std::nullopt);
+}
+
+void ConversationPane::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    if (window() != _watchedWindow) {
+        if (_watchedWindow) {
+            _watchedWindow->removeEventFilter(this);
+        }
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+    _reportOnScreen();
+}
+
+void ConversationPane::hideEvent(QHideEvent *event)
+{
+    ThemedWidget::hideEvent(event);
+    _reportOnScreen();
+}
+
+bool ConversationPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // A minimised window shows nothing, though its widgets stay visible.
+    if (watched == _watchedWindow && event->type() == QEvent::WindowStateChange) {
+        _reportOnScreen();
+    }
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 void ConversationPane::_dropVanished()
