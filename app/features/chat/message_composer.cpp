@@ -299,6 +299,9 @@ QCoro::Task<void> MessageComposer::send()
     try {
         QCoro::Task<void> sending = state->sendMessage(chat, text, replyId);
         co_await std::move(sending);
+    } catch (const ClientClosedError &) {
+        // The store closes with its client (sign-out, the app quitting): nothing to keep it in.
+        co_return;
     } catch (const std::exception &error) {
         _keepUnsent(self, place, state, chat, original, errorText(error));
         co_return;
@@ -397,6 +400,8 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
         if (self) {
             emit self->sent();
         }
+    } catch (const ClientClosedError &) {
+        // The store closes with its client: nothing to keep the caption in.
     } catch (const std::exception &error) {
         // The caption is kept for the chat, as a failed message is.
         if (!caption.trimmed().isEmpty()) {
