@@ -372,6 +372,10 @@ void ConversationPane::_onAction(const QString &action, const ChatMessage &messa
     if (handler && *handler) {
         (*handler)(message);
     }
+    if (action == QLatin1String("reply") && _composer) {
+        // What is typed next is the reply.
+        _composer->takeFocus();
+    }
 }
 
 #include "moc_conversation_pane.cpp"

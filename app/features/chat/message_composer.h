@@ -54,6 +54,9 @@ public:
     bool isUploading() const { return _uploading; }
     bool typingSent() const { return _typingSent; }
 
+    // The field takes the focus, now and once the event that asked for it has been handled
+    // (a closing menu gives the focus back to its button).
+    void takeFocus() { _keepFocus(); }
     // What the send button does.
     QCoro::Task<void> send();
     // What a kind of the attach menu does: "image", "document" or "voice".

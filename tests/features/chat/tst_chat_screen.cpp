@@ -343,26 +343,28 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("pin") << qint64(404) << "pin"
-                             << "POST"
-                             << "/chats/404/pin"
-                             << "Chat pinned.";
-        QTest::newRow("unpin") << qint64(401) << "pin"
-                               << "DELETE"
-                               << "/chats/401/pin"
-                               << "Chat unpinned.";
-        QTest::newRow("mute") << qint64(404) << "mute"
-                              << "POST"
-                              << "/chats/404/mute"
-                              << "Notifications muted for this chat.";
-        QTest::newRow("unmute") << qint64(405) << "mute"
-                                << "DELETE"
-                                << "/chats/405/mute"
-                                << "Notifications unmuted.";
-        QTest::newRow("mark unread") << qint64(409) << "unread"
-                                     << "POST"
-                                     << "/chats/409/unread"
-                                     << "Chat marked unread.";
+        QTest::addColumn<bool>("reloadFails");
+        struct Row
+        {
+            const char *name;
+            qint64 chat;
+            const char *value, *method, *path, *snack;
+        };
+        const QList<Row> rows{
+            {"pin", 404, "pin", "POST", "/chats/404/pin", "Chat pinned."},
+            {"unpin", 401, "pin", "DELETE", "/chats/401/pin", "Chat unpinned."},
+            {"mute", 404, "mute", "POST", "/chats/404/mute", "Notifications muted for this chat."},
+            {"unmute", 405, "mute", "DELETE", "/chats/405/mute", "Notifications unmuted."},
+            {"mark unread", 409, "unread", "POST", "/chats/409/unread", "Chat marked unread."},
+        };
+        for (const bool reloadFails : {false, true}) {
+            for (const Row &r : rows) {
+                // The server accepted the action: its success shows, whatever the reload.
+                QTest::addRow("%s%s", r.name, reloadFails ? ", reload fails" : "")
+                    << r.chat << QString::fromLatin1(r.value) << QString::fromLatin1(r.method)
+                    << QString::fromLatin1(r.path) << QString::fromUtf8(r.snack) << reloadFails;
+            }
+        }
     }
     void menuActionsConfirmTheirSuccess()
     {
@@ -371,14 +373,22 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, snack);
+        QFETCH(bool, reloadFails);
         Fixture f;
         startDemo(f);
         Screen s(f);
         QVERIFY(s.tile(chat));
         f.clearLogs();
+        if (reloadFails) {
+            f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"),
+                                   DevReply::error(500, QStringLiteral("Server error")));
+        }
         PopupMenu *menu = s.tile(chat)->actionsMenu()->openMenu();
         QVERIFY(menu->trigger(value));
         QTRY_COMPARE(f.count(method, path), 1);
+        if (reloadFails) {
+            QTRY_COMPARE(f.count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
+        }
         OverlayHost *host = OverlayHost::of(&s.window);
         QTRY_VERIFY(host->currentSnackBar());
         QCOMPARE(host->currentSnackBar()->text(), snack);
