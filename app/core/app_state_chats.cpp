@@ -717,7 +717,23 @@ bool AppState::_mergeUpdated(const ChatMessage &message)
         return false;
     }
     ChatRooms chats = takeChats(_chats);
-    chats.edit(index).messages.replace(at, message);
+    ChatMessages &messages = chats.edit(index).messages;
+    messages.replace(at, message);
+    // The replies that quote it quote it as it is now (a message deleted for everyone is
+    // quoted as deleted at once); replies come after what they quote.
+    std::shared_ptr<const ChatMessage> quoted;
+    for (qsizetype i = at + 1; i < messages.size(); ++i) {
+        const ChatMessage &each = messages.at(i);
+        if (!each.replyTo || each.replyTo->id != message.id) {
+            continue;
+        }
+        if (!quoted) {
+            quoted = std::make_shared<const ChatMessage>(message);
+        }
+        ChatMessage reply = each;
+        reply.replyTo = quoted;
+        messages.replace(i, std::move(reply));
+    }
     _chats.assign(std::move(chats));
     notify();
     return true;

@@ -331,6 +331,35 @@ private slots:
         QCOMPARE(s.pane()->composer()->field()->text(), QStringLiteral("Yes"));
     }
 
+    // Deleted for everyone: the placeholder offers no reactions or actions, and a reply
+    // quoting it shows "Deleted message" at once.
+    void deletedForEveryonePlaceholder()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        TestSupport::await(f.state->reactToMessage(9102, QStringLiteral("👍")));
+        TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("About that"), 9102));
+        const qint64 reply = f.state->activeChat()->messages.last().id;
+        QTRY_VERIFY(s.bubble(9102) && s.bubble(reply));
+        QVERIFY(!s.bubble(9102)->content().reactions.isEmpty());
+        QVERIFY(s.bubble(reply)->content().quotePreview != QStringLiteral("Deleted message"));
+        // The list reload after the send is over.
+        QTRY_COMPARE(f.count("GET", "/chats"), 1);
+        settle(f);
+        f.clearLogs();
+        s.messageAction(9102, QStringLiteral("delete"));
+        s.press(QStringLiteral("delete-for-everyone"));
+        QTRY_COMPARE(f.count("DELETE", "/messages/9102/everyone"), 1);
+        QTRY_VERIFY(s.bubble(9102) && s.bubble(9102)->content().deleted);
+        QVERIFY(s.bubble(9102)->content().reactions.isEmpty());
+        QVERIFY(!s.bubble(9102)->actionsButton()->isVisible());
+        QVERIFY(!s.bubble(9102)->reactButton()->isVisible());
+        QTRY_COMPARE(s.bubble(reply)->content().quotePreview, QStringLiteral("Deleted message"));
+        // Without a list reload.
+        QCOMPARE(f.count("GET", "/chats"), 0);
+    }
+
     void blockDialog_data()
     {
         QTest::addColumn<QString>("close");

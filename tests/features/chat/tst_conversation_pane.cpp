@@ -404,6 +404,36 @@ private slots:
         QCOMPARE(p.snack()->text(), QStringLiteral("File saved."));
     }
 
+    // "Edit" follows the edit window as it is when the menu opens, not when the row was bound.
+    void editOfferedByTheWindowAtMenuOpen()
+    {
+        Pane p(*f);
+        p.clock.set(QDateTime::currentDateTimeUtc());
+        TestSupport::await(f->state->sendMessage(kHistory, QStringLiteral("Sent for editing")));
+        const ChatMessage mine = f->state->activeChat()->messages.last();
+        QVERIFY(mine.canEditUntil);
+        QTRY_VERIFY(p.bubble(mine.id) || (p.list()->list()->scrollToId(QString::number(mine.id)),
+                                          p.bubble(mine.id) != nullptr));
+        const auto editEnabled = [&] {
+            QTest::mouseClick(p.bubble(mine.id)->actionsButton(), Qt::LeftButton);
+            const QList<PopupMenu *> menus =
+                p.window.findChildren<PopupMenu *>(QStringLiteral("message-actions-menu"));
+            bool enabled = false;
+            for (const PopupMenu::Item &item : menus.last()->items()) {
+                if (item.id == QLatin1String("edit")) {
+                    enabled = item.enabled;
+                }
+            }
+            menus.last()->close();
+            QCoreApplication::processEvents();
+            return enabled;
+        };
+        QVERIFY(editEnabled());
+        const QDateTime until = QDateTime::fromString(*mine.canEditUntil, Qt::ISODate);
+        p.clock.set(until.addSecs(1));
+        QVERIFY(!editEnabled());
+    }
+
     void downloadFromTheTile_data()
     {
         QTest::addColumn<QString>("name");
