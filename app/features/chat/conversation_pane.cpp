@@ -175,6 +175,7 @@ void ConversationPane::sync()
     if (otherChat) {
         // The selection belongs to the chat it was made in.
         _listState.selected.clear();
+        _focusOnOpen = true;
     }
     _listState.userId = _state.user() ? std::optional<qint64>(_state.user()->id) : std::nullopt;
     _context->bind(*_room, _listState.userId, _state.typingNamesForChat(_room->id));
@@ -190,6 +191,12 @@ void ConversationPane::sync()
     _dropVanished();
     _applyListState();
     _reportOnScreen();
+    if (_focusOnOpen && _composer && isVisible()) {
+        // A chat opened (from its tile, or by contacting a post) is written in next; the
+        // focus is not left on the control that opened it, or on the one after it.
+        _focusOnOpen = false;
+        _composer->takeFocus();
+    }
 }
 
 void ConversationPane::_reportOnScreen()
@@ -210,6 +217,10 @@ void ConversationPane::showEvent(QShowEvent *event)
         _watchedWindow->installEventFilter(this);
     }
     _reportOnScreen();
+    if (_focusOnOpen && _composer) {
+        _focusOnOpen = false;
+        _composer->takeFocus();
+    }
 }
 
 void ConversationPane::hideEvent(QHideEvent *event)

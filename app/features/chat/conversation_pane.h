@@ -133,4 +133,5 @@ private:
     QPointer<MessageComposer> _composer;
     SelectionToolbar *_toolbar;
     QPointer<QWidget> _watchedWindow;
+    bool _focusOnOpen = false;
 };
