@@ -282,6 +282,16 @@ AnswerQueue::Work bytesWork(QNetworkReply *reply, QByteArray &into)
     return [reply, &into] { into = downloadedBytes(reply); };
 }
 
+// The same error, marked when the server had accepted the request.
+template <class Error>
+[[noreturn]] void throwUnreadable(const Error &error, int status)
+{
+    if (succeeded(status)) {
+        throw UnreadableAcceptedAnswer<Error>(error);
+    }
+    throw error;
+}
+
 ApiException refusal(Json::Object map, int status)
 {
     QString message = QStringLiteral("Request failed");
@@ -358,8 +368,15 @@ Json::Object ApiClient::decodeAnswer(const QByteArray &bytes, const QByteArray &
     }
     Json::Object map;
     if (!text->empty()) {
-        Json::Value value = Json::parse(*text);
-        answerObject(value);
+        Json::Value value;
+        try {
+            value = Json::parse(*text);
+            answerObject(value);
+        } catch (const FormatError &error) {
+            throwUnreadable(error, status);
+        } catch (const TypeError &error) {
+            throwUnreadable(error, status);
+        }
         map = std::move(value.get_object());
     }
     if (!succeeded(status)) {
@@ -381,7 +398,15 @@ void ApiClient::readAnswer(const QByteArray &bytes, const QByteArray &contentTyp
         return;
     }
     Json::ParseArena arena;
-    const Json::Object &map = answerObject(arena.parse(*text));
+    const Json::Object *parsed = nullptr;
+    try {
+        parsed = &answerObject(arena.parse(*text));
+    } catch (const FormatError &error) {
+        throwUnreadable(error, status);
+    } catch (const TypeError &error) {
+        throwUnreadable(error, status);
+    }
+    const Json::Object &map = *parsed;
     if (!succeeded(status)) {
         // The body outlives the arena.
         throw refusal(Json::detachedCopy(map), status);

@@ -298,6 +298,16 @@ public:
     void selectChat(qint64 chatId);
     void clearActiveChat();
     std::optional<ChatRoom> activeChat() const;
+    // Which chat a conversation view shows on screen; none while it shows none, is hidden or
+    // its window is minimised. The open chat counts as read only while a view shows it.
+    void setChatOnScreen(const void *view, std::optional<qint64> chatId);
+    bool chatOnScreen(qint64 chatId) const;
+
+    // What a composer holds for a chat, kept here so that it outlives the composer: text
+    // being written, a message that failed to send, a failed attachment's caption. None
+    // when no composer wrote it since sign-in (the chat's saved draft applies).
+    std::optional<QString> chatComposerText(qint64 chatId) const;
+    void setChatComposerText(qint64 chatId, QString text);
 
     // Read state of a chat.
     QCoro::Task<void> markRead(qint64 chatId);
@@ -475,6 +485,10 @@ private:
     // so that a reply that cannot be read fails the action.
     bool _mergeIncoming(const ChatMessage &message);
     bool _mergeUpdated(const ChatMessage &message);
+    // A message the server accepted: merged from the answer, or the chat read again when
+    // the answer (none: not even JSON) cannot be read.
+    void _mergeSentMessage(qint64 chatId, const std::optional<Json::Object> &reply);
+    void _setChatDraft(qint64 chatId, std::optional<ChatDraft> draft);
     // Takes an archived, unarchived or deleted chat out of the list.
     void _dropChat(qint64 chatId);
     // Counts the chat-list loads, so that only the latest one's answer is applied.
@@ -559,6 +573,8 @@ private:
     QString _chatSearch;
     bool _showArchivedChats = false;
     std::optional<qint64> _activeChatId;
+    QHash<const void *, qint64> _chatsOnScreen;
+    QHash<qint64, QString> _chatComposerTexts;
     bool _refreshing = false;
     bool _refreshQueued = false;
     std::shared_ptr<PreferenceSaveLink> _preferencesSaveChain;

@@ -250,6 +250,46 @@ void AppState::clearActiveChat()
     notify();
 }
 
+void AppState::setChatOnScreen(const void *view, std::optional<qint64> chatId)
+{
+    const bool before = _activeChatId && chatOnScreen(*_activeChatId);
+    if (chatId) {
+        _chatsOnScreen.insert(view, *chatId);
+    } else {
+        _chatsOnScreen.remove(view);
+    }
+    if (before || !_activeChatId || !chatOnScreen(*_activeChatId)) {
+        return;
+    }
+    // What arrived while nobody looked is read now.
+    const qsizetype index = _chatIndex(*_activeChatId);
+    if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
+        _detach(markRead(*_activeChatId), QStringLiteral("Unable to mark the chat read"));
+    }
+}
+
+bool AppState::chatOnScreen(qint64 chatId) const
+{
+    for (auto it = _chatsOnScreen.cbegin(); it != _chatsOnScreen.cend(); ++it) {
+        if (it.value() == chatId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> AppState::chatComposerText(qint64 chatId) const
+{
+    const auto it = _chatComposerTexts.constFind(chatId);
+    return it == _chatComposerTexts.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+void AppState::setChatComposerText(qint64 chatId, QString text)
+{
+    // No notification: only composers read it, when they start on a chat.
+    _chatComposerTexts.insert(chatId, std::move(text));
+}
+
 std::optional<ChatRoom> AppState::activeChat() const
 {
     if (!_activeChatId) {
@@ -432,6 +472,27 @@ QCoro::Task<void> AppState::saveChatDraft(qint64 chatId, QString text,
     Json::Object local;
     local["body"] = Json::fromQString(text);
     _localStore->setString(draftKey(chatId), QString::fromStdString(Json::serialize(local)));
+    // A composer built for the chat later starts from this text, not the last list load's.
+    _setChatDraft(chatId, ChatDraft{text});
+}
+
+void AppState::_setChatDraft(qint64 chatId, std::optional<ChatDraft> draft)
+{
+    const qsizetype index = _chatIndex(chatId);
+    if (index < 0) {
+        return;
+    }
+    const std::optional<ChatDraft> &held = _chats.items.at(index).draft;
+    const auto body = [](const std::optional<ChatDraft> &d) {
+        return d ? d->body.value_or(QString()) : QString();
+    };
+    if (bool(held) == bool(draft) && body(held) == body(draft)) {
+        return;
+    }
+    ChatRooms chats = takeChats(_chats);
+    chats.edit(index).draft = std::move(draft);
+    _chats.assign(std::move(chats));
+    notify();
 }
 
 QCoro::Task<void> AppState::deleteChatDraft(qint64 chatId)
@@ -443,6 +504,7 @@ QCoro::Task<void> AppState::deleteChatDraft(qint64 chatId)
         co_return;
     }
     _localStore->remove(draftKey(chatId));
+    _setChatDraft(chatId, std::nullopt);
 }
 
 QCoro::Task<void> AppState::sendTyping(qint64 chatId, bool typing)
@@ -466,13 +528,37 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
     QCoro::Task<Json::Object> task =
         _api->post(chatPath(chatId) + QStringLiteral("/messages"), std::move(body));
-    const Json::Object reply = co_await std::move(task);
-    if (_stale(epoch)) {
-        co_return;
+    std::optional<Json::Object> reply;
+    try {
+        reply = co_await std::move(task);
+    } catch (const AcceptedAnswerUnreadable &) {
     }
-    // The list reload is due even when the reply cannot be read: the message was sent.
+    if (!_stale(epoch)) {
+        _mergeSentMessage(chatId, reply);
+    }
+}
+
+void AppState::_mergeSentMessage(qint64 chatId, const std::optional<Json::Object> &reply)
+{
+    // The list reload is due even when the reply cannot be read: the message was sent. Then
+    // the chat is read again for it, and the send counts as done, so that it is not repeated.
     _scheduleChatRefresh();
-    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
+    std::optional<ChatMessage> message;
+    if (reply) {
+        try {
+            message = ChatMessage::fromJson(dataOrBody(*reply));
+        } catch (const std::exception &error) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("Unable to read a sent message: ") + errorText(error);
+        }
+    } else {
+        qCDebug(lcStore).noquote() << QStringLiteral("Unable to read a sent message's answer");
+    }
+    if (message) {
+        _mergeIncoming(*message);
+        return;
+    }
+    _detach(_syncChatMessages(chatId), QStringLiteral("Unable to reload the chat"));
 }
 
 QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
@@ -492,12 +578,14 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
     QList<ApiUpload> uploads{std::move(upload)};
     QCoro::Task<Json::Object> task = _api->multipartPost(
         chatPath(chatId) + QStringLiteral("/messages"), std::move(uploads), std::move(fields));
-    const Json::Object reply = co_await std::move(task);
-    if (_stale(epoch)) {
-        co_return;
+    std::optional<Json::Object> reply;
+    try {
+        reply = co_await std::move(task);
+    } catch (const AcceptedAnswerUnreadable &) {
     }
-    _scheduleChatRefresh();
-    _mergeIncoming(ChatMessage::fromJson(dataOrBody(reply)));
+    if (!_stale(epoch)) {
+        _mergeSentMessage(chatId, reply);
+    }
 }
 
 QCoro::Task<void> AppState::editMessage(qint64 messageId, QString body)
@@ -564,7 +652,8 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
     const ChatRoom &chat = _chats.items.at(index);
     const Slot slot = slotFor(chat.messages, message.id);
     const bool own = message.sender->id == _currentUserId();
-    const bool open = _activeChatId == chat.id;
+    // Read only while someone sees it.
+    const bool open = _activeChatId == chat.id && chatOnScreen(chat.id);
     if (slot.present) {
         // A chat list answered after the server stored the message can bring it before its
         // event, counted unread; the open chat still reads it.
@@ -628,7 +717,23 @@ bool AppState::_mergeUpdated(const ChatMessage &message)
         return false;
     }
     ChatRooms chats = takeChats(_chats);
-    chats.edit(index).messages.replace(at, message);
+    ChatMessages &messages = chats.edit(index).messages;
+    messages.replace(at, message);
+    // The replies that quote it quote it as it is now (a message deleted for everyone is
+    // quoted as deleted at once); replies come after what they quote.
+    std::shared_ptr<const ChatMessage> quoted;
+    for (qsizetype i = at + 1; i < messages.size(); ++i) {
+        const ChatMessage &each = messages.at(i);
+        if (!each.replyTo || each.replyTo->id != message.id) {
+            continue;
+        }
+        if (!quoted) {
+            quoted = std::make_shared<const ChatMessage>(message);
+        }
+        ChatMessage reply = each;
+        reply.replyTo = quoted;
+        messages.replace(i, std::move(reply));
+    }
     _chats.assign(std::move(chats));
     notify();
     return true;
@@ -732,7 +837,7 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
         put(remote, from);
     }
 
-    const bool open = _activeChatId == chatId;
+    const bool open = _activeChatId == chatId && chatOnScreen(chatId);
     if (!open) {
         chat.unreadCount += added;
     }

@@ -288,6 +288,8 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _chatSearch.clear();
     _showArchivedChats = false;
     _sessionEnded = kind == SignOut::refused;
+    // Unsent text is the signed-out user's.
+    _chatComposerTexts.clear();
     _syncWindowsUnreadBadge();
     notify();
 }

@@ -84,6 +84,21 @@ public:
     std::exception_ptr cause;
 };
 
+// Also carried by a FormatError or TypeError raised for a 2xx answer: the server did what was
+// asked and only its answer could not be read (a sent message must not be sent again).
+class AcceptedAnswerUnreadable
+{
+public:
+    virtual ~AcceptedAnswerUnreadable() = default;
+};
+
+template <class Error>
+class UnreadableAcceptedAnswer : public Error, public AcceptedAnswerUnreadable
+{
+public:
+    explicit UnreadableAcceptedAnswer(const Error &error) : Error(error) {}
+};
+
 // The text form a screen shows for a caught error.
 QString errorText(const std::exception &error);
 QString errorText(std::exception_ptr error);

@@ -8,8 +8,13 @@ QString safeFilename(const QString &name)
     if (cleaned.isEmpty()) {
         cleaned = QStringLiteral("download");
     }
-    static const QRegularExpression refused(QStringLiteral(R"([\\/:*?"<>|]+)"));
+    // Control characters and DEL are refused too.
+    static const QRegularExpression refused(QStringLiteral(R"([\\/:*?"<>|\x00-\x1F\x7F]+)"));
     cleaned.replace(refused, QStringLiteral("_"));
+    // "." and ".." name the folder itself and its parent, not a file in it.
+    if (cleaned == QLatin1String(".") || cleaned == QLatin1String("..")) {
+        cleaned = QStringLiteral("download");
+    }
     return cleaned;
 }
 

@@ -10,8 +10,9 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-// The suggested name trimmed, "download" when nothing is left, and every run of the
-// characters \ / : * ? " < > | replaced by one underscore.
+// The suggested name trimmed, "download" when nothing is left, every run of the characters
+// \ / : * ? " < > |, control characters and DEL replaced by one underscore, and "download"
+// in place of "." or "..".
 QString safeFilename(const QString &name);
 
 // True once the bytes are written; false when the user cancels. A failed write throws

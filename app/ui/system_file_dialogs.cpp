@@ -1,5 +1,7 @@
 #include "ui/system_file_dialogs.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +32,18 @@ QCoro::Task<std::optional<QString>> run(QFileDialog *raw)
     co_return chosen.first();
 }
 
+// The dialog's own labels in the app's language: Qt's translations have no Albanian, and
+// follow the system's language rather than the app's.
+void labelInAppLanguage(QFileDialog *dialog, bool save)
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    dialog->setLabelText(QFileDialog::LookIn, l10n.fileDialogLookIn());
+    dialog->setLabelText(QFileDialog::FileName, l10n.fileDialogFileName());
+    dialog->setLabelText(QFileDialog::FileType, l10n.fileDialogFileType());
+    dialog->setLabelText(QFileDialog::Accept, save ? l10n.save() : l10n.fileDialogOpen());
+    dialog->setLabelText(QFileDialog::Reject, l10n.cancel());
+}
+
 QString startFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -41,11 +55,15 @@ QString startFolder()
 QCoro::Task<std::optional<PickedFile>> SystemFileDialogs::openFile(QString title,
                                                                    QList<FileFilter> filters)
 {
-    auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title, startFolder(),
+    // The folder is set on its own: given with the title, its name would stand in the file
+    // name field as if it were the file to open.
+    auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title, QString(),
                                    filterText(filters));
+    dialog->setDirectory(startFolder());
     dialog->setObjectName(QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    labelInAppLanguage(dialog, false);
     const std::optional<QString> path = co_await run(dialog);
     if (!path) {
         co_return std::nullopt;
@@ -64,6 +82,7 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QString title,
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    labelInAppLanguage(dialog, true);
     dialog->selectFile(suggestedName);
     const std::optional<QString> path = co_await run(dialog);
     if (!path) {

@@ -864,6 +864,7 @@ void TestAppStateChats::unreadableMessageRepliesFail_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("sent");
 
     struct Member
@@ -872,7 +873,7 @@ void TestAppStateChats::unreadableMessageRepliesFail_data()
         Action action;
         const char *method;
         const char *path;
-        bool sent; // a new message: the list reload is due all the same
+        bool sent; // a new message the server accepted: it counts as sent
     };
     const QList<Member> members{
         {"send", [](AppState &s) { return s.sendMessage(kChat, "Hi"); }, "POST",
@@ -894,13 +895,19 @@ void TestAppStateChats::unreadableMessageRepliesFail_data()
         {"text id", R"({"data": {"id": "9003", "chat_room_id": 401}})"},
         {"sender not an object", R"({"id": 9003, "chat_room_id": 401, "sender": 2})"},
         {"data not an object", R"({"data": [9003]})"},
+        {"not JSON", "<html>saved</html>"},
+        {"not an object", "[9003]"},
     };
     for (const Member &m : members) {
         for (const auto &[label, reply] : replies) {
             QTest::addRow("%s, %s", m.name, label)
-                << m.action << m.method << m.path << reply << m.sent;
+                << m.action << m.method << m.path << reply << 201 << m.sent;
         }
     }
+    // Refused: not sent, whatever the body.
+    QTest::addRow("send, refused, not JSON")
+        << members.at(0).action << members.at(0).method << members.at(0).path
+        << QStringLiteral("<html>Bad gateway</html>") << 502 << false;
 }
 
 void TestAppStateChats::unreadableMessageRepliesFail()
@@ -909,15 +916,26 @@ void TestAppStateChats::unreadableMessageRepliesFail()
     QFETCH(QString, method);
     QFETCH(QString, path);
     QFETCH(QString, reply);
+    QFETCH(int, status);
     QFETCH(bool, sent);
     const quint64 revision = f->state->chatsRevision();
-    f->server.overrideRoute(method, QStringLiteral("/api") + path, jsonReply(reply));
+    DevReply scripted;
+    scripted.status = status;
+    scripted.body = reply.toUtf8();
+    f->server.overrideRoute(method, QStringLiteral("/api") + path, scripted);
 
-    QVERIFY(!failureOf(action(*f->state)).isEmpty());
+    const QString failure = failureOf(action(*f->state));
     QCOMPARE(f->state->chatsRevision(), revision);
-    if (sent) {
-        QTRY_COMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
+    if (!sent) {
+        QVERIFY(!failure.isEmpty());
+        settle(*f);
+        QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")), 0);
+        return;
     }
+    // The server holds the message: done, and the chat is read again to show it.
+    QCOMPARE(failure, QString());
+    QTRY_COMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")), 1);
+    QTRY_COMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
 }
 
 void TestAppStateChats::incomingMergeRejects_data()
@@ -978,6 +996,7 @@ void TestAppStateChats::incomingFromSomebodyElse()
 void TestAppStateChats::incomingIntoTheOpenChat()
 {
     f->state->selectChat(kChat);
+    f->state->setChatOnScreen(this, kChat);
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
     f->clearLogs();
     f->desktop.badges.clear();
@@ -1006,6 +1025,7 @@ void TestAppStateChats::incomingIntoTheOpenChat()
 void TestAppStateChats::openChatReadsAMessageItsListBroughtFirst()
 {
     f->state->selectChat(kChat);
+    f->state->setChatOnScreen(this, kChat);
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
     settle(*f);
     // Miriam's message is stored, and a chat list answered after that comes before its event.
@@ -1218,6 +1238,7 @@ void TestAppStateChats::syncFetchesNewerMessages()
 
     // The open chat: no count, and marked read.
     f->state->selectChat(kChat);
+    f->state->setChatOnScreen(this, kChat);
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
     serverMessage(f->server, 9103, kChat, kMiriam, "2026-12-15T09:03:00Z");
     f->clearLogs();

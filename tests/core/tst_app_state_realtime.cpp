@@ -276,6 +276,7 @@ void TstAppStateRealtime::incomingMessageIntoOpenChat()
     Fixture f;
     f.startSignedIn(kMe);
     f.state->selectChat(kChat);
+    f.state->setChatOnScreen(&f, kChat);
     QTRY_COMPARE(chatById(*f.state, kChat)->unreadCount, 0);
 
     f.realtime.deliver(QStringLiteral("message.sent"), withMessage(peerMessage(9903)));

@@ -133,8 +133,13 @@ void TstFileDialogs::safeFilename_data()
     QTest::newRow("empty") << QString() << QStringLiteral("download");
     QTest::newRow("other scripts, dots and inner blanks kept")
         << QStringLiteral("Račun za maj.v2.pdf") << QStringLiteral("Račun za maj.v2.pdf");
-    QTest::newRow("control characters kept")
-        << QStringLiteral("a\u0001b") << QStringLiteral("a\u0001b");
+    QTest::newRow("control characters replaced")
+        << QStringLiteral("a\u0001b") << QStringLiteral("a_b");
+    QTest::newRow("line break, tab and DEL")
+        << QStringLiteral("CMR\n\tscan\u007F.pdf") << QStringLiteral("CMR_scan_.pdf");
+    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("download");
+    QTest::newRow("two dots, with blanks") << QStringLiteral(" .. ") << QStringLiteral("download");
+    QTest::newRow("three dots are a name") << QStringLiteral("...") << QStringLiteral("...");
 }
 
 void TstFileDialogs::safeFilename()

@@ -10,6 +10,11 @@
 #include "features/board/post_cards.h"
 #include "features/chat/chat_screen.h"
 #include "features/chat/conversation_header.h"
+#include "features/chat/conversation_pane.h"
+#include "features/chat/message_composer.h"
+#include "ui/text_field.h"
+
+#include <QTextEdit>
 #include "features/chat/mobile_chat_conversation_page.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
@@ -145,6 +150,10 @@ private slots:
             QTRY_VERIFY(chats->conversationHeader()->isVisible());
             QVERIFY(!chats->conversationHeader()->title().isEmpty());
         }
+        // The focus is in the conversation, ready for the first message, not on a board card.
+        ConversationPane *pane = where == QLatin1String("page") ? chats->conversationPage()->pane()
+                                                                : chats->conversationPane();
+        QTRY_VERIFY(pane->composer() && pane->composer()->field()->textEdit()->hasFocus());
     }
 
     // The board with its side panel: the list, and the conversation opened by a contact.

@@ -5,7 +5,10 @@
 #include "ui/system_file_dialogs.h"
 
 #include <QApplication>
+#include "l10n/localization_scope.h"
+
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace tst_system_file_dialogs {
@@ -46,6 +49,8 @@ private slots:
     void openReadsTheChosenFile();
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
+    void labelsInTheAppsLanguage_data();
+    void labelsInTheAppsLanguage();
 };
 
 void TstSystemFileDialogs::openReadsTheChosenFile()
@@ -115,6 +120,58 @@ void TstSystemFileDialogs::cancelGivesNothing()
     dialog->reject();
     QTRY_VERIFY(run.done);
     QVERIFY(run.value && !*run.value);
+}
+
+void TstSystemFileDialogs::labelsInTheAppsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("labels"); // look in, file name, type, accept, reject
+    QTest::newRow("Albanian, attach")
+        << "sq" << false
+        << QStringList{"Kërko në:", "Emri i skedarit:", "Skedarë të llojit:", "Hap", "Anulo"};
+    QTest::newRow("German, save")
+        << "de" << true
+        << QStringList{"Suchen in:", "Dateiname:", "Dateityp:", "Speichern", "Abbrechen"};
+    QTest::newRow("English, attach")
+        << "en" << false
+        << QStringList{"Look in:", "File name:", "Files of type:", "Open", "Cancel"};
+}
+
+void TstSystemFileDialogs::labelsInTheAppsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, save);
+    QFETCH(QStringList, labels);
+    LocalizationScope::instance().setLanguage(language);
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    Running<std::optional<QString>> saved;
+    Running<std::optional<PickedFile>> picked;
+    std::optional<QCoro::Task<void>> task;
+    if (save) {
+        task.emplace(collect(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"),
+                                              QByteArray("x"), {}),
+                             &saved));
+    } else {
+        task.emplace(collect(dialogs.openFile(QStringLiteral("Attach"), {}), &picked));
+    }
+    QFileDialog *dialog =
+        openDialog(&window, save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->labelText(QFileDialog::LookIn), labels.at(0));
+    QCOMPARE(dialog->labelText(QFileDialog::FileName), labels.at(1));
+    QCOMPARE(dialog->labelText(QFileDialog::FileType), labels.at(2));
+    QCOMPARE(dialog->labelText(QFileDialog::Accept), labels.at(3));
+    QCOMPARE(dialog->labelText(QFileDialog::Reject), labels.at(4));
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    // The attach dialog starts with no name; the save dialog with the suggested one.
+    QCOMPARE(name->text(), save ? QStringLiteral("a.csv") : QString());
+    dialog->reject();
+    QTRY_VERIFY(save ? saved.done : picked.done);
 }
 
 VARNEL_TEST_MAIN(TstSystemFileDialogs)

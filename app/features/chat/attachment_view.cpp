@@ -182,17 +182,19 @@ AttachmentPreviewBody::AttachmentPreviewBody(const ChatMessage &message, QByteAr
 QCoro::Task<void> AttachmentPreviewBody::_save()
 {
     QPointer<AttachmentPreviewBody> self(this);
-    // A failed write is not reported here, and a cancelled dialog shows nothing.
-    bool saved = false;
+    // A cancelled dialog shows nothing; a failed write is not "saved".
+    QString outcome;
     try {
         QCoro::Task<bool> saving =
             saveDownloadedFile(_dialogs, _bytes, MessageRules::downloadName(_message));
-        saved = co_await std::move(saving);
+        if (co_await std::move(saving)) {
+            outcome = QStringLiteral("File saved.");
+        }
     } catch (const std::exception &error) {
-        qCDebug(lcChat).noquote() << "Saving the previewed attachment failed:" << errorText(error);
+        outcome = errorText(error);
     }
-    if (saved && self) {
-        showSnack(self, QStringLiteral("File saved."));
+    if (self && !outcome.isEmpty()) {
+        showSnack(self, outcome);
     }
 }
 

@@ -20,11 +20,15 @@ namespace ChatActions {
 
 namespace {
 
-// Runs a store operation: true on success; a failure is logged, never shown.
+// Runs a store operation: true on success; a failure is logged, never shown. An action the
+// server accepted is a success even when only the list reload after it failed.
 QCoro::Task<bool> attempt(QCoro::Task<void> task, QString label)
 {
     try {
         co_await std::move(task);
+    } catch (const RefreshAfterActionError &error) {
+        qCDebug(lcChat).noquote() << label << "done; the reload after it failed:"
+                                  << errorText(error);
     } catch (const std::exception &error) {
         qCDebug(lcChat).noquote() << label << "failed:" << errorText(error);
         co_return false;
@@ -167,6 +171,12 @@ QCoro::Task<bool> _showReportDialog(ChatActionScope scope, ChatRoom room, UserPr
     column->addWidget(reason);
     column->addWidget(details);
     card->setBody(body);
+    ChatHelpers::_keepOnceChanged(card, details);
+    QObject::connect(reason, &DropdownField::valueChanged, card, [card] {
+        if (OverlayEntry *entry = OverlayEntry::of(card)) {
+            entry->setDismissible(false);
+        }
+    });
     card->addCancelAction(l10n.cancel())->setObjectName(QStringLiteral("report-cancel"));
     Button *submit = card->addButton(l10n.submit(), Button::Kind::filled);
     submit->setObjectName(QStringLiteral("report-submit"));
@@ -423,6 +433,7 @@ QCoro::Task<bool> _addMessageNote(ChatActionScope scope, ChatMessage message)
     field->setMultiLine(4, 4);
     field->setText(scope.marks ? scope.marks->marks().noteOf(message.id) : QString());
     card->setBody(field);
+    ChatHelpers::_keepOnceChanged(card, field);
     card->addCancelAction(l10n.cancel())->setObjectName(QStringLiteral("note-cancel"));
     Button *save = card->addButton(l10n.save(), Button::Kind::filled);
     save->setObjectName(QStringLiteral("note-save"));

@@ -305,6 +305,15 @@ std::optional<QString> _editedText(const ChatMessage &message, const QString &ty
     return next;
 }
 
+void _keepOnceChanged(QWidget *dialog, TextField *field)
+{
+    QObject::connect(field, &TextField::textChanged, dialog, [dialog] {
+        if (OverlayEntry *entry = OverlayEntry::of(dialog)) {
+            entry->setDismissible(false);
+        }
+    });
+}
+
 QCoro::Task<std::optional<QString>> _showEditMessageDialog(QWidget *context, ChatMessage message)
 {
     const AppLocalizations &l10n = AppLocalizations::current();
@@ -315,6 +324,7 @@ QCoro::Task<std::optional<QString>> _showEditMessageDialog(QWidget *context, Cha
     field->setMultiLine(1, 5);
     field->setText(message.body.value_or(QString()).trimmed());
     card->setBody(field);
+    _keepOnceChanged(card, field);
     card->addCancelAction(l10n.cancel())->setObjectName(QStringLiteral("edit-cancel"));
     Button *save = card->addButton(l10n.save(), Button::Kind::filled);
     save->setObjectName(QStringLiteral("edit-save"));

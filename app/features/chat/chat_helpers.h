@@ -20,6 +20,7 @@ class AppLocalizations;
 class AppState;
 class Clock;
 class QWidget;
+class TextField;
 
 namespace ChatHelpers {
 
@@ -85,5 +86,7 @@ _chooseDeleteAction(QWidget *context, QList<ChatMessage> messages, std::optional
 std::optional<QString> _editedText(const ChatMessage &message, const QString &typed);
 // Lets the user edit the message's text: the new text, or none.
 QCoro::Task<std::optional<QString>> _showEditMessageDialog(QWidget *context, ChatMessage message);
+// Once the field's text is changed, a press outside the dialog no longer closes it.
+void _keepOnceChanged(QWidget *dialog, TextField *field);
 
 } // namespace ChatHelpers

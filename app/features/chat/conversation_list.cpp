@@ -85,7 +85,7 @@ bool ConversationList::updateChats(const ChatRooms &chats)
         sameRows = chats.sharesRecord(i, _chats, i) || chats.at(i).id == _chats.at(i).id;
     }
     if (!sameRows) {
-        setChats(chats);
+        _reloadKeepingPlace(chats);
         return true;
     }
     if (chats.isEmpty()) {
@@ -104,6 +104,42 @@ bool ConversationList::updateChats(const ChatRooms &chats)
     });
     releaseInBackground(std::move(before));
     return false;
+}
+
+void ConversationList::_reloadKeepingPlace(const ChatRooms &chats)
+{
+    // A chat that moves to the top must not take the list with it: the rows the user looks
+    // at stay in place, unless the list was at its top, where it stays to show that chat.
+    const bool atTop = _list->isAtTop();
+    const int lead = _leadRows();
+    struct InView
+    {
+        qint64 chatId;
+        qsizetype index;
+        qint64 top;
+    };
+    std::vector<InView> inView;
+    if (!atTop && _list->firstVisibleRow() >= 0) {
+        for (int row = _list->firstVisibleRow(); row <= _list->lastVisibleRow(); ++row) {
+            const qsizetype i = row - lead;
+            if (i >= 0 && i < _chats.size()) {
+                inView.push_back({_chats.at(i).id, i, _list->rowTop(row)});
+            }
+        }
+    }
+    setChats(chats);
+    if (atTop) {
+        _list->scrollToTop();
+        return;
+    }
+    for (const InView &was : inView) {
+        const int row = _list->indexOfId(tileId(was.chatId));
+        if (row < 0 || (row - lead < was.index && row - lead == 0)) {
+            continue; // gone, or the chat that went to the top
+        }
+        _list->scrollBy(_list->rowTop(row) - was.top);
+        return;
+    }
 }
 
 void ConversationList::refreshRows()

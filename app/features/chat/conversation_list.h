@@ -79,6 +79,7 @@ private:
     int _leadRows() const { return _layout == Layout::narrow ? 2 : 0; }
     bool _showsEmpty() const { return _chats.isEmpty(); }
     void _updateEmpty();
+    void _reloadKeepingPlace(const ChatRooms &chats);
 
     int rowCount() const override;
     QString rowId(int row) const override;

@@ -15,6 +15,7 @@
 #include "ui/text_field.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 
 ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const Clock &clock,
                                    QWidget *parent)
@@ -113,7 +114,10 @@ void ConversationPane::setFollowedChat(std::optional<qint64> chatId)
     sync();
 }
 
-ConversationPane::~ConversationPane() = default;
+ConversationPane::~ConversationPane()
+{
+    _state.setChatOnScreen(this, std::nullopt);
+}
 
 void ConversationPane::setKitClock(KitClock *clock)
 {
@@ -163,12 +167,15 @@ void ConversationPane::sync()
     const bool otherChat = !active || !_room || active->id != _room->id;
     _room = std::move(active);
     if (!_room) {
-        _composer.clear();
+        // The composer goes with the chat: one left behind would still send to it.
+        _syncBottom();
+        _reportOnScreen();
         return;
     }
     if (otherChat) {
         // The selection belongs to the chat it was made in.
         _listState.selected.clear();
+        _focusOnOpen = true;
     }
     _listState.userId = _state.user() ? std::optional<qint64>(_state.user()->id) : std::nullopt;
     _context->bind(*_room, _listState.userId, _state.typingNamesForChat(_room->id));
@@ -183,6 +190,52 @@ void ConversationPane::sync()
     _list->setRoom(*_room);
     _dropVanished();
     _applyListState();
+    _reportOnScreen();
+    if (_focusOnOpen && _composer && isVisible()) {
+        // A chat opened (from its tile, or by contacting a post) is written in next; the
+        // focus is not left on the control that opened it, or on the one after it.
+        _focusOnOpen = false;
+        _composer->takeFocus();
+    }
+}
+
+void ConversationPane::_reportOnScreen()
+{
+    const QWidget *top = window();
+    const bool shown = _room && isVisible() && top && !top->isMinimized();
+    _state.setChatOnScreen(this, shown ? std::optional<qint64>(_room->id) : std::nullopt);
+}
+
+void ConversationPane::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    if (window() != _watchedWindow) {
+        if (_watchedWindow) {
+            _watchedWindow->removeEventFilter(this);
+        }
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+    _reportOnScreen();
+    if (_focusOnOpen && _composer) {
+        _focusOnOpen = false;
+        _composer->takeFocus();
+    }
+}
+
+void ConversationPane::hideEvent(QHideEvent *event)
+{
+    ThemedWidget::hideEvent(event);
+    _reportOnScreen();
+}
+
+bool ConversationPane::eventFilter(QObject *watched, QEvent *event)
+{
+    // A minimised window shows nothing, though its widgets stay visible.
+    if (watched == _watchedWindow && event->type() == QEvent::WindowStateChange) {
+        _reportOnScreen();
+    }
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 void ConversationPane::_dropVanished()
@@ -329,6 +382,10 @@ void ConversationPane::_onAction(const QString &action, const ChatMessage &messa
     emit messageAction(action, message);
     if (handler && *handler) {
         (*handler)(message);
+    }
+    if (action == QLatin1String("reply") && _composer) {
+        // What is typed next is the reply.
+        _composer->takeFocus();
     }
 }
 

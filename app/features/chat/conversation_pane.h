@@ -99,6 +99,9 @@ signals:
 
 protected:
     void themeChanged() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _onAction(const QString &action, const ChatMessage &message);
@@ -106,6 +109,8 @@ private:
     void _syncBottom();
     void _dropVanished();
     void _retranslate();
+    // Tells the store which chat is on screen here (none while hidden or minimised).
+    void _reportOnScreen();
 
     AppState &_state;
     FileDialogs *_dialogs;
@@ -127,4 +132,6 @@ private:
     MessageList *_list;
     QPointer<MessageComposer> _composer;
     SelectionToolbar *_toolbar;
+    QPointer<QWidget> _watchedWindow;
+    bool _focusOnOpen = false;
 };

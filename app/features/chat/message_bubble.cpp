@@ -135,6 +135,9 @@ void MessageBubble::bind(const SharedRecord<ChatMessage> &record, const BubbleSt
     if (c.attachment && !_tile) {
         _makeTile();
     }
+    // A message deleted for everyone is a placeholder: nothing to react to or act on.
+    _react->setVisible(!c.deleted);
+    _actions->setVisible(!c.deleted);
     if (_check) {
         _check->setVisible(state.selectionMode);
         const QSignalBlocker block(_check);
@@ -583,7 +586,9 @@ void MessageBubble::openActions()
 {
     auto *menu = new PopupMenu;
     menu->setObjectName(QStringLiteral("message-actions-menu"));
-    menu->setItems(MessageRules::bubbleMenuItems(_state.isMine, _state.canEdit, _state.isStarred,
+    // The edit window closes while the bubble stays bound: it is read when the menu opens.
+    const bool canEdit = _state.isMine && (_editCheck ? _editCheck(_message) : _state.canEdit);
+    menu->setItems(MessageRules::bubbleMenuItems(_state.isMine, canEdit, _state.isStarred,
                                                  _state.isSelected, _state.canReport));
     menu->setMinimumMenuWidth(245);
     const ChatMessage message = _message;

@@ -67,6 +67,11 @@ public:
 
     // The menu of the actions button and the reaction picker, opened as a press does.
     void openActions();
+    // Whether the own message may still be edited, asked when the menu opens.
+    void setEditCheck(std::function<bool(const ChatMessage &)> check)
+    {
+        _editCheck = std::move(check);
+    }
     void openReactionPicker();
 
     QSize sizeHint() const override;
@@ -149,6 +154,7 @@ private:
 
     SharedRecord<ChatMessage> _message;
     BubbleState _state;
+    std::function<bool(const ChatMessage &)> _editCheck;
     // What the last bind was made with besides the message and its state.
     const void *_boundLocalizations = nullptr;
     QFont _boundFont;

@@ -108,7 +108,7 @@ MessageComposer::MessageComposer(AppState &state, FileDialogs &dialogs, const Ch
     column->addLayout(row);
 
     // The draft goes in before the field is watched: it is not a change.
-    _fill(draftBody(room));
+    _fill(_startText(room));
     connect(_field, &TextField::textChanged, this, &MessageComposer::_onTextChanged);
     _field->textEdit()->installEventFilter(this);
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
@@ -120,13 +120,22 @@ MessageComposer::~MessageComposer()
 {
     // No typing-stopped signal on closing; what was typed is kept as the draft.
     _typingTimer.stop();
+    _typingRepeat.stop();
     _flushDraft();
 }
 
 void MessageComposer::setKitClock(KitClock *clock)
 {
     _typingTimer.setClock(clock);
+    _typingRepeat.setClock(clock);
     _draftTimer.setClock(clock);
+}
+
+QString MessageComposer::_startText(const ChatRoom &room) const
+{
+    // What this device still holds for the chat comes before the server's draft: it may not
+    // have reached the server.
+    return _state.chatComposerText(room.id).value_or(draftBody(room));
 }
 
 void MessageComposer::_retranslate()
@@ -148,13 +157,14 @@ void MessageComposer::setRoom(const ChatRoom &room)
         return;
     }
     _typingTimer.stop();
+    _typingRepeat.stop();
     if (_typingSent) {
         ChatTasks::runUnwatched(_state.sendTyping(_chatId, false), QStringLiteral("Typing"));
     }
     _typingSent = false;
     _flushDraft();
     _chatId = room.id;
-    _fill(draftBody(room));
+    _fill(_startText(room));
 }
 
 void MessageComposer::setReplyTo(const std::optional<ChatMessage> &message)
@@ -182,8 +192,24 @@ void MessageComposer::_sendTyping(bool typing)
     _typingSent = typing;
     if (!typing) {
         _typingTimer.stop();
+        _typingRepeat.stop();
+    } else {
+        _repeatTypingLater();
     }
     ChatTasks::runUnwatched(_state.sendTyping(_chatId, typing), QStringLiteral("Typing"));
+}
+
+void MessageComposer::_repeatTypingLater()
+{
+    // The other side lets a typing signal expire after 4 s: while the typing goes on (the
+    // idle delay has not ended it), it is said again.
+    _typingRepeat.start(kTypingRepeatMs, [this] {
+        if (!_typingSent) {
+            return;
+        }
+        _repeatTypingLater();
+        ChatTasks::runUnwatched(_state.sendTyping(_chatId, true), QStringLiteral("Typing"));
+    });
 }
 
 void MessageComposer::_onTextChanged()
@@ -191,6 +217,7 @@ void MessageComposer::_onTextChanged()
     if (_filling) {
         return;
     }
+    _state.setChatComposerText(_chatId, _field->text());
     if (!_field->text().trimmed().isEmpty()) {
         if (!_typingSent) {
             _sendTyping(true);
@@ -263,33 +290,47 @@ QCoro::Task<void> MessageComposer::send()
     _field->clear();
     _keepFocus();
     QPointer<MessageComposer> self(this);
+    QPointer<QWidget> place(window());
     AppState *state = &_state;
     const std::optional<qint64> replyId =
         _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
-    // A draft that could not be deleted does not hold the message back.
-    try {
-        QCoro::Task<void> deleting = state->deleteChatDraft(chat);
-        co_await std::move(deleting);
-    } catch (const std::exception &error) {
-        qCDebug(lcChat).noquote() << "Delete chat draft failed:" << errorText(error);
-    }
+    // Neither a failed nor a slow draft deletion holds the message back.
+    ChatTasks::runUnwatched(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
     try {
         QCoro::Task<void> sending = state->sendMessage(chat, text, replyId);
         co_await std::move(sending);
+    } catch (const ClientClosedError &) {
+        // The store closes with its client (sign-out, the app quitting): nothing to keep it in.
+        co_return;
     } catch (const std::exception &error) {
-        // The text comes back (and is kept as the draft again) with the error.
-        if (self) {
-            if (self->_chatId == chat && self->_field->text().isEmpty()) {
-                self->_fill(original);
-                self->_scheduleDraftSave();
-            }
-            OverlayHost::of(self)->showSnackBar(errorText(error));
-        }
+        _keepUnsent(self, place, state, chat, original, errorText(error));
         co_return;
     }
     if (self) {
         self->_keepFocus();
         emit self->sent();
+    }
+}
+
+void MessageComposer::_keepUnsent(QPointer<MessageComposer> self, QPointer<QWidget> place,
+                                  AppState *state, qint64 chat, const QString &text,
+                                  const QString &error)
+{
+    // The text is the chat's again, in the store, whether or not a composer shows the chat
+    // now; what was typed there meanwhile stays after it.
+    const QString typed = state->chatComposerText(chat).value_or(QString());
+    const QString kept = typed.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + typed;
+    state->setChatComposerText(chat, kept);
+    if (self && self->_chatId == chat) {
+        self->_fill(kept);
+        self->_scheduleDraftSave();
+    } else {
+        ChatTasks::runUnwatched(state->saveChatDraft(chat, kept),
+                                QStringLiteral("Save chat draft"));
+    }
+    QWidget *where = self ? static_cast<QWidget *>(self.data()) : place.data();
+    if (OverlayHost *host = where ? OverlayHost::of(where) : nullptr) {
+        host->showSnackBar(error);
     }
 }
 
@@ -339,18 +380,19 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
         co_return;
     }
     const qint64 chat = _chatId;
+    QPointer<QWidget> place(window());
     _setUploading(true);
+    _sendTyping(false);
+    const QString caption = _field->text();
+    _draftTimer.stop();
+    _field->clear();
+    ChatTasks::runUnwatched(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
     try {
-        _sendTyping(false);
-        QString caption = _field->text().trimmed();
-        _draftTimer.stop();
-        _field->clear();
-        QCoro::Task<void> deleting = state->deleteChatDraft(chat);
-        co_await std::move(deleting);
         const std::optional<qint64> replyId =
-            self && self->_replyTo ? std::optional<qint64>(self->_replyTo->id) : std::nullopt;
+            _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
+        const QString trimmed = caption.trimmed();
         const std::optional<QString> body =
-            caption.isEmpty() ? std::nullopt : std::optional<QString>(caption);
+            trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         ApiUpload upload{QStringLiteral("attachment"), file->name, file->bytes};
         QCoro::Task<void> sending =
             state->sendAttachment(chat, std::move(upload), body, kind, replyId);
@@ -358,9 +400,17 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
         if (self) {
             emit self->sent();
         }
+    } catch (const ClientClosedError &) {
+        // The store closes with its client: nothing to keep the caption in.
     } catch (const std::exception &error) {
-        if (self) {
-            OverlayHost::of(self)->showSnackBar(errorText(error));
+        // The caption is kept for the chat, as a failed message is.
+        if (!caption.trimmed().isEmpty()) {
+            _keepUnsent(self, place, state, chat, caption, errorText(error));
+        } else {
+            QWidget *where = self ? static_cast<QWidget *>(self.data()) : place.data();
+            if (OverlayHost *host = where ? OverlayHost::of(where) : nullptr) {
+                host->showSnackBar(errorText(error));
+            }
         }
     }
     if (self) {

@@ -18,6 +18,7 @@
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <optional>
 
 class AppState;
@@ -33,6 +34,7 @@ class MessageComposer : public ThemedWidget
 public:
     static constexpr int kTypingIdleMs = 2000;
     static constexpr int kDraftDelayMs = 650;
+    static constexpr int kTypingRepeatMs = 3000;
 
     MessageComposer(AppState &state, FileDialogs &dialogs, const ChatRoom &room,
                     QWidget *parent = nullptr);
@@ -52,6 +54,9 @@ public:
     bool isUploading() const { return _uploading; }
     bool typingSent() const { return _typingSent; }
 
+    // The field takes the focus, now and once the event that asked for it has been handled
+    // (a closing menu gives the focus back to its button).
+    void takeFocus() { _keepFocus(); }
     // What the send button does.
     QCoro::Task<void> send();
     // What a kind of the attach menu does: "image", "document" or "voice".
@@ -66,7 +71,14 @@ protected:
 
 private:
     void _onTextChanged();
+    QString _startText(const ChatRoom &room) const;
     void _sendTyping(bool typing);
+    void _repeatTypingLater();
+    // A message or caption that did not go: back into the store for its chat, into this
+    // composer when it still shows that chat, and its error in a snack bar.
+    static void _keepUnsent(QPointer<MessageComposer> self, QPointer<QWidget> place,
+                            AppState *state, qint64 chat, const QString &text,
+                            const QString &error);
     void _scheduleDraftSave();
     void _flushDraft();
     void _fill(const QString &text);
@@ -85,6 +97,7 @@ private:
     // The chat the pending draft save belongs to.
     qint64 _draftChatId = 0;
     KitTimer _typingTimer{this};
+    KitTimer _typingRepeat{this};
     KitTimer _draftTimer{this};
 
     Surface *_reply;

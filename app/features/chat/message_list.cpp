@@ -160,6 +160,7 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
         connect(bubble, &MessageBubble::selectToggled, this, &MessageList::selectToggled);
         connect(bubble, &MessageBubble::previewRequested, this, &MessageList::previewRequested);
         connect(bubble, &MessageBubble::downloadRequested, this, &MessageList::downloadRequested);
+        bubble->setEditCheck([this](const ChatMessage &m) { return _canEdit && _canEdit(m); });
         return bubble;
     };
     _adapter->bind = [this](QWidget *widget, int row) {

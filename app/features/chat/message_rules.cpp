@@ -92,7 +92,10 @@ BubbleContent bubbleContent(const ChatMessage &message, bool starred, const QStr
     }
     c.starred = starred;
     c.note = note;
-    c.reactions = reactionChips(message.reactions);
+    // The placeholder of a message deleted for everyone carries nothing of it.
+    if (!c.deleted) {
+        c.reactions = reactionChips(message.reactions);
+    }
     return c;
 }
 

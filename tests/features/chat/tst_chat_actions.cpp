@@ -25,7 +25,9 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QTextEdit>
 #include <QGuiApplication>
 
 namespace tst_chat_actions {
@@ -263,6 +265,99 @@ private slots:
         QTRY_COMPARE(f.count("POST", "/reports"), 2);
         QTRY_VERIFY(!s.dialog(QStringLiteral("report-dialog")));
         QTRY_COMPARE(s.snack(), QStringLiteral("Report submitted for admin review."));
+    }
+
+    // What was typed in a dialog stays on a press outside; untouched, the press closes it.
+    void dialogsKeepWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<bool>("typed");
+        for (const bool typed : {true, false}) {
+            const char *how = typed ? "typed" : "untouched";
+            QTest::addRow("report, %s", how) << "report-dialog" << "report-details" << typed;
+            QTest::addRow("note, %s", how) << "note-dialog" << "note-field" << typed;
+            QTest::addRow("edit, %s", how) << "edit-message-dialog" << "edit-message-field" << typed;
+        }
+    }
+    void dialogsKeepWhatWasTyped()
+    {
+        QFETCH(QString, dialogName);
+        QFETCH(QString, fieldName);
+        QFETCH(bool, typed);
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        if (dialogName == QLatin1String("report-dialog")) {
+            s.chatAction(kChat, QStringLiteral("report"));
+        } else if (dialogName == QLatin1String("note-dialog")) {
+            s.messageAction(9103, QStringLiteral("note"));
+        } else {
+            TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("Sent for editing")));
+            const qint64 mine = f.state->activeChat()->messages.last().id;
+            QTRY_VERIFY(s.bubble(mine));
+            s.messageAction(mine, QStringLiteral("edit"));
+        }
+        DialogCard *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.dialog(dialogName)));
+        auto *field = dialog->findChild<TextField *>(fieldName);
+        QVERIFY(field);
+        if (typed) {
+            field->focusEditor();
+            QTest::keyClicks(field->textEdit(), QStringLiteral(" with pallets"));
+        }
+        OverlayEntry *top = OverlayHost::of(s.screen)->topEntry();
+        QVERIFY(top);
+        QCOMPARE(top->dismiss(), !typed);
+        if (typed) {
+            QCoreApplication::processEvents();
+            QVERIFY(s.dialog(dialogName));
+            QVERIFY(field->text().contains(QStringLiteral(" with pallets")));
+        } else {
+            QTRY_VERIFY(!s.dialog(dialogName));
+        }
+    }
+
+    // After "Reply" the composer has the focus: what is typed next is the reply.
+    void replyFocusesTheComposer()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        s.messageAction(9103, QStringLiteral("reply"));
+        QTRY_VERIFY(s.pane()->composer()->replyPreview()->isVisible());
+        QTRY_VERIFY(s.pane()->composer()->field()->textEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Yes"));
+        QCOMPARE(s.pane()->composer()->field()->text(), QStringLiteral("Yes"));
+    }
+
+    // Deleted for everyone: the placeholder offers no reactions or actions, and a reply
+    // quoting it shows "Deleted message" at once.
+    void deletedForEveryonePlaceholder()
+    {
+        Fixture f;
+        startDemo(f);
+        Screen s(f);
+        TestSupport::await(f.state->reactToMessage(9102, QStringLiteral("👍")));
+        TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("About that"), 9102));
+        const qint64 reply = f.state->activeChat()->messages.last().id;
+        QTRY_VERIFY(s.bubble(9102) && s.bubble(reply));
+        QVERIFY(!s.bubble(9102)->content().reactions.isEmpty());
+        QVERIFY(s.bubble(reply)->content().quotePreview != QStringLiteral("Deleted message"));
+        // The list reload after the send is over.
+        QTRY_COMPARE(f.count("GET", "/chats"), 1);
+        settle(f);
+        f.clearLogs();
+        s.messageAction(9102, QStringLiteral("delete"));
+        s.press(QStringLiteral("delete-for-everyone"));
+        QTRY_COMPARE(f.count("DELETE", "/messages/9102/everyone"), 1);
+        QTRY_VERIFY(s.bubble(9102) && s.bubble(9102)->content().deleted);
+        QVERIFY(s.bubble(9102)->content().reactions.isEmpty());
+        QVERIFY(!s.bubble(9102)->actionsButton()->isVisible());
+        QVERIFY(!s.bubble(9102)->reactButton()->isVisible());
+        QTRY_COMPARE(s.bubble(reply)->content().quotePreview, QStringLiteral("Deleted message"));
+        // Without a list reload.
+        QCOMPARE(f.count("GET", "/chats"), 0);
     }
 
     void blockDialog_data()

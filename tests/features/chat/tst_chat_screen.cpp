@@ -23,6 +23,7 @@
 #include "ui/popup_menu.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/virtual_list.h"
 
 #include <QLineEdit>
 
@@ -371,26 +372,28 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("pin") << qint64(404) << "pin"
-                             << "POST"
-                             << "/chats/404/pin"
-                             << "Chat pinned.";
-        QTest::newRow("unpin") << qint64(401) << "pin"
-                               << "DELETE"
-                               << "/chats/401/pin"
-                               << "Chat unpinned.";
-        QTest::newRow("mute") << qint64(404) << "mute"
-                              << "POST"
-                              << "/chats/404/mute"
-                              << "Notifications muted for this chat.";
-        QTest::newRow("unmute") << qint64(405) << "mute"
-                                << "DELETE"
-                                << "/chats/405/mute"
-                                << "Notifications unmuted.";
-        QTest::newRow("mark unread") << qint64(409) << "unread"
-                                     << "POST"
-                                     << "/chats/409/unread"
-                                     << "Chat marked unread.";
+        QTest::addColumn<bool>("reloadFails");
+        struct Row
+        {
+            const char *name;
+            qint64 chat;
+            const char *value, *method, *path, *snack;
+        };
+        const QList<Row> rows{
+            {"pin", 404, "pin", "POST", "/chats/404/pin", "Chat pinned."},
+            {"unpin", 401, "pin", "DELETE", "/chats/401/pin", "Chat unpinned."},
+            {"mute", 404, "mute", "POST", "/chats/404/mute", "Notifications muted for this chat."},
+            {"unmute", 405, "mute", "DELETE", "/chats/405/mute", "Notifications unmuted."},
+            {"mark unread", 409, "unread", "POST", "/chats/409/unread", "Chat marked unread."},
+        };
+        for (const bool reloadFails : {false, true}) {
+            for (const Row &r : rows) {
+                // The server accepted the action: its success shows, whatever the reload.
+                QTest::addRow("%s%s", r.name, reloadFails ? ", reload fails" : "")
+                    << r.chat << QString::fromLatin1(r.value) << QString::fromLatin1(r.method)
+                    << QString::fromLatin1(r.path) << QString::fromUtf8(r.snack) << reloadFails;
+            }
+        }
     }
     void menuActionsConfirmTheirSuccess()
     {
@@ -399,14 +402,22 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(QString, snack);
+        QFETCH(bool, reloadFails);
         Fixture f;
         startDemo(f);
         Screen s(f);
         QVERIFY(s.tile(chat));
         f.clearLogs();
+        if (reloadFails) {
+            f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"),
+                                   DevReply::error(500, QStringLiteral("Server error")));
+        }
         PopupMenu *menu = s.tile(chat)->actionsMenu()->openMenu();
         QVERIFY(menu->trigger(value));
         QTRY_COMPARE(f.count(method, path), 1);
+        if (reloadFails) {
+            QTRY_COMPARE(f.count(QStringLiteral("GET"), QStringLiteral("/chats")), 1);
+        }
         OverlayHost *host = OverlayHost::of(&s.window);
         QTRY_VERIFY(host->currentSnackBar());
         QCOMPARE(host->currentSnackBar()->text(), snack);
@@ -602,6 +613,65 @@ private slots:
         // Only the tile of the chat that changed.
         QCOMPARE(s.list()->bindCount(), binds + 1);
         QCOMPARE(s.screen->listReloads(), reloads);
+    }
+
+    // A chat that moves to the top: scrolled, the rows in view stay where they were; at the
+    // top, the list stays there and shows that chat first.
+    void listKeepsItsPlaceWhenAChatMovesUp_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("scrolled, the first chat in view moves up") << true;
+        QTest::newRow("at the top") << false;
+    }
+    void listKeepsItsPlaceWhenAChatMovesUp()
+    {
+        QFETCH(bool, scrolled);
+        Fixture f;
+        startDemo(f);
+        Screen s(f, QSize(1500, 420));
+        QTRY_VERIFY(s.screen->filteredChats().size() > 6);
+        VirtualList *rows = s.list()->list();
+        QTRY_VERIFY(rows->firstVisibleRow() >= 0);
+        const auto deliver = [&f](qint64 id, qint64 chat, const char *at) {
+            Json::Object message{{"id", id},
+                                 {"chat_room_id", chat},
+                                 {"sender", Json::Object{{"id", 31}, {"name", "Dragan"}}},
+                                 {"body", "Trailer is at the gate"},
+                                 {"created_at", at}};
+            f.realtime.deliver(QStringLiteral("message.sent"), Json::Object{{"message", message}});
+        };
+        // A first message puts the list in time order: only the next chat moves.
+        const qint64 top = s.screen->filteredChats().first().id;
+        deliver(990009, top, "2026-12-16T23:00:00Z");
+        QTRY_VERIFY(s.screen->filteredChats().first().id == top &&
+                    s.screen->filteredChats().first().messages.last().id == 990009);
+        QCoreApplication::processEvents();
+        rows->scrollToTop();
+        if (scrolled) {
+            rows->scrollBy(150);
+        }
+        QCoreApplication::processEvents();
+        const int first = rows->firstVisibleRow();
+        // The chat that gets the message: the first in view, or one below when at the top.
+        const int moving = scrolled ? first : first + 2;
+        const qint64 chatId = s.screen->filteredChats().at(moving).id;
+        const qint64 watched = s.screen->filteredChats().at(moving + 1).id;
+        const qint64 watchedTop = rows->rowTop(rows->indexOfId(QStringLiteral("chat:%1").arg(watched)));
+        const qint64 watchedIndex = rows->indexOfId(QStringLiteral("chat:%1").arg(watched));
+        deliver(990010, chatId, "2026-12-16T23:30:00Z");
+        QTRY_COMPARE(s.screen->filteredChats().first().id, chatId);
+        QCoreApplication::processEvents();
+        if (scrolled) {
+            // Only the chat that moved changed place.
+            QCOMPARE(rows->indexOfId(QStringLiteral("chat:%1").arg(watched)), watchedIndex);
+            QCOMPARE(rows->rowTop(rows->indexOfId(QStringLiteral("chat:%1").arg(watched))),
+                     watchedTop);
+            QVERIFY(!rows->isAtTop());
+        } else {
+            QVERIFY(rows->isAtTop());
+            QCOMPARE(rows->firstVisibleRow(), 0);
+            QVERIFY(s.tile(chatId) && s.tile(chatId)->isVisible());
+        }
     }
 
     void narrowList()

@@ -404,35 +404,75 @@ private slots:
         QCOMPARE(p.snack()->text(), QStringLiteral("File saved."));
     }
 
+    // "Edit" follows the edit window as it is when the menu opens, not when the row was bound.
+    void editOfferedByTheWindowAtMenuOpen()
+    {
+        Pane p(*f);
+        p.clock.set(QDateTime::currentDateTimeUtc());
+        TestSupport::await(f->state->sendMessage(kHistory, QStringLiteral("Sent for editing")));
+        const ChatMessage mine = f->state->activeChat()->messages.last();
+        QVERIFY(mine.canEditUntil);
+        QTRY_VERIFY(p.bubble(mine.id) || (p.list()->list()->scrollToId(QString::number(mine.id)),
+                                          p.bubble(mine.id) != nullptr));
+        const auto editEnabled = [&] {
+            QTest::mouseClick(p.bubble(mine.id)->actionsButton(), Qt::LeftButton);
+            const QList<PopupMenu *> menus =
+                p.window.findChildren<PopupMenu *>(QStringLiteral("message-actions-menu"));
+            bool enabled = false;
+            for (const PopupMenu::Item &item : menus.last()->items()) {
+                if (item.id == QLatin1String("edit")) {
+                    enabled = item.enabled;
+                }
+            }
+            menus.last()->close();
+            QCoreApplication::processEvents();
+            return enabled;
+        };
+        QVERIFY(editEnabled());
+        const QDateTime until = QDateTime::fromString(*mine.canEditUntil, Qt::ISODate);
+        p.clock.set(until.addSecs(1));
+        QVERIFY(!editEnabled());
+    }
+
     void downloadFromTheTile_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<bool>("failWrite");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("saved") << false << false << QStringLiteral("File saved.");
-        QTest::newRow("cancelled") << true << false << QString();
-        QTest::newRow("write fails") << false << true << QStringLiteral("*");
+        const QString pdf = QStringLiteral("CMR-2026-1214.pdf");
+        const QString png = QStringLiteral("truck-at-border.png");
+        QTest::newRow("saved") << pdf << "Document" << false << false << "File saved.";
+        QTest::newRow("cancelled") << pdf << "Document" << true << false << QString();
+        QTest::newRow("write fails") << pdf << "Document" << false << true << "*";
+        // A picture's tile offers the same view and save.
+        QTest::newRow("picture saved") << png << "Image" << false << false << "File saved.";
+        QTest::newRow("picture, write fails") << png << "Image" << false << true << "*";
     }
     void downloadFromTheTile()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
         QFETCH(bool, cancel);
         QFETCH(bool, failWrite);
         QFETCH(QString, snack);
         Pane p(*f);
-        const ChatMessage m = withAttachment(*f->state, QStringLiteral("CMR-2026-1214.pdf"));
+        const ChatMessage m = withAttachment(*f->state, name);
         QTRY_VERIFY(p.bubble(m.id) || (p.list()->list()->scrollToId(QString::number(m.id)),
                                        p.bubble(m.id) != nullptr));
         AttachmentTile *tile = p.bubble(m.id)->attachmentTile();
         QVERIFY(tile->isVisible() && tile->opens());
+        QVERIFY(tile->downloadButton()->isVisible());
         QCOMPARE(tile->metaLine(),
-                 ChatHelpers::_formatBytes(*m.attachmentSize) + QStringLiteral(" - Document"));
+                 ChatHelpers::_formatBytes(*m.attachmentSize) + QStringLiteral(" - ") + kind);
         if (!cancel) {
             p.dialogs.nextSavePath = QStringLiteral("/tmp/cmr.pdf");
         }
         p.dialogs.failWrites = failWrite;
         QTest::mouseClick(tile->downloadButton(), Qt::LeftButton);
         QTRY_COMPARE(p.dialogs.requests.size(), 1);
-        QCOMPARE(p.dialogs.requests.first().suggestedName, QStringLiteral("CMR-2026-1214.pdf"));
+        QCOMPARE(p.dialogs.requests.first().suggestedName, name);
         if (snack.isEmpty()) {
             QCoreApplication::processEvents();
             QVERIFY(!p.snack());
@@ -443,10 +483,29 @@ private slots:
                 QVERIFY(!p.snack()->text().isEmpty());
             } else {
                 QCOMPARE(p.snack()->text(), snack);
-                QCOMPARE(p.dialogs.files.value(QStringLiteral("/tmp/cmr.pdf")),
-                         MessageSeed::demoPdf());
+                QCOMPARE(p.dialogs.files.value(QStringLiteral("/tmp/cmr.pdf")).size(),
+                         *m.attachmentSize);
             }
         }
+        // A tap on the tile opens the preview, as for a document.
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, tile->height() / 2));
+        QTRY_VERIFY(p.window.findChild<AttachmentPreviewBody *>());
+    }
+
+    // A save from the preview sheet that cannot be written says so.
+    void previewSaveFailureIsShown()
+    {
+        Pane p(*f);
+        const ChatMessage m = withAttachment(*f->state, QStringLiteral("CMR-2026-1214.pdf"));
+        AttachmentFlows::preview(QPointer<QWidget>(p.pane), f->state.get(), &p.dialogs, m);
+        QTRY_VERIFY(p.window.findChild<AttachmentPreviewBody *>());
+        auto *body = p.window.findChild<AttachmentPreviewBody *>();
+        p.dialogs.nextSavePath = QStringLiteral("/tmp/cmr.pdf");
+        p.dialogs.failWrites = true;
+        QTest::mouseClick(body->downloadButton(), Qt::LeftButton);
+        QTRY_VERIFY(p.snack());
+        QCOMPARE(p.snack()->text(), QStringLiteral("Could not save cmr.pdf"));
+        QVERIFY(!p.dialogs.files.contains(QStringLiteral("/tmp/cmr.pdf")));
     }
 
     void tokenOnlyForTheApiHost_data()

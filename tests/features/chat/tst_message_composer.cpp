@@ -5,13 +5,18 @@
 // that still sends, and a chat switch that writes the pending draft.
 
 #include "core/app_state_fixture.h"
+#include "core/clock.h"
+#include "features/chat/chat_helpers.h"
+#include "features/chat/chat_list_rules.h"
 #include "features/chat/message_composer.h"
+#include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
+#include <QElapsedTimer>
 #include <QTextEdit>
 
 namespace tst_message_composer {
@@ -267,16 +272,112 @@ private slots:
         QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
     }
 
-    void failedDraftDeletionStillSends()
+    void draftDeletionNeverHoldsTheSendBack_data()
     {
+        QTest::addColumn<bool>("attachment");
+        QTest::addColumn<bool>("stalls");
+        QTest::newRow("message, deletion fails") << false << false;
+        QTest::newRow("message, deletion stalls") << false << true;
+        QTest::newRow("attachment, deletion fails") << true << false;
+        QTest::newRow("attachment, deletion stalls") << true << true;
+    }
+    void draftDeletionNeverHoldsTheSendBack()
+    {
+        QFETCH(bool, attachment);
+        QFETCH(bool, stalls);
+        DevReply deletion = jsonReply(QStringLiteral(R"({"message":"Server error"})"), 500);
+        if (stalls) {
+            deletion = delayed(DevReply::noContent(), 60000);
+        }
         f->server.overrideRoute(QStringLiteral("DELETE"), QStringLiteral("/api/chats/404/draft"),
-                                jsonReply(QStringLiteral(R"({"message":"Server error"})"), 500), 1);
+                                deletion, 1);
         Composer c(*f);
         c.type(QStringLiteral("Rate is fine"));
         QSignalSpy sent(c.composer, &MessageComposer::sent);
+        QElapsedTimer took;
+        took.start();
+        if (attachment) {
+            c.dialogs.files.insert(QStringLiteral("/tmp/cmr.pdf"), "%PDF-1.4");
+            c.dialogs.nextOpenPath = QStringLiteral("/tmp/cmr.pdf");
+            c.composer->pickAttachment(QStringLiteral("document"));
+        } else {
+            QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(sent.size(), 1);
+        QVERIFY2(took.elapsed() < 3000, "the send waited for the draft deletion");
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+        QCOMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QVERIFY(!c.composer->isUploading());
+    }
+
+    // The server stored the message and only its answer is unreadable: sent, not again.
+    void acceptedButUnreadableIsSent_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not JSON") << QByteArray("<html>Created</html>");
+        QTest::newRow("not a message") << QByteArray(R"({"data": {"id": "x"}})");
+    }
+    void acceptedButUnreadableIsSent()
+    {
+        QFETCH(QByteArray, body);
+        DevReply accepted;
+        accepted.status = 201;
+        accepted.body = body;
+        f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/chats/404/messages"),
+                                accepted, 1);
+        Composer c(*f);
+        c.type(QStringLiteral("Sent once"));
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
         QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(sent.size(), 1);
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QVERIFY(!OverlayHost::of(&c.window)->currentSnackBar());
+        // The chat is read again, so that the message shows.
+        QTRY_COMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/404")), 1);
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 0);
         QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+    }
+
+    // A saved draft is the chat's draft: the chat list and a composer built later show it.
+    void savedDraftIsTheChatsDraft()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("Pickup at 7"));
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
+        QTRY_VERIFY(roomOf(*f, kChat).draft);
+        QCOMPARE(roomOf(*f, kChat).draft->body, std::optional<QString>(QStringLiteral("Pickup at 7")));
+        const ChatRoom room = roomOf(*f, kChat);
+        const ChatList::TileContent tile =
+            ChatList::tileContent(room, ChatHelpers::_other(room, *f->state), {},
+                                  *Clock::system(), AppLocalizations::current());
+        QCOMPARE(tile.previewText, QStringLiteral("Pickup at 7"));
+        // Sent: the draft is gone with it.
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent.size(), 1);
+        QTRY_VERIFY(!roomOf(*f, kChat).draft);
+    }
+
+    void typingIsRepeatedWhileItLasts()
+    {
+        Composer c(*f);
+        c.type(QStringLiteral("a"));
+        QTRY_COMPARE(typingSent(*f), QList<bool>{true});
+        for (int step = 0; step < 6; ++step) {
+            c.clock.advance(1000);
+            c.type(QStringLiteral("b"));
+        }
+        // Six seconds of typing: said again at 3 s and 6 s.
+        QTRY_COMPARE(typingSent(*f), (QList<bool>{true, true, true}));
+        c.clock.advance(MessageComposer::kTypingIdleMs);
+        QTRY_COMPARE(typingSent(*f), (QList<bool>{true, true, true, false}));
+        c.clock.advance(10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(typingSent(*f), (QList<bool>{true, true, true, false}));
     }
 
     void switchingChatsWritesThePendingDraft()
