@@ -430,8 +430,7 @@ QWidget *BillingScreen::_history()
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
         const Json::Object &invoice = _invoices.at(i);
         const QString number = textOf(invoice, "number");
-        const QString when = Json::find(invoice, "paid_at") ? textOf(invoice, "paid_at")
-                                                            : textOf(invoice, "created_at");
+        const QString when = historyDate(invoice);
         auto *tile = new ListTile(
             number.isEmpty() ? QStringLiteral("Invoice") : number,
             money(Json::find(invoice, "amount_paid_cents"), textOf(invoice, "currency")) +
@@ -469,8 +468,7 @@ QWidget *BillingScreen::_history()
     QList<QWidget *> paymentRows;
     for (qsizetype i = 0; i < _payments.size(); ++i) {
         const Json::Object &payment = _payments.at(i);
-        const QString when = Json::find(payment, "paid_at") ? textOf(payment, "paid_at")
-                                                            : textOf(payment, "created_at");
+        const QString when = historyDate(payment);
         auto *tile =
             new ListTile(money(Json::find(payment, "amount_cents"), textOf(payment, "currency")),
                          humanize(textOf(payment, "status")) + dateSuffix(when));
