@@ -10,6 +10,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/circular_progress.h"
@@ -205,7 +206,7 @@ QWidget *BillingScreen::_buildContent()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
-    column->setContentsMargins(18, top, 18, 18);
+    column->setContentsMargins(18, top, 18, _compact ? FloatingNavBar::clearance() : 18);
     column->setSpacing(0);
     column->addWidget(_subscriptionCard());
     column->addSpacing(22);

@@ -10,6 +10,7 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
@@ -468,7 +469,7 @@ void ProfileScreen::_fitFields()
 
 void ProfileScreen::_placeSave()
 {
-    placeInCorner(_saveFab, size(), 20, 104);
+    placeInCorner(_saveFab, size(), 20, FloatingNavBar::clearance());
 }
 
 void ProfileScreen::_snack(const QString &text)

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
@@ -169,7 +170,7 @@ void VerificationDocumentsSettings::resizeEvent(QResizeEvent *event)
 
 void VerificationDocumentsSettings::_placeFab()
 {
-    placeInCorner(_fab, size(), 20, 104);
+    placeInCorner(_fab, size(), 20, FloatingNavBar::clearance());
 }
 
 void VerificationDocumentsSettings::_render()

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
@@ -157,7 +158,7 @@ void SupportScreen::resizeEvent(QResizeEvent *event)
 
 void SupportScreen::_placeFab()
 {
-    placeInCorner(_fab, size());
+    placeInCorner(_fab, size(), 16, _compact ? FloatingNavBar::clearance() : 16);
 }
 
 QCoro::Task<void> SupportScreen::load()
@@ -328,7 +329,8 @@ QWidget *SupportScreen::_ticketList()
     scroll->setObjectName(QStringLiteral("support-ticket-list"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12 + compactTop, 12, _compact ? 112 : 12);
+    column->setContentsMargins(12, 12 + compactTop, 12,
+                               _compact ? FloatingNavBar::clearance() + 8 : 12);
     column->setSpacing(8);
     for (const SupportTicket &t : std::as_const(_tickets)) {
         column->addWidget(_ticketRow(t));
@@ -443,7 +445,9 @@ QWidget *SupportScreen::_narrowConversationPage(const SupportTicket &ticket)
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0, 0);
+    // The reply field sits above the shell's bar.
+    column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0,
+                               _compact ? FloatingNavBar::occupiedHeight() + 8 : 0);
     column->setSpacing(0);
     auto *backRow = new TicketRow(false);
     backRow->setObjectName(QStringLiteral("support-narrow-back"));
