@@ -17,6 +17,7 @@
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
+#include "ui/scroll_area.h"
 #include "ui/virtual_list.h"
 
 #include <QAbstractScrollArea>
@@ -225,46 +226,92 @@ private slots:
         QTRY_COMPARE(s.f.count("GET", QStringLiteral("/advertisements")), 1);
     }
 
-    // A dialog from a sub-page lies over the whole window, and the list beneath takes no
-    // click.
+    // A dialog from a sub-page lies over the whole window: the rail or the bar and the
+    // settings list are under its scrim and take no click.
     void dialogCoversTheWindow_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1500;
-        QTest::newRow("narrow") << 700;
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("wideButton");
+        QTest::addColumn<QString>("narrowButton");
+        const struct
+        {
+            const char *name;
+            Subpage subpage;
+            const char *wide;
+            const char *narrow;
+        } rows[] = {
+            {"new ticket", Subpage::support, "support-new-ticket", "support-fab"},
+            {"feedback", Subpage::feedback, "feedback-send", "feedback-fab"},
+            {"new campaign", Subpage::advertisements, "advertisements-new", "advertisements-new"},
+            {"team invite", Subpage::companyTeam, "team-invite", "team-invite"},
+            {"document upload", Subpage::verificationDocuments, "documents-upload",
+             "documents-upload-fab"},
+        };
+        for (const auto &row : rows) {
+            for (int width : {1500, 700}) {
+                QTest::addRow("%s, %d", row.name, width)
+                    << width << int(row.subpage) << QString::fromLatin1(row.wide)
+                    << QString::fromLatin1(row.narrow);
+            }
+        }
     }
     void dialogCoversTheWindow()
     {
         QFETCH(int, width);
+        QFETCH(int, subpage);
+        QFETCH(QString, wideButton);
+        QFETCH(QString, narrowButton);
         NarrowShell s;
         QVERIFY(s.start());
         s.shell->resize(width, 900);
         QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
         QWidget *page = nullptr;
         if (s.shell->isWide()) {
-            s.settings->_openSubpage(Subpage::support);
+            s.settings->_openSubpage(Subpage(subpage));
             QTRY_VERIFY((page = s.settings->detailContent()));
             QTRY_VERIFY(!anyLoading(page));
         } else {
-            page = s.open(Subpage::support);
+            page = s.open(Subpage(subpage));
         }
         QVERIFY(page);
-        Control *create = nullptr;
-        QTRY_VERIFY((create = page->findChild<Control *>(
-                         s.shell->isWide() ? QStringLiteral("support-new-ticket")
-                                           : QStringLiteral("support-fab"))) &&
-                    create->isVisible());
-        QTest::mouseClick(create, Qt::LeftButton);
+        Control *open = nullptr;
+        QTRY_VERIFY((open = page->findChild<Control *>(s.shell->isWide() ? wideButton
+                                                                          : narrowButton)) &&
+                    open->isVisible() && open->isEnabled());
+        const QImage before = s.shell->grab().toImage();
+        QTest::mouseClick(open, Qt::LeftButton);
         OverlayHost *host = OverlayHost::of(s.shell.get());
         QTRY_VERIFY(host->topEntry());
-        QCOMPARE(host->window(), s.shell->window());
         QCOMPARE(shownRect(host, s.shell.get()), s.shell->rect());
-        QWidget *under = s.shell->isWide() ? static_cast<QWidget *>(s.shell->rail())
-                                           : static_cast<QWidget *>(s.shell->bar());
-        QVERIFY(OverlayHost::covers(under));
-        const QPoint corner = under->mapTo(s.shell.get(), QPoint(under->width() / 2, 10));
-        QCOMPARE(s.shell->childAt(corner)->window(), s.shell->window());
-        QVERIFY(host == s.shell->childAt(corner) || host->isAncestorOf(s.shell->childAt(corner)));
+        QList<QWidget *> beneath{page};
+        if (s.shell->isWide()) {
+            beneath << s.shell->rail() << static_cast<QWidget *>(s.settings->listScrollArea());
+        } else {
+            beneath << s.shell->bar();
+        }
+        const QImage dimmed = s.shell->grab().toImage();
+        QWidget *surface = host->topEntry()->content();
+        QVERIFY(surface);
+        const QRect surfaceRect(surface->mapTo(s.shell.get(), QPoint(0, 0)), surface->size());
+        for (QWidget *w : beneath) {
+            QVERIFY(w);
+            const QPoint spot = w->mapTo(s.shell.get(), QPoint(w->width() / 2, 12));
+            if (!surfaceRect.contains(spot)) {
+                // Under the scrim: darker than before the dialog opened.
+                QVERIFY2(QColor(dimmed.pixel(spot)).lightness() <
+                             QColor(before.pixel(spot)).lightness(),
+                         qPrintable(w->objectName()));
+            }
+            QVERIFY2(OverlayHost::covers(w), qPrintable(w->objectName()));
+            QWidget *hit = s.shell->childAt(spot);
+            QVERIFY2(hit && (hit == host || host->isAncestorOf(hit)),
+                     qPrintable(w->objectName()));
+        }
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_dialog_%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1String(", "), QLatin1String("_"))
+                                                 .replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 };
 
