@@ -138,6 +138,13 @@ public:
         _cover->setCompany(company);
         _avatar->setCompany(company);
         _name->setText(company.companyName);
+        // The badges are made again only when they would read differently.
+        const QStringList badges{company.verificationLevel, company.verificationStatus};
+        if (badges == _badgeTexts) {
+            _place();
+            return;
+        }
+        _badgeTexts = badges;
         while (QLayoutItem *item = _badges->layout()->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -194,6 +201,7 @@ private:
     CompanyAvatar *_avatar;
     TextLabel *_name;
     QWidget *_badges;
+    QStringList _badgeTexts;
 };
 
 ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
@@ -382,6 +390,14 @@ void ProfileScreen::_render()
 
 void ProfileScreen::_renderDocuments()
 {
+    // Built again only when the documents (or the language) changed: the store notifies for
+    // typing and chats too.
+    auto shown = std::make_pair(AppLocalizations::current().languageCode(),
+                                _state.user()->company.documents);
+    if (_shownDocuments == shown) {
+        return;
+    }
+    _shownDocuments = std::move(shown);
     // The upload button stays first; the rows after it are built again.
     while (_documents->count() > 1) {
         QLayoutItem *item = _documents->takeAt(1);
