@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 namespace tst_narrow_shell {
 
@@ -224,6 +225,105 @@ private slots:
         QCOMPARE(pages->currentPage(), page);
         QVERIFY(ads->isVisible());
         QTRY_COMPARE(s.f.count("GET", QStringLiteral("/advertisements")), 1);
+    }
+
+    // A drag down from the top of each list loads it again; a short drag or one from further
+    // down does not.
+    void pullReloads_data()
+    {
+        QTest::addColumn<int>("subpage"); // -1: the shell's inbox section
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("team") << int(Subpage::companyTeam) << "" << "/company/members";
+        QTest::newRow("billing") << int(Subpage::billing) << "billing-content"
+                                 << "/billing/plans";
+        QTest::newRow("advertisements") << int(Subpage::advertisements) << "advertisements-list"
+                                        << "/advertisements";
+        QTest::newRow("support") << int(Subpage::support) << "support-ticket-list"
+                                 << "/support/tickets";
+        QTest::newRow("inbox") << -1 << "inbox-list" << "/notifications";
+    }
+    void pullReloads()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, list);
+        QFETCH(QString, path);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = nullptr;
+        if (subpage < 0) {
+            QTest::mouseClick(s.shell->bar()->item(QStringLiteral("mobile-nav-alerts")),
+                              Qt::LeftButton);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) &&
+                        s.shell->section() == ShellSection::notifications);
+        } else {
+            page = s.open(Subpage(subpage));
+        }
+        QVERIFY(page);
+        QWidget *area = nullptr;
+        if (list.isEmpty()) {
+            // The team's list has no name of its own: the scroll area of the page.
+            QTRY_VERIFY((area = page->findChild<QAbstractScrollArea *>()));
+        } else {
+            QTRY_VERIFY((area = page->findChild<QWidget *>(list)) && area->isVisible());
+        }
+        QTRY_VERIFY(!anyLoading(page));
+        const QString route = path;
+        QTRY_VERIFY(s.f.count("GET", route) >= 1);
+        const int before = s.f.count("GET", route);
+        // Where the drag starts: the middle of what the list shows, below any header.
+        const QRect shown = shownRect(area, s.shell.get());
+        const QPoint start = area->mapFrom(s.shell.get(), shown.center() - QPoint(0, 120));
+        const auto drag = [&](int dy) {
+            QWidget *target = area->childAt(start) ? area->childAt(start) : area;
+            const QPoint at = target->mapFrom(area, start);
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
+            for (int y = 10; y <= dy; y += 10) {
+                QTest::mouseMove(target, at + QPoint(0, y));
+            }
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(0, dy));
+        };
+        drag(40);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.f.count("GET", route), before);
+        drag(140);
+        QTRY_COMPARE(s.f.count("GET", route), before + 1);
+        QTRY_VERIFY(!anyLoading(page));
+
+        // The wheel turned up three notches at the top pulls too.
+        QTRY_VERIFY((area = list.isEmpty() ? page->findChild<QAbstractScrollArea *>()
+                                           : page->findChild<QWidget *>(list)) &&
+                    area->isVisible());
+        auto *scrollArea = qobject_cast<QAbstractScrollArea *>(area);
+        QWidget *target = scrollArea ? scrollArea->viewport() : area;
+        for (int notch = 0; notch < 3; ++notch) {
+            const QPointF at = target->mapFrom(area, start);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &wheel);
+        }
+        QTRY_COMPARE(s.f.count("GET", route), before + 2);
+    }
+
+    // Compact Feedback has no app bar: a failed load offers its retry, which loads again.
+    void feedbackErrorRetries()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/feedback"),
+                                 jsonReply(R"({"message":"Feedback is resting"})", 500), 1);
+        QWidget *page = s.open(Subpage::feedback);
+        QVERIFY(page);
+        QWidget *error = nullptr;
+        QTRY_VERIFY((error = page->findChild<QWidget *>(QStringLiteral("feedback-error"))) &&
+                    error->isVisible());
+        auto *retry = page->findChild<Control *>(QStringLiteral("feedback-retry"));
+        QVERIFY(retry && retry->isVisible());
+        QVERIFY(controlsUnderBar(page, *s.shell).isEmpty());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(s.f.count("GET", QStringLiteral("/feedback")), 2);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("feedback-error")) ||
+                    !page->findChild<QWidget *>(QStringLiteral("feedback-error"))->isVisible());
     }
 
     // A dialog from a sub-page lies over the whole window: the rail or the bar and the

@@ -21,6 +21,7 @@
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/text_field.h"
@@ -330,6 +331,8 @@ QWidget *AdvertisementsScreen::_buildList()
     }
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runDetached(load(), QStringLiteral("Advertising pull")); });
     return scroll;
 }
 

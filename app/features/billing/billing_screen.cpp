@@ -22,6 +22,7 @@
 #include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/pdf_viewer.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/tab_bar.h"
@@ -225,6 +226,8 @@ QWidget *BillingScreen::_buildContent()
     column->addWidget(_history());
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runDetached(load(), QStringLiteral("Billing pull")); });
     return scroll;
 }
 

@@ -348,6 +348,15 @@ void FeedbackScreen::_render()
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);
             column->addWidget(text);
+            // The compact page has no app bar with its Refresh: the error offers the retry.
+            if (_error && _compact) {
+                auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+                retry->setObjectName(QStringLiteral("feedback-retry"));
+                retry->setIcon(QStringLiteral("refresh"));
+                connect(retry, &Button::clicked, this, [this] { runLogged(load()); });
+                column->addSpacing(12);
+                column->addWidget(retry, 0, Qt::AlignCenter);
+            }
         }
         column->addStretch(1);
     } else {

@@ -17,6 +17,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/text_label.h"
@@ -337,6 +338,8 @@ QWidget *SupportScreen::_ticketList()
     }
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runLogged(load()); });
     return scroll;
 }
 
