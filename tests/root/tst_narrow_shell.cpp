@@ -22,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -412,6 +413,72 @@ private slots:
                                         .arg(QString::fromLatin1(QTest::currentDataTag())
                                                  .replace(QLatin1String(", "), QLatin1String("_"))
                                                  .replace(QLatin1Char(' '), QLatin1Char('_'))));
+    }
+
+    // Each settings sub-page inside the shell, narrow and wide, in the three languages at
+    // 100 % and 125 % text size; the screenshot check fails on any cut label.
+    void screenshotsSubpages_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (int width : {700, 1500}) {
+            for (const char *language : {"en", "de", "sq"}) {
+                for (double scale : {1.0, 1.25}) {
+                    QTest::addRow("%d_%s_%d", width, language, int(scale * 100))
+                        << width << QString::fromLatin1(language) << scale;
+                }
+            }
+        }
+    }
+    void screenshotsSubpages()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(scale);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const struct
+        {
+            Subpage subpage;
+            const char *name;
+        } pages[] = {
+            {Subpage::profile, "profile"},
+            {Subpage::activity, "activity"},
+            {Subpage::companyTeam, "team"},
+            {Subpage::verificationDocuments, "documents"},
+            {Subpage::advertisements, "advertisements"},
+            {Subpage::billing, "billing"},
+            {Subpage::support, "support"},
+            {Subpage::feedback, "feedback"},
+        };
+        for (const auto &page : pages) {
+            if (s.shell->isWide()) {
+                if (page.subpage == Subpage::profile) {
+                    continue; // wide, the profile is a section of the shell
+                }
+                s.settings->_openSubpage(page.subpage);
+                QWidget *content = nullptr;
+                QTRY_VERIFY((content = s.settings->detailContent()));
+                QCoreApplication::processEvents();
+                QTRY_VERIFY(!anyLoading(content));
+            } else {
+                QVERIFY(s.open(page.subpage));
+            }
+            QCoreApplication::processEvents();
+            VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_subpage_%1_%2.png")
+                                            .arg(QString::fromLatin1(page.name), tag));
+            if (!s.shell->isWide()) {
+                s.settings->pages()->popToRoot(false);
+            }
+        }
     }
 };
 

@@ -413,6 +413,9 @@ void ProfileScreen::_renderDocuments()
         auto *row = new ListTile(t.noDocumentsUploaded());
         row->setObjectName(QStringLiteral("profile-no-documents"));
         row->setLeadingIcon(QStringLiteral("description"));
+        // Longer languages at larger text sizes take a second line rather than a cut.
+        row->titleLabel()->setElided(false);
+        row->titleLabel()->setWordWrap(true);
         row->setFixedWidth(330);
         _documents->addWidget(row);
     }
