@@ -327,6 +327,42 @@ private slots:
                     !page->findChild<QWidget *>(QStringLiteral("feedback-error"))->isVisible());
     }
 
+    // "Choose now" keeps its whole label in long languages at 125 %, and the settings list
+    // is never wider than its view (which clipped the rows' ends).
+    void chooseNowKeepsItsLabel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1500, 700}) {
+            for (const char *language : {"de", "sq", "en"}) {
+                QTest::addRow("%d %s", width, language) << width << QString::fromLatin1(language);
+            }
+        }
+    }
+    void chooseNowKeepsItsLabel()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(1.25);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        Control *choose = nullptr;
+        QTRY_VERIFY((choose = s.settings->findChild<Control *>(QStringLiteral("settings-choose-now"))) &&
+                    choose->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY2(choose->width() >= choose->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(choose->width()).arg(choose->sizeHint().width())));
+        ScrollArea *list = s.settings->listScrollArea();
+        QVERIFY(list && list->widget());
+        QVERIFY2(list->widget()->width() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(list->widget()->width()).arg(list->viewport()->width())));
+    }
+
     // A dialog from a sub-page lies over the whole window: the rail or the bar and the
     // settings list are under its scrim and take no click.
     void dialogCoversTheWindow_data()
@@ -478,6 +514,36 @@ private slots:
             if (!s.shell->isWide()) {
                 s.settings->pages()->popToRoot(false);
             }
+        }
+    }
+
+    // Every other section of the shell in the same languages, sizes and widths as the
+    // sub-pages. The board has screenshots of its own.
+    void screenshotsSections_data() { screenshotsSubpages_data(); }
+    void screenshotsSections()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(scale);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        for (ShellSection section :
+             {ShellSection::settings, ShellSection::chats, ShellSection::myPosts,
+              ShellSection::notifications, ShellSection::profile, ShellSection::advertisements,
+              ShellSection::billing, ShellSection::feedback}) {
+            s.shell->_setSection(section);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(!anyLoading(s.shell->sectionScreen()));
+            QCoreApplication::processEvents();
+            VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_section_%1_%2.png")
+                                            .arg(ShellSections::key(section), tag));
         }
     }
 };
