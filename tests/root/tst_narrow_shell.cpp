@@ -363,6 +363,38 @@ private slots:
                  qPrintable(QStringLiteral("%1 in %2 px").arg(list->widget()->width()).arg(list->viewport()->width())));
     }
 
+    // A sub-page pushed in a narrow window follows the window across 820 px and back: the
+    // shell keeps the settings screen, and back in the narrow layout the page is compact
+    // again with nothing under the bar.
+    void settingsResizeKeepsThePage_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::newRow("support") << int(Subpage::support);
+        QTest::newRow("feedback") << int(Subpage::feedback);
+        QTest::newRow("advertisements") << int(Subpage::advertisements);
+    }
+    void settingsResizeKeepsThePage()
+    {
+        QFETCH(int, subpage);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage(subpage));
+        QVERIFY(page);
+        QPointer<SettingsScreen> settings = s.settings;
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        QCOMPARE(s.shell->sectionScreen(), settings.data());
+        QVERIFY(!s.shell->bar()->isVisible());
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        QCOMPARE(s.shell->sectionScreen(), settings.data());
+        QTRY_VERIFY(s.shell->bar()->isVisible());
+        QCOMPARE(settings->pages()->count(), 2);
+        QTRY_VERIFY(!anyLoading(settings->pages()->currentPage()));
+        const QStringList under = controlsUnderBar(settings->pages()->currentPage(), *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
     // A dialog from a sub-page lies over the whole window: the rail or the bar and the
     // settings list are under its scrim and take no click.
     void dialogCoversTheWindow_data()
