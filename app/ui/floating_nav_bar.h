@@ -121,6 +121,9 @@ public:
 
     // The height the bar keeps free at the bottom of its parent.
     static int occupiedHeight() { return kHeight + kBottomMargin; }
+    // The room a page in a narrow window keeps free below its lowest control (a floating
+    // button, the end of a list), so that the bar never covers it.
+    static int clearance() { return occupiedHeight() + 28; }
 
     // How often the backdrop was rendered and blurred (for tests and benchmarks).
     int backdropRenders() const { return _renders; }

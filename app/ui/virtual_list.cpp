@@ -1,6 +1,7 @@
 #include "ui/virtual_list.h"
 
 #include "ui/scroll_bar.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -1024,13 +1025,21 @@ void VirtualList::showEvent(QShowEvent *event)
     _layout();
 }
 
+int VirtualList::wheelStep()
+{
+    // A notch moves the desktop's lines of body text, never fewer than three: rows are tall
+    // cards, and a smaller step made a card take several notches.
+    const int lines = std::max(3, QApplication::wheelScrollLines());
+    return lines * Theme::instance().lineHeight(TextRole::bodyLarge);
+}
+
 void VirtualList::wheelEvent(QWheelEvent *event)
 {
     qint64 delta = 0;
     if (!event->pixelDelta().isNull()) {
         delta = -event->pixelDelta().y();
     } else {
-        delta = -qint64(event->angleDelta().y()) * QApplication::wheelScrollLines() * 20 / 120;
+        delta = -qint64(event->angleDelta().y()) * wheelStep() / 120;
     }
     const qint64 before = _offset;
     scrollBy(delta);

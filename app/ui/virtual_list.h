@@ -150,6 +150,8 @@ public:
     void scrollToRow(int row, Position position = Position::top);
     bool scrollToId(const QString &id, Position position = Position::top);
     void scrollToTop();
+    // Pixels one notch of a mouse wheel scrolls (the text size counts).
+    static int wheelStep();
     void scrollToBottom();
 
     // What is in view.

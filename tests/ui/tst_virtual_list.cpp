@@ -1,6 +1,8 @@
 #include "support/test_support.h"
+#include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -87,6 +89,8 @@ private slots:
     void reportsNearingEachEndOnce();
     void emptyAndShortLists();
     void reportsEveryScroll();
+    void wheelNotchScrollsThreeLines_data();
+    void wheelNotchScrollsThreeLines();
     void idsAreReadWhenNeeded();
 
 private:
@@ -443,6 +447,36 @@ void TstVirtualList::reportsEveryScroll()
     // No move, no report.
     list.setScrollOffset(190);
     QCOMPARE(scrolled.size(), 3);
+}
+
+void TstVirtualList::wheelNotchScrollsThreeLines_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+}
+
+void TstVirtualList::wheelNotchScrollsThreeLines()
+{
+    QFETCH(double, scale);
+    Theme &theme = Theme::instance();
+    const double before = theme.textScale();
+    theme.setTextScale(scale);
+    const auto restore = qScopeGuard([&] { theme.setTextScale(before); });
+    Rows rows;
+    rows.fill(200);
+    VirtualList list;
+    list.resize(400, 500);
+    list.setAdapter(&rows);
+    list.show();
+    QWheelEvent notch(QPointF(10, 10), list.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&list, &notch);
+    // Three lines of the cards' body text at least, at the current text size.
+    const int line = theme.lineHeight(TextRole::bodyLarge);
+    QVERIFY2(list.scrollOffset() >= 3 * line,
+             qPrintable(QStringLiteral("%1 px a notch, lines of %2 px").arg(list.scrollOffset()).arg(line)));
+    QVERIFY(notch.isAccepted());
 }
 
 void TstVirtualList::idsAreReadWhenNeeded()

@@ -27,6 +27,8 @@ struct CompanyDocument
     std::optional<QString> downloadUrl;
 
     static CompanyDocument fromJson(const Json::Object &json);
+
+    friend bool operator==(const CompanyDocument &, const CompanyDocument &) = default;
 };
 
 struct Company

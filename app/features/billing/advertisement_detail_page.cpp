@@ -5,6 +5,7 @@
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
@@ -193,7 +194,7 @@ QWidget *AdvertisementDetailPage::_buildContent()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 16;
-    column->setContentsMargins(16, top, 16, 16);
+    column->setContentsMargins(16, top, 16, _compact ? FloatingNavBar::clearance() : 16);
     column->setSpacing(12);
 
     const CampaignActions actions = detailActions(status);

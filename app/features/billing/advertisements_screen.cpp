@@ -11,6 +11,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/corner_placement.h"
@@ -20,6 +21,7 @@
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/text_field.h"
@@ -158,12 +160,6 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
     }
     _root->installEventFilter(this);
     _pages->push(_root, false);
-    // Closing the statistics page loads the list again, whatever happened there.
-    connect(_pages, &PageStack::popped, this, [this](QWidget *page) {
-        if (qobject_cast<AdvertisementDetailPage *>(page)) {
-            runDetached(load(), QStringLiteral("Advertising reload"));
-        }
-    });
     runDetached(load(), QStringLiteral("Advertising load"));
 }
 
@@ -171,7 +167,19 @@ AdvertisementsScreen::~AdvertisementsScreen() = default;
 
 AdvertisementDetailPage *AdvertisementsScreen::detailPage() const
 {
-    return qobject_cast<AdvertisementDetailPage *>(_pages->currentPage());
+    return _detail && detailPages()->currentPage() == _detail ? _detail.data() : nullptr;
+}
+
+PageStack *AdvertisementsScreen::detailPages() const
+{
+    if (_compact) {
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto *stack = qobject_cast<PageStack *>(w)) {
+                return stack;
+            }
+        }
+    }
+    return _pages;
 }
 
 QCoro::Task<void> AdvertisementsScreen::load()
@@ -253,7 +261,7 @@ void AdvertisementsScreen::_render()
 
 void AdvertisementsScreen::_placeFab()
 {
-    placeInCorner(_fab, _root->size(), 24, 24);
+    placeInCorner(_fab, _root->size(), 24, _compact ? FloatingNavBar::clearance() : 24);
 }
 
 bool AdvertisementsScreen::eventFilter(QObject *watched, QEvent *event)
@@ -271,7 +279,7 @@ QWidget *AdvertisementsScreen::_buildList()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 16;
-    column->setContentsMargins(16, top, 16, _compact ? 112 : 16);
+    column->setContentsMargins(16, top, 16, _compact ? FloatingNavBar::clearance() + 8 : 16);
     column->setSpacing(10);
     column->addWidget(_balanceCard());
 
@@ -323,6 +331,8 @@ QWidget *AdvertisementsScreen::_buildList()
     }
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runDetached(load(), QStringLiteral("Advertising pull")); });
     return scroll;
 }
 
@@ -376,8 +386,27 @@ bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
         _showSnack(QStringLiteral("This campaign has no statistics yet."));
         return false;
     }
-    auto *page = new AdvertisementDetailPage(_state, *id, _compact, [this] { _pages->pop(); });
-    _pages->push(page);
+    PageStack *pages = detailPages();
+    QPointer<PageStack> stack(pages);
+    auto *page = new AdvertisementDetailPage(_state, *id, _compact, [stack] {
+        if (stack) {
+            stack->pop();
+        }
+    });
+    if (_watchedPages != pages) {
+        if (_watchedPages) {
+            disconnect(_watchedPages, &PageStack::popped, this, nullptr);
+        }
+        _watchedPages = pages;
+        // Closing the statistics page loads the list again, whatever happened there.
+        connect(pages, &PageStack::popped, this, [this](QWidget *popped) {
+            if (popped && popped == _detail) {
+                runDetached(load(), QStringLiteral("Advertising reload"));
+            }
+        });
+    }
+    _detail = page;
+    pages->push(page);
     return true;
 }
 

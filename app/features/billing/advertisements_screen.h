@@ -44,6 +44,9 @@ public:
     PageStack *pages() const { return _pages; }
     // The statistics page on top, or null.
     AdvertisementDetailPage *detailPage() const;
+    // Where the statistics page is pushed: compact, the nearest page stack around the screen
+    // (a settings sub-page's), else the screen's own.
+    PageStack *detailPages() const;
 
     QCoro::Task<void> load();
     // Opens the campaign's statistics page; false (and nothing opens) without a whole-number
@@ -89,6 +92,8 @@ private:
     QSet<QString> _busy;
 
     PageStack *_pages;
+    QPointer<AdvertisementDetailPage> _detail;
+    QPointer<PageStack> _watchedPages;
     QWidget *_root;
     BillingPageBar *_bar = nullptr;
     IconButton *_refresh = nullptr;

@@ -123,10 +123,17 @@ QString money(const Json::Value *cents, const QString &currency)
 
 QString invoiceUrl(const Json::Object &invoice)
 {
-    if (const Json::Value *hosted = Json::find(invoice, "hosted_invoice_url")) {
+    const Json::Value *hosted = Json::find(invoice, "hosted_invoice_url");
+    if (hosted && !hosted->is_null()) {
         return Json::textFormOf(*hosted);
     }
     return textOf(invoice, "invoice_pdf_url");
+}
+
+QString historyDate(const Json::Object &entry)
+{
+    const Json::Value *paid = Json::find(entry, "paid_at");
+    return paid && !paid->is_null() ? Json::textFormOf(*paid) : textOf(entry, "created_at");
 }
 
 QList<Json::Object> maps(const Json::Value *value)

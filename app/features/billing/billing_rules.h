@@ -40,8 +40,11 @@ bool canCancel(const Json::Object *subscription);
 
 // "49.00 EUR"; the cents from the value's text form, 0 when they do not read.
 QString money(const Json::Value *cents, const QString &currency);
-// The invoice's address to open: hosted page first, then the PDF; empty when neither.
+// The invoice's address to open: hosted page first, then the PDF; empty when neither. A
+// null counts as absent.
 QString invoiceUrl(const Json::Object &invoice);
+// The date of a payment or invoice: "paid_at", or "created_at" when that is absent or null.
+QString historyDate(const Json::Object &entry);
 
 // Items of a list, or of a list under "data"; anything else is empty. An item that is not an
 // object throws TypeError.

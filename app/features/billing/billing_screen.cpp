@@ -10,6 +10,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/circular_progress.h"
@@ -21,6 +22,7 @@
 #include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/pdf_viewer.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/tab_bar.h"
@@ -205,7 +207,7 @@ QWidget *BillingScreen::_buildContent()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
-    column->setContentsMargins(18, top, 18, 18);
+    column->setContentsMargins(18, top, 18, _compact ? FloatingNavBar::clearance() : 18);
     column->setSpacing(0);
     column->addWidget(_subscriptionCard());
     column->addSpacing(22);
@@ -224,6 +226,8 @@ QWidget *BillingScreen::_buildContent()
     column->addWidget(_history());
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runDetached(load(), QStringLiteral("Billing pull")); });
     return scroll;
 }
 
@@ -430,8 +434,7 @@ QWidget *BillingScreen::_history()
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
         const Json::Object &invoice = _invoices.at(i);
         const QString number = textOf(invoice, "number");
-        const QString when = Json::find(invoice, "paid_at") ? textOf(invoice, "paid_at")
-                                                            : textOf(invoice, "created_at");
+        const QString when = historyDate(invoice);
         auto *tile = new ListTile(
             number.isEmpty() ? QStringLiteral("Invoice") : number,
             money(Json::find(invoice, "amount_paid_cents"), textOf(invoice, "currency")) +
@@ -469,8 +472,7 @@ QWidget *BillingScreen::_history()
     QList<QWidget *> paymentRows;
     for (qsizetype i = 0; i < _payments.size(); ++i) {
         const Json::Object &payment = _payments.at(i);
-        const QString when = Json::find(payment, "paid_at") ? textOf(payment, "paid_at")
-                                                            : textOf(payment, "created_at");
+        const QString when = historyDate(payment);
         auto *tile =
             new ListTile(money(Json::find(payment, "amount_cents"), textOf(payment, "currency")),
                          humanize(textOf(payment, "status")) + dateSuffix(when));

@@ -229,12 +229,20 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     _list->setAdapter(this);
 
     connect(&_state.store(), &AppState::changed, this, &BoardView::_onStore);
+    // A new sort, filter or mode starts the list at its top: anchored on the card that was
+    // in view, the user would land somewhere in the middle of the new order.
     connect(&_state, &BoardState::valuesChanged, this, [this] {
         _reloadCards();
         _syncHeader();
+        _list->scrollToTop();
     });
     connect(&_state, &BoardState::flagsChanged, this, &BoardView::_syncFlags);
-    connect(&_state, &BoardState::modeChanged, this, &BoardView::_syncHeader);
+    connect(&_state, &BoardState::modeChanged, this, [this] {
+        _syncHeader();
+        if (_state.mode() == _mode) {
+            _list->scrollToTop();
+        }
+    });
     connect(&_state, &BoardState::contactingChanged, _list, &VirtualList::rebindVisibleRows);
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &BoardView::_retranslate);

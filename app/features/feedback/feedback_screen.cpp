@@ -7,6 +7,7 @@
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
@@ -289,7 +290,7 @@ void FeedbackScreen::resizeEvent(QResizeEvent *event)
 
 void FeedbackScreen::_placeFab()
 {
-    placeInCorner(_fab, size());
+    placeInCorner(_fab, size(), 16, _compact ? FloatingNavBar::clearance() : 16);
 }
 
 QCoro::Task<void> FeedbackScreen::load()
@@ -349,6 +350,15 @@ void FeedbackScreen::_render()
             text->setAlignment(Qt::AlignCenter);
             text->setWordWrap(true);
             column->addWidget(text);
+            // The compact page has no app bar with its Refresh: the error offers the retry.
+            if (_error && _compact) {
+                auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
+                retry->setObjectName(QStringLiteral("feedback-retry"));
+                retry->setIcon(QStringLiteral("refresh"));
+                connect(retry, &Button::clicked, this, [this] { runLogged(load()); });
+                column->addSpacing(12);
+                column->addWidget(retry, 0, Qt::AlignCenter);
+            }
         }
         column->addStretch(1);
     } else {
@@ -358,7 +368,7 @@ void FeedbackScreen::_render()
         auto *column = new QVBoxLayout(content);
         const int top =
             _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 16;
-        column->setContentsMargins(16, top, 16, _compact ? 112 : 16);
+        column->setContentsMargins(16, top, 16, _compact ? FloatingNavBar::clearance() + 8 : 16);
         column->setSpacing(10);
         for (const FeedbackEntry &e : std::as_const(_entries)) {
             column->addWidget(_entryCard(e));

@@ -13,6 +13,7 @@
 #include "ui/control.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -325,6 +326,8 @@ NotificationInboxScreen::NotificationInboxScreen(AppState &state,
     _list->setSpacing(8);
     connect(_list, &VirtualList::scrolled, this,
             &NotificationInboxScreen::_syncCompactNotificationsTitle);
+    connect(PullToRefresh::attach(_list), &PullToRefresh::refreshRequested, this,
+            &NotificationInboxScreen::_refresh);
 
     _header = new CollapsingMobileHeader(QString(), this);
     _header->setObjectName(QStringLiteral("inbox-mobile-header"));

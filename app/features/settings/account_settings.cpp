@@ -216,7 +216,24 @@ AccountSettings::AccountSettings(AppState &state, bool compact, QWidget *parent)
 {
     setObjectName(QStringLiteral("settings-detail-account"));
     _build();
-    connect(&state, &AppState::changed, this, [this] { _build(); });
+    // Built again only when what the rows show changed, not for typing or chats.
+    connect(&state, &AppState::changed, this, [this] {
+        if (_shownKey() != _shown) {
+            _build();
+        }
+    });
+}
+
+QStringList AccountSettings::_shownKey() const
+{
+    QStringList key{AppLocalizations::current().languageCode()};
+    if (const std::optional<UserProfile> &user = _state.user()) {
+        key << user->name << user->email << user->phone.value_or(QStringLiteral("\x01"))
+            << user->company.companyName
+            << user->company.profilePictureUrl.value_or(QStringLiteral("\x01"))
+            << (user->twoFactorEnabled ? QStringLiteral("2fa") : QString());
+    }
+    return key;
 }
 
 SettingsRow *AccountSettings::_entry(const QString &name, const QString &icon, const QString &title,
@@ -232,6 +249,7 @@ SettingsRow *AccountSettings::_entry(const QString &name, const QString &icon, c
 
 void AccountSettings::_build()
 {
+    _shown = _shownKey();
     clearRows();
     const AppLocalizations &t = AppLocalizations::current();
     const std::optional<UserProfile> &user = _state.user();

@@ -61,10 +61,13 @@ public:
     QCoro::Task<void> _showPasskeysDialog();
 
 private:
+    // What the rows show, to build them again only when it changes.
+    QStringList _shownKey() const;
     void _build();
     void _snack(const QString &text);
     SettingsRow *_entry(const QString &name, const QString &icon, const QString &title,
                         const QString &subtitle);
 
     AppState &_state;
+    QStringList _shown;
 };

@@ -15,6 +15,7 @@
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -362,6 +363,8 @@ QWidget *CompanyTeamSettings::_buildList()
     }
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { Settings::runDetached(load(), QStringLiteral("Team pull")); });
     return scroll;
 }
 

@@ -10,6 +10,7 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
@@ -137,6 +138,13 @@ public:
         _cover->setCompany(company);
         _avatar->setCompany(company);
         _name->setText(company.companyName);
+        // The badges are made again only when they would read differently.
+        const QStringList badges{company.verificationLevel, company.verificationStatus};
+        if (badges == _badgeTexts) {
+            _place();
+            return;
+        }
+        _badgeTexts = badges;
         while (QLayoutItem *item = _badges->layout()->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -193,6 +201,7 @@ private:
     CompanyAvatar *_avatar;
     TextLabel *_name;
     QWidget *_badges;
+    QStringList _badgeTexts;
 };
 
 ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
@@ -381,6 +390,14 @@ void ProfileScreen::_render()
 
 void ProfileScreen::_renderDocuments()
 {
+    // Built again only when the documents (or the language) changed: the store notifies for
+    // typing and chats too.
+    auto shown = std::make_pair(AppLocalizations::current().languageCode(),
+                                _state.user()->company.documents);
+    if (_shownDocuments == shown) {
+        return;
+    }
+    _shownDocuments = std::move(shown);
     // The upload button stays first; the rows after it are built again.
     while (_documents->count() > 1) {
         QLayoutItem *item = _documents->takeAt(1);
@@ -396,6 +413,9 @@ void ProfileScreen::_renderDocuments()
         auto *row = new ListTile(t.noDocumentsUploaded());
         row->setObjectName(QStringLiteral("profile-no-documents"));
         row->setLeadingIcon(QStringLiteral("description"));
+        // Longer languages at larger text sizes take a second line rather than a cut.
+        row->titleLabel()->setElided(false);
+        row->titleLabel()->setWordWrap(true);
         row->setFixedWidth(330);
         _documents->addWidget(row);
     }
@@ -468,7 +488,7 @@ void ProfileScreen::_fitFields()
 
 void ProfileScreen::_placeSave()
 {
-    placeInCorner(_saveFab, size(), 20, 104);
+    placeInCorner(_saveFab, size(), 20, FloatingNavBar::clearance());
 }
 
 void ProfileScreen::_snack(const QString &text)

@@ -88,5 +88,6 @@ private:
     TextLabel *_noCompany = nullptr;
     ProfileHero *_hero = nullptr;
     FlowLayout *_documents = nullptr;
+    std::optional<std::pair<QString, QList<CompanyDocument>>> _shownDocuments;
     Button *_uploadButton = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -355,19 +356,59 @@ QString ProfileSummary::detailText() const
 NotificationPrompt::NotificationPrompt(QWidget *parent) : ThemedWidget(parent)
 {
     setObjectName(QStringLiteral("settings-notification-prompt"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 8, 10);
-    row->setSpacing(12);
-    row->addWidget(new Icon(QStringLiteral("notifications_active"), 24, ColorRole::primary));
+    _grid = new QGridLayout(this);
+    _grid->setContentsMargins(14, 10, 8, 10);
+    _grid->setHorizontalSpacing(12);
+    _grid->setVerticalSpacing(0);
+    _grid->addWidget(new Icon(QStringLiteral("notifications_active"), 24, ColorRole::primary), 0,
+                     0, 2, 1, Qt::AlignVCenter);
     _text = new TextLabel({}, TextRole::bodyMedium);
     _text->setWeight(QFont::Bold);
     _text->setWordWrap(true);
-    row->addWidget(_text, 1);
+    _grid->addWidget(_text, 0, 1);
+    _grid->setColumnStretch(1, 1);
     _choose = new Button({}, Button::Kind::text);
     _choose->setObjectName(QStringLiteral("settings-choose-now"));
+    // The button keeps its whole label; where the row is too narrow it moves below the text.
+    _choose->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(_choose, &Button::clicked, this, &NotificationPrompt::chooseRequested);
-    row->addWidget(_choose);
+    _grid->addWidget(_choose, 0, 2, Qt::AlignVCenter);
     retranslate();
+}
+
+void NotificationPrompt::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _placeButton();
+}
+
+QSize NotificationPrompt::minimumSizeHint() const
+{
+    // As narrow as the layout with the button below the text: a list is never made wider
+    // than its view for the button's sake.
+    const QMargins m = _grid->contentsMargins();
+    const int width = m.left() + m.right() + 24 + _grid->horizontalSpacing() +
+                      std::max(_text->minimumSizeHint().width(), _choose->sizeHint().width());
+    return {width, ThemedWidget::minimumSizeHint().height()};
+}
+
+void NotificationPrompt::_placeButton()
+{
+    const QMargins m = _grid->contentsMargins();
+    const int icon = 24 + _grid->horizontalSpacing();
+    const int besideText = width() - m.left() - m.right() - icon - _grid->horizontalSpacing() -
+                           _choose->sizeHint().width();
+    const bool below = besideText < _text->minimumSizeHint().width();
+    if (below == _below) {
+        return;
+    }
+    _below = below;
+    _grid->removeWidget(_choose);
+    if (below) {
+        _grid->addWidget(_choose, 1, 1, Qt::AlignLeft);
+    } else {
+        _grid->addWidget(_choose, 0, 2, Qt::AlignVCenter);
+    }
 }
 
 void NotificationPrompt::retranslate()
@@ -375,6 +416,7 @@ void NotificationPrompt::retranslate()
     const AppLocalizations &t = AppLocalizations::current();
     _text->setText(t.chooseFreightMessageNotifications());
     _choose->setText(t.chooseNow());
+    _placeButton();
 }
 
 void NotificationPrompt::paintEvent(QPaintEvent *)

@@ -178,15 +178,24 @@ public:
     explicit NotificationPrompt(QWidget *parent = nullptr);
     void retranslate();
 
+    // Whether the button stands below the text (the row is too narrow for both).
+    bool buttonBelow() const { return _below; }
+    QSize minimumSizeHint() const override;
+
 signals:
     void chooseRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _placeButton();
+
     TextLabel *_text;
     class Button *_choose;
+    class QGridLayout *_grid;
+    bool _below = false;
 };
 
 // The stand-in of a sub-page or section whose screen this build does not have yet; it

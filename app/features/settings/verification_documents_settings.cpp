@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
 #include "ui/flow_layout.h"
@@ -147,7 +148,27 @@ VerificationDocumentsSettings::VerificationDocumentsSettings(AppState &state,
     _bar->setVisible(!_compact);
     _fab->setVisible(_compact);
     _render();
-    connect(&state, &AppState::changed, this, [this] { _render(); });
+    // Only a change of what the page shows builds it again: typing, chats and the inbox
+    // notify too, and a rebuild would throw away the scroll position and a click under way.
+    connect(&state, &AppState::changed, this, [this] {
+        if (_shownKey() != _shown) {
+            _render();
+        }
+    });
+}
+
+VerificationDocumentsSettings::ShownKey VerificationDocumentsSettings::_shownKey() const
+{
+    ShownKey key;
+    key.language = AppLocalizations::current().languageCode();
+    if (const std::optional<UserProfile> &user = _state.user()) {
+        const Company &company = user->company;
+        key.company = QStringList{company.companyName,
+                                  company.profilePictureUrl.value_or(QString()),
+                                  Account::verificationLine(company)};
+        key.documents = company.documents;
+    }
+    return key;
 }
 
 void VerificationDocumentsSettings::setCompact(bool compact)
@@ -169,11 +190,12 @@ void VerificationDocumentsSettings::resizeEvent(QResizeEvent *event)
 
 void VerificationDocumentsSettings::_placeFab()
 {
-    placeInCorner(_fab, size(), 20, 104);
+    placeInCorner(_fab, size(), 20, FloatingNavBar::clearance());
 }
 
 void VerificationDocumentsSettings::_render()
 {
+    _shown = _shownKey();
     if (_body) {
         _body->hide();
         _body->deleteLater();

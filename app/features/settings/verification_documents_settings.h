@@ -8,8 +8,10 @@
 #include "core/models/user_models.h"
 #include "features/settings/settings_views.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppState;
 class Button;
@@ -49,6 +51,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What the list shows; the page is built again only when it differs.
+    struct ShownKey
+    {
+        QString language;
+        std::optional<QStringList> company;
+        QList<CompanyDocument> documents;
+        bool operator==(const ShownKey &) const = default;
+    };
+    ShownKey _shownKey() const;
     void _render();
     void _setUploading(bool uploading);
     void _placeFab();
@@ -62,4 +73,5 @@ private:
     Button *_barUpload;
     IconButton *_fab;
     QWidget *_body = nullptr;
+    ShownKey _shown;
 };

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
@@ -16,6 +17,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
+#include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
 #include "ui/text_label.h"
@@ -157,7 +159,7 @@ void SupportScreen::resizeEvent(QResizeEvent *event)
 
 void SupportScreen::_placeFab()
 {
-    placeInCorner(_fab, size());
+    placeInCorner(_fab, size(), 16, _compact ? FloatingNavBar::clearance() : 16);
 }
 
 QCoro::Task<void> SupportScreen::load()
@@ -328,13 +330,16 @@ QWidget *SupportScreen::_ticketList()
     scroll->setObjectName(QStringLiteral("support-ticket-list"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12 + compactTop, 12, _compact ? 112 : 12);
+    column->setContentsMargins(12, 12 + compactTop, 12,
+                               _compact ? FloatingNavBar::clearance() + 8 : 12);
     column->setSpacing(8);
     for (const SupportTicket &t : std::as_const(_tickets)) {
         column->addWidget(_ticketRow(t));
     }
     column->addStretch(1);
     scroll->setContent(content);
+    connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { runLogged(load()); });
     return scroll;
 }
 
@@ -443,7 +448,9 @@ QWidget *SupportScreen::_narrowConversationPage(const SupportTicket &ticket)
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0, 0);
+    // The reply field sits above the shell's bar.
+    column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0,
+                               _compact ? FloatingNavBar::occupiedHeight() + 8 : 0);
     column->setSpacing(0);
     auto *backRow = new TicketRow(false);
     backRow->setObjectName(QStringLiteral("support-narrow-back"));

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void cancelAllowed();
     void invoiceAddress_data();
     void invoiceAddress();
+    void historyDate_data();
+    void historyDate();
     void campaignActions_data();
     void campaignActions();
     void campaignLines();
@@ -213,6 +215,11 @@ void TestBillingRules::invoiceAddress_data()
         << "";
     QTest::newRow("none") << R"({})"
                           << "";
+    QTest::newRow("hosted null falls to the pdf")
+        << R"({"hosted_invoice_url":null,"invoice_pdf_url":"https://p/1"})"
+        << "https://p/1";
+    QTest::newRow("both null") << R"({"hosted_invoice_url":null,"invoice_pdf_url":null})"
+                               << "";
 }
 
 void TestBillingRules::invoiceAddress()
@@ -220,6 +227,29 @@ void TestBillingRules::invoiceAddress()
     QFETCH(QString, invoice);
     QFETCH(QString, url);
     QCOMPARE(invoiceUrl(obj(invoice.toStdString())), url);
+}
+
+void TestBillingRules::historyDate_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("paid") << R"({"paid_at":"2026-03-02","created_at":"2026-03-01"})"
+                          << "2026-03-02";
+    QTest::newRow("no paid") << R"({"created_at":"2026-03-01"})"
+                             << "2026-03-01";
+    QTest::newRow("paid null") << R"({"paid_at":null,"created_at":"2026-03-01"})"
+                               << "2026-03-01";
+    QTest::newRow("paid empty stays") << R"({"paid_at":"","created_at":"2026-03-01"})"
+                                      << "";
+    QTest::newRow("none") << R"({})"
+                          << "";
+}
+
+void TestBillingRules::historyDate()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, date);
+    QCOMPARE(Billing::historyDate(obj(entry.toStdString())), date);
 }
 
 void TestBillingRules::campaignActions_data()

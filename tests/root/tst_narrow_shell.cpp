@@ -1,0 +1,587 @@
+// The settings sub-pages inside the real shell at 700 × 900 against the in-process stand-in:
+// nothing the user can press lies under the floating bar, the campaign statistics page is
+// pushed on the settings page stack, and a dialog opened from a sub-page covers the whole
+// window.
+
+#include "core/app_state_fixture.h"
+#include "features/billing/advertisement_detail_page.h"
+#include "features/billing/advertisements_screen.h"
+#include "features/settings/settings_screen.h"
+#include "l10n/localization_scope.h"
+#include "root/shell_screens.h"
+#include "shared/app_shell.h"
+#include "shared/collapsing_mobile_header.h"
+#include "ui/control.h"
+#include "ui/floating_nav_bar.h"
+#include "ui/kit.h"
+#include "ui/navigation_rail.h"
+#include "ui/overlay_host.h"
+#include "ui/page_stack.h"
+#include "ui/scroll_area.h"
+#include "ui/virtual_list.h"
+
+#include <QAbstractScrollArea>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+namespace tst_narrow_shell {
+
+using namespace StoreTest;
+using Settings::Subpage;
+
+namespace {
+
+constexpr qint64 kArben = 1;
+
+// The part of w that is on screen, in the coordinates of top.
+QRect shownRect(const QWidget *w, const QWidget *top)
+{
+    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    }
+    return r;
+}
+
+bool isPressable(const QWidget *w)
+{
+    return qobject_cast<const Control *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w);
+}
+
+bool anyLoading(const QWidget *page)
+{
+    for (const QWidget *w : page->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->objectName().endsWith(QLatin1String("-loading"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every list of the page scrolled to its end, the controls that then lie under the bar.
+QStringList controlsUnderBar(QWidget *page, AppShell &shell)
+{
+    for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisible()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+    }
+    for (VirtualList *list : page->findChildren<VirtualList *>()) {
+        if (list->isVisible()) {
+            list->scrollToBottom();
+        }
+    }
+    QCoreApplication::processEvents();
+    const QRect bar = shownRect(shell.bar(), &shell);
+    QStringList under;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !isPressable(w)) {
+            continue;
+        }
+        const QRect r = shownRect(w, &shell);
+        if (!r.isEmpty() && r.intersects(bar)) {
+            under << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
+        }
+    }
+    return under;
+}
+
+struct NarrowShell
+{
+    Fixture f;
+    std::unique_ptr<AppShell> shell;
+    SettingsScreen *settings = nullptr;
+
+    bool start()
+    {
+        f.server.mergeSeed(QStringLiteral("demo_support"));
+        f.startSignedIn(kArben);
+        shell = std::make_unique<AppShell>(*f.state, varnelShellScreens());
+        shell->resize(700, 900);
+        shell->show();
+        if (!QTest::qWaitForWindowExposed(shell.get())) {
+            return false;
+        }
+        QTest::mouseClick(shell->bar()->item(QStringLiteral("mobile-nav-settings")),
+                          Qt::LeftButton);
+        settings = qobject_cast<SettingsScreen *>(shell->sectionScreen());
+        return settings && shell->section() == ShellSection::settings;
+    }
+
+    // Pushes the sub-page and waits until it has slid in and loaded.
+    QWidget *open(Subpage subpage)
+    {
+        settings->_openSubpage(subpage);
+        PageStack *pages = settings->pages();
+        if (!QTest::qWaitFor([&] { return pages->count() == 2 && !pages->isAnimating(); })) {
+            return nullptr;
+        }
+        QWidget *page = pages->currentPage();
+        if (!QTest::qWaitFor([&] { return !anyLoading(page); })) {
+            return nullptr;
+        }
+        return page;
+    }
+};
+
+} // namespace
+
+class TstNarrowShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void init()
+    {
+        Theme::instance().setBrightness(Brightness::light, false);
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+
+    void nothingPressableUnderTheBar_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::newRow("profile") << int(Subpage::profile);
+        QTest::newRow("activity") << int(Subpage::activity);
+        QTest::newRow("company team") << int(Subpage::companyTeam);
+        QTest::newRow("documents") << int(Subpage::verificationDocuments);
+        QTest::newRow("advertisements") << int(Subpage::advertisements);
+        QTest::newRow("billing") << int(Subpage::billing);
+        QTest::newRow("support") << int(Subpage::support);
+        QTest::newRow("feedback") << int(Subpage::feedback);
+    }
+    void nothingPressableUnderTheBar()
+    {
+        QFETCH(int, subpage);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage(subpage));
+        QVERIFY(page);
+        QVERIFY(s.shell->barShown());
+        QVERIFY(s.shell->bar()->isVisible());
+        const QStringList under = controlsUnderBar(page, *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
+    // An open ticket's reply field and send button stay above the bar.
+    void supportReplyAboveTheBar()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::support);
+        QVERIFY(page);
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QWidget *conversation = nullptr;
+        QTRY_VERIFY((conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
+                    conversation->isVisible());
+        QTRY_VERIFY(!anyLoading(page));
+        auto *reply = page->findChild<QWidget *>(QStringLiteral("support-reply-field"));
+        QVERIFY(reply && reply->isVisible());
+        const QStringList under = controlsUnderBar(page, *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
+    // The statistics of a campaign open on the settings page stack, with one header and a
+    // back chevron that goes back to the campaigns; closing it loads the list again.
+    void campaignStatsOnTheSettingsStack()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::advertisements);
+        QVERIFY(page);
+        auto *ads = page->findChild<AdvertisementsScreen *>();
+        QVERIFY(ads);
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = page->findChild<QWidget *>(QStringLiteral("campaign-card-501"))));
+        s.f.clearLogs();
+        QTest::mouseClick(card, Qt::LeftButton);
+        PageStack *pages = s.settings->pages();
+        QTRY_COMPARE(pages->count(), 3);
+        QTRY_VERIFY(!pages->isAnimating());
+        auto *stats = qobject_cast<AdvertisementDetailPage *>(pages->currentPage());
+        QVERIFY(stats);
+        QVERIFY(stats->isVisible());
+        QVERIFY(!page->isVisible());
+        // One header on screen: the statistics page's own.
+        int headers = 0;
+        for (auto *header : s.shell->findChildren<CollapsingMobileHeader *>()) {
+            headers += header->isVisible() && !shownRect(header, s.shell.get()).isEmpty();
+        }
+        QCOMPARE(headers, 1);
+        QTRY_VERIFY(!anyLoading(stats));
+        const QStringList under = controlsUnderBar(stats, *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+
+        auto *back = stats->findChild<Control *>(QStringLiteral("campaign-detail-back"));
+        QVERIFY(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 2);
+        QTRY_VERIFY(!pages->isAnimating());
+        QCOMPARE(pages->currentPage(), page);
+        QVERIFY(ads->isVisible());
+        QTRY_COMPARE(s.f.count("GET", QStringLiteral("/advertisements")), 1);
+    }
+
+    // A drag down from the top of each list loads it again; a short drag or one from further
+    // down does not.
+    void pullReloads_data()
+    {
+        QTest::addColumn<int>("subpage"); // -1: the shell's inbox section
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("team") << int(Subpage::companyTeam) << "" << "/company/members";
+        QTest::newRow("billing") << int(Subpage::billing) << "billing-content"
+                                 << "/billing/plans";
+        QTest::newRow("advertisements") << int(Subpage::advertisements) << "advertisements-list"
+                                        << "/advertisements";
+        QTest::newRow("support") << int(Subpage::support) << "support-ticket-list"
+                                 << "/support/tickets";
+        QTest::newRow("inbox") << -1 << "inbox-list" << "/notifications";
+    }
+    void pullReloads()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, list);
+        QFETCH(QString, path);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = nullptr;
+        if (subpage < 0) {
+            QTest::mouseClick(s.shell->bar()->item(QStringLiteral("mobile-nav-alerts")),
+                              Qt::LeftButton);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) &&
+                        s.shell->section() == ShellSection::notifications);
+        } else {
+            page = s.open(Subpage(subpage));
+        }
+        QVERIFY(page);
+        QWidget *area = nullptr;
+        if (list.isEmpty()) {
+            // The team's list has no name of its own: the scroll area of the page.
+            QTRY_VERIFY((area = page->findChild<QAbstractScrollArea *>()));
+        } else {
+            QTRY_VERIFY((area = page->findChild<QWidget *>(list)) && area->isVisible());
+        }
+        QTRY_VERIFY(!anyLoading(page));
+        const QString route = path;
+        QTRY_VERIFY(s.f.count("GET", route) >= 1);
+        const int before = s.f.count("GET", route);
+        // Where the drag starts: the middle of what the list shows, below any header.
+        const QRect shown = shownRect(area, s.shell.get());
+        const QPoint start = area->mapFrom(s.shell.get(), shown.center() - QPoint(0, 120));
+        const auto drag = [&](int dy) {
+            QWidget *target = area->childAt(start) ? area->childAt(start) : area;
+            const QPoint at = target->mapFrom(area, start);
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
+            for (int y = 10; y <= dy; y += 10) {
+                QTest::mouseMove(target, at + QPoint(0, y));
+            }
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(0, dy));
+        };
+        drag(40);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.f.count("GET", route), before);
+        drag(140);
+        QTRY_COMPARE(s.f.count("GET", route), before + 1);
+        QTRY_VERIFY(!anyLoading(page));
+
+        // The wheel turned up three notches at the top pulls too.
+        QTRY_VERIFY((area = list.isEmpty() ? page->findChild<QAbstractScrollArea *>()
+                                           : page->findChild<QWidget *>(list)) &&
+                    area->isVisible());
+        auto *scrollArea = qobject_cast<QAbstractScrollArea *>(area);
+        QWidget *target = scrollArea ? scrollArea->viewport() : area;
+        for (int notch = 0; notch < 3; ++notch) {
+            const QPointF at = target->mapFrom(area, start);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(target, &wheel);
+        }
+        QTRY_COMPARE(s.f.count("GET", route), before + 2);
+    }
+
+    // Compact Feedback has no app bar: a failed load offers its retry, which loads again.
+    void feedbackErrorRetries()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/feedback"),
+                                 jsonReply(R"({"message":"Feedback is resting"})", 500), 1);
+        QWidget *page = s.open(Subpage::feedback);
+        QVERIFY(page);
+        QWidget *error = nullptr;
+        QTRY_VERIFY((error = page->findChild<QWidget *>(QStringLiteral("feedback-error"))) &&
+                    error->isVisible());
+        auto *retry = page->findChild<Control *>(QStringLiteral("feedback-retry"));
+        QVERIFY(retry && retry->isVisible());
+        QVERIFY(controlsUnderBar(page, *s.shell).isEmpty());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(s.f.count("GET", QStringLiteral("/feedback")), 2);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("feedback-error")) ||
+                    !page->findChild<QWidget *>(QStringLiteral("feedback-error"))->isVisible());
+    }
+
+    // "Choose now" keeps its whole label in long languages at 125 %, and the settings list
+    // is never wider than its view (which clipped the rows' ends).
+    void chooseNowKeepsItsLabel_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1500, 700}) {
+            for (const char *language : {"de", "sq", "en"}) {
+                QTest::addRow("%d %s", width, language) << width << QString::fromLatin1(language);
+            }
+        }
+    }
+    void chooseNowKeepsItsLabel()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(1.25);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        Control *choose = nullptr;
+        QTRY_VERIFY((choose = s.settings->findChild<Control *>(QStringLiteral("settings-choose-now"))) &&
+                    choose->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY2(choose->width() >= choose->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2 px").arg(choose->width()).arg(choose->sizeHint().width())));
+        ScrollArea *list = s.settings->listScrollArea();
+        QVERIFY(list && list->widget());
+        QVERIFY2(list->widget()->width() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(list->widget()->width()).arg(list->viewport()->width())));
+    }
+
+    // A sub-page pushed in a narrow window follows the window across 820 px and back: the
+    // shell keeps the settings screen, and back in the narrow layout the page is compact
+    // again with nothing under the bar.
+    void settingsResizeKeepsThePage_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::newRow("support") << int(Subpage::support);
+        QTest::newRow("feedback") << int(Subpage::feedback);
+        QTest::newRow("advertisements") << int(Subpage::advertisements);
+    }
+    void settingsResizeKeepsThePage()
+    {
+        QFETCH(int, subpage);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage(subpage));
+        QVERIFY(page);
+        QPointer<SettingsScreen> settings = s.settings;
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        QCOMPARE(s.shell->sectionScreen(), settings.data());
+        QVERIFY(!s.shell->bar()->isVisible());
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        QCOMPARE(s.shell->sectionScreen(), settings.data());
+        QTRY_VERIFY(s.shell->bar()->isVisible());
+        QCOMPARE(settings->pages()->count(), 2);
+        QTRY_VERIFY(!anyLoading(settings->pages()->currentPage()));
+        const QStringList under = controlsUnderBar(settings->pages()->currentPage(), *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
+    // A dialog from a sub-page lies over the whole window: the rail or the bar and the
+    // settings list are under its scrim and take no click.
+    void dialogCoversTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("wideButton");
+        QTest::addColumn<QString>("narrowButton");
+        const struct
+        {
+            const char *name;
+            Subpage subpage;
+            const char *wide;
+            const char *narrow;
+        } rows[] = {
+            {"new ticket", Subpage::support, "support-new-ticket", "support-fab"},
+            {"feedback", Subpage::feedback, "feedback-send", "feedback-fab"},
+            {"new campaign", Subpage::advertisements, "advertisements-new", "advertisements-new"},
+            {"team invite", Subpage::companyTeam, "team-invite", "team-invite"},
+            {"document upload", Subpage::verificationDocuments, "documents-upload",
+             "documents-upload-fab"},
+        };
+        for (const auto &row : rows) {
+            for (int width : {1500, 700}) {
+                QTest::addRow("%s, %d", row.name, width)
+                    << width << int(row.subpage) << QString::fromLatin1(row.wide)
+                    << QString::fromLatin1(row.narrow);
+            }
+        }
+    }
+    void dialogCoversTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, subpage);
+        QFETCH(QString, wideButton);
+        QFETCH(QString, narrowButton);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.settings->_openSubpage(Subpage(subpage));
+            QTRY_VERIFY((page = s.settings->detailContent()));
+            QTRY_VERIFY(!anyLoading(page));
+        } else {
+            page = s.open(Subpage(subpage));
+        }
+        QVERIFY(page);
+        Control *open = nullptr;
+        QTRY_VERIFY((open = page->findChild<Control *>(s.shell->isWide() ? wideButton
+                                                                          : narrowButton)) &&
+                    open->isVisible() && open->isEnabled());
+        const QImage before = s.shell->grab().toImage();
+        QTest::mouseClick(open, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QTRY_VERIFY(host->topEntry());
+        QCOMPARE(shownRect(host, s.shell.get()), s.shell->rect());
+        QList<QWidget *> beneath{page};
+        if (s.shell->isWide()) {
+            beneath << s.shell->rail() << static_cast<QWidget *>(s.settings->listScrollArea());
+        } else {
+            beneath << s.shell->bar();
+        }
+        const QImage dimmed = s.shell->grab().toImage();
+        QWidget *surface = host->topEntry()->content();
+        QVERIFY(surface);
+        const QRect surfaceRect(surface->mapTo(s.shell.get(), QPoint(0, 0)), surface->size());
+        for (QWidget *w : beneath) {
+            QVERIFY(w);
+            const QPoint spot = w->mapTo(s.shell.get(), QPoint(w->width() / 2, 12));
+            if (!surfaceRect.contains(spot)) {
+                // Under the scrim: darker than before the dialog opened.
+                QVERIFY2(QColor(dimmed.pixel(spot)).lightness() <
+                             QColor(before.pixel(spot)).lightness(),
+                         qPrintable(w->objectName()));
+            }
+            QVERIFY2(OverlayHost::covers(w), qPrintable(w->objectName()));
+            QWidget *hit = s.shell->childAt(spot);
+            QVERIFY2(hit && (hit == host || host->isAncestorOf(hit)),
+                     qPrintable(w->objectName()));
+        }
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_dialog_%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1String(", "), QLatin1String("_"))
+                                                 .replace(QLatin1Char(' '), QLatin1Char('_'))));
+    }
+
+    // Each settings sub-page inside the shell, narrow and wide, in the three languages at
+    // 100 % and 125 % text size; the screenshot check fails on any cut label.
+    void screenshotsSubpages_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (int width : {700, 1500}) {
+            for (const char *language : {"en", "de", "sq"}) {
+                for (double scale : {1.0, 1.25}) {
+                    QTest::addRow("%d_%s_%d", width, language, int(scale * 100))
+                        << width << QString::fromLatin1(language) << scale;
+                }
+            }
+        }
+    }
+    void screenshotsSubpages()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(scale);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const struct
+        {
+            Subpage subpage;
+            const char *name;
+        } pages[] = {
+            {Subpage::profile, "profile"},
+            {Subpage::activity, "activity"},
+            {Subpage::companyTeam, "team"},
+            {Subpage::verificationDocuments, "documents"},
+            {Subpage::advertisements, "advertisements"},
+            {Subpage::billing, "billing"},
+            {Subpage::support, "support"},
+            {Subpage::feedback, "feedback"},
+        };
+        for (const auto &page : pages) {
+            if (s.shell->isWide()) {
+                if (page.subpage == Subpage::profile) {
+                    continue; // wide, the profile is a section of the shell
+                }
+                s.settings->_openSubpage(page.subpage);
+                QWidget *content = nullptr;
+                QTRY_VERIFY((content = s.settings->detailContent()));
+                QCoreApplication::processEvents();
+                QTRY_VERIFY(!anyLoading(content));
+            } else {
+                QVERIFY(s.open(page.subpage));
+            }
+            QCoreApplication::processEvents();
+            VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_subpage_%1_%2.png")
+                                            .arg(QString::fromLatin1(page.name), tag));
+            if (!s.shell->isWide()) {
+                s.settings->pages()->popToRoot(false);
+            }
+        }
+    }
+
+    // Every other section of the shell in the same languages, sizes and widths as the
+    // sub-pages. The board has screenshots of its own.
+    void screenshotsSections_data() { screenshotsSubpages_data(); }
+    void screenshotsSections()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(scale);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        for (ShellSection section :
+             {ShellSection::settings, ShellSection::chats, ShellSection::myPosts,
+              ShellSection::notifications, ShellSection::profile, ShellSection::advertisements,
+              ShellSection::billing, ShellSection::feedback}) {
+            s.shell->_setSection(section);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(!anyLoading(s.shell->sectionScreen()));
+            QCoreApplication::processEvents();
+            VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_section_%1_%2.png")
+                                            .arg(ShellSections::key(section), tag));
+        }
+    }
+};
+
+VARNEL_TEST_MAIN(TstNarrowShell)
+
+} // namespace tst_narrow_shell
+
+#include "tst_narrow_shell.moc"
