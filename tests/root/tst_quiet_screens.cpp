@@ -153,7 +153,9 @@ struct Walk
         }
         // The typing name expires by itself and notifies again.
         f.realtime.deliver(QStringLiteral("typing"), typing(kPeer, true));
-        QTest::qWaitFor([&] { return f.state->typingNamesForChat(kChat).isEmpty(); });
+        if (!QTest::qWaitFor([&] { return f.state->typingNamesForChat(kChat).isEmpty(); })) {
+            return where + QStringLiteral(": the typing name never expired");
+        }
         QCoreApplication::processEvents();
         if (churn.count == 0) {
             return {};
