@@ -20,6 +20,15 @@ void registerPostRoutes(DevServer &server);
 void registerInboxRoutes(DevServer &server);
 void registerFilterAndDraftRoutes(DevServer &server);
 
+// The list wrapped as a reply's data, in the list's own storage (so that it is moved, not
+// copied, into the body).
+json::value boardList(json::array &&items)
+{
+    json::object body(items.storage());
+    body["data"] = std::move(items);
+    return body;
+}
+
 } // namespace
 
 } // namespace BoardRoutes
@@ -58,23 +67,27 @@ void registerBoardRoutes(DevServer &server)
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/loads"), [&server](DevRequest &) {
-        json::array out;
+        // Tens of thousands of copies at scale: made in one arena, released at once.
+        json::monotonic_resource arena;
+        json::array out(&arena);
         for (const json::value &l : server.collection("loads")) {
             if (onBoard(l.as_object(), {"open", "reserved"})) {
-                out.push_back(withCompany(server, l.as_object()));
+                out.push_back(withCompany(server, l.as_object(), &arena));
             }
         }
-        return DevReply::json(wrap(out));
+        return DevReply::json(boardList(std::move(out)));
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/vehicles"), [&server](DevRequest &) {
-        json::array out;
+        // Tens of thousands of copies at scale: made in one arena, released at once.
+        json::monotonic_resource arena;
+        json::array out(&arena);
         for (const json::value &v : server.collection("vehicles")) {
             if (onBoard(v.as_object(), {"available", "reserved"})) {
-                out.push_back(withCompany(server, v.as_object()));
+                out.push_back(withCompany(server, v.as_object(), &arena));
             }
         }
-        return DevReply::json(wrap(out));
+        return DevReply::json(boardList(std::move(out)));
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),

@@ -94,13 +94,13 @@ json::object wrap(json::value data)
     return body;
 }
 
-json::object withCompany(DevServer &server, const json::object &post)
+json::object withCompany(DevServer &server, const json::object &post, json::storage_ptr storage)
 {
-    json::object out = post;
+    json::object out(post, storage);
     const std::optional<qint64> companyId = integer(post, "company_id");
     out.erase("company_id");
     const json::object *company = companyId ? DevData::company(server, *companyId) : nullptr;
-    out["company"] = company ? json::value(*company) : json::value(nullptr);
+    out["company"] = company ? json::value(*company, storage) : json::value(nullptr, storage);
     return out;
 }
 

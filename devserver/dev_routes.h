@@ -58,7 +58,8 @@ const DevPart *filePart(const DevRequest &request, const QByteArray &name);
 // {"data": data}
 boost::json::object wrap(boost::json::value data);
 // A post with its "company_id" replaced by the company record (or null).
-boost::json::object withCompany(DevServer &server, const boost::json::object &post);
+boost::json::object withCompany(DevServer &server, const boost::json::object &post,
+                                boost::json::storage_ptr storage = {});
 // Not deleted and in one of the statuses.
 bool onBoard(const boost::json::object &post, std::initializer_list<std::string_view> statuses);
 // Whether the array value holds the id.
