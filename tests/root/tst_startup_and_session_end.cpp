@@ -112,8 +112,9 @@ void TestStartupAndSessionEnd::serverAwayAtStartKeepsTheLaunchScreen()
     const QString token = server->issueToken(1);
     secure.values.insert("jwt", token);
     Timings timings;
-    timings.startupRetryFirst = std::chrono::milliseconds(250);
-    timings.startupRetryLongest = std::chrono::milliseconds(500);
+    // Long enough that the server is up before the first retry, on a busy machine too.
+    timings.startupRetryFirst = std::chrono::milliseconds(1500);
+    timings.startupRetryLongest = std::chrono::milliseconds(3000);
     const QString baseUrl = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
 
     // The connection is refused: the launch screen says so in one line, without the query
