@@ -1,4 +1,4 @@
-// The console's documentation tab with a 1 MB specification: switching to the tab (the new
+// The console's documentation tab with a 1 MB OpenAPI document: switching to the tab (the new
 // page, the download from the in-process stand-in and the text view's first part painted)
 // and scroll steps of the text. Fails when a figure misses its goal by far (twice the
 // goal), so a slow machine does not fail it.

@@ -677,7 +677,7 @@ private:
                 [url] { QApplication::clipboard()->setText(url); });
         h->addWidget(copy, 0, Qt::AlignTop);
         v->addWidget(card);
-        // The specification is long (a megabyte and more): a view that lays out only the
+        // The OpenAPI document is long (a megabyte and more): a view that lays out only the
         // lines in view, filled once per download, scrolls it; the address card stays above.
         auto *body = new Card(Card::Kind::outlined);
         auto *bv = new QVBoxLayout(body);
