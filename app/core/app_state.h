@@ -409,6 +409,7 @@ private:
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> _restoreSavedSession(Epoch &epoch);
     QCoro::Task<void> _signOut(SignOut kind);
+    void _clearUserLists();
     QCoro::Task<void> _requestCode(Json::Object body);
     QCoro::Task<void> _verifyOtp(QString code, QString twoFactorCode);
     QCoro::Task<void> _register(Json::Object fields);

@@ -209,6 +209,24 @@ QCoro::Task<void> AppState::logout()
     co_await std::move(signingOut);
 }
 
+// What the signed-in user's session loaded, emptied (the user and the preferences stay).
+void AppState::_clearUserLists()
+{
+    _loads.assign({});
+    _savedLoadFilters.assign({});
+    _blockedUsers.assign({});
+    _vehicles.assign({});
+    _chats.assign({});
+    _myLoads.assign({});
+    _myVehicles.assign({});
+    _banners.assign({});
+    _notifications.assign({});
+    _inboxMarks.clear();
+    _sessions.assign({});
+    _activity.assign({});
+    _notificationPreferences = NotificationPreferences();
+}
+
 QCoro::Task<void> AppState::_signOut(SignOut kind)
 {
     const Epoch alive = _epochNow();
@@ -265,19 +283,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     endSessionWork();
 
     _user.reset();
-    _loads.assign({});
-    _savedLoadFilters.assign({});
-    _blockedUsers.assign({});
-    _vehicles.assign({});
-    _chats.assign({});
-    _myLoads.assign({});
-    _myVehicles.assign({});
-    _banners.assign({});
-    _notifications.assign({});
-    _inboxMarks.clear();
-    _sessions.assign({});
-    _activity.assign({});
-    _notificationPreferences = NotificationPreferences();
+    _clearUserLists();
     // In memory only: nothing is written locally and nothing goes to the desktop.
     _preferences = AppPreferences();
     _themeMode = ThemeMode::system;
@@ -732,19 +738,7 @@ QCoro::Task<void> AppState::endImpersonation()
         if (!administratorRead && administrator) {
             _user = administrator;
         }
-        _loads.assign({});
-        _savedLoadFilters.assign({});
-        _blockedUsers.assign({});
-        _vehicles.assign({});
-        _chats.assign({});
-        _myLoads.assign({});
-        _myVehicles.assign({});
-        _banners.assign({});
-        _notifications.assign({});
-        _inboxMarks.clear();
-        _sessions.assign({});
-        _activity.assign({});
-        _notificationPreferences = NotificationPreferences();
+        _clearUserLists();
         _unreadNotificationCount = 0;
         _typingUsers.clear();
         _notifiedMessageIds.clear();
