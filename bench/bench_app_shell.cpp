@@ -21,9 +21,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace bench_app_shell {
@@ -90,6 +92,60 @@ void flush()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
+// Runs `step` count times as turns of a running event loop and times each from the step until
+// the loop has done what the step asked for: laid out, painted (the window's paint request
+// has a low priority; the end mark is posted lower still) and deleted what it dropped. The
+// first warmUp turns are not counted.
+//
+// A switch is measured this way rather than by sending the layout and paint events alone, as
+// flush() does: sending single kinds of events never lets Qt compact its list of posted
+// events, so each switch's deletions scanned a longer list, and the figure grew with the
+// number of switches (from 10 to 20 ms over 400 of them), which no user sees.
+class TurnTimer : public QObject
+{
+public:
+    Figures run(int count, int warmUp, std::function<void(int)> step)
+    {
+        _count = count;
+        _warmUp = warmUp;
+        _step = std::move(step);
+        _turn = 0;
+        _figures = {};
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), kAfterPaint);
+        _loop.exec();
+        return _figures;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        if (_turn > _warmUp) {
+            _figures.add(_timer.nsecsElapsed());
+        }
+        if (_turn == _count) {
+            _loop.quit();
+            return true;
+        }
+        _timer.start();
+        _step(_turn++);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), kAfterPaint);
+        return true;
+    }
+
+private:
+    static constexpr int kAfterPaint = Qt::LowEventPriority - 1;
+    QEventLoop _loop;
+    QElapsedTimer _timer;
+    std::function<void(int)> _step;
+    Figures _figures;
+    int _count = 0;
+    int _warmUp = 0;
+    int _turn = 0;
+};
+
 } // namespace
 
 int runBench(int argc, char **argv)
@@ -113,19 +169,9 @@ int runBench(int argc, char **argv)
     bool ok = true;
 
     // Wide: alternate between two sections; each switch builds a page and paints it.
-    Figures wide;
     const ShellSection pair[] = {ShellSection::myPosts, ShellSection::billing};
-    for (int i = 0; i < 80; ++i) {
-        QElapsedTimer t;
-        t.start();
-        shell._setSection(pair[i % 2]);
-        flush();
-        const qint64 ns = t.nsecsElapsed();
-        if (i >= 5) {
-            wide.add(ns);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    TurnTimer turns;
+    Figures wide = turns.run(80, 5, [&](int i) { shell._setSection(pair[i % 2]); });
     report("section switch, 1500 x 900 (build + paint)", wide, ok);
     {
         // The same switch split into building the page and painting it.
@@ -209,17 +255,7 @@ int runBench(int argc, char **argv)
         plain.resize(1500, 900);
         plain.show();
         QCoreApplication::processEvents();
-        Figures own;
-        for (int i = 0; i < 80; ++i) {
-            QElapsedTimer t;
-            t.start();
-            plain._setSection(pair[i % 2]);
-            flush();
-            if (i >= 5) {
-                own.add(t.nsecsElapsed());
-            }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        Figures own = turns.run(80, 5, [&](int i) { plain._setSection(pair[i % 2]); });
         report("section switch with placeholders, 1500 x 900", own, ok);
     }
     std::printf(ok ? "goal met: p95 <= 8 ms a frame\n" : "goal missed: p95 above 8 ms\n");

@@ -73,6 +73,32 @@ HintCache &sizeHints()
     return cache;
 }
 
+// Whether a text overflows a width, and how it is cut there, shared the same way.
+struct FitKey
+{
+    QString text;
+    QFont font;
+    int width = 0;
+    bool operator==(const FitKey &o) const
+    {
+        return width == o.width && text == o.text && font == o.font;
+    }
+};
+
+size_t qHash(const FitKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.font, k.width);
+}
+
+constexpr qsizetype kSharedFits = 4096;
+using FitCache = QHash<FitKey, TextLabel::Fit>;
+
+FitCache &sharedFits()
+{
+    static FitCache cache;
+    return cache;
+}
+
 } // namespace
 
 TextLabel::TextLabel(const QString &text, TextRole role, ColorRole color, QWidget *parent)
@@ -205,6 +231,7 @@ bool TextLabel::_paintsElided() const
     Fit &fit = _fit();
     if (!fit.overflows) {
         fit.overflows = QFontMetricsF(font()).horizontalAdvance(_text) > fit.width;
+        _shareFit();
     }
     return *fit.overflows;
 }
@@ -213,9 +240,22 @@ TextLabel::Fit &TextLabel::_fit() const
 {
     const int width = contentsRect().width();
     if (_fitCache.width != width || _fitCache.text != _text || _fitCache.font != font()) {
-        _fitCache = Fit{_text, width, font(), std::nullopt, std::nullopt};
+        // Another label may have measured the same text in the same font and width.
+        const FitCache &fits = sharedFits();
+        const auto known = fits.constFind(FitKey{_text, font(), width});
+        _fitCache = known != fits.cend() ? *known
+                                          : Fit{_text, width, font(), std::nullopt, std::nullopt};
     }
     return _fitCache;
+}
+
+void TextLabel::_shareFit() const
+{
+    FitCache &fits = sharedFits();
+    if (fits.size() >= kSharedFits) {
+        fits.clear();
+    }
+    fits.insert(FitKey{_fitCache.text, _fitCache.font, _fitCache.width}, _fitCache);
 }
 
 QString TextLabel::shownText() const
@@ -228,6 +268,7 @@ QString TextLabel::shownText() const
         // Measured with the fractional advances the painter uses, so the last letter shown
         // ends inside the label.
         fit.elided = QFontMetricsF(font()).elidedText(_text, Qt::ElideRight, fit.width);
+        _shareFit();
     }
     return *fit.elided;
 }

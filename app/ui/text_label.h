@@ -42,6 +42,16 @@ public:
         QSize minimum;
         int ellipsisWidth = 0;
     };
+    // The measures of the text at the current width and font, each worked out on first use:
+    // a list repaints many labels whose text did not change, and shaping is what costs.
+    struct Fit
+    {
+        QString text;
+        int width = -1;
+        QFont font;
+        std::optional<bool> overflows;
+        std::optional<QString> elided;
+    };
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,17 +63,8 @@ private:
     bool _paintsItself() const;
     bool _paintsElided() const;
     Hints _hints() const;
-    // The measures of the text at the current width and font, each worked out on first use:
-    // a list repaints many labels whose text did not change, and shaping is what costs.
-    struct Fit
-    {
-        QString text;
-        int width = -1;
-        QFont font;
-        std::optional<bool> overflows;
-        std::optional<QString> elided;
-    };
     Fit &_fit() const;
+    void _shareFit() const;
 
     QString _text;
     mutable Fit _fitCache;

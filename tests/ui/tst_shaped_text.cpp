@@ -32,6 +32,8 @@ private slots:
     // Labels share their measures too: each must measure as a QLabel with its settings.
     void labelMeasuresAreQLabels_data();
     void labelMeasuresAreQLabels();
+    // And their cut texts: each label is cut for its own width and font.
+    void elidedLabelsAreCutForTheirOwnWidth();
     // The tab bar keeps its labels' measures: they must follow new labels and the text scale.
     void tabWidthsFollowLabelsAndTextScale();
 };
@@ -306,6 +308,27 @@ void TstShapedText::labelMeasuresAreQLabels()
     QCOMPARE(label.font(), plain.font());
     QCOMPARE(label.sizeHint(), plain.sizeHint());
     QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
+}
+
+void TstShapedText::elidedLabelsAreCutForTheirOwnWidth()
+{
+    const QString text = QStringLiteral("Alpentrans Logistics - Arben Krasniqi, Prishtina");
+    QList<std::pair<int, double>> cases = {{120, 14.0}, {200, 14.0}, {120, 18.0}, {400, 14.0}};
+    std::vector<std::unique_ptr<TextLabel>> labels;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[width, size] : cases) {
+            auto label = std::make_unique<TextLabel>(text);
+            label->setFontSpec(size);
+            label->setElided(true);
+            label->resize(width, 30);
+            const QString expected =
+                QFontMetricsF(label->font()).horizontalAdvance(text) > width
+                    ? QFontMetricsF(label->font()).elidedText(text, Qt::ElideRight, width)
+                    : text;
+            QCOMPARE(label->shownText(), expected);
+            labels.push_back(std::move(label));
+        }
+    }
 }
 
 void TstShapedText::tabWidthsFollowLabelsAndTextScale()
