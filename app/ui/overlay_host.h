@@ -50,6 +50,8 @@ public:
     // Whether a press outside and Escape close the entry (default true).
     void setDismissible(bool dismissible) { _dismissible = dismissible; }
     bool isDismissible() const { return _dismissible; }
+    // Where the focus goes when the entry closes (default: the widget that had it on open).
+    void setReturnFocus(QWidget *widget) { _returnFocus = widget; }
 
     // Closes the entry with the answer (an invalid QVariant = no answer). Later calls do
     // nothing. The content is deleted after closed() has been emitted.

@@ -5,7 +5,7 @@
 // goes to that chat. A message that failed to send comes back in its chat's composer however
 // the user left it, also with the server unreachable. The open chat takes read marks only
 // while it is on screen: not with the panel closed, another section shown or the window
-// minimised.
+// minimised. Deleting a message leaves the focus in the composer, not on the rail or a card.
 
 #include "core/app_state_fixture.h"
 #include "features/board/diruzada_screen.h"
@@ -16,15 +16,19 @@
 #include "features/chat/conversation_list.h"
 #include "features/chat/conversation_pane.h"
 #include "features/chat/conversation_tile.h"
+#include "features/chat/message_bubble.h"
 #include "features/chat/message_composer.h"
+#include "features/chat/message_list.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
+#include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
+#include "ui/popup_menu.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
@@ -41,6 +45,8 @@ constexpr qint64 kChatA = 404;
 constexpr qint64 kChatB = 406;
 // The other side of chat A.
 constexpr qint64 kPeerOfA = 31;
+// Arben's own message in chat A.
+constexpr qint64 kOwnInA = 9102;
 
 QString messagesPath(qint64 chat)
 {
@@ -372,6 +378,76 @@ private slots:
         }
         QTRY_COMPARE(s.f.count(QStringLiteral("POST"), QStringLiteral("/chats/404/read")), 1);
         QCOMPARE(s.unreadOfA(), 0);
+    }
+
+    void deletingKeepsTheFocusInTheConversation_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<bool>("selection"); // from the selection's toolbar, else the menu
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("request"); // empty: nothing is deleted
+        const QString forMe = QStringLiteral("/messages/%1").arg(kOwnInA);
+        for (const bool panel : {true, false}) {
+            const char *where = panel ? "panel" : "section";
+            QTest::addRow("%s: for me", where) << panel << false << "delete-for-me" << forMe;
+            QTest::addRow("%s: for everyone", where)
+                << panel << false << "delete-for-everyone"
+                << QStringLiteral("/messages/%1/everyone").arg(kOwnInA);
+            QTest::addRow("%s: cancelled", where) << panel << false << "delete-cancel" << QString();
+            // The composer comes back in the toolbar's place with the focus.
+            QTest::addRow("%s: the selection, for me", where)
+                << panel << true << "delete-for-me" << forMe;
+        }
+    }
+    void deletingKeepsTheFocusInTheConversation()
+    {
+        QFETCH(bool, panel);
+        QFETCH(bool, selection);
+        QFETCH(QString, button);
+        QFETCH(QString, request);
+        Shell s(panel);
+        OPEN(s, kChatA);
+        MessageList *list = s.chats()->conversationPane()->messageList();
+        QTRY_VERIFY(list->bubbleFor(kOwnInA));
+        QTRY_VERIFY(!clientBusy(s.f));
+        s.f.clearLogs();
+        QTest::mouseClick(list->bubbleFor(kOwnInA)->actionsButton(), Qt::LeftButton);
+        const QList<PopupMenu *> menus =
+            s.shell->findChildren<PopupMenu *>(QStringLiteral("message-actions-menu"));
+        QVERIFY(!menus.isEmpty());
+        QVERIFY(
+            menus.last()->trigger(selection ? QStringLiteral("select") : QStringLiteral("delete")));
+        if (selection) {
+            QTRY_VERIFY(!s.composer());
+            auto *remove = s.chats()->findChild<IconButton *>(QStringLiteral("selection-delete"));
+            QVERIFY(remove);
+            QTest::mouseClick(remove, Qt::LeftButton);
+        }
+        Button *choice = nullptr;
+        QTRY_VERIFY((choice = s.shell->findChild<Button *>(button)) && choice->isVisible());
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QTRY_VERIFY(!s.shell->findChild<Button *>(button));
+        if (!request.isEmpty()) {
+            QTRY_COMPARE(s.f.count(QStringLiteral("DELETE"), request), 1);
+            if (button == QLatin1String("delete-for-me")) {
+                QTRY_VERIFY(!list->bubbleFor(kOwnInA));
+            } else {
+                QTRY_VERIFY(list->bubbleFor(kOwnInA) &&
+                            list->bubbleFor(kOwnInA)->content().deleted);
+            }
+        }
+        settle(s.f);
+        QTRY_VERIFY(!clientBusy(s.f));
+        QTRY_VERIFY(s.composer() && s.composer()->isVisible());
+        QCoreApplication::processEvents();
+        // The window's focus (it may be inactive meanwhile on the offscreen platform).
+        QWidget *focused = s.shell->focusWidget();
+        QVERIFY2(focused == s.composer()->field()->textEdit(),
+                 focused ? qPrintable(focused->metaObject()->className() + QStringLiteral(" ") +
+                                      focused->objectName())
+                         : "nothing");
+        QTest::keyClicks(focused, QStringLiteral("Noted"));
+        QCOMPARE(s.composer()->field()->text(), QStringLiteral("Noted"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
+#include "ui/overlay_host.h"
 #include "ui/text_field.h"
 
 #include <QBoxLayout>
@@ -268,6 +269,10 @@ void ConversationPane::_applyListState()
 void ConversationPane::_syncBottom()
 {
     const bool selecting = !_listState.selected.isEmpty();
+    // Leaving the selection hides the toolbar that has the focus (its delete button, say);
+    // the composer taking its place takes the focus, so it does not go to the rail.
+    const QWidget *focused = window()->focusWidget();
+    const bool focusInToolbar = focused && _toolbar->isVisible() && _toolbar->isAncestorOf(focused);
     _toolbar->setVisible(selecting && _room);
     _toolbar->setCount(int(_listState.selected.size()));
     if (selecting || !_room) {
@@ -293,6 +298,9 @@ void ConversationPane::_syncBottom()
         _composer->setRoom(*_room);
     }
     _composer->setReplyTo(_reply);
+    if (focusInToolbar) {
+        _composer->takeFocus();
+    }
 }
 
 void ConversationPane::setReplyTarget(const std::optional<ChatMessage> &message)
@@ -380,8 +388,17 @@ void ConversationPane::_onAction(const QString &action, const ChatMessage &messa
         handler = &_handlers.onReport;
     }
     emit messageAction(action, message);
+    OverlayHost *overlay = OverlayHost::of(this);
+    const OverlayEntry *menu = overlay->topEntry();
     if (handler && *handler) {
         (*handler)(message);
+    }
+    OverlayEntry *opened = overlay->topEntry();
+    if (opened && opened != menu && _composer) {
+        // A dialog opened from the message's menu (delete, edit, note, report) gives the focus
+        // back to the composer: the menu is gone by then, and the bubble may go with its
+        // message, so Qt would move the focus along the chain to the rail or a board card.
+        opened->setReturnFocus(_composer->field()->editor());
     }
     if (action == QLatin1String("reply") && _composer) {
         // What is typed next is the reply.
