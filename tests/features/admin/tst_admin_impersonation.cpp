@@ -389,8 +389,9 @@ void TestAdminImpersonation::impersonationEndToEnd()
     QTRY_COMPARE(fx->state->user()->id, 3);
     QVERIFY(!fx->secure.values.contains(kAdminJwt));
     QTRY_VERIFY(!banner->isVisible());
-    QVERIFY(shell->findChild<QWidget *>("rail-admin")->isVisible());
-    QVERIFY(banner->returnButton()->isEnabled());
+    // The shell follows the store's notification, which may come a turn later.
+    QTRY_VERIFY(shell->findChild<QWidget *>("rail-admin")->isVisible());
+    QTRY_VERIFY(banner->returnButton()->isEnabled());
 }
 
 void TestAdminImpersonation::failedSwitchKeepsTheStaffSession_data()
