@@ -640,6 +640,25 @@ private slots:
             QTRY_VERIFY(!state.filtersVisible());
         }
     }
+
+    // The text size changed while the narrow board is shown: the banner's slot takes the
+    // height its wrapped sentence now needs.
+    void bannerRefitsToTextSize()
+    {
+        Theme &theme = Theme::instance();
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->_setSection(ShellSection::diruzada);
+        QWidget *banner = nullptr;
+        QTRY_VERIFY((banner = s.shell->findChild<QWidget *>(QStringLiteral("sponsoredBanner"))) &&
+                    banner->isVisible());
+        QCoreApplication::processEvents();
+        const int before = banner->height();
+        theme.setTextScale(1.25);
+        QTRY_VERIFY(banner->height() > before);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("board_banner_text_size_700.png"));
+    }
 };
 
 VARNEL_TEST_MAIN(TstNarrowShell)
