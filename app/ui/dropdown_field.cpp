@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 const QString kNoValueId = QStringLiteral("\x01none");
 } // namespace
@@ -32,6 +34,39 @@ DropdownField::DropdownField(const QString &label, QWidget *parent)
 void DropdownField::setLabel(const QString &label)
 {
     _field->setLabel(label);
+    _fitWidth();
+}
+
+void DropdownField::setWidthToFit(int least)
+{
+    _fitLeast = least;
+    if (least <= 0) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    _fitWidth();
+}
+
+void DropdownField::_fitWidth()
+{
+    if (_fitLeast <= 0) {
+        return;
+    }
+    // The resting label uses the value's font, so it measures like one.
+    int w = std::max(_fitLeast, _field->widthToShow(_field->label()));
+    for (const Option &o : std::as_const(_options)) {
+        w = std::max(w, _field->widthToShow(o.label));
+    }
+    w = std::max({w, _field->widthToShow(_noValueLabel), _field->widthToShow(displayText())});
+    if (minimumWidth() != w || maximumWidth() != w) {
+        setFixedWidth(w);
+    }
+}
+
+void DropdownField::themeChanged()
+{
+    _fitWidth();
 }
 
 void DropdownField::setHint(const QString &hint)
@@ -97,6 +132,7 @@ QString DropdownField::displayText() const
 void DropdownField::_refresh()
 {
     _field->setText(displayText());
+    _fitWidth();
 }
 
 QSize DropdownField::sizeHint() const

@@ -38,6 +38,9 @@ public:
     void setOptions(const QList<Option> &options);
     const QList<Option> &options() const { return _options; }
     void setNoValueLabel(const QString &label);
+    // Keeps the field at least `least` px wide and wide enough for its label and every
+    // option's whole text, in the current language and text size; 0 turns it off.
+    void setWidthToFit(int least);
 
     void setValue(const QString &value);
     QString value() const { return _value; }
@@ -61,14 +64,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void themeChanged() override;
 
 private:
     friend class KitAccessibility;
     void _refresh();
+    void _fitWidth();
 
     TextField *_field;
     QList<Option> _options;
     QString _noValueLabel;
     QString _value;
+    int _fitLeast = 0;
     QPointer<OverlayEntry> _entry;
 };

@@ -433,6 +433,15 @@ QSize TextField::minimumSizeHint() const
     return {88, sizeHint().height()};
 }
 
+int TextField::widthToShow(const QString &text) const
+{
+    // The editor reaches kLineEditTextMargin past the content on the left, and QLineEdit
+    // keeps 2 px either side of its text (one more for the cursor).
+    const int inset = _contentLeft() - _contentRightFor(0);
+    const int advance = QFontMetrics(theme().font(TextRole::bodyLarge)).horizontalAdvance(text);
+    return inset + advance + 2 * 2 - kLineEditTextMargin + 1;
+}
+
 int TextField::_contentLeft() const
 {
     int x = _prefixIcon.isEmpty() ? 16 : 12 + kIcon + 16;

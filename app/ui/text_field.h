@@ -78,6 +78,10 @@ public:
     QTextEdit *textEdit() const { return _multi; }
     QWidget *editor() const;
 
+    // The width at which a single-line field shows text whole, with its icons and texts, at
+    // the current text size.
+    int widthToShow(const QString &text) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;

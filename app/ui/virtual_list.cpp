@@ -176,6 +176,11 @@ qint64 VirtualList::_maxOffset() const
     return std::max<qint64>(0, contentHeight() - viewportHeight());
 }
 
+int VirtualList::rowWidth() const
+{
+    return std::max(1, width() - kScrollBarWidth - _padLeft - _padRight);
+}
+
 int VirtualList::_rowWidth() const
 {
     return std::max(1, _viewport->width() - _padLeft - _padRight);

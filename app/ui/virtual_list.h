@@ -128,6 +128,9 @@ public:
     void invalidateAll();
     // Ids with a measured height in the cache.
     int cachedHeightCount() const { return int(_cache.size()); }
+    // The width the rows are laid out at (the list's width less the scroll bar and the side
+    // padding), also before the list has been shown.
+    int rowWidth() const;
 
     void setSpacing(int px);
     int spacing() const { return _spacing; }

@@ -4,6 +4,10 @@
 // window.
 
 #include "core/app_state_fixture.h"
+#include "features/board/board_filter.h"
+#include "features/board/board_state.h"
+#include "features/board/board_view.h"
+#include "features/board/diruzada_screen.h"
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisements_screen.h"
 #include "features/settings/settings_screen.h"
@@ -577,6 +581,83 @@ private slots:
             VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_section_%1_%2.png")
                                             .arg(ShellSections::key(section), tag));
         }
+    }
+
+    // The board in the same languages, sizes and widths, both modes: first with its
+    // sponsored banner in view, then with the filters open and each sort option chosen
+    // (the sort field shows the whole option).
+    void screenshotsBoard_data() { screenshotsSubpages_data(); }
+    void screenshotsBoard()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        LocalizationScope::instance().setLanguage(language);
+        Theme &theme = Theme::instance();
+        theme.setTextScale(scale);
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        s.shell->_setSection(ShellSection::diruzada);
+        auto *screen = qobject_cast<DiruzadaScreen *>(s.shell->sectionScreen());
+        QVERIFY(screen);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+            screen->setModeValue(mode);
+            BoardView *board = nullptr;
+            QTRY_VERIFY((board = screen->boards().value(screen->isWide() ? 0
+                                                                         : screen->currentPage())) &&
+                        board->mode() == mode && !anyLoading(board));
+            QTRY_VERIFY(board->findChild<QWidget *>(QStringLiteral("sponsoredBanner")) &&
+                        board->findChild<QWidget *>(QStringLiteral("sponsoredBanner"))
+                            ->isVisible());
+            const QString modeName =
+                QLatin1String(mode == BoardMode::loads ? "loads" : "vehicles");
+            QCoreApplication::processEvents();
+            VARNEL_SCREENSHOT(*s.shell,
+                              QStringLiteral("board_%1_banner_%2.png").arg(modeName, tag));
+
+            BoardState &state = screen->boardState();
+            if (!state.filtersVisible()) {
+                QTest::mouseClick(board->findChild<Control *>(QStringLiteral("filtersToggle")),
+                                  Qt::LeftButton);
+            }
+            QWidget *sort = nullptr;
+            QTRY_VERIFY((sort = board->findChild<QWidget *>(QStringLiteral("filterSort"))) &&
+                        sort->isVisible());
+            for (const QString &key : BoardRules::sortKeys(mode)) {
+                BoardFilterValues values = state.values();
+                values.sort = key;
+                state.setValues(values);
+                QCoreApplication::processEvents();
+                VARNEL_SCREENSHOT(*s.shell, QStringLiteral("board_%1_sort_%2_%3.png")
+                                                .arg(modeName, key, tag));
+            }
+            QTest::mouseClick(board->findChild<Control *>(QStringLiteral("filtersToggle")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!state.filtersVisible());
+        }
+    }
+
+    // The text size changed while the narrow board is shown: the banner's slot takes the
+    // height its wrapped sentence now needs.
+    void bannerRefitsToTextSize()
+    {
+        Theme &theme = Theme::instance();
+        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->_setSection(ShellSection::diruzada);
+        QWidget *banner = nullptr;
+        QTRY_VERIFY((banner = s.shell->findChild<QWidget *>(QStringLiteral("sponsoredBanner"))) &&
+                    banner->isVisible());
+        QCoreApplication::processEvents();
+        const int before = banner->height();
+        theme.setTextScale(1.25);
+        QTRY_VERIFY(banner->height() > before);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("board_banner_text_size_700.png"));
     }
 };
 

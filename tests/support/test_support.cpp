@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QRegularExpression>
 #include <QThread>
@@ -93,14 +94,17 @@ QString screenshotDir()
 
 namespace {
 
-QString describe(const QLabel &label)
+QString describe(const QWidget &widget, QString text)
 {
-    QString text = label.text();
     if (text.size() > 40) {
         text = text.left(39) + QChar(0x2026);
     }
-    return QStringLiteral("%1 \"%2\"")
-        .arg(label.objectName().isEmpty() ? QStringLiteral("label") : label.objectName(), text);
+    QString name = widget.objectName();
+    // A field's editor is named by the field it belongs to.
+    for (const QWidget *p = &widget; name.isEmpty() && p; p = p->parentWidget()) {
+        name = p->objectName();
+    }
+    return QStringLiteral("%1 \"%2\"").arg(name.isEmpty() ? QStringLiteral("label") : name, text);
 }
 
 bool isRichText(const QLabel &label)
@@ -141,8 +145,21 @@ QString textCut(const QLabel &label)
     return {};
 }
 
+// A read-only line edit shows a value the user cannot scroll through (a dropdown's choice):
+// it has to fit as a label does. QLineEdit keeps 2 px either side of its text.
+QString valueCut(const QLineEdit &edit)
+{
+    const QRect box = edit.contentsRect().marginsRemoved(edit.textMargins());
+    const int room = box.width() - 2 * 2;
+    const int needed = edit.fontMetrics().horizontalAdvance(edit.text());
+    if (needed > room + 1) {
+        return QStringLiteral("needs %1 px, has %2").arg(needed).arg(room);
+    }
+    return {};
+}
+
 // The first ancestor up to root that cuts the label off; scrolled content is left alone.
-QString clippedBy(const QLabel &label, const QWidget &root)
+QString clippedBy(const QWidget &label, const QWidget &root)
 {
     QRect r = label.rect();
     const QWidget *child = &label;
@@ -238,7 +255,20 @@ QString saveScreenshot(QWidget &widget, const QString &fileName)
             why = clippedBy(*label, widget);
         }
         if (!why.isEmpty()) {
-            problems << describe(*label) + QStringLiteral(": ") + why;
+            problems << describe(*label, label->text()) + QStringLiteral(": ") + why;
+        }
+    }
+    for (const QLineEdit *edit : widget.findChildren<QLineEdit *>()) {
+        if (!edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal ||
+            !edit->isVisibleTo(&widget) || edit->text().isEmpty() || elidesOnPurpose(*edit)) {
+            continue;
+        }
+        QString why = valueCut(*edit);
+        if (why.isEmpty()) {
+            why = clippedBy(*edit, widget);
+        }
+        if (!why.isEmpty()) {
+            problems << describe(*edit, edit->text()) + QStringLiteral(": ") + why;
         }
     }
     if (problems.isEmpty()) {

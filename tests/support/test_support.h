@@ -82,7 +82,9 @@ QString screenshotDir();
 
 // Saves a grab of widget, once its animations have run to their end, as fileName under
 // screenshotDir() and returns what is wrong with what it shows at its present size: every
-// visible label whose text does not fit (cut, elided or clipped by a parent). Empty when all is well, or the reason it could not save.
+// visible label, and every read-only line edit (a dropdown's value), whose text does not fit
+// (cut, elided or clipped by a parent). Empty when all is well, or the reason it could not
+// save.
 // Use VARNEL_SCREENSHOT in a test.
 QString saveScreenshot(QWidget &widget, const QString &fileName);
 

@@ -91,7 +91,8 @@ BoardFiltersPanel::BoardFiltersPanel(BoardState &state, BoardMode mode, QWidget 
     }
     _sort = new DropdownField;
     _sort->setObjectName(QStringLiteral("filterSort"));
-    _sort->setFixedWidth(160);
+    // 160 px, or wider when an option's text needs it (German, Albanian, larger text).
+    _sort->setWidthToFit(160);
     flow->addWidget(_sort);
     if (loads) {
         _urgent = new Chip(QString(), Chip::Kind::filter);

@@ -541,13 +541,22 @@ void BoardView::resizeEvent(QResizeEvent *event)
     _fitBannerSlot();
 }
 
+void BoardView::themeChanged()
+{
+    // Another text size: the banner's labels take their fonts in their own handlers of the
+    // same change, so it is measured once they all have.
+    QMetaObject::invokeMethod(this, &BoardView::_fitBannerSlot, Qt::QueuedConnection);
+}
+
 void BoardView::_fitBannerSlot()
 {
     QWidget *shown = _bannerSlot->currentWidget();
     if (!shown) {
         return;
     }
-    const int slotWidth = std::max(isCompact() ? _list->width() : width(), 200);
+    // Measured at the width the slot gets: narrow, a row of the list, which is narrower
+    // than the list by its scroll bar and padding.
+    const int slotWidth = std::max(isCompact() ? _list->rowWidth() : width(), 200);
     int h = shown->heightForWidth(slotWidth);
     if (h <= 0) {
         h = shown->sizeHint().height();

@@ -60,6 +60,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void themeChanged() override;
 
 private:
     enum Kind {

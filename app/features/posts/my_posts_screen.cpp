@@ -117,7 +117,7 @@ void MyPostsScreen::_buildWide()
     toolbar->addWidget(_search);
     _statusField = new DropdownField(l10n.status());
     _statusField->setObjectName(QStringLiteral("statusFilter"));
-    _statusField->setFixedWidth(210);
+    _statusField->setWidthToFit(210);
     toolbar->addWidget(_statusField);
     toolbar->addStretch();
     column->addLayout(toolbar);
