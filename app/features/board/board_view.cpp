@@ -189,18 +189,24 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
         _title->setFontSpec(20, QFont::Black);
         _count = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::onSurfaceVariant);
         _count->setObjectName(QStringLiteral("boardCount"));
+        // Long titles (another language, a larger text size) wrap, the mode switch keeps
+        // its labels whole, and the search field gives up width first.
+        _title->setWordWrap(true);
         titles->addWidget(_title);
         titles->addWidget(_count);
         row->addLayout(titles, 1);
         _modeSwitch = new SegmentedButton;
         _modeSwitch->setObjectName(QStringLiteral("modeSwitch"));
+        _modeSwitch->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         row->addWidget(_modeSwitch);
         _search = new TextField;
         _search->setObjectName(QStringLiteral("boardSearch"));
         _search->setPrefixIcon(QStringLiteral("search"));
         _search->setDense(true);
-        _search->setFixedWidth(360);
-        row->addWidget(_search);
+        _search->setMinimumWidth(kSearchMinWidth);
+        _search->setMaximumWidth(kSearchWidth);
+        _search->setSizePolicy(QSizePolicy::Expanding, _search->sizePolicy().verticalPolicy());
+        row->addWidget(_search, 1);
         connect(_modeSwitch, &SegmentedButton::valueChanged, this, [this](const QString &value) {
             if (!value.isEmpty()) {
                 _state.setMode(value == kVehiclesValue ? BoardMode::vehicles : BoardMode::loads);

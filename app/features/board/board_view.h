@@ -50,6 +50,9 @@ public:
     BoardFiltersPanel *filtersPanel() const { return _filters; }
     // The filter panel fades in over this long when it is shown.
     static constexpr int kFiltersFadeMs = 180;
+    // The wide header's search field: this wide where there is room, never narrower than the minimum.
+    static constexpr int kSearchWidth = 360;
+    static constexpr int kSearchMinWidth = 200;
     bool filtersFading() const;
     // A page of the narrow pager that the user does not see records no banner impression.
     void setPageShown(bool shown);
