@@ -14,6 +14,7 @@
 #include "ui/switch.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/theme.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -22,11 +23,15 @@
 
 namespace {
 
+// The width a filter field keeps at least; it grows where its label needs more.
+constexpr const char *kLeastWidth = "varnelLeastWidth";
+
 TextField *textField(const QString &objectName, int width)
 {
     auto *field = new TextField;
     field->setObjectName(objectName);
     field->setDense(true);
+    field->setProperty(kLeastWidth, width);
     field->setFixedWidth(width);
     return field;
 }
@@ -66,7 +71,7 @@ BoardFiltersPanel::BoardFiltersPanel(BoardState &state, BoardMode mode, QWidget 
     _destination = textField(QStringLiteral("filterDestination"), 170);
     _equipment = new DropdownField;
     _equipment->setObjectName(QStringLiteral("filterEquipment"));
-    _equipment->setFixedWidth(175);
+    _equipment->setWidthToFit(175);
     QList<DropdownField::Option> equipment;
     for (const QString &type : BoardRules::equipmentTypes()) {
         DropdownField::Option option;
@@ -147,7 +152,20 @@ BoardFiltersPanel::BoardFiltersPanel(BoardState &state, BoardMode mode, QWidget 
     connect(&_state.store(), &AppState::changed, this, &BoardFiltersPanel::_syncSaved);
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &BoardFiltersPanel::_retranslate);
+    connect(&Theme::instance(), &Theme::metricsChanged, this, &BoardFiltersPanel::_fitLabels);
     _retranslate();
+}
+
+void BoardFiltersPanel::_fitLabels()
+{
+    // A resting label is drawn in the field's text font: the field is at least that wide, so
+    // no label is cut (German, Albanian, a larger text size).
+    for (TextField *field : {_origin, _destination, _date, _weight, _rate, _capacity}) {
+        if (field) {
+            field->setFixedWidth(std::max(field->property(kLeastWidth).toInt(),
+                                          field->widthToShow(field->label())));
+        }
+    }
 }
 
 int BoardFiltersPanel::heightForWidth(int width) const
@@ -187,6 +205,7 @@ void BoardFiltersPanel::_retranslate()
         _saved->setToolTip(t.savedLoadFilters());
     }
     _clear->setText(t.clear());
+    _fitLabels();
     _savedRevision = ~quint64(0);
     _sync();
     _syncSaved();

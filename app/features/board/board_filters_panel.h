@@ -37,6 +37,7 @@ private:
     void _sync();
     void _syncSaved();
     void _retranslate();
+    void _fitLabels();
     void _edit(QString BoardFilterValues::*field, const QString &text);
     QCoro::Task<void> _openSavedMenu();
 
