@@ -18,6 +18,7 @@
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/kit.h"
+#include "ui/text_field.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
@@ -634,6 +635,15 @@ private slots:
                 QCoreApplication::processEvents();
                 VARNEL_SCREENSHOT(*s.shell, QStringLiteral("board_%1_sort_%2_%3.png")
                                                 .arg(modeName, key, tag));
+            }
+            // The text fields draw their resting labels themselves, out of the label check's
+            // sight: each is wide enough for its label.
+            for (TextField *field : board->findChildren<TextField *>()) {
+                if (field->objectName().startsWith(QLatin1String("filter")) &&
+                    field->isVisible()) {
+                    QVERIFY2(field->width() >= field->widthToShow(field->label()),
+                             qPrintable(field->objectName() + ": " + field->label()));
+                }
             }
             QTest::mouseClick(board->findChild<Control *>(QStringLiteral("filtersToggle")),
                               Qt::LeftButton);
