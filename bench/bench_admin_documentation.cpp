@@ -4,6 +4,7 @@
 // goal), so a slow machine does not fail it.
 
 #include "bench_main.h"
+#include "support/widget_lookup.h"
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_screen.h"
 #include "ui/kit.h"
@@ -19,24 +20,10 @@
 namespace bench_admin_documentation {
 
 using namespace StoreTest;
+using Bench::percentile;
+using TestSupport::pump;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return 0;
-    }
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // An OpenAPI text of about one megabyte.
 QByteArray oneMegabyteSpecification()

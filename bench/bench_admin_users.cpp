@@ -4,6 +4,7 @@
 // (twice the goal), so a slow machine does not fail it.
 
 #include "bench_main.h"
+#include "support/widget_lookup.h"
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_screen.h"
@@ -21,24 +22,10 @@
 namespace bench_admin_users {
 
 using namespace StoreTest;
+using Bench::percentile;
+using TestSupport::pump;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return 0;
-    }
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-void pump()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 QByteArray fiveThousandUsers()
 {

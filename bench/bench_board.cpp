@@ -33,18 +33,9 @@
 namespace bench_board {
 
 using namespace StoreTest;
+using Bench::percentile;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty()) {
-        return 0;
-    }
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
 
 double residentMegabytes()
 {

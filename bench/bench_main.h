@@ -11,3 +11,20 @@
 
 #define VARNEL_BENCH_MAIN(entry)                                                                   \
     [[maybe_unused]] const bool registered_ = TestSupport::registerTest(__FILE__, &entry);
+
+#include <algorithm>
+#include <vector>
+
+namespace Bench {
+
+// The value at fraction p (0 … 1) of the sorted values, the nearest rank; 0 without values.
+inline double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty()) {
+        return 0;
+    }
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+} // namespace Bench
