@@ -98,9 +98,35 @@ QStringList controlsUnderBar(QWidget *page, AppShell &shell)
 
 struct NarrowShell
 {
+    // Puts a row's text size back once everything else of the shell has gone (the first
+    // member goes last).
+    struct ScaleReset
+    {
+        bool set = false;
+        ~ScaleReset()
+        {
+            if (set) {
+                Theme::instance().setTextScale(1.0);
+            }
+        }
+    } scaleReset;
     Fixture f;
     std::unique_ptr<AppShell> shell;
     SettingsScreen *settings = nullptr;
+
+    // start() in the language and at the text size of a row, then at the row's width.
+    bool startAt(int width, const QString &language, double scale)
+    {
+        LocalizationScope::instance().setLanguage(language);
+        Theme::instance().setTextScale(scale);
+        scaleReset.set = true;
+        if (!start()) {
+            return false;
+        }
+        shell->resize(width, 900);
+        return QTest::qWaitFor(
+            [&] { return shell->isWide() == (width >= AppShell::kWideBreakpoint); });
+    }
 
     bool start()
     {
@@ -348,14 +374,8 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, language);
-        LocalizationScope::instance().setLanguage(language);
-        Theme &theme = Theme::instance();
-        theme.setTextScale(1.25);
-        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
         NarrowShell s;
-        QVERIFY(s.start());
-        s.shell->resize(width, 900);
-        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QVERIFY(s.startAt(width, language, 1.25));
         Control *choose = nullptr;
         QTRY_VERIFY((choose = s.settings->findChild<Control *>(QStringLiteral("settings-choose-now"))) &&
                     choose->isVisible());
@@ -509,14 +529,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, language);
         QFETCH(double, scale);
-        LocalizationScope::instance().setLanguage(language);
-        Theme &theme = Theme::instance();
-        theme.setTextScale(scale);
-        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
         NarrowShell s;
-        QVERIFY(s.start());
-        s.shell->resize(width, 900);
-        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QVERIFY(s.startAt(width, language, scale));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const struct
         {
@@ -562,14 +576,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, language);
         QFETCH(double, scale);
-        LocalizationScope::instance().setLanguage(language);
-        Theme &theme = Theme::instance();
-        theme.setTextScale(scale);
-        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
         NarrowShell s;
-        QVERIFY(s.start());
-        s.shell->resize(width, 900);
-        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QVERIFY(s.startAt(width, language, scale));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         for (ShellSection section :
              {ShellSection::settings, ShellSection::chats, ShellSection::myPosts,
@@ -593,14 +601,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, language);
         QFETCH(double, scale);
-        LocalizationScope::instance().setLanguage(language);
-        Theme &theme = Theme::instance();
-        theme.setTextScale(scale);
-        const auto restore = qScopeGuard([&] { theme.setTextScale(1.0); });
         NarrowShell s;
-        QVERIFY(s.start());
-        s.shell->resize(width, 900);
-        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QVERIFY(s.startAt(width, language, scale));
         s.shell->_setSection(ShellSection::diruzada);
         auto *screen = qobject_cast<DiruzadaScreen *>(s.shell->sectionScreen());
         QVERIFY(screen);
