@@ -147,8 +147,8 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     if (found == _submits.cend()) {
         co_return;
     }
-    const QVariant answer = found->answer;
     const Request request = found->request;
+    _answer = found->answer;
     if (_check) {
         if (const std::optional<QString> problem = _check()) {
             showError(*problem);
@@ -178,7 +178,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     _setRunning(false, button);
     if (failure.isEmpty()) {
         QPointer<QWidget> window = this->window();
-        close(answer);
+        close(_answer.value_or(QVariant()));
         if (!refreshFailure.isEmpty() && window) {
             OverlayHost::of(window)->showSnackBar(refreshFailure);
         }

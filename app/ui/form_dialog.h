@@ -64,6 +64,9 @@ public:
     // is already running).
     QCoro::Task<void> submit(Button *action);
     bool isRunning() const { return _running; }
+    // Called by a running request: the answer the dialog closes with when it succeeds,
+    // instead of its action's (the result the request read).
+    void setAnswer(const QVariant &answer) { _answer = answer; }
     // The error shown under the fields; empty when none.
     QString failureText() const;
     void showError(const QString &text);
@@ -98,6 +101,7 @@ private:
     void _updateDismissible();
 
     QList<Submit> _submits;
+    std::optional<QVariant> _answer;
     Check _check;
     TextLabel *_error;
     bool _changed = false;
