@@ -17,6 +17,7 @@
 #include "ui/button.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/form_dialog.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -26,6 +27,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "support/widget_lookup.h"
 
 #include <QLineEdit>
 
@@ -125,6 +127,7 @@ private slots:
     void loadingUntilTheFirstRefresh_data();
     void loadingUntilTheFirstRefresh();
     void savingAFilter();
+    void saveFilterDialogOutlivesRebuild();
     void applyingAndDeletingSavedFilters();
     void postedLoadAppearsByItself();
     void screenshotsBoard_data();
@@ -643,6 +646,52 @@ void TstDiruzadaScreen::savingAFilter()
         compact(f.lastBody(QStringLiteral("POST"), QStringLiteral("/saved-load-filters"))),
         QStringLiteral(R"({"name":"Bavaria","push_enabled":false,"filters":{"origin":"Munich"}})"));
     QCOMPARE(f.state->savedLoadFilters().first().name, QStringLiteral("Bavaria"));
+}
+
+void TstDiruzadaScreen::saveFilterDialogOutlivesRebuild()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    BoardView *board = s.board(BoardMode::loads);
+    board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+    QPointer<BoardFiltersPanel> panel = board->findChild<BoardFiltersPanel *>();
+    QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
+                     QStringLiteral("Munich"));
+    panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
+    QPointer<FormDialog> dialog =
+        s->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
+    QVERIFY(dialog);
+    auto *name = dialog->findChild<TextField *>(QStringLiteral("filterNameField"));
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("Bavaria"));
+    QVERIFY(!OverlayEntry::of(dialog)->isDismissible());
+
+    // The window narrows past the wide layout: the board is built again under the dialog.
+    s->resize(900, 900);
+    TestSupport::pump();
+    QVERIFY(!panel);
+    QVERIFY(dialog && OverlayEntry::of(dialog)->isOpen());
+    QCOMPARE(name->text(), QStringLiteral("Bavaria"));
+
+    // Refused: still open with the name and the reason.
+    f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/saved-load-filters"),
+                           DevReply::error(422, QStringLiteral("The name is taken.")), 1);
+    auto *confirm = dialog->findChild<Button *>(QStringLiteral("saveFilterConfirm"));
+    confirm->click();
+    QTRY_COMPARE(dialog->failureText(), QStringLiteral("The name is taken."));
+    QCOMPARE(name->text(), QStringLiteral("Bavaria"));
+    QVERIFY(OverlayEntry::of(dialog)->isOpen());
+
+    // Taken the second time: the store has it, whatever became of the board.
+    confirm->click();
+    QTRY_COMPARE(s.snackText(), QStringLiteral("Saved load filter created."));
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/saved-load-filters")), 2);
+    QCOMPARE(f.state->savedLoadFilters().first().name, QStringLiteral("Bavaria"));
+    QCOMPARE(
+        compact(f.lastBody(QStringLiteral("POST"), QStringLiteral("/saved-load-filters"))),
+        QStringLiteral(R"({"name":"Bavaria","push_enabled":true,"filters":{"origin":"Munich"}})"));
 }
 
 void TstDiruzadaScreen::applyingAndDeletingSavedFilters()
