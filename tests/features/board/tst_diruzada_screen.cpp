@@ -27,6 +27,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "support/animations.h"
 #include "support/widget_lookup.h"
 
 #include <QLineEdit>
@@ -131,6 +132,8 @@ private slots:
     void applyingAndDeletingSavedFilters();
     void postedLoadAppearsByItself();
     void screenshotsBoard_data();
+    void screenshotsRefusedSaveFilter_data();
+    void screenshotsRefusedSaveFilter();
     void screenshotsBoard();
 };
 
@@ -856,6 +859,43 @@ void TstDiruzadaScreen::screenshotsBoard_data()
                                     << "loading";
     QTest::newRow("narrow-loading-dark") << 700 << false << true << "en"
                                          << "loading";
+}
+
+void TstDiruzadaScreen::screenshotsRefusedSaveFilter_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("light en") << false << "en";
+    QTest::newRow("dark de") << true << "de";
+}
+
+void TstDiruzadaScreen::screenshotsRefusedSaveFilter()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, language);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    LocalizationScope::instance().setLanguage(language);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    BoardView *board = s.board(BoardMode::loads);
+    board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+    auto *panel = board->findChild<BoardFiltersPanel *>();
+    QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
+                     QStringLiteral("Munich"));
+    panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
+    auto *dialog = s->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
+    QVERIFY(dialog);
+    f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/saved-load-filters"),
+                           DevReply::error(422, QStringLiteral("The name is taken.")), 1);
+    dialog->findChild<Button *>(QStringLiteral("saveFilterConfirm"))->click();
+    QTRY_VERIFY(!dialog->failureText().isEmpty());
+    QVERIFY(TestSupport::drainPostedEvents());
+    QTRY_VERIFY(TestSupport::animationsSettled(s.screen.get()));
+    VARNEL_SCREENSHOT(*s.screen, QStringLiteral("board_save_filter_refused_%1_%2.png")
+                                     .arg(dark ? "dark" : "light", language));
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    Theme::instance().setBrightness(Brightness::light, false);
 }
 
 void TstDiruzadaScreen::screenshotsBoard()
