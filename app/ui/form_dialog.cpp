@@ -162,6 +162,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     _setRunning(true, action);
     QString failure;
     QString refreshFailure;
+    std::exception_ptr error;
     try {
         if (request) {
             QCoro::Task<void> running = request();
@@ -170,12 +171,16 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     } catch (const RefreshAfterActionError &error) {
         refreshFailure = ::errorText(error.cause);
     } catch (...) {
-        failure = ::errorText(std::current_exception());
+        error = std::current_exception();
+        failure = ::errorText(error);
     }
     if (!self) {
         co_return;
     }
     _setRunning(false, button);
+    if (error && _onFailure && _onFailure(error)) {
+        co_return;
+    }
     if (failure.isEmpty()) {
         QPointer<QWidget> window = this->window();
         close(_answer.value_or(QVariant()));

@@ -25,6 +25,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -74,6 +75,9 @@ public:
     TextLabel *errorLabel() const { return _error; }
     // Whether a failure also goes to the snack bar (default true).
     void setSnackOnFailure(bool snack) { _snackOnFailure = snack; }
+    // A failure this returns true for is the handler's to show (the dialog stays open).
+    using FailureHandler = std::function<bool(std::exception_ptr)>;
+    void setFailureHandler(FailureHandler handler) { _onFailure = std::move(handler); }
 
     // Shows the dialog over context's window, at most maxWidth wide (the card's padding
     // included), and completes with the answer of the action that closed it (invalid when
@@ -103,6 +107,7 @@ private:
     QList<Submit> _submits;
     std::optional<QVariant> _answer;
     Check _check;
+    FailureHandler _onFailure;
     TextLabel *_error;
     bool _changed = false;
     bool _running = false;
