@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 
-
 FormDialog::FormDialog(const QString &title, QWidget *parent) : DialogCard(title, parent)
 {
     _error = new TextLabel({}, TextRole::bodyMedium, ColorRole::error);
@@ -20,8 +19,8 @@ FormDialog::FormDialog(const QString &title, QWidget *parent) : DialogCard(title
     addBelowBody(_error);
 }
 
-Button *FormDialog::addSubmitAction(const QString &label, Button::Kind kind,
-                                    const QVariant &answer, Request request)
+Button *FormDialog::addSubmitAction(const QString &label, Button::Kind kind, const QVariant &answer,
+                                    Request request)
 {
     Button *button = addButton(label, kind);
     _submits.append({button, answer, std::move(request)});

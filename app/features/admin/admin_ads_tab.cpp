@@ -145,8 +145,8 @@ QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
             if (answer.text.isEmpty()) {
                 co_return false;
             }
-            co_return co_await sendCampaignReview(api, state, campaign,
-                                                  QStringLiteral("rejected"), answer.text);
+            co_return co_await sendCampaignReview(api, state, campaign, QStringLiteral("rejected"),
+                                                  answer.text);
         });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
     if (answer && tab) {

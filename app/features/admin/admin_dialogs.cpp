@@ -140,11 +140,10 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
     card->setBody(body);
     card->addCancelAction(QStringLiteral("Close"))
         ->setObjectName(QStringLiteral("admin-report-close"));
-    const auto action = [card, send](const QString &label, Button::Kind kind,
-                                     const QString &status, const QString &icon) {
-        Button *b = card->addSubmitAction(label, kind, status, [send, status] {
-            return send(status);
-        });
+    const auto action = [card, send](const QString &label, Button::Kind kind, const QString &status,
+                                     const QString &icon) {
+        Button *b =
+            card->addSubmitAction(label, kind, status, [send, status] { return send(status); });
         b->setIcon(icon);
         b->setObjectName(QStringLiteral("admin-report-") + status);
     };
@@ -186,13 +185,13 @@ Button *addVerificationSave(FormDialog *card, std::function<AdminVerification()>
                             AdminVerificationSend send,
                             std::shared_ptr<std::optional<AdminVerification>> sent)
 {
-    Button *save = card->addSubmitAction(QStringLiteral("Save"), Button::Kind::filled,
-                                         QStringLiteral("save"),
-                                         [read, send, sent]() -> QCoro::Task<void> {
-                                             const AdminVerification answer = read();
-                                             co_await send(answer);
-                                             *sent = answer;
-                                         });
+    Button *save =
+        card->addSubmitAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"),
+                              [read, send, sent]() -> QCoro::Task<void> {
+                                  const AdminVerification answer = read();
+                                  co_await send(answer);
+                                  *sent = answer;
+                              });
     save->setObjectName(QStringLiteral("admin-verify-save"));
     return save;
 }
@@ -221,7 +220,10 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
     card->addCancelAction(QStringLiteral("Cancel"));
     auto sent = std::make_shared<std::optional<AdminVerification>>();
     addVerificationSave(
-        card, [level, status] { return AdminVerification{level->value(), status->value(), {}}; },
+        card,
+        [level, status] {
+            return AdminVerification{level->value(), status->value(), {}};
+        },
         std::move(send), sent);
     QPointer<QWidget> self(context);
     co_await card->exec(context, 468);

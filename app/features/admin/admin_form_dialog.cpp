@@ -3,7 +3,6 @@
 #include "features/admin/admin_rules.h"
 #include "ui/icon.h"
 
-
 AdminColorField::AdminColorField(const QString &label, QWidget *parent)
     : TextField(label, parent), _dot(new Icon(QStringLiteral("circle"), 24))
 {

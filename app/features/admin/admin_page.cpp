@@ -246,9 +246,8 @@ int AdminGridLayout::_doLayout(const QRect &rect, bool apply) const
     return _items.isEmpty() ? 0 : y - _gap - rect.y();
 }
 
-QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
-                                                             AdminReasonConfig config,
-                                                             AdminReasonSend send)
+QCoro::Task<std::optional<AdminReasonAnswer>>
+askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send)
 {
     QPointer<QWidget> self(context);
     auto *card = new FormDialog(config.title);
@@ -283,8 +282,7 @@ QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
     Button *confirm = card->addSubmitAction(
         config.confirmLabel, Button::Kind::filled, QStringLiteral("ok"),
         [field, choice, send, sent]() -> QCoro::Task<void> {
-            AdminReasonAnswer answer{field->text().trimmed(),
-                                     choice ? choice->value() : QString()};
+            AdminReasonAnswer answer{field->text().trimmed(), choice ? choice->value() : QString()};
             QCoro::Task<bool> sending = send(answer);
             if (co_await std::move(sending)) {
                 *sent = std::move(answer);

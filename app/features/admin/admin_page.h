@@ -141,9 +141,8 @@ struct AdminReasonAnswer
 };
 // Sends the answer; false when there is nothing to send (the dialog just closes).
 using AdminReasonSend = std::function<QCoro::Task<bool>(AdminReasonAnswer answer)>;
-QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
-                                                             AdminReasonConfig config,
-                                                             AdminReasonSend send);
+QCoro::Task<std::optional<AdminReasonAnswer>>
+askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send);
 QCoro::Task<QString> askAdminChoice(QWidget *context, QString title,
                                     QList<Admin::MenuEntry> entries);
 // Opens a popup menu of entries under anchor; the chosen id or empty.

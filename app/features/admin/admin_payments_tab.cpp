@@ -71,8 +71,8 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *available = new TextLabel(QStringLiteral("Available to refund: ") +
-                                        centsText(remaining) + QLatin1Char(' ') + currency,
+    auto *available = new TextLabel(QStringLiteral("Available to refund: ") + centsText(remaining) +
+                                        QLatin1Char(' ') + currency,
                                     TextRole::bodyMedium);
     available->setObjectName(QStringLiteral("admin-refund-available"));
     layout->addWidget(available);

@@ -355,8 +355,8 @@ QCoro::Task<Json::Object> AdminScreen::postReportStatus(const AdminReport &repor
 {
     Json::Object body;
     body["status"] = Json::fromQString(status);
-    return _state.api().post(QStringLiteral("/admin/reports/") +
-                                 ApiClient::pathSegment(report.id) + QStringLiteral("/resolve"),
+    return _state.api().post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(report.id) +
+                                 QStringLiteral("/resolve"),
                              body);
 }
 

@@ -434,17 +434,17 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         if (!tab || role.isEmpty()) {
             co_return;
         }
-        QCoro::Task<bool> asking = promptAdminReason(
-            tab, QStringLiteral("Why change this role?"),
-            [api, memberPath, role](QString reason) -> QCoro::Task<bool> {
-                Json::Object body;
-                body["role"] = Json::fromQString(role);
-                if (!reason.isEmpty()) {
-                    body["reason"] = Json::fromQString(reason);
-                }
-                co_await api->put(memberPath + QStringLiteral("/role"), body);
-                co_return true;
-            });
+        QCoro::Task<bool> asking =
+            promptAdminReason(tab, QStringLiteral("Why change this role?"),
+                              [api, memberPath, role](QString reason) -> QCoro::Task<bool> {
+                                  Json::Object body;
+                                  body["role"] = Json::fromQString(role);
+                                  if (!reason.isEmpty()) {
+                                      body["reason"] = Json::fromQString(reason);
+                                  }
+                                  co_await api->put(memberPath + QStringLiteral("/role"), body);
+                                  co_return true;
+                              });
         const bool sent = co_await std::move(asking);
         if (sent && tab) {
             co_await tab->reload();
@@ -456,22 +456,22 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
     const QString path = transfer ? companyPath(company) + QStringLiteral("/transfer-ownership")
                                   : memberPath + QStringLiteral("/remove");
-    QCoro::Task<bool> asking = promptAdminReason(
-        tab,
-        transfer ? QStringLiteral("Why transfer ownership?")
-                 : QStringLiteral("Why remove this member?"),
-        [api, path, transfer, userId](QString reason) -> QCoro::Task<bool> {
-            if (reason.isEmpty()) {
-                co_return false;
-            }
-            Json::Object body;
-            if (transfer) {
-                body["user_id"] = userId;
-            }
-            body["reason"] = Json::fromQString(reason);
-            co_await api->post(path, body);
-            co_return true;
-        });
+    QCoro::Task<bool> asking =
+        promptAdminReason(tab,
+                          transfer ? QStringLiteral("Why transfer ownership?")
+                                   : QStringLiteral("Why remove this member?"),
+                          [api, path, transfer, userId](QString reason) -> QCoro::Task<bool> {
+                              if (reason.isEmpty()) {
+                                  co_return false;
+                              }
+                              Json::Object body;
+                              if (transfer) {
+                                  body["user_id"] = userId;
+                              }
+                              body["reason"] = Json::fromQString(reason);
+                              co_await api->post(path, body);
+                              co_return true;
+                          });
     const bool sent = co_await std::move(asking);
     if (sent && tab) {
         co_await tab->reload();
@@ -534,8 +534,7 @@ QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
                                  VerificationDocument document, QString status,
                                  std::optional<QString> reason)
 {
-    QCoro::Task<bool> sending =
-        sendFromTab(tab, postDocumentReview(api, document, status, reason));
+    QCoro::Task<bool> sending = sendFromTab(tab, postDocumentReview(api, document, status, reason));
     const bool sent = co_await std::move(sending);
     if (sent) {
         co_await documentReviewed(tab, status);

@@ -130,17 +130,19 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     ApiClient *api = &screen->state().api();
     const QString path = Admin::userPath(user) + QLatin1Char('/') + action.segment;
     auto replied = std::make_shared<Json::Object>();
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
-        screen, config, [api, path, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
-            if (!roleReasonAccepted(answer.text)) {
-                co_return false;
-            }
-            const Json::Object body = action.body(answer.choice, answer.text);
-            QCoro::Task<Json::Object> request =
-                action.verb == QLatin1String("PUT") ? api->put(path, body) : api->post(path, body);
-            *replied = co_await std::move(request);
-            co_return true;
-        });
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking =
+        askAdminReason(screen, config,
+                       [api, path, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+                           if (!roleReasonAccepted(answer.text)) {
+                               co_return false;
+                           }
+                           const Json::Object body = action.body(answer.choice, answer.text);
+                           QCoro::Task<Json::Object> request = action.verb == QLatin1String("PUT")
+                                                                   ? api->put(path, body)
+                                                                   : api->post(path, body);
+                           *replied = co_await std::move(request);
+                           co_return true;
+                       });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
     if (!screen || !answer) {
         co_return;
@@ -192,12 +194,12 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
     });
     auto answer = std::make_shared<std::optional<Json::Object>>();
     ApiClient *client = &api;
-    card->addSubmitAction(QStringLiteral("Start session"), Button::Kind::filled,
-                          QStringLiteral("started"),
-                          [client, path, reason, code, answer]() -> QCoro::Task<void> {
-                              *answer = co_await client->post(
-                                  path, impersonationBody(reason->text(), code->text()));
-                          })
+    card->addSubmitAction(
+            QStringLiteral("Start session"), Button::Kind::filled, QStringLiteral("started"),
+            [client, path, reason, code, answer]() -> QCoro::Task<void> {
+                *answer =
+                    co_await client->post(path, impersonationBody(reason->text(), code->text()));
+            })
         ->setObjectName(QStringLiteral("admin-impersonation-start"));
     QCoro::Task<QVariant> answering = card->exec(context, 460 + 48);
     const QVariant closed = co_await std::move(answering);

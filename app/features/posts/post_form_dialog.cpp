@@ -66,8 +66,8 @@ void PostFormDialog::addFormActions(const QString &publishText)
         }
         return false;
     });
-    _publishButton = addSubmitAction(publishText, Button::Kind::filled, true,
-                                     [this] { return _publish(); });
+    _publishButton =
+        addSubmitAction(publishText, Button::Kind::filled, true, [this] { return _publish(); });
     _publishButton->setObjectName(QStringLiteral("publish"));
     connect(&_state, &AppState::changed, this, &PostFormDialog::_syncEquipmentOptions);
 }

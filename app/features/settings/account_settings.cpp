@@ -149,9 +149,9 @@ TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpaut
 
     watch(_code);
     addCancelAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("two-factor-cancel"));
-    addSubmitAction(QStringLiteral("Verify"), Button::Kind::filled, QVariant(),
-                    [this] { return _verify(); })
-        ->setObjectName(QStringLiteral("two-factor-verify"));
+    addSubmitAction(QStringLiteral("Verify"), Button::Kind::filled, QVariant(), [this] {
+        return _verify();
+    })->setObjectName(QStringLiteral("two-factor-verify"));
 }
 
 QCoro::Task<void> TwoFactorDialog::_verify()

@@ -436,8 +436,7 @@ void TestAdminPayments::prefilledAmountIsReplacedByTyping()
     auto *amount = shownChild<TextField>(dialog, "admin-refund-amount");
     QCOMPARE(amount->text(), QStringLiteral("7.50"));
     // A click into the amount selects it whole, so the first key replaces it.
-    QTest::mouseClick(amount->lineEdit(), Qt::LeftButton, {},
-                      amount->lineEdit()->rect().center());
+    QTest::mouseClick(amount->lineEdit(), Qt::LeftButton, {}, amount->lineEdit()->rect().center());
     pump();
     QVERIFY(amount->lineEdit()->hasFocus());
     QCOMPARE(amount->lineEdit()->selectedText(), QStringLiteral("7.50"));

@@ -14,6 +14,8 @@
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
+#include "support/animations.h"
+#include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
@@ -27,8 +29,6 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
-#include "support/animations.h"
-#include "support/widget_lookup.h"
 
 #include <QLineEdit>
 
@@ -87,6 +87,18 @@ struct Screen
     {
         SnackBar *snack = OverlayHost::of(screen.get())->currentSnackBar();
         return snack ? snack->text() : QString();
+    }
+
+    // Filters the loads from Munich and opens the dialog that saves the filter.
+    FormDialog *openSaveFilterDialog() const
+    {
+        BoardView *loads = board(BoardMode::loads);
+        loads->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+        auto *panel = loads->findChild<BoardFiltersPanel *>();
+        QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
+                         QStringLiteral("Munich"));
+        panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
+        return screen->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
     }
 };
 
@@ -656,15 +668,9 @@ void TstDiruzadaScreen::saveFilterDialogOutlivesRebuild()
     Fixture f;
     f.startSignedIn(1);
     Screen s(f, 1200);
-    BoardView *board = s.board(BoardMode::loads);
-    board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
-    QPointer<BoardFiltersPanel> panel = board->findChild<BoardFiltersPanel *>();
-    QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
-                     QStringLiteral("Munich"));
-    panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
-    QPointer<FormDialog> dialog =
-        s->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
+    QPointer<FormDialog> dialog = s.openSaveFilterDialog();
     QVERIFY(dialog);
+    QPointer<BoardFiltersPanel> panel = s.board(BoardMode::loads)->findChild<BoardFiltersPanel *>();
     auto *name = dialog->findChild<TextField *>(QStringLiteral("filterNameField"));
     name->lineEdit()->selectAll();
     QTest::keyClicks(name->lineEdit(), QStringLiteral("Bavaria"));
@@ -878,13 +884,7 @@ void TstDiruzadaScreen::screenshotsRefusedSaveFilter()
     Fixture f;
     f.startSignedIn(1);
     Screen s(f, 1200);
-    BoardView *board = s.board(BoardMode::loads);
-    board->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
-    auto *panel = board->findChild<BoardFiltersPanel *>();
-    QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
-                     QStringLiteral("Munich"));
-    panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
-    auto *dialog = s->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
+    FormDialog *dialog = s.openSaveFilterDialog();
     QVERIFY(dialog);
     f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/saved-load-filters"),
                            DevReply::error(422, QStringLiteral("The name is taken.")), 1);

@@ -69,6 +69,8 @@ private Q_SLOTS:
 private:
     AccountSettings *openAccount(int width = 1500);
     void pressButton(const QString &name);
+    // Opens the passkeys dialog and waits for its list.
+    PasskeysDialog *openPasskeys();
     void typeInto(const QString &name, const QString &text);
     QString enableTwoStep();
 
@@ -109,6 +111,16 @@ void TestAccountSettings::pressButton(const QString &name)
 {
     QTRY_VERIFY2(shown(screen.get(), name), qPrintable(name));
     click(find(screen.get(), name));
+}
+
+PasskeysDialog *TestAccountSettings::openPasskeys()
+{
+    openAccount();
+    pressButton("account-passkeys");
+    QTRY_LOOP_IMPL_PUBLIC(topContent<PasskeysDialog>(screen.get()), 5000);
+    auto *dialog = topContent<PasskeysDialog>(screen.get());
+    QTRY_LOOP_IMPL_PUBLIC(dialog && !dialog->isLoading(), 5000);
+    return dialog && !dialog->isLoading() ? dialog : nullptr;
 }
 
 void TestAccountSettings::typeInto(const QString &name, const QString &text)
@@ -601,11 +613,8 @@ void TestAccountSettings::passkeysListAndDelete()
     all.push_back(TestSupport::value(
         R"({"id":7,"user_id":1,"credential_id":"c7","name":"Office laptop","authenticator":"Windows Hello","last_used_at":null})"));
     all.push_back(TestSupport::value(R"({"id":8,"user_id":1,"credential_id":"c8"})"));
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     QTRY_VERIFY(find<ListTile>(dialog, "passkey-8"));
     QCOMPARE(find<ListTile>(dialog, "passkey-7")->subtitle(),
              QStringLiteral("Windows Hello | Not used yet"));
@@ -683,11 +692,8 @@ void TestAccountSettings::passkeyCreation()
         fx->server.overrideRoute("POST", "/api/passkeys/register/options",
                                  jsonReply(optionsOverride));
     }
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     pressButton("passkeys-create");
     QTRY_VERIFY(find<TextField>(screen.get(), "passkey-name"));
     QCOMPARE(find<TextField>(screen.get(), "passkey-name")->text(), QStringLiteral("My device"));
@@ -730,11 +736,8 @@ void TestAccountSettings::passkeyCreation()
 void TestAccountSettings::desktopHasNoAuthenticator()
 {
     SecurityDialogs::setPasskeyClient(nullptr);
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     pressButton("passkeys-create");
     pressButton("passkey-name-continue");
     QTRY_COMPARE(dialog->error().value_or(QString()),
@@ -747,11 +750,8 @@ void TestAccountSettings::failedPasskeyKeepsItsName()
 {
     fx->passkeys.registration = {"cred-1", "cred-1", "eyJjIjoxfQ", "o2NmbXRk", {"internal"}};
     fx->passkeys.registrationError = QStringLiteral("The operation was cancelled.");
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     pressButton("passkeys-create");
     typeInto("passkey-name", QStringLiteral("Office laptop"));
     pressButton("passkey-name-continue");
