@@ -291,9 +291,12 @@ QCoro::Task<void> AccountSettings::_showPasswordDialog()
     column->addWidget(fresh);
     column->addWidget(confirm);
     card->setBody(body);
-    card->watch(current);
-    card->watch(fresh);
+    // Return moves on to the next field; in the last one it sends.
+    card->watch(current, false);
+    card->watch(fresh, false);
     card->watch(confirm);
+    QObject::connect(current, &TextField::submitted, fresh, &TextField::focusEditor);
+    QObject::connect(fresh, &TextField::submitted, confirm, &TextField::focusEditor);
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("password-cancel"));
     // Compared exactly as typed: nothing is sent when they differ.

@@ -549,6 +549,11 @@ void TestAccountSettings::passwordDialog()
     QCOMPARE(find<TextField>(dialog, "password-new")->text(), fresh);
     QCOMPARE(find<TextField>(dialog, "password-confirm")->text(), confirm);
     QVERIFY(!topEntry(screen.get())->isDismissible());
+    // Return in the first field moves on instead of sending.
+    QTest::keyClick(find<TextField>(dialog, "password-current")->lineEdit(), Qt::Key_Return);
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(fx->count("PUT", "/account/password"), sent ? 1 : 0);
+    QVERIFY(!dialog->isRunning());
     // Put right, Return in the last field sends it and the dialog closes.
     OverlayHost::of(screen.get())->clearSnackBars();
     typeInto("password-current", QStringLiteral("secret-arben"));
