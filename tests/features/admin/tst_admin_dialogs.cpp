@@ -311,15 +311,17 @@ void TestAdminDialogs::returnSendsAOneLineReason()
     QTRY_VERIFY(!dialog);
     QCOMPARE(console->requests("POST", "/admin/companies/5000/members/77/remove"), 1);
 
-    // The ban's reason has room for more lines: Return starts a new one.
-    dialog = openDialog("ban");
+    // An audit reason of several lines takes Return as a new line.
+    dialog = openDialog("sessions");
     QVERIFY(dialog);
     field = dialog->findChild<TextField *>("admin-reason-text");
     field->textEdit()->setFocus();
-    QTest::keyClicks(field->textEdit(), "Fake");
-    QTest::keyClick(field->textEdit(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(field->textEdit(), "offers");
-    QCOMPARE(field->text(), QStringLiteral("Fake\noffers"));
+    QTest::keyClicks(field->textEdit(), "Lost");
+    QTest::keyClick(field->textEdit(), Qt::Key_Return);
+    QTest::keyClicks(field->textEdit(), "phone");
+    QCOMPARE(field->text(), QStringLiteral("Lost\nphone"));
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(console->requests("POST", "/admin/users/2/revoke-sessions"), 0);
     QVERIFY(dialog && !dialog->isRunning());
 }
 
