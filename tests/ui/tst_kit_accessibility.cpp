@@ -8,9 +8,12 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
 #include "ui/list_tile.h"
+#include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
@@ -161,6 +164,8 @@ private slots:
     void childrenOfCompositeControls_data();
     void childrenOfCompositeControls();
     void menuRowsAreItsChildren();
+    void navigationEntries_data();
+    void navigationEntries();
     void tabOrderAndKeysThroughAForm();
     void snackBarActionByKeyboard();
     void pickersTakeArrows();
@@ -198,38 +203,74 @@ void TstKitAccessibility::controls_data()
     const QString press = QAccessibleActionInterface::pressAction();
     const QString toggle = QAccessibleActionInterface::toggleAction();
     const QString focus = QAccessibleActionInterface::setFocusAction();
-    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish" << "" << ""
+    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish"
+                            << ""
+                            << ""
                             << "f" << press;
-    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving" << ""
-                                 << "" << "bdf" << "";
+    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving"
+                                 << ""
+                                 << ""
+                                 << "bdf"
+                                 << "";
     QTest::newRow("icon button: the tooltip names it")
-        << "icon button" << int(QAccessible::Button) << "More actions" << "More actions" << ""
+        << "icon button" << int(QAccessible::Button) << "More actions"
+        << "More actions"
+        << ""
         << "f" << press;
-    QTest::newRow("toggle icon button") << "toggle icon button" << int(QAccessible::Button)
-                                        << "Favourite" << "Favourite" << "" << "cxf" << toggle;
-    QTest::newRow("switch named by its tile") << "switch in a tile" << int(QAccessible::CheckBox)
-                                              << "Sounds" << "" << "0" << "cf" << toggle;
+    QTest::newRow("toggle icon button")
+        << "toggle icon button" << int(QAccessible::Button) << "Favourite"
+        << "Favourite"
+        << ""
+        << "cxf" << toggle;
+    QTest::newRow("switch named by its tile")
+        << "switch in a tile" << int(QAccessible::CheckBox) << "Sounds"
+        << ""
+        << "0"
+        << "cf" << toggle;
     QTest::newRow("checkbox") << "checkbox" << int(QAccessible::CheckBox) << "Stay logged in"
-                              << "" << "" << "cxf" << toggle;
-    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread" << ""
-                                 << "" << "cf" << toggle;
-    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call" << ""
-                                 << "" << "f" << press;
+                              << ""
+                              << ""
+                              << "cxf" << toggle;
+    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread"
+                                 << ""
+                                 << ""
+                                 << "cf" << toggle;
+    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call"
+                                 << ""
+                                 << ""
+                                 << "f" << press;
     QTest::newRow("text field") << "text field" << int(QAccessible::EditableText) << "Weight"
-                                << "Gross weight" << "24000" << "f" << focus;
-    QTest::newRow("field with error") << "field with error" << int(QAccessible::EditableText)
-                                      << "Rate" << "Enter a number" << "" << "f" << focus;
-    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment" << ""
-                              << "Box trailer" << "pf"
-                              << QAccessibleActionInterface::showMenuAction();
+                                << "Gross weight"
+                                << "24000"
+                                << "f" << focus;
+    QTest::newRow("field with error")
+        << "field with error" << int(QAccessible::EditableText) << "Rate"
+        << "Enter a number"
+        << ""
+        << "f" << focus;
+    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment"
+                              << ""
+                              << "Box trailer"
+                              << "pf" << QAccessibleActionInterface::showMenuAction();
     QTest::newRow("list tile") << "list tile" << int(QAccessible::ListItem) << "Notifications"
-                               << "Alerts outside the app" << "" << "sf" << press;
-    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider)
-                                              << "Text size" << "" << "100" << "f" << "";
+                               << "Alerts outside the app"
+                               << ""
+                               << "sf" << press;
+    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider) << "Text size"
+                                              << ""
+                                              << "100"
+                                              << "f"
+                                              << "";
     QTest::newRow("dialog") << "dialog" << int(QAccessible::Dialog) << "Delete chat?"
-                            << "The chat is removed for you." << "" << "" << "";
-    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage)
-                               << "Chat archived" << "" << "" << "f" << "";
+                            << "The chat is removed for you."
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage) << "Chat archived"
+                               << ""
+                               << ""
+                               << "f"
+                               << "";
 }
 
 void TstKitAccessibility::controls()
@@ -283,17 +324,17 @@ void TstKitAccessibility::childrenOfCompositeControls_data()
     QTest::addColumn<int>("checkedPart");
     QTest::addColumn<int>("pressPart");
     QTest::addColumn<QString>("afterPress");
-    QTest::newRow("segmented button") << "segmented" << int(QAccessible::Grouping)
-                                      << int(QAccessible::RadioButton)
-                                      << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
+    QTest::newRow("segmented button")
+        << "segmented" << int(QAccessible::Grouping) << int(QAccessible::RadioButton)
+        << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
     QTest::newRow("radio group") << "radio" << int(QAccessible::Grouping)
                                  << int(QAccessible::RadioButton)
                                  << QStringList{"Automatic", "Light", "Dark"} << 1 << 2 << "dark";
     QTest::newRow("tabs") << "tabs" << int(QAccessible::PageTabList) << int(QAccessible::PageTab)
                           << QStringList{"Overview", "Users", "Payments"} << 0 << 2 << "2";
-    QTest::newRow("snack bar action") << "snack" << int(QAccessible::AlertMessage)
-                                      << int(QAccessible::Button) << QStringList{"Undo"} << -1
-                                      << 0 << "undone";
+    QTest::newRow("snack bar action")
+        << "snack" << int(QAccessible::AlertMessage) << int(QAccessible::Button)
+        << QStringList{"Undo"} << -1 << 0 << "undone";
 }
 
 void TstKitAccessibility::childrenOfCompositeControls()
@@ -324,14 +365,15 @@ void TstKitAccessibility::childrenOfCompositeControls()
         w = radio;
     } else if (control == QLatin1String("tabs")) {
         auto *tabs = new TabBar(_window.get());
-        tabs->setTabs({{QStringLiteral("Overview")}, {QStringLiteral("Users")},
+        tabs->setTabs({{QStringLiteral("Overview")},
+                       {QStringLiteral("Users")},
                        {QStringLiteral("Payments")}});
         tabs->setCurrentIndex(0);
         current = [tabs] { return QString::number(tabs->currentIndex()); };
         w = tabs;
     } else {
-        auto *bar = new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"),
-                                 _window.get());
+        auto *bar =
+            new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), _window.get());
         auto undone = std::make_shared<bool>(false);
         connect(bar, &SnackBar::actionTriggered, this, [undone] { *undone = true; });
         current = [undone] { return *undone ? QStringLiteral("undone") : QString(); };
@@ -400,6 +442,93 @@ void TstKitAccessibility::menuRowsAreItsChildren()
     QCOMPARE(chosen.first().first().toString(), QStringLiteral("item29"));
 }
 
+void TstKitAccessibility::navigationEntries_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("showsPage");
+    QTest::newRow("rail page") << "rail" << true;
+    QTest::newRow("rail button that opens a dialog") << "rail" << false;
+    QTest::newRow("floating bar") << "bar" << true;
+}
+
+// The entries of the rail and the bar are named by their labels; a page entry is a tab that
+// says whether its page is the one shown, and a screen reader can press any entry.
+void TstKitAccessibility::navigationEntries()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, showsPage);
+    Control *board = nullptr;
+    Control *chats = nullptr;
+    std::function<void(Control *, bool)> select;
+    std::function<void(Control *, int)> badge;
+    if (where == QLatin1String("rail")) {
+        auto *rail = new NavigationRail(72, _window.get());
+        rail->setGeometry(0, 0, 72, 400);
+        auto *a = rail->addButton(QStringLiteral("rail-board"), QStringLiteral("list"),
+                                  QStringLiteral("Bursa"));
+        auto *b = rail->addButton(QStringLiteral("rail-chats"), QStringLiteral("chat_bubble"),
+                                  QStringLiteral("Bisedat"));
+        a->setShowsPage(showsPage);
+        b->setShowsPage(showsPage);
+        board = a;
+        chats = b;
+        select = [](Control *c, bool on) {
+            static_cast<NavigationRailButton *>(c)->setSelected(on);
+        };
+        badge = [](Control *c, int n) { static_cast<NavigationRailButton *>(c)->setBadgeCount(n); };
+        rail->show();
+    } else {
+        auto *bar = new FloatingNavBar(_window.get());
+        bar->setGeometry(0, 300, 400, FloatingNavBar::kHeight);
+        board = bar->addItem(QStringLiteral("mobile-nav-exchange"), QStringLiteral("list"),
+                             QStringLiteral("Bursa"));
+        chats = bar->addItem(QStringLiteral("mobile-nav-chats"), QStringLiteral("chat_bubble"),
+                             QStringLiteral("Bisedat"));
+        select = [](Control *c, bool on) { static_cast<FloatingNavItem *>(c)->setSelected(on); };
+        badge = [](Control *c, int n) { static_cast<FloatingNavItem *>(c)->setBadgeCount(n); };
+        bar->show();
+    }
+    select(board, true);
+    badge(chats, 3);
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *first = QAccessible::queryAccessibleInterface(board);
+    QAccessibleInterface *second = QAccessible::queryAccessibleInterface(chats);
+    QVERIFY(first && second);
+    const int role = int(showsPage ? QAccessible::PageTab : QAccessible::Button);
+    QCOMPARE(int(first->role()), role);
+    QCOMPARE(int(second->role()), role);
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Bursa"));
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Bisedat"));
+    QCOMPARE(second->text(QAccessible::Value), QStringLiteral("3"));
+    QCOMPARE(bool(first->state().selected), showsPage);
+    QCOMPARE(bool(first->state().checked), showsPage);
+    QVERIFY(!second->state().selected);
+    QVERIFY(!second->state().invisible);
+    QVERIFY(first->state().focusable);
+
+    QAccessibleActionInterface *press = actions(second);
+    QVERIFY(press);
+    QCOMPARE(press->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    QSignalSpy clicked(chats, &Control::clicked);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.count(), 1);
+
+    // Moving the selection is announced to assistive technologies.
+    QList<QObject *> changedEntries;
+    KitAccessibility::setObserver([&changedEntries](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected) {
+            changedEntries.append(event->object());
+        }
+    });
+    select(board, false);
+    select(chats, true);
+    KitAccessibility::setObserver({});
+    QCOMPARE(changedEntries, (QList<QObject *>{board, chats}));
+    QCOMPARE(bool(second->state().selected), showsPage);
+}
+
 void TstKitAccessibility::tabOrderAndKeysThroughAForm()
 {
     auto *layout = new QVBoxLayout(_window.get());
@@ -422,8 +551,8 @@ void TstKitAccessibility::tabOrderAndKeysThroughAForm()
     tabs->setCurrentIndex(0);
     auto *save = new Button(QStringLiteral("Save"));
     QSignalSpy saved(save, &Button::clicked);
-    for (QWidget *w : std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode,
-                                                       tabs, save}) {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode, tabs, save}) {
         layout->addWidget(w);
     }
     QCoreApplication::processEvents();
@@ -493,7 +622,8 @@ void TstKitAccessibility::pickersTakeArrows()
     OverlayEntry *entry = OverlayHost::of(_window.get())->showDialog(date);
     QWidget *grid = nullptr;
     for (QWidget *w : date->findChildren<QWidget *>()) {
-        if (w->focusPolicy() == Qt::StrongFocus && w->metaObject() == &ThemedWidget::staticMetaObject) {
+        if (w->focusPolicy() == Qt::StrongFocus &&
+            w->metaObject() == &ThemedWidget::staticMetaObject) {
             grid = w;
         }
     }
