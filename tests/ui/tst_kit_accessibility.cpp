@@ -203,74 +203,38 @@ void TstKitAccessibility::controls_data()
     const QString press = QAccessibleActionInterface::pressAction();
     const QString toggle = QAccessibleActionInterface::toggleAction();
     const QString focus = QAccessibleActionInterface::setFocusAction();
-    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish"
-                            << ""
-                            << ""
+    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish" << "" << ""
                             << "f" << press;
-    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving"
-                                 << ""
-                                 << ""
-                                 << "bdf"
-                                 << "";
+    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving" << ""
+                                 << "" << "bdf" << "";
     QTest::newRow("icon button: the tooltip names it")
-        << "icon button" << int(QAccessible::Button) << "More actions"
-        << "More actions"
-        << ""
+        << "icon button" << int(QAccessible::Button) << "More actions" << "More actions" << ""
         << "f" << press;
-    QTest::newRow("toggle icon button")
-        << "toggle icon button" << int(QAccessible::Button) << "Favourite"
-        << "Favourite"
-        << ""
-        << "cxf" << toggle;
-    QTest::newRow("switch named by its tile")
-        << "switch in a tile" << int(QAccessible::CheckBox) << "Sounds"
-        << ""
-        << "0"
-        << "cf" << toggle;
+    QTest::newRow("toggle icon button") << "toggle icon button" << int(QAccessible::Button)
+                                        << "Favourite" << "Favourite" << "" << "cxf" << toggle;
+    QTest::newRow("switch named by its tile") << "switch in a tile" << int(QAccessible::CheckBox)
+                                              << "Sounds" << "" << "0" << "cf" << toggle;
     QTest::newRow("checkbox") << "checkbox" << int(QAccessible::CheckBox) << "Stay logged in"
-                              << ""
-                              << ""
-                              << "cxf" << toggle;
-    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread"
-                                 << ""
-                                 << ""
-                                 << "cf" << toggle;
-    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call"
-                                 << ""
-                                 << ""
-                                 << "f" << press;
+                              << "" << "" << "cxf" << toggle;
+    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread" << ""
+                                 << "" << "cf" << toggle;
+    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call" << ""
+                                 << "" << "f" << press;
     QTest::newRow("text field") << "text field" << int(QAccessible::EditableText) << "Weight"
-                                << "Gross weight"
-                                << "24000"
-                                << "f" << focus;
-    QTest::newRow("field with error")
-        << "field with error" << int(QAccessible::EditableText) << "Rate"
-        << "Enter a number"
-        << ""
-        << "f" << focus;
-    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment"
-                              << ""
-                              << "Box trailer"
-                              << "pf" << QAccessibleActionInterface::showMenuAction();
+                                << "Gross weight" << "24000" << "f" << focus;
+    QTest::newRow("field with error") << "field with error" << int(QAccessible::EditableText)
+                                      << "Rate" << "Enter a number" << "" << "f" << focus;
+    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment" << ""
+                              << "Box trailer" << "pf"
+                              << QAccessibleActionInterface::showMenuAction();
     QTest::newRow("list tile") << "list tile" << int(QAccessible::ListItem) << "Notifications"
-                               << "Alerts outside the app"
-                               << ""
-                               << "sf" << press;
-    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider) << "Text size"
-                                              << ""
-                                              << "100"
-                                              << "f"
-                                              << "";
+                               << "Alerts outside the app" << "" << "sf" << press;
+    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider)
+                                              << "Text size" << "" << "100" << "f" << "";
     QTest::newRow("dialog") << "dialog" << int(QAccessible::Dialog) << "Delete chat?"
-                            << "The chat is removed for you."
-                            << ""
-                            << ""
-                            << "";
-    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage) << "Chat archived"
-                               << ""
-                               << ""
-                               << "f"
-                               << "";
+                            << "The chat is removed for you." << "" << "" << "";
+    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage)
+                               << "Chat archived" << "" << "" << "f" << "";
 }
 
 void TstKitAccessibility::controls()
@@ -324,17 +288,17 @@ void TstKitAccessibility::childrenOfCompositeControls_data()
     QTest::addColumn<int>("checkedPart");
     QTest::addColumn<int>("pressPart");
     QTest::addColumn<QString>("afterPress");
-    QTest::newRow("segmented button")
-        << "segmented" << int(QAccessible::Grouping) << int(QAccessible::RadioButton)
-        << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
+    QTest::newRow("segmented button") << "segmented" << int(QAccessible::Grouping)
+                                      << int(QAccessible::RadioButton)
+                                      << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
     QTest::newRow("radio group") << "radio" << int(QAccessible::Grouping)
                                  << int(QAccessible::RadioButton)
                                  << QStringList{"Automatic", "Light", "Dark"} << 1 << 2 << "dark";
     QTest::newRow("tabs") << "tabs" << int(QAccessible::PageTabList) << int(QAccessible::PageTab)
                           << QStringList{"Overview", "Users", "Payments"} << 0 << 2 << "2";
-    QTest::newRow("snack bar action")
-        << "snack" << int(QAccessible::AlertMessage) << int(QAccessible::Button)
-        << QStringList{"Undo"} << -1 << 0 << "undone";
+    QTest::newRow("snack bar action") << "snack" << int(QAccessible::AlertMessage)
+                                      << int(QAccessible::Button) << QStringList{"Undo"} << -1
+                                      << 0 << "undone";
 }
 
 void TstKitAccessibility::childrenOfCompositeControls()
@@ -365,15 +329,14 @@ void TstKitAccessibility::childrenOfCompositeControls()
         w = radio;
     } else if (control == QLatin1String("tabs")) {
         auto *tabs = new TabBar(_window.get());
-        tabs->setTabs({{QStringLiteral("Overview")},
-                       {QStringLiteral("Users")},
+        tabs->setTabs({{QStringLiteral("Overview")}, {QStringLiteral("Users")},
                        {QStringLiteral("Payments")}});
         tabs->setCurrentIndex(0);
         current = [tabs] { return QString::number(tabs->currentIndex()); };
         w = tabs;
     } else {
-        auto *bar =
-            new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), _window.get());
+        auto *bar = new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"),
+                                 _window.get());
         auto undone = std::make_shared<bool>(false);
         connect(bar, &SnackBar::actionTriggered, this, [undone] { *undone = true; });
         current = [undone] { return *undone ? QStringLiteral("undone") : QString(); };
@@ -551,8 +514,8 @@ void TstKitAccessibility::tabOrderAndKeysThroughAForm()
     tabs->setCurrentIndex(0);
     auto *save = new Button(QStringLiteral("Save"));
     QSignalSpy saved(save, &Button::clicked);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode, tabs, save}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode,
+                                                       tabs, save}) {
         layout->addWidget(w);
     }
     QCoreApplication::processEvents();
@@ -622,8 +585,7 @@ void TstKitAccessibility::pickersTakeArrows()
     OverlayEntry *entry = OverlayHost::of(_window.get())->showDialog(date);
     QWidget *grid = nullptr;
     for (QWidget *w : date->findChildren<QWidget *>()) {
-        if (w->focusPolicy() == Qt::StrongFocus &&
-            w->metaObject() == &ThemedWidget::staticMetaObject) {
+        if (w->focusPolicy() == Qt::StrongFocus && w->metaObject() == &ThemedWidget::staticMetaObject) {
             grid = w;
         }
     }
