@@ -1,0 +1,158 @@
+// The signed-in app as a screen reader sees it: with every section and settings page shown in
+// turn, wide and narrow, every control on screen that takes input has a role and a name, and
+// an action where it acts; nothing hidden is in the accessible tree.
+
+#include "core/app_state_fixture.h"
+#include "l10n/localization_scope.h"
+#include "root/shell_screens.h"
+#include "support/accessible_tree.h"
+#include "support/shell_walk.h"
+#include "ui/kit.h"
+#include "ui/theme.h"
+
+#include <QAccessible>
+
+namespace tst_accessible_tree {
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr qint64 kElira = 3; // an administrator, so that the console is offered too
+
+bool acts(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ComboBox:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A control whose parts are the children that carry the names (tabs, segments, rows).
+bool holdsParts(QAccessibleInterface *node)
+{
+    const QAccessible::Role role = node->role();
+    return node->childCount() > 0 &&
+           (role == QAccessible::List || role == QAccessible::PageTabList ||
+            role == QAccessible::Grouping);
+}
+
+// Qt's text editors list their scroll bars' holders while the bars are hidden.
+bool qtScrollBarHolder(QAccessibleInterface *node)
+{
+    for (QObject *o = node->object(); o; o = o->parent()) {
+        if (o->objectName().startsWith(QLatin1String("qt_scrollarea_")) &&
+            o->objectName().endsWith(QLatin1String("container"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takesInput(QAccessible::Role role)
+{
+    return acts(role) || role == QAccessible::EditableText || role == QAccessible::Slider ||
+           role == QAccessible::SpinBox || role == QAccessible::ListItem;
+}
+
+// What is wrong with one node of the tree, or nothing.
+QString fault(QAccessibleInterface *node)
+{
+    if (qtScrollBarHolder(node)) {
+        return {};
+    }
+    const QAccessible::State state = node->state();
+    if (auto *w = qobject_cast<QWidget *>(node->object()); w && !w->isVisible()) {
+        return QStringLiteral("a hidden widget is in the tree");
+    }
+    if (state.invisible) {
+        return QStringLiteral("a node in the tree says it is invisible");
+    }
+    if (state.disabled) {
+        return {};
+    }
+    const QAccessible::Role role = node->role();
+    QStringList actions;
+    if (QAccessibleActionInterface *a = node->actionInterface()) {
+        actions = a->actionNames();
+    }
+    const bool pressable = actions.contains(QAccessibleActionInterface::pressAction()) ||
+                           actions.contains(QAccessibleActionInterface::toggleAction()) ||
+                           actions.contains(QAccessibleActionInterface::showMenuAction());
+    if (!state.focusable && !pressable && !takesInput(role)) {
+        return {}; // not a control
+    }
+    if (role == QAccessible::NoRole || role == QAccessible::Client ||
+        role == QAccessible::Pane) {
+        return QStringLiteral("a control without a role (%1)").arg(int(role));
+    }
+    if (node->text(QAccessible::Name).trimmed().isEmpty() && !holdsParts(node)) {
+        return QStringLiteral("a control (role %1) without a name").arg(int(role));
+    }
+    if (acts(role) && !pressable) {
+        return QStringLiteral("a control (role %1) without an action").arg(int(role));
+    }
+    return {};
+}
+
+} // namespace
+
+class TstAccessibleTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void init()
+    {
+        Theme::instance().setBrightness(Brightness::light, false);
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("narrow") << 700;
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.server.mergeSeed(QStringLiteral("demo_chats"));
+        f.server.mergeSeed(QStringLiteral("demo_support"));
+        f.startSignedIn(kElira);
+        AppShell shell(*f.state, varnelShellScreens());
+        shell.resize(width, 900);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QStringList faults;
+        TestSupport::walkShellPages(shell, ShellSections::all(), [&](const QString &where) {
+            TestSupport::waitForPage(&shell);
+            TestSupport::walkAccessible(
+                QAccessible::queryAccessibleInterface(&shell),
+                [&](QAccessibleInterface *node, const QString &path) {
+                    const QString problem = fault(node);
+                    if (!problem.isEmpty()) {
+                        faults << QStringLiteral("%1: %2: %3").arg(where, problem, path);
+                    }
+                    return true;
+                });
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0) + QStringLiteral(" (%1 more)")
+                                                                   .arg(faults.size() - 1)));
+    }
+};
+
+VARNEL_TEST_MAIN(TstAccessibleTree)
+
+} // namespace tst_accessible_tree
+
+#include "tst_accessible_tree.moc"
