@@ -133,6 +133,13 @@ private:
     int _index;
 };
 
+// Whether w lies under the scrim of the window's top dialog or sheet (the host that holds the
+// dialog is not).
+bool underScrim(const QWidget *w)
+{
+    return !qobject_cast<const OverlayHost *>(w) && OverlayHost::covers(w);
+}
+
 // The child widgets assistive technologies are shown: those that are on screen, and none that
 // lies under the scrim of an open dialog or sheet (it takes no input until that closes).
 QList<QWidget *> shownChildren(const QWidget *parent)
@@ -141,7 +148,7 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !OverlayHost::covers(w)) {
+            !underScrim(w)) {
             out.append(w);
         }
     }
@@ -157,7 +164,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (OverlayHost::covers(widget())) {
+        if (underScrim(widget())) {
             s.invisible = true;
         }
         // The focus goes to the proxy (a field's editor), which is the control.
@@ -284,6 +291,18 @@ public:
         }
         return -1;
     }
+    // A composite control with the focus hands it on to its focused part.
+    QAccessibleInterface *focusChild() const override
+    {
+        if (items.count && widget()->hasFocus()) {
+            for (int i = 0; i < items.count(); ++i) {
+                if (items.state(i).focused) {
+                    return child(i);
+                }
+            }
+        }
+        return ShownChildrenAccessible::focusChild();
+    }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         if (!items.count) {
@@ -408,6 +427,13 @@ void KitAccessibility::selectionChanged(QWidget *entry)
     changed.selected = true;
     changed.checked = true;
     QAccessibleStateChangeEvent event(entry, changed);
+    raise(event);
+}
+
+void KitAccessibility::partFocused(QWidget *control, int part)
+{
+    QAccessibleEvent event(control, QAccessible::Focus);
+    event.setChild(part);
     raise(event);
 }
 

@@ -21,6 +21,9 @@ public:
     // Tells assistive technologies that a navigation entry became (or stopped being) the
     // selected one.
     static void selectionChanged(QWidget *entry);
+    // Tells assistive technologies that the focus moved to a part of a composite control (a
+    // tab of a tab strip) while the control itself kept it.
+    static void partFocused(QWidget *control, int part);
     // Tells assistive technologies about an event of the kit. Every event the kit raises goes
     // through here, and the observer (tests) sees it even while no assistive technology is
     // listening, when QAccessible itself drops events.

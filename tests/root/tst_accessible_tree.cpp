@@ -7,7 +7,10 @@
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
 #include "support/shell_walk.h"
+#include "support/widget_lookup.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
+#include "ui/tab_bar.h"
 #include "ui/theme.h"
 
 #include <QAccessible>
@@ -122,6 +125,8 @@ private slots:
         QTest::newRow("wide") << 1500;
         QTest::newRow("narrow") << 700;
     }
+    void consoleTabsByKeyboard_data();
+    void consoleTabsByKeyboard();
     void everyControlIsNamed()
     {
         QFETCH(int, width);
@@ -150,6 +155,62 @@ private slots:
                                                                    .arg(faults.size() - 1)));
     }
 };
+
+void TstAccessibleTree::consoleTabsByKeyboard_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1500;
+    QTest::newRow("narrow") << 700;
+}
+
+void TstAccessibleTree::consoleTabsByKeyboard()
+{
+    QFETCH(int, width);
+    Fixture f;
+    f.startSignedIn(kElira);
+    AppShell shell(*f.state, varnelShellScreens());
+    shell.resize(width, 900);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    shell._setSection(ShellSection::admin);
+    TestSupport::waitForPage(&shell);
+    auto *tabs = TestSupport::shownChild<TabBar>(&shell, QStringLiteral("admin-tabs"));
+    QVERIFY(tabs);
+    // From the console's first control, as a user who tabs into the page.
+    auto *refresh = TestSupport::shownChild<QWidget>(&shell, QStringLiteral("admin-refresh"));
+    QVERIFY(refresh);
+    refresh->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != tabs; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        visited << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('#') +
+                              now->objectName()
+                        : QStringLiteral("(none)"));
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+    }
+    QVERIFY2(QApplication::focusWidget() == tabs, qPrintable(visited.join(QStringLiteral(", "))));
+    // The arrows move between the tabs, and a screen reader hears the one that is current.
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(tabs);
+    QCOMPARE(strip->focusChild(), strip->child(tabs->currentIndex()));
+    QList<int> focusedParts;
+    KitAccessibility::setObserver([&focusedParts, tabs](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus && event->object() == tabs) {
+            focusedParts << event->child();
+        }
+    });
+    QTest::keyClick(tabs, Qt::Key_Right);
+    KitAccessibility::setObserver({});
+    QCOMPARE(focusedParts, QList<int>{1});
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(strip->child(1)->state().focused);
+    QVERIFY(strip->child(1)->state().selected);
+    QCOMPARE(strip->focusChild(), strip->child(1));
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(tabs, Qt::Key_Backtab);
+    QVERIFY(QApplication::focusWidget() != tabs);
+}
 
 VARNEL_TEST_MAIN(TstAccessibleTree)
 

@@ -168,6 +168,7 @@ private slots:
     void navigationEntries();
     void tabOrderAndKeysThroughAForm();
     void snackBarActionByKeyboard();
+    void snackBarsAreAnnounced();
     void pickersTakeArrows();
 
 private:
@@ -577,6 +578,30 @@ void TstKitAccessibility::snackBarActionByKeyboard()
     QCOMPARE(QApplication::focusWidget(), bar);
     QTest::keyClick(bar, Qt::Key_Space);
     QVERIFY(undone);
+}
+
+// Each snack bar, the queued ones as their turn comes, is raised as an alert on a node that
+// carries its text.
+void TstKitAccessibility::snackBarsAreAnnounced()
+{
+    QStringList alerts;
+    KitAccessibility::setObserver([&alerts](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Alert) {
+            QAccessibleInterface *node = event->accessibleInterface();
+            alerts << (node ? QString::number(int(node->role())) + QLatin1Char(' ') +
+                                  node->text(QAccessible::Name)
+                            : QStringLiteral("no node"));
+        }
+    });
+    OverlayHost *host = OverlayHost::of(_window.get());
+    host->showSnackBar(QStringLiteral("Password updated."));
+    host->showSnackBar(QStringLiteral("Besnik Gashi banned."));
+    const QString role = QString::number(int(QAccessible::AlertMessage)) + QLatin1Char(' ');
+    QCOMPARE(alerts, QStringList{role + QStringLiteral("Password updated.")});
+    host->hideCurrentSnackBar();
+    QTRY_COMPARE(alerts.size(), 2);
+    QCOMPARE(alerts.last(), role + QStringLiteral("Besnik Gashi banned."));
+    KitAccessibility::setObserver({});
 }
 
 void TstKitAccessibility::pickersTakeArrows()
