@@ -2,6 +2,7 @@
 
 #include "ui/badge.h"
 #include "ui/button.h"
+#include "ui/card.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
 #include "ui/dialog_card.h"
@@ -724,9 +725,42 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->value = [slider] { return QString::number(slider->value()); };
         return a;
     }
+    if (auto *card = qobject_cast<Card *>(widget)) {
+        // A card that is pressed as a whole is a button; otherwise a group of what it shows,
+        // named by a summary the screen gives it (accessibleName).
+        auto *a = new KitWidgetAccessible(card, QAccessible::Grouping);
+        a->dynamicRole = [card] {
+            return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
+        };
+        a->press = [card] {
+            if (card->isClickable()) {
+                emit card->clicked();
+            }
+        };
+        return a;
+    }
     if (auto *control = qobject_cast<Control *>(widget)) {
         // Any other pressable kit widget: a button named by its accessible name or tooltip.
-        auto *a = new KitWidgetAccessible(control, QAccessible::Button);
+        // A control that declares a "checked" property is one choice of several (a radio
+        // button); one that declares "selected" is a row of a list.
+        const QMetaObject *meta = control->metaObject();
+        const bool checkedProperty = meta->indexOfProperty("checked") >= 0;
+        const bool selectedProperty = meta->indexOfProperty("selected") >= 0;
+        auto *a = new KitWidgetAccessible(control, checkedProperty    ? QAccessible::RadioButton
+                                                   : selectedProperty ? QAccessible::ListItem
+                                                                      : QAccessible::Button);
+        if (checkedProperty || selectedProperty) {
+            a->addState = [control, checkedProperty](QAccessible::State &s) {
+                if (checkedProperty) {
+                    s.checkable = true;
+                    s.checked = control->property("checked").toBool();
+                } else {
+                    s.selectable = true;
+                    s.selected = control->property("selected").toBool();
+                }
+            };
+            a->defaultAction = QAccessibleActionInterface::pressAction();
+        }
         a->name = [control] {
             return control->toolTip().isEmpty() ? shownTexts(control) : control->toolTip();
         };

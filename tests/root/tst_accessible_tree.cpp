@@ -3,6 +3,9 @@
 // an action where it acts; nothing hidden is in the accessible tree.
 
 #include "core/app_state_fixture.h"
+#include "features/board/post_cards.h"
+#include "features/chat/conversation_tile.h"
+#include "features/settings/chat_wallpaper_settings.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
@@ -125,6 +128,7 @@ private slots:
         QTest::newRow("wide") << 1500;
         QTest::newRow("narrow") << 700;
     }
+    void paintedRowsSayWhatTheyShow();
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
     void everyControlIsNamed()
@@ -210,6 +214,80 @@ void TstAccessibleTree::consoleTabsByKeyboard()
     QCOMPARE(tabs->currentIndex(), 0);
     QTest::keyClick(tabs, Qt::Key_Backtab);
     QVERIFY(QApplication::focusWidget() != tabs);
+}
+
+// Rows and cards that paint their own text say it: a conversation its title, context,
+// preview, time and unread count; a board card its route, price and company; a wallpaper
+// swatch its label and whether it is the one chosen.
+void TstAccessibleTree::paintedRowsSayWhatTheyShow()
+{
+    Fixture f;
+    f.server.mergeSeed(QStringLiteral("demo_chats"));
+    f.startSignedIn(1);
+    AppShell shell(*f.state, varnelShellScreens());
+    shell.resize(1500, 900);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+
+    shell._setSection(ShellSection::chats);
+    TestSupport::waitForPage(&shell);
+    ConversationTile *unread = nullptr;
+    for (ConversationTile *tile : shell.findChildren<ConversationTile *>()) {
+        if (tile->isVisible() && !tile->content().badge.isEmpty()) {
+            unread = tile;
+            break;
+        }
+    }
+    QVERIFY2(unread, "no conversation with unread messages in view");
+    const ChatList::TileContent &content = unread->content();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(unread);
+    QVERIFY(TestSupport::inAccessibleTree(&shell, unread));
+    QCOMPARE(int(row->role()), int(QAccessible::ListItem));
+    QCOMPARE(row->text(QAccessible::Name), content.title);
+    const QString said = row->text(QAccessible::Description);
+    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText), qPrintable(said));
+    QVERIFY2(!content.time.isEmpty() && said.contains(content.time), qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("Unread: ") + content.badge), qPrintable(said));
+    QVERIFY(row->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(f.state->activeChatId().value_or(0), unread->chatId());
+    QTRY_VERIFY(row->state().selected);
+
+    shell._setSection(ShellSection::diruzada);
+    TestSupport::waitForPage(&shell);
+    auto *card = TestSupport::shownChild<LoadCard>(&shell, QString());
+    QVERIFY(card);
+    const FreightLoad *load = nullptr;
+    for (const FreightLoad &l : f.state->loads()) {
+        if (l.id == card->loadId()) {
+            load = &l;
+        }
+    }
+    QVERIFY(load);
+    QAccessibleInterface *cardNode = QAccessible::queryAccessibleInterface(card);
+    const QString cardName = cardNode->text(QAccessible::Name);
+    QVERIFY2(cardName.startsWith(load->originCity) && cardName.contains(load->destinationCity) &&
+                 cardName.contains(load->currency) &&
+                 cardName.contains(load->company().companyName),
+             qPrintable(cardName));
+
+    shell._setSection(ShellSection::settings);
+    auto *settings = qobject_cast<SettingsScreen *>(shell.sectionScreen());
+    QVERIFY(settings);
+    settings->_openSection(Settings::Section::chats);
+    TestSupport::waitForPage(&shell);
+    const QList<WallpaperSwatch *> swatches = shell.findChildren<WallpaperSwatch *>();
+    QVERIFY(swatches.size() > 1);
+    int checked = 0;
+    for (WallpaperSwatch *swatch : swatches) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(swatch);
+        QCOMPARE(int(node->role()), int(QAccessible::RadioButton));
+        QCOMPARE(node->text(QAccessible::Name), swatch->option().label);
+        QCOMPARE(bool(node->state().checked), swatch->isSelected());
+        checked += node->state().checked ? 1 : 0;
+    }
+    QCOMPARE(checked, 1);
 }
 
 VARNEL_TEST_MAIN(TstAccessibleTree)

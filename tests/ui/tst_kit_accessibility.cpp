@@ -164,6 +164,7 @@ private slots:
     void childrenOfCompositeControls_data();
     void childrenOfCompositeControls();
     void menuRowsAreItsChildren();
+    void dropdownChoicesAreItsChildren();
     void navigationEntries_data();
     void navigationEntries();
     void tabOrderAndKeysThroughAForm();
@@ -404,6 +405,47 @@ void TstKitAccessibility::menuRowsAreItsChildren()
     actions(iface->child(30))->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.first().first().toString(), QStringLiteral("item29"));
+}
+
+// A drop-down lists its choices as its children (the field it draws in is none), off screen
+// until its menu opens; a choice made through one is the user's choice.
+void TstKitAccessibility::dropdownChoicesAreItsChildren()
+{
+    auto *dd = new DropdownField(QStringLiteral("Equipment"), _window.get());
+    dd->setNoValueLabel(QStringLiteral("Any"));
+    dd->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                    {QStringLiteral("box"), QStringLiteral("Box trailer"), {}, false},
+                    {QStringLiteral("tanker"), QStringLiteral("Tanker")}});
+    dd->setValue(QStringLiteral("reefer"));
+    dd->setGeometry(20, 20, 300, 56);
+    dd->show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(dd);
+    QCOMPARE(iface->childCount(), 4);
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *choice = iface->child(i);
+        QCOMPARE(int(choice->role()), int(QAccessible::ListItem));
+        QCOMPARE(choice->parent(), iface);
+        QVERIFY(choice->state().offscreen);
+        names << choice->text(QAccessible::Name);
+    }
+    QCOMPARE(names, (QStringList{"Any", "Reefer", "Box trailer", "Tanker"}));
+    QVERIFY(iface->child(1)->state().selected);
+    QVERIFY(!iface->child(3)->state().selected);
+    QVERIFY(iface->child(2)->state().disabled);
+    QVERIFY(actions(iface->child(2))->actionNames().isEmpty());
+
+    dd->openMenu();
+    QVERIFY(!iface->child(3)->state().offscreen);
+    OverlayHost::of(_window.get())->topEntry()->close();
+    QSignalSpy changed(dd, &DropdownField::valueChanged);
+    actions(iface->child(3))->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dd->value(), QStringLiteral("tanker"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Tanker"));
+    actions(iface->child(0))->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dd->value(), QString());
+    QCOMPARE(changed.count(), 2);
 }
 
 void TstKitAccessibility::navigationEntries_data()
