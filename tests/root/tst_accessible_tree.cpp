@@ -25,6 +25,7 @@ using namespace StoreTest;
 namespace {
 
 constexpr qint64 kElira = 3; // an administrator, so that the console is offered too
+constexpr qint64 kArben = 1; // has unread chats
 
 bool acts(QAccessible::Role role)
 {
@@ -109,6 +110,32 @@ QString fault(QAccessibleInterface *node)
     return {};
 }
 
+// The signed-in shell on the demo chats and tickets, shown at width × 900 in an active window.
+struct SignedInShell
+{
+    Fixture f;
+    std::unique_ptr<AppShell> shell;
+
+    void start(qint64 userId, int width)
+    {
+        f.server.mergeSeed(QStringLiteral("demo_chats"));
+        f.server.mergeSeed(QStringLiteral("demo_support"));
+        f.startSignedIn(userId);
+        shell = std::make_unique<AppShell>(*f.state, varnelShellScreens());
+        shell->resize(width, 900);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        QVERIFY(QTest::qWaitForWindowActive(shell.get()));
+    }
+};
+
+void addWidths()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1500;
+    QTest::newRow("narrow") << 700;
+}
+
 } // namespace
 
 class TstAccessibleTree : public QObject
@@ -125,8 +152,10 @@ private slots:
     void everyControlIsNamed_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("wide") << 1500;
-        QTest::newRow("narrow") << 700;
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide") << 1500 << "en";
+        QTest::newRow("narrow") << 700 << "en";
+        QTest::newRow("narrow, in Albanian") << 700 << "sq";
     }
     void paintedRowsSayWhatTheyShow();
     void consoleTabsByKeyboard_data();
@@ -134,14 +163,14 @@ private slots:
     void everyControlIsNamed()
     {
         QFETCH(int, width);
-        Fixture f;
-        f.server.mergeSeed(QStringLiteral("demo_chats"));
-        f.server.mergeSeed(QStringLiteral("demo_support"));
-        f.startSignedIn(kElira);
-        AppShell shell(*f.state, varnelShellScreens());
-        shell.resize(width, 900);
-        shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QFETCH(QString, language);
+        LocalizationScope::instance().setLanguage(language);
+        SignedInShell app;
+        app.start(kElira, width);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        AppShell &shell = *app.shell;
         QStringList faults;
         TestSupport::walkShellPages(shell, ShellSections::all(), [&](const QString &where) {
             TestSupport::waitForPage(&shell);
@@ -162,21 +191,18 @@ private slots:
 
 void TstAccessibleTree::consoleTabsByKeyboard_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::newRow("wide") << 1500;
-    QTest::newRow("narrow") << 700;
+    addWidths();
 }
 
 void TstAccessibleTree::consoleTabsByKeyboard()
 {
     QFETCH(int, width);
-    Fixture f;
-    f.startSignedIn(kElira);
-    AppShell shell(*f.state, varnelShellScreens());
-    shell.resize(width, 900);
-    shell.show();
-    QApplication::setActiveWindow(&shell);
-    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    SignedInShell app;
+    app.start(kElira, width);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
     shell._setSection(ShellSection::admin);
     TestSupport::waitForPage(&shell);
     auto *tabs = TestSupport::shownChild<TabBar>(&shell, QStringLiteral("admin-tabs"));
@@ -221,13 +247,13 @@ void TstAccessibleTree::consoleTabsByKeyboard()
 // swatch its label and whether it is the one chosen.
 void TstAccessibleTree::paintedRowsSayWhatTheyShow()
 {
-    Fixture f;
-    f.server.mergeSeed(QStringLiteral("demo_chats"));
-    f.startSignedIn(1);
-    AppShell shell(*f.state, varnelShellScreens());
-    shell.resize(1500, 900);
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    SignedInShell app;
+    app.start(kArben, 1500);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
 
     shell._setSection(ShellSection::chats);
     TestSupport::waitForPage(&shell);
@@ -251,7 +277,7 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     QVERIFY(row->actionInterface()->actionNames().contains(
         QAccessibleActionInterface::pressAction()));
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(f.state->activeChatId().value_or(0), unread->chatId());
+    QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
     QTRY_VERIFY(row->state().selected);
 
     shell._setSection(ShellSection::diruzada);
@@ -259,7 +285,7 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     auto *card = TestSupport::shownChild<LoadCard>(&shell, QString());
     QVERIFY(card);
     const FreightLoad *load = nullptr;
-    for (const FreightLoad &l : f.state->loads()) {
+    for (const FreightLoad &l : state.loads()) {
         if (l.id == card->loadId()) {
             load = &l;
         }
