@@ -49,6 +49,13 @@ QString pressOrToggle(const QAccessible::State &state)
                            : QAccessibleActionInterface::pressAction();
 }
 
+// Whether w lies under the scrim of the window's top dialog or sheet (the host that holds the
+// dialog is not).
+bool underScrim(const QWidget *w)
+{
+    return !qobject_cast<const OverlayHost *>(w) && OverlayHost::covers(w);
+}
+
 // One part of a composite control.
 class KitItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
@@ -95,7 +102,7 @@ public:
         if (!_owner->isEnabled()) {
             s.disabled = true;
         }
-        if (!_owner->isVisible()) {
+        if (!_owner->isVisible() || underScrim(_owner)) {
             s.invisible = true;
         }
         return s;
@@ -133,13 +140,6 @@ private:
     const KitItems *_items;
     int _index;
 };
-
-// Whether w lies under the scrim of the window's top dialog or sheet (the host that holds the
-// dialog is not).
-bool underScrim(const QWidget *w)
-{
-    return !qobject_cast<const OverlayHost *>(w) && OverlayHost::covers(w);
-}
 
 // The child widgets assistive technologies are shown: those that are on screen, and none that
 // lies under the scrim of an open dialog or sheet (it takes no input until that closes).

@@ -4,6 +4,10 @@
 // every control its role, name, value, state and default action, and gives the parts of
 // composite controls (segments, radio options, tabs, menu rows, a snack bar's action)
 // interfaces of their own. Installed once by Kit::initialise().
+//
+// Assistive technologies see only what shows: a container's hidden children are left out
+// of the tree, and so is everything under the scrim of an open dialog or sheet until it
+// closes (a node asked for directly says it is invisible meanwhile).
 
 #include <functional>
 
