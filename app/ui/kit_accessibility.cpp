@@ -433,6 +433,11 @@ void KitAccessibility::selectionChanged(QWidget *entry)
 
 void KitAccessibility::partFocused(QWidget *control, int part)
 {
+    // Only where the control has parts to show (not under an interface of another factory).
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+    if (!iface || part < 0 || part >= iface->childCount()) {
+        return;
+    }
     QAccessibleEvent event(control, QAccessible::Focus);
     event.setChild(part);
     raise(event);
