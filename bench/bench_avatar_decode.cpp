@@ -5,7 +5,7 @@
 // Prints the figures of several rounds and, for comparison, what decoding the same bytes
 // on the UI thread takes. A stall is counted twice: as wall time between two ticks (which on
 // a busy machine includes waiting for a core) and as the UI thread's CPU time between them
-// (its own work). Fails when the median round's longest stall of work exceeds 4 ms.
+// (its own work). Fails when any round's longest stall of work exceeds 4 ms.
 
 #include "bench_main.h"
 #include "devserver/dev_server.h"
@@ -224,7 +224,7 @@ int runBench(int argc, char **argv)
         std::printf("FAIL: the generated JPEG does not decode\n");
         return 1;
     }
-    if (median(stalls) > kStallBudgetMs) {
+    if (*std::max_element(stalls.begin(), stalls.end()) > kStallBudgetMs) {
         std::printf("FAIL: the UI thread stalled for more than %.0f ms\n", kStallBudgetMs);
         return 1;
     }

@@ -400,6 +400,10 @@ int runBench(int argc, char **argv)
     const int runs = runCount();
     std::printf("host start-up: %s, offscreen, demo data, signed in as user %lld, %d runs\n",
                 qPrintable(QDir::toNativeSeparators(program)), kUserId, runs);
+    // Built beside this program, in <build>/bench. Its runs alternate with the host's, so
+    // that both see the same load of a busy machine.
+    const QString bareWindowProgram = buildDir() + QStringLiteral("/bench/bench_bare_window");
+    std::vector<double> bare;
     std::vector<double> firstFrames, rss, hwm, mains, views, refreshes;
     for (int i = 1; i <= runs; ++i) {
         const Run run = runOnce(server, program, apiPath);
@@ -408,10 +412,18 @@ int runBench(int argc, char **argv)
                          qPrintable(run.error));
             return 1;
         }
+        const std::optional<double> bareFrame = bareWindowRun(bareWindowProgram);
+        if (!bareFrame) {
+            std::fprintf(stderr, "bench_host_startup: the bare window run %d failed\n", i);
+            return 1;
+        }
+        bare.push_back(*bareFrame);
         std::printf("  run %d: first frame %.1f ms (main %.1f ms, root view %.1f ms), "
-                    "refresh answered %.1f ms, VmRSS %.1f MiB, VmHWM %.1f MiB, %d requests\n",
+                    "refresh answered %.1f ms, VmRSS %.1f MiB, VmHWM %.1f MiB, %d requests; "
+                    "bare window %.1f ms\n",
                     i, *run.firstFrame, run.mainEntered.value_or(-1), run.rootViewMade.value_or(-1),
-                    *run.refreshAnswered, run.rssKb / 1024.0, run.hwmKb / 1024.0, run.requests);
+                    *run.refreshAnswered, run.rssKb / 1024.0, run.hwmKb / 1024.0, run.requests,
+                    *bareFrame);
         firstFrames.push_back(*run.firstFrame);
         mains.push_back(run.mainEntered.value_or(-1));
         views.push_back(run.rootViewMade.value_or(-1));
@@ -427,17 +439,6 @@ int runBench(int argc, char **argv)
     std::printf("  VmRSS after refresh %8.1f MiB (%.0f kB)\n", median(rss) / 1024.0, median(rss));
     std::printf("  VmHWM after refresh %8.1f MiB\n", median(hwm) / 1024.0);
 
-    // Built beside this program, in <build>/bench.
-    const QString bareWindowProgram = buildDir() + QStringLiteral("/bench/bench_bare_window");
-    std::vector<double> bare;
-    for (int i = 1; i <= runs; ++i) {
-        const std::optional<double> frame = bareWindowRun(bareWindowProgram);
-        if (!frame) {
-            std::fprintf(stderr, "bench_host_startup: the bare window run %d failed\n", i);
-            return 1;
-        }
-        bare.push_back(*frame);
-    }
     const double host = median(firstFrames);
     std::printf("bare Qt window, same conditions: first frame %8.1f ms (median of %d)\n",
                 median(bare), runs);

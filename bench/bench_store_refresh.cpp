@@ -6,6 +6,9 @@
 // figures: "/loads" built by the server for every request; prepared answers, which leave the
 // store's own share; and the same with every answer read on the UI thread, as all of them were
 // before large answers moved to workers (a comparison: the target is for the first two).
+// Then the prepared answers once more while four processes of this program, in a session of
+// their own as a `stress` run from another terminal would be, keep four cores busy; they spin
+// until the measurement ends, and stop by themselves after a minute at the latest.
 
 #include "bench_main.h"
 #include "core/app_state_fixture.h"
@@ -13,6 +16,7 @@
 #include "record_replies.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -21,6 +25,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -273,6 +283,62 @@ void report(const char *name, const Result &r, long long expectedIdSum, qsizetyp
           "one change notification per refresh");
 }
 
+constexpr int kBusyCores = 4;
+constexpr int kBusyLimitSeconds = 60;
+constexpr const char *kSpinOption = "--spin-for-seconds";
+
+// One busy core: spins until `seconds` have passed, or its parent has gone.
+int spin(int seconds)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) {
+        return 0;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    volatile unsigned long long sink = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 100000; ++i) {
+            sink = sink + i;
+        }
+    }
+    return 0;
+}
+
+// Keeps kBusyCores cores busy while it lives.
+class BusyCores
+{
+public:
+    explicit BusyCores(const QString &program)
+    {
+        for (int i = 0; i < kBusyCores; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProgram(program);
+            process->setArguments({QStringLiteral("bench_store_refresh"),
+                                   QLatin1String(kSpinOption),
+                                   QString::number(kBusyLimitSeconds)});
+            process->setProcessChannelMode(QProcess::ForwardedChannels);
+            process->setChildProcessModifier([] { setsid(); });
+            process->start();
+            process->waitForStarted();
+            _processes.push_back(std::move(process));
+        }
+        // Until every spinner runs.
+        QThread::msleep(200);
+    }
+    ~BusyCores()
+    {
+        for (const auto &process : _processes) {
+            process->kill();
+        }
+        for (const auto &process : _processes) {
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> _processes;
+};
+
 template <class F> void onServerThread(DevServer *server, F &&f)
 {
     QMetaObject::invokeMethod(server, std::forward<F>(f), Qt::BlockingQueuedConnection);
@@ -282,6 +348,9 @@ template <class F> void onServerThread(DevServer *server, F &&f)
 
 int runBench(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kSpinOption) == 0) {
+        return spin(std::clamp(std::atoi(argv[2]), 1, kBusyLimitSeconds));
+    }
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     const int runs = runCount();
@@ -334,12 +403,22 @@ int runBench(int argc, char **argv)
         const Result store = measure(*client.state, runs);
         report("refreshAll, prepared answers", store, idSum, BenchReplies::kChats);
 
+        Result busy;
+        {
+            const BusyCores cores(QCoreApplication::applicationFilePath());
+            busy = measure(*client.state, runs);
+        }
+        report("refreshAll, prepared answers, four other cores busy", busy, idSum,
+               BenchReplies::kChats);
+
         client.api->setWorkerAnswerBytes(std::numeric_limits<qsizetype>::max());
         const Result inline_ = measure(*client.state, runs);
         report("refreshAll, prepared answers, every answer read on the UI thread", inline_, idSum,
                BenchReplies::kChats);
         check(served.worstStallMs <= 16.0, "UI-thread stall within a frame, server-built answers");
         check(store.worstStallMs <= 16.0, "UI-thread stall within a frame, prepared answers");
+        check(busy.worstStallMs <= 16.0,
+              "UI-thread stall within a frame, prepared answers, four other cores busy");
     }
 
     onServerThread(server, [server] { delete server; });

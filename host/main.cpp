@@ -1,5 +1,6 @@
 // The host program: runs the app code library data/app.so in its main window, one
 // instance per user session.
+#include "host/engine/app_library.h"
 #include "host/engine/engine_project.h"
 #include "host/host_window.h"
 #include "host/platform/launcher_entry.h"
@@ -7,7 +8,9 @@
 #include "host/startup_trace.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLoggingCategory>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcInstance, "varnel.host.instance")
 
@@ -17,6 +20,13 @@ int main(int argc, char **argv)
     const QStringList arguments = collectCommandLineArgs(argc, argv);
     QApplication application(argc, argv);
     StartupTrace::mark("main entered", entered);
+    // While this instance finds out whether it is the first, the app code is linked in and the
+    // font database is filled (reading the system's font configuration is most of the cost of
+    // the first text), each on a thread of its own.
+    const EngineProject project = EngineProject::fromFolder(QStringLiteral("data"), arguments);
+    const AppLibrary::Preload preload(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                      project.appLibrary);
+    const std::jthread fonts([] { QFontDatabase::families(); });
     QApplication::setOrganizationName(QStringLiteral("Varnel"));
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
@@ -35,7 +45,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    HostWindow window(EngineProject::fromFolder(QStringLiteral("data"), arguments));
+    HostWindow window(project);
     instance.setShowHandler([&window] {
         qCInfo(lcInstance) << "A later start asked for the window";
         window.restoreMainWindow();

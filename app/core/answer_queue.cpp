@@ -9,6 +9,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 // A full refresh has a handful of large lists; more threads than that would only compete
@@ -16,6 +20,23 @@ namespace {
 constexpr int kMaxWorkers = 4;
 // How long the answers must have been quiet before the heap is trimmed.
 constexpr int kTrimAfterQuietMs = 2000;
+// The workers' niceness. At the UI thread's own, they compete with it for a core whenever the
+// other cores are busy; the UI thread's share of a refresh is small, so giving it the first
+// claim costs the reading little.
+constexpr int kWorkerNiceness = 10;
+
+// Lowers the calling thread's claim on a core, once per thread.
+void lowerWorkerPriority()
+{
+#if defined(__linux__)
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        // On Linux the niceness is the thread's own, not the process's.
+        setpriority(PRIO_PROCESS, pid_t(gettid()), kWorkerNiceness);
+    }
+#endif
+}
 } // namespace
 
 AnswerQueue::AnswerQueue(QObject *parent) : QObject(parent)
@@ -74,6 +95,7 @@ QCoro::Task<void> AnswerQueue::complete(Work work, bool offThread)
 void AnswerQueue::_start(const std::shared_ptr<Entry> &entry)
 {
     _workers.start([this, entry] {
+        lowerWorkerPriority();
         try {
             entry->work();
         } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "shared/asset_folder.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,15 +55,21 @@ VarnelLogo::VarnelLogo(bool compact, QWidget *parent) : ThemedWidget(parent), _c
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-const QImage &VarnelLogo::_asset()
+const QImage &VarnelLogo::asset()
 {
-    static const QImage image(AssetFolder::path(kAssetName));
+    static const QImage image = [] {
+        // Read as the PNG it is: a reader left to find the format itself loads every
+        // image plugin of the system first, which took a large part of the first frame.
+        QImageReader reader(AssetFolder::path(kAssetName), "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     return image;
 }
 
 bool VarnelLogo::assetAvailable()
 {
-    return !_asset().isNull();
+    return !asset().isNull();
 }
 
 void VarnelLogo::paintMark(QPainter &painter, const QRectF &rect)
@@ -113,7 +120,7 @@ void VarnelLogo::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box((width() - kSize) / 2.0, (height() - kSize) / 2.0, kSize, kSize);
-    const QImage &image = _asset();
+    const QImage &image = asset();
     if (image.isNull()) {
         paintMark(p, box);
         return;

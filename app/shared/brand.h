@@ -43,6 +43,8 @@ public:
     bool isCompact() const { return _compact; }
     // Whether the asset picture was found (else the drawn mark shows).
     static bool assetAvailable();
+    // The asset picture, read once; a null image when it cannot be read.
+    static const QImage &asset();
 
     // Draws the logo mark into `rect` (a square works best); the favicon asset is this
     // drawing at 256 × 256.
@@ -55,7 +57,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static const QImage &_asset();
-
     bool _compact;
 };

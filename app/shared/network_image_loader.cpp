@@ -52,11 +52,23 @@ NetworkImageLoader &NetworkImageLoader::instance()
 }
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent)
-    : QObject(parent), _network(new QNetworkAccessManager(this)), _cache(kCacheKilobytes)
+    : QObject(parent), _cache(kCacheKilobytes), _network(new QNetworkAccessManager)
 {
     _network->setTransferTimeout(kTransferTimeoutMs);
     // Two at a time: a screen of new avatars must not take every core.
     _workers.setMaxThreadCount(2);
+    _downloads.setObjectName(QStringLiteral("picture downloads"));
+    _network->moveToThread(&_downloads);
+    // Deleted on its own thread, with the replies still open.
+    connect(&_downloads, &QThread::finished, _network, &QObject::deleteLater);
+    _downloads.start();
+}
+
+NetworkImageLoader::~NetworkImageLoader()
+{
+    // Before the workers go: the downloads hand their bytes to them.
+    _downloads.quit();
+    _downloads.wait();
 }
 
 QString NetworkImageLoader::_key(const QString &url, QSize pixels)
@@ -221,31 +233,45 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
     auto *pending = new PendingNetworkImage(this);
     _pending.insert(url, pending);
 
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(kTransferTimeoutMs);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = _network->get(request);
-    connect(reply, &QNetworkReply::finished, pending, [this, reply, pending, url] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 200 || status >= 300) {
-            // Picture URLs may carry signed tokens: only the host is logged.
-            qCDebug(lcNetworkImage)
-                << "picture from" << reply->url().host() << "failed:" << status << reply->error();
-            _finish(url, pending, QImage());
-            return;
-        }
-        auto *watcher = new QFutureWatcher<QImage>(pending);
-        connect(watcher, &QFutureWatcherBase::finished, pending,
-                [this, pending, watcher, url, host = reply->url().host()] {
-                    const QImage image = watcher->future().result();
-                    if (image.isNull()) {
-                        qCDebug(lcNetworkImage) << "picture from" << host << "could not be decoded";
-                    }
-                    _finish(url, pending, image);
-                });
-        watcher->setFuture(offThread(_workers, [bytes = reply->readAll()] { return decode(bytes); }));
+    auto promise = std::make_shared<QPromise<QImage>>();
+    promise->start();
+    auto *watcher = new QFutureWatcher<QImage>(pending);
+    connect(watcher, &QFutureWatcherBase::finished, pending, [this, pending, watcher, url] {
+        // No result only when the downloads stopped first, at the program's end.
+        const QFuture<QImage> future = watcher->future();
+        _finish(url, pending, future.resultCount() > 0 ? future.result() : QImage());
+    });
+    watcher->setFuture(promise->future());
+
+    QMetaObject::invokeMethod(_network, [network = _network, workers = &_workers, url, promise] {
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(kTransferTimeoutMs);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
+                             QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
+                             QNetworkRequest::Manual);
+        QNetworkReply *reply = network->get(request);
+        connect(reply, &QNetworkReply::finished, reply, [reply, workers, promise] {
+            reply->deleteLater();
+            const QString host = reply->url().host();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status >= 300) {
+                // Picture URLs may carry signed tokens: only the host is logged.
+                qCDebug(lcNetworkImage)
+                    << "picture from" << host << "failed:" << status << reply->error();
+                promise->addResult(QImage());
+                promise->finish();
+                return;
+            }
+            workers->start([promise, host, bytes = reply->readAll()] {
+                const QImage image = decode(bytes);
+                if (image.isNull()) {
+                    qCDebug(lcNetworkImage) << "picture from" << host << "could not be decoded";
+                }
+                promise->addResult(image);
+                promise->finish();
+            });
+        });
     });
     return pending;
 }

@@ -6,11 +6,11 @@
 // one download. No credentials travel with these requests: the API token and cookies are
 // never sent to the picture hosts.
 //
-// Pictures are decoded on worker threads, never on the UI thread, under an allocation
-// limit; a picture larger than kMaxSide is decoded at half its size (or a quarter, ...)
-// so that it fits. Components ask for the
-// size they draw at (load(url, size)): each URL is scaled once per size, on a worker too,
-// and every component of that size shares the one scaled copy.
+// Pictures are downloaded on a thread of their own and decoded on worker threads, never on
+// the UI thread, under an allocation limit; a picture larger than kMaxSide is decoded at
+// half its size (or a quarter, ...) so that it fits. Components ask for the size they draw
+// at (load(url, size)): each URL is scaled once per size, on a worker too, and every
+// component of that size shares the one scaled copy.
 
 #include <QCache>
 #include <QCoro/QCoroTask>
@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -69,13 +70,17 @@ public:
 
 private:
     explicit NetworkImageLoader(QObject *parent);
+    ~NetworkImageLoader() override;
     PendingNetworkImage *_start(const QString &url);
     PendingNetworkImage *_startScaling(const QString &url, QSize pixels);
     void _finish(const QString &key, PendingNetworkImage *pending, const QImage &image);
     static QString _key(const QString &url, QSize pixels);
 
-    QNetworkAccessManager *_network;
     QCache<QString, QImage> _cache;
     QHash<QString, QPointer<PendingNetworkImage>> _pending; // by cache key
     QThreadPool _workers;
+    // The replies live on _downloads: a picture's bytes arrive and are gathered there (a
+    // few megabytes copied into fresh memory take several milliseconds).
+    QThread _downloads;
+    QNetworkAccessManager *_network; // belongs to _downloads
 };

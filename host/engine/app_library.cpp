@@ -3,6 +3,20 @@
 #include <QFile>
 #include <dlfcn.h>
 
+namespace {
+// Local binding: the app's own copies of shared code (the messaging layer) must not
+// take the place of the program's, nor the other way round.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+} // namespace
+
+AppLibrary::Preload::Preload(const QString &path)
+    : _thread([file = QFile::encodeName(path)] {
+          // Never closed, as load()'s handle is not.
+          dlopen(file.constData(), kOpenFlags);
+      })
+{
+}
+
 std::unique_ptr<AppLibrary> AppLibrary::load(const QString &path, const QString &entrypoint,
                                              QString *error)
 {
@@ -12,9 +26,7 @@ std::unique_ptr<AppLibrary> AppLibrary::load(const QString &path, const QString 
         }
         return nullptr;
     };
-    // Local binding: the app's own copies of shared code (the messaging layer) must not
-    // take the place of the program's, nor the other way round.
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(QFile::encodeName(path).constData(), kOpenFlags);
     if (!handle) {
         return fail(QString::fromLocal8Bit(dlerror()));
     }

@@ -2,6 +2,7 @@
 
 #include "host/startup_trace.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QTimer>
@@ -50,21 +51,45 @@ void ViewController::forceRedraw()
         return;
     }
     _offscreenFramePending = true;
-    QTimer::singleShot(0, this, [this] {
-        _offscreenFramePending = false;
-        if (!_view || _view->isVisible()) {
-            // Shown meanwhile: the on-screen paint is the frame.
-            return;
-        }
-        const qreal ratio = _view->devicePixelRatioF();
-        QImage frame(_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(ratio);
-        frame.fill(Qt::transparent);
-        _rendering = true;
-        _view->render(&frame);
-        _rendering = false;
+    // Ahead of everything else queued: the app's own start-up work (reading the stored
+    // session, its first requests) goes on after the frame instead of delaying it.
+    QCoreApplication::postEvent(this, new QEvent(kOffscreenFrame), Qt::HighEventPriority);
+}
+
+bool ViewController::event(QEvent *event)
+{
+    if (event->type() != kOffscreenFrame) {
+        return QObject::event(event);
+    }
+    _offscreenFramePending = false;
+    if (_view && !_view->isVisible()) {
+        renderOffscreen();
         frameDrawn();
-    });
+    }
+    // Else shown meanwhile: the on-screen paint is the frame.
+    return true;
+}
+
+void ViewController::renderOffscreen()
+{
+    // The frame's pixels are not kept, so it is drawn in bands through one small image:
+    // every pixel is drawn as in a whole frame, and the memory touched (first touches of new
+    // pages are slow) is a band's.
+    const int width = _view->width();
+    const int height = _view->height();
+    const qreal ratio = _view->devicePixelRatioF();
+    QImage band(QSize(width, std::min(height, kBandHeight)) * ratio,
+                QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull()) {
+        return;
+    }
+    band.setDevicePixelRatio(ratio);
+    _rendering = true;
+    for (int top = 0; top < height; top += kBandHeight) {
+        band.fill(Qt::transparent);
+        _view->render(&band, QPoint(), QRegion(0, top, width, std::min(kBandHeight, height - top)));
+    }
+    _rendering = false;
 }
 
 bool ViewController::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 
 #include "host/engine/engine.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -34,11 +35,17 @@ public:
     int frameCount() const { return _frameCount; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ViewController(std::unique_ptr<Engine> engine, QWidget *view);
     void frameDrawn();
+    void renderOffscreen();
+
+    static constexpr QEvent::Type kOffscreenFrame = QEvent::Type(QEvent::User + 1);
+    // Height of the bands an off-screen frame is drawn in.
+    static constexpr int kBandHeight = 64;
 
     std::unique_ptr<Engine> _engine;
     QPointer<QWidget> _view;

@@ -240,6 +240,21 @@ private slots:
         controller->view()->show();
         QTRY_COMPARE(calls, 2);
     }
+
+    // Work the app queued while it started (reading its stored session, its first
+    // requests) runs after the first frame, not ahead of it.
+    void firstFrameGoesBeforeQueuedWork()
+    {
+        std::unique_ptr<ViewController> controller = startFixture();
+        QVERIFY(controller);
+        int framesWhenTheWorkRan = -1;
+        QMetaObject::invokeMethod(
+            controller->view(),
+            [&] { framesWhenTheWorkRan = controller->frameCount(); }, Qt::QueuedConnection);
+        controller->forceRedraw();
+        QTRY_COMPARE(controller->frameCount(), 1);
+        QTRY_COMPARE(framesWhenTheWorkRan, 1);
+    }
 };
 
 VARNEL_TEST_MAIN(TestEngine)

@@ -1,6 +1,5 @@
 #include "features/auth/qr_code.h"
 
-#include "shared/asset_folder.h"
 #include "shared/brand.h"
 
 #include <QPainter>
@@ -22,12 +21,6 @@ QRecLevel toQrencode(QrCode::Level level)
         return QR_ECLEVEL_H;
     }
     return QR_ECLEVEL_Q;
-}
-
-const QImage &logoAsset()
-{
-    static const QImage image(AssetFolder::path(VarnelLogo::kAssetName));
-    return image;
 }
 
 } // namespace
@@ -116,8 +109,8 @@ QImage QrCode::render(const QString &payload, int side, qreal devicePixelRatio, 
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF logo((side - kLogoSize) / 2.0, (side - kLogoSize) / 2.0, kLogoSize, kLogoSize);
-        if (!logoAsset().isNull()) {
-            painter.drawImage(logo, logoAsset());
+        if (!VarnelLogo::asset().isNull()) {
+            painter.drawImage(logo, VarnelLogo::asset());
         } else {
             VarnelLogo::paintMark(painter, logo);
         }
