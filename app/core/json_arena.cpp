@@ -1,5 +1,7 @@
 #include "core/json_arena.h"
 
+#include "core/page_warmer.h"
+
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
 #include <mutex>
@@ -22,7 +24,9 @@ private:
     void *do_allocate(std::size_t n, std::size_t align) override
     {
         allocated += n;
-        return ::operator new(n, std::align_val_t(align));
+        void *block = ::operator new(n, std::align_val_t(align));
+        preferHugePages(block, n);
+        return block;
     }
     void do_deallocate(void *p, std::size_t, std::size_t align) override
     {
@@ -114,6 +118,7 @@ const Value &ParseArena::parse(std::string_view text)
     c.clear();
     if (!c.buffer && c.size > 0) {
         c.buffer.reset(new unsigned char[c.size]);
+        preferHugePages(c.buffer.get(), c.size);
     }
     if (c.buffer) {
         c.arena.emplace(c.buffer.get(), c.size, boost::json::storage_ptr(&c.heap));

@@ -4,6 +4,27 @@
 #include <limits>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+void preferHugePages(void *begin, std::size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) {
+        // A refusal (no huge pages on this system) leaves the memory as it was.
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(size);
+#endif
+}
+
 // Both sides use sequentially consistent operations on the boundary and the busy page, so
 // that the filler, having moved the boundary past a page, either sees that the warmer is
 // touching that page or knows that the warmer will never take it.

@@ -15,8 +15,15 @@
 // returned the warmer touches nothing more, and the buffer can be handed on or freed.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+// Asks the system to back the whole 2 MiB pages inside [begin, begin + size) with huge pages
+// when they are first touched: one fault then maps 2 MiB instead of 4 KiB, and filling tens of
+// megabytes of fresh memory costs a few milliseconds instead of hundreds. Only a hint about
+// the memory's pages: where the system has no huge pages, nothing changes.
+void preferHugePages(void *begin, std::size_t size);
 
 class PageWarmer
 {
