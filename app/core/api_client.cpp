@@ -110,7 +110,6 @@ public:
             if (length > _bytes.capacity()) {
                 stopWarming();
                 _bytes.reserve(length);
-                preferHugePages(_bytes.data(), size_t(_bytes.capacity()));
                 if (length - _bytes.size() > kSliceBytes) {
                     char *const data = _bytes.data();
                     startWarming(data + _bytes.size(), data + _bytes.capacity());

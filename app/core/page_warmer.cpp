@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 #include <limits>
+#include <new>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -33,6 +34,32 @@ PageWarmer::PageWarmer(char *begin, char *end)
     : _boundary(reinterpret_cast<std::uintptr_t>(begin)),
       _end(reinterpret_cast<std::uintptr_t>(end))
 {
+}
+
+void *allocateHugePageBlock(std::size_t size)
+{
+#ifdef Q_OS_LINUX
+    void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    preferHugePages(block, size);
+    return block;
+#else
+    return ::operator new(size);
+#endif
+}
+
+void freeHugePageBlock(void *block, std::size_t size) noexcept
+{
+#ifdef Q_OS_LINUX
+    if (block) {
+        munmap(block, size);
+    }
+#else
+    Q_UNUSED(size);
+    ::operator delete(block);
+#endif
 }
 
 std::shared_ptr<PageWarmer> PageWarmer::start(char *begin, char *end)

@@ -25,6 +25,12 @@
 // the memory's pages: where the system has no huge pages, nothing changes.
 void preferHugePages(void *begin, std::size_t size);
 
+// A block of memory of its own mapping, with huge pages asked for: given back to the system
+// whole when freed, so that its huge pages never come to serve the heap's small allocations
+// afterwards (which would keep megabytes resident for a few bytes). Throws std::bad_alloc.
+void *allocateHugePageBlock(std::size_t size);
+void freeHugePageBlock(void *block, std::size_t size) noexcept;
+
 class PageWarmer
 {
 public:
