@@ -22,11 +22,24 @@ void registerFilterAndDraftRoutes(DevServer &server);
 
 // The list wrapped as a reply's data, in the list's own storage (so that it is moved, not
 // copied, into the body).
-json::value boardList(json::array &&items)
+// The board's posts of the collection in these statuses, with their companies: tens of
+// thousands at scale, written as text.
+DevReply boardList(DevServer &server, std::string_view collection,
+                   std::initializer_list<std::string_view> statuses)
 {
-    json::object body(items.storage());
-    body["data"] = std::move(items);
-    return body;
+    JsonText text;
+    PostTexts posts(server);
+    text.raw(R"({"data":[)");
+    bool first = true;
+    for (const json::value &post : server.collection(collection)) {
+        if (onBoard(post.as_object(), statuses)) {
+            text.raw(first ? "" : ",");
+            first = false;
+            posts.write(text, post.as_object());
+        }
+    }
+    text.raw("]}");
+    return DevReply::jsonText(text.take());
 }
 
 } // namespace
@@ -67,27 +80,11 @@ void registerBoardRoutes(DevServer &server)
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/loads"), [&server](DevRequest &) {
-        // Tens of thousands of copies at scale: made in one arena, released at once.
-        json::monotonic_resource arena;
-        json::array out(&arena);
-        for (const json::value &l : server.collection("loads")) {
-            if (onBoard(l.as_object(), {"open", "reserved"})) {
-                out.push_back(withCompany(server, l.as_object(), &arena));
-            }
-        }
-        return DevReply::json(boardList(std::move(out)));
+        return boardList(server, "loads", {"open", "reserved"});
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/vehicles"), [&server](DevRequest &) {
-        // Tens of thousands of copies at scale: made in one arena, released at once.
-        json::monotonic_resource arena;
-        json::array out(&arena);
-        for (const json::value &v : server.collection("vehicles")) {
-            if (onBoard(v.as_object(), {"available", "reserved"})) {
-                out.push_back(withCompany(server, v.as_object(), &arena));
-            }
-        }
-        return DevReply::json(boardList(std::move(out)));
+        return boardList(server, "vehicles", {"available", "reserved"});
     });
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),

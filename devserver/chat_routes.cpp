@@ -464,7 +464,12 @@ void registerChatRoutes(DevServer &server)
         const qint64 uid = *r.userId;
         const bool archivedView = r.queryValue(QStringLiteral("archived")) == QLatin1String("1");
         const QString search = r.queryValue(QStringLiteral("search")).trimmed();
-        std::vector<json::object> out;
+        struct Listed
+        {
+            json::object room;
+            std::vector<const json::object *> shown;
+        };
+        std::vector<Listed> out;
         const DevData::MessagesByChat byChat = DevData::messagesByChat(server);
         const std::vector<const json::object *> none;
         for (const json::value &c : server.collection("chat_rooms")) {
@@ -475,26 +480,35 @@ void registerChatRoutes(DevServer &server)
                 continue;
             }
             const auto own = byChat.find(DevData::integer(chat, "id").value_or(0));
-            std::optional<json::object> room =
-                chatOut(server, chat, uid, {}, own == byChat.end() ? &none : &own->second);
-            if (room && chatMatches(*room, search)) {
-                out.push_back(std::move(*room));
+            Listed entry;
+            std::optional<json::object> room = chatOut(
+                server, chat, uid, {}, own == byChat.end() ? &none : &own->second, &entry.shown);
+            if (room && chatMatches(*room, entry.shown, search)) {
+                entry.room = std::move(*room);
+                out.push_back(std::move(entry));
             }
         }
         // Pinned chats first, then the latest conversation first.
-        std::stable_sort(out.begin(), out.end(), [](const json::object &a, const json::object &b) {
-            const bool pa = a.at("is_pinned").as_bool();
-            const bool pb = b.at("is_pinned").as_bool();
+        std::stable_sort(out.begin(), out.end(), [](const Listed &a, const Listed &b) {
+            const bool pa = a.room.at("is_pinned").as_bool();
+            const bool pb = b.room.at("is_pinned").as_bool();
             if (pa != pb) {
                 return pa;
             }
-            return DevData::text(a, "last_message_at") > DevData::text(b, "last_message_at");
+            return DevData::text(a.room, "last_message_at") >
+                   DevData::text(b.room, "last_message_at");
         });
-        json::array list;
-        for (auto &room : out) {
-            list.push_back(std::move(room));
+        JsonText text;
+        ChatTexts chats(server);
+        text.raw(R"({"data":[)");
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (i > 0) {
+                text.raw(",");
+            }
+            chats.write(text, out[i].room, out[i].shown);
         }
-        return DevReply::json(wrap(list));
+        text.raw("]}");
+        return DevReply::jsonText(text.take());
     });
 
     // One chat with the messages newer than "last_message_id" (the oldest of them first),

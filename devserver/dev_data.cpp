@@ -94,13 +94,26 @@ json::object wrap(json::value data)
     return body;
 }
 
-json::object withCompany(DevServer &server, const json::object &post, json::storage_ptr storage)
+namespace {
+
+// A post as withCompany shows it, but with "company" still null.
+json::object postFrame(const json::object &post, const json::storage_ptr &storage)
 {
     json::object out(post, storage);
-    const std::optional<qint64> companyId = integer(post, "company_id");
     out.erase("company_id");
-    const json::object *company = companyId ? DevData::company(server, *companyId) : nullptr;
-    out["company"] = company ? json::value(*company, storage) : json::value(nullptr, storage);
+    out["company"] = nullptr;
+    return out;
+}
+
+} // namespace
+
+json::object withCompany(DevServer &server, const json::object &post, json::storage_ptr storage)
+{
+    json::object out = postFrame(post, storage);
+    const std::optional<qint64> companyId = integer(post, "company_id");
+    if (const json::object *company = companyId ? DevData::company(server, *companyId) : nullptr) {
+        out["company"] = json::value(*company, storage);
+    }
     return out;
 }
 
@@ -147,26 +160,23 @@ const json::value *perUserValue(const json::object &chat, std::string_view key, 
     return (v && !v->is_null()) ? v : nullptr;
 }
 
-json::object messageOut(DevServer &server, const json::object &message, int depth)
+constexpr int kReplyDepth = 3;
+
+// A stored message as the API shows it, but with "sender" and "reply_to" still null: the
+// keys are where they will be, in the order they are shown.
+json::object messageFrame(const json::object &message, const json::storage_ptr &storage = {})
 {
-    json::object out = message;
-    const std::optional<qint64> sender = integer(message, "sender_id");
+    json::object out(message, storage);
     out.erase("sender_id");
     out.erase("deleted_for");
     out.erase("reply_to_message_id");
-    out["sender"] = sender ? userById(server, *sender) : json::value(nullptr);
-    json::array reactions;
+    out["sender"] = nullptr;
+    json::array reactions(storage);
     if (const auto *stored = message.if_contains("reactions"); stored && stored->is_array()) {
         reactions = stored->get_array();
     }
     out["reactions"] = std::move(reactions);
-    json::value replyTo = nullptr;
-    if (const auto replyId = integer(message, "reply_to_message_id"); replyId && depth < 3) {
-        if (const json::object *replied = server.findById("messages", *replyId)) {
-            replyTo = messageOut(server, *replied, depth + 1);
-        }
-    }
-    out["reply_to"] = std::move(replyTo);
+    out["reply_to"] = nullptr;
     if (const auto *deleted = message.if_contains("is_deleted_for_everyone");
         deleted && deleted->is_bool() && deleted->get_bool()) {
         out["body"] = nullptr;
@@ -176,6 +186,25 @@ json::object messageOut(DevServer &server, const json::object &message, int dept
                 out[key] = nullptr;
             }
         }
+    }
+    return out;
+}
+
+// The stored message this one replies to, when it is shown with it.
+const json::object *repliedMessage(DevServer &server, const json::object &message, int depth)
+{
+    const auto replyId = integer(message, "reply_to_message_id");
+    return replyId && depth < kReplyDepth ? server.findById("messages", *replyId) : nullptr;
+}
+
+json::object messageOut(DevServer &server, const json::object &message, int depth)
+{
+    json::object out = messageFrame(message);
+    if (const std::optional<qint64> sender = integer(message, "sender_id")) {
+        out["sender"] = userById(server, *sender);
+    }
+    if (const json::object *replied = repliedMessage(server, message, depth)) {
+        out["reply_to"] = messageOut(server, *replied, depth + 1);
     }
     return out;
 }
@@ -209,7 +238,8 @@ MessagesByChat messagesByChat(DevServer &server)
 
 std::optional<json::object> chatOut(DevServer &server, const json::object &chat, qint64 userId,
                                     const MessageWindow &window,
-                                    const std::vector<const json::object *> *stored)
+                                    const std::vector<const json::object *> *stored,
+                                    std::vector<const json::object *> *shownOut)
 {
     const qint64 id = integer(chat, "id").value_or(0);
     json::object out;
@@ -259,8 +289,12 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
         }
     }
     json::array messages;
-    for (const json::object *message : shown) {
-        messages.push_back(messageOut(server, *message));
+    if (shownOut) {
+        *shownOut = std::move(shown);
+    } else {
+        for (const json::object *message : shown) {
+            messages.push_back(messageOut(server, *message));
+        }
     }
     out["messages"] = std::move(messages);
     qint64 unread = 0;
@@ -313,7 +347,8 @@ std::optional<json::object> chatOut(DevServer &server, const json::object &chat,
     return out;
 }
 
-bool chatMatches(const json::object &chat, const QString &search)
+bool chatMatches(const json::object &chat, const std::vector<const json::object *> &shown,
+                 const QString &search)
 {
     if (search.isEmpty()) {
         return true;
@@ -343,15 +378,106 @@ bool chatMatches(const json::object &chat, const QString &search)
         has(vehicle, "current_city") || has(vehicle, "destination_preference")) {
         return true;
     }
-    if (const json::value *messages = chat.if_contains("messages");
-        messages && messages->is_array()) {
-        for (const json::value &message : messages->get_array()) {
-            if (has(&message, "body") || has(&message, "attachment_name")) {
-                return true;
-            }
+    for (const json::object *stored : shown) {
+        const json::value message = messageFrame(*stored);
+        if (has(&message, "body") || has(&message, "attachment_name")) {
+            return true;
         }
     }
     return false;
+}
+
+void JsonText::raw(std::string_view text)
+{
+    const qsizetype needed = _bytes.size() + qsizetype(text.size());
+    if (needed > _bytes.capacity()) {
+        // Doubled here: QByteArray's own growth copies a list of megabytes many times over.
+        _bytes.reserve(std::max(needed, 2 * _bytes.capacity()));
+    }
+    _bytes.append(text.data(), qsizetype(text.size()));
+}
+
+void JsonText::drain()
+{
+    char buffer[4096];
+    while (!_serializer.done()) {
+        const std::string_view part = _serializer.read(buffer, sizeof buffer);
+        raw(part);
+    }
+}
+
+void JsonText::value(const json::value &value)
+{
+    _serializer.reset(&value);
+    drain();
+}
+
+void JsonText::object(const json::object &object, const Splice &splice)
+{
+    raw("{");
+    bool first = true;
+    for (const json::key_value_pair &entry : object) {
+        if (!first) {
+            raw(",");
+        }
+        first = false;
+        _serializer.reset(entry.key());
+        drain();
+        raw(":");
+        if (const std::optional<std::string_view> text = splice(entry.key())) {
+            raw(*text);
+        } else {
+            value(entry.value());
+        }
+    }
+    raw("}");
+}
+
+std::string_view ChatTexts::userText(qint64 id)
+{
+    auto it = _users.find(id);
+    if (it == _users.end()) {
+        it = _users.emplace(id, json::serialize(userById(_server, id))).first;
+    }
+    return it->second;
+}
+
+void ChatTexts::writeMessage(JsonText &out, const json::object &message, int depth)
+{
+    const std::optional<qint64> sender = integer(message, "sender_id");
+    const json::object *replied = repliedMessage(_server, message, depth);
+    FrameArena arena;
+    out.object(messageFrame(message, arena.storage()),
+               [&](std::string_view key) -> std::optional<std::string_view> {
+                   if (key == "sender" && sender) {
+                       return userText(*sender);
+                   }
+                   if (key == "reply_to" && replied) {
+                       // Written in place, before the rest of the message.
+                       writeMessage(out, *replied, depth + 1);
+                       return std::string_view();
+                   }
+                   return std::nullopt;
+               });
+}
+
+void ChatTexts::write(JsonText &out, const json::object &room,
+                      const std::vector<const json::object *> &shown)
+{
+    out.object(room, [&](std::string_view key) -> std::optional<std::string_view> {
+        if (key != "messages") {
+            return std::nullopt;
+        }
+        out.raw("[");
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (i > 0) {
+                out.raw(",");
+            }
+            writeMessage(out, *shown[i], 0);
+        }
+        out.raw("]");
+        return std::string_view();
+    });
 }
 
 DevReply invalid(const QString &key, const QString &message)
@@ -393,6 +519,31 @@ qint64 perPageOf(const DevRequest &r)
     bool ok = false;
     const qint64 perPage = r.queryValue(QStringLiteral("per_page")).toLongLong(&ok);
     return ok && perPage > 0 ? perPage : 20;
+}
+
+} // namespace DevData
+
+namespace DevData {
+
+void PostTexts::write(JsonText &out, const json::object &post)
+{
+    FrameArena arena;
+    const std::optional<qint64> companyId = integer(post, "company_id");
+    out.object(postFrame(post, arena.storage()),
+               [&](std::string_view key) -> std::optional<std::string_view> {
+                   if (key != "company" || !companyId) {
+                       return std::nullopt;
+                   }
+                   auto it = _companies.find(*companyId);
+                   if (it == _companies.end()) {
+                       const json::object *company = DevData::company(_server, *companyId);
+                       it = _companies
+                                .emplace(*companyId,
+                                         company ? json::serialize(*company) : std::string("null"))
+                                .first;
+                   }
+                   return it->second;
+               });
 }
 
 } // namespace DevData

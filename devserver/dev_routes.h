@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Each area of the API registers its routes from its own file.
 
+#include <QByteArray>
 #include <QString>
 #include <boost/json.hpp>
 #include <initializer_list>
@@ -83,12 +86,83 @@ bool messageVisible(const boost::json::object &chat, const boost::json::object &
 // them once instead of once per chat).
 using MessagesByChat = std::unordered_map<qint64, std::vector<const boost::json::object *>>;
 MessagesByChat messagesByChat(DevServer &server);
-// A stored chat room as the given participant sees it; `messages` are the room's own stored
-// messages where the caller has them grouped already.
-std::optional<boost::json::object> chatOut(DevServer &server, const boost::json::object &chat,
-                                           qint64 userId, const MessageWindow &window = {},
-                                           const std::vector<const boost::json::object *> *stored = nullptr);
-bool chatMatches(const boost::json::object &chat, const QString &search);
+// A stored chat room as the given participant sees it; `stored` are the room's own stored
+// messages where the caller has them grouped already. With `shown`, the messages shown are
+// put there instead, and the room's "messages" stay empty (for ChatTexts to write).
+std::optional<boost::json::object>
+chatOut(DevServer &server, const boost::json::object &chat, qint64 userId,
+        const MessageWindow &window = {},
+        const std::vector<const boost::json::object *> *stored = nullptr,
+        std::vector<const boost::json::object *> *shown = nullptr);
+// Whether a person searching for the text would find the room (from chatOut) with these
+// stored messages shown in it.
+bool chatMatches(const boost::json::object &room,
+                 const std::vector<const boost::json::object *> &shown, const QString &search);
+
+// JSON text put together from parts, byte for byte what serializing the whole value gives:
+// a list of thousands of records is written without first copying every record into one
+// value (at scale most of a chat list is the same few sender records again and again).
+class JsonText
+{
+public:
+    using Splice = std::function<std::optional<std::string_view>(std::string_view key)>;
+
+    void raw(std::string_view text);
+    void value(const boost::json::value &value);
+    // The object's keys in its own order; where splice gives text for a key, that text is
+    // written as the key's value (a splice may also write the value itself and give none).
+    void object(const boost::json::object &object, const Splice &splice);
+    QByteArray take() { return std::exchange(_bytes, {}); }
+
+private:
+    void drain();
+    QByteArray _bytes;
+    boost::json::serializer _serializer;
+};
+
+// Room for the short-lived copy of one record that a list written as text is made of: on the
+// stack, so that tens of thousands of them cost no allocation.
+class FrameArena
+{
+public:
+    FrameArena() : _resource(_buffer, sizeof _buffer) {}
+    boost::json::storage_ptr storage() { return &_resource; }
+
+private:
+    unsigned char _buffer[16384];
+    boost::json::monotonic_resource _resource;
+};
+
+// Posts as withCompany shows them, written as text: each company is serialized once.
+class PostTexts
+{
+public:
+    explicit PostTexts(DevServer &server) : _server(server) {}
+    void write(JsonText &out, const boost::json::object &post);
+
+private:
+    DevServer &_server;
+    std::unordered_map<qint64, std::string> _companies;
+};
+
+// Chats as the API shows them, written as text: each user record is serialized once, and
+// each message straight from its stored record.
+class ChatTexts
+{
+public:
+    explicit ChatTexts(DevServer &server) : _server(server) {}
+    // The room from chatOut (with `shown`) and its shown messages, as chatOut without `shown`
+    // would have shown it.
+    void write(JsonText &out, const boost::json::object &room,
+               const std::vector<const boost::json::object *> &shown);
+
+private:
+    void writeMessage(JsonText &out, const boost::json::object &message, int depth);
+    std::string_view userText(qint64 id);
+
+    DevServer &_server;
+    std::unordered_map<qint64, std::string> _users;
+};
 // A 422 answer naming the field that was refused.
 DevReply invalid(const QString &key, const QString &message);
 // The id of the user's company, if the user has one.

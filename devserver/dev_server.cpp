@@ -209,6 +209,14 @@ DevReply DevReply::json(const boost::json::value &value, int status)
     return reply;
 }
 
+DevReply DevReply::jsonText(QByteArray text, int status)
+{
+    DevReply reply;
+    reply.status = status;
+    reply.body = std::move(text);
+    return reply;
+}
+
 DevReply DevReply::error(int status, const QString &message)
 {
     boost::json::object body;
@@ -555,10 +563,11 @@ void DevServer::respond(QTcpSocket *socket, const DevReply &reply)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     }
     out += "Connection: keep-alive\r\n\r\n";
-    if (reply.status != 204) {
-        out += reply.body;
-    }
     socket->write(out);
+    if (reply.status != 204) {
+        // Apart from the head: a list of megabytes is not copied once more.
+        socket->write(reply.body);
+    }
 }
 
 void DevServer::registerBuiltInRoutes()

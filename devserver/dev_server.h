@@ -63,6 +63,8 @@ struct DevReply
     QList<std::pair<QByteArray, QByteArray>> headers;
 
     static DevReply json(const boost::json::value &value, int status = 200);
+    // JSON already written as text.
+    static DevReply jsonText(QByteArray text, int status = 200);
     static DevReply error(int status, const QString &message);
     static DevReply noContent();
 };

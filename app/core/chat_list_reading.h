@@ -21,7 +21,7 @@ struct TolerantChatListReader
     QString label;
     ParsedChats operator()(const Json::Object &reply) const
     {
-        ParsedList<ChatRoom> parsed = parseListTolerantly<ChatRoom>(reply, label);
+        ParsedList<ChatRoom> parsed = parseListTolerantlyInParts<ChatRoom>(reply, label);
         return {ChatRooms(std::move(parsed.items)), std::move(parsed.problems)};
     }
 };

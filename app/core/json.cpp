@@ -198,6 +198,42 @@ Object detachedCopy(const Object &object)
     return Object(object, boost::json::storage_ptr());
 }
 
+bool equal(const Object &a, const Object &b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (const auto &entry : a) {
+        const Value *other = b.if_contains(entry.key());
+        if (!other || !equal(entry.value(), *other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool equal(const Value &a, const Value &b)
+{
+    if (a.is_object() || b.is_object()) {
+        return a.is_object() && b.is_object() && equal(a.get_object(), b.get_object());
+    }
+    if (a.is_array() || b.is_array()) {
+        if (!a.is_array() || !b.is_array() || a.get_array().size() != b.get_array().size()) {
+            return false;
+        }
+        const Array &left = a.get_array();
+        const Array &right = b.get_array();
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (!equal(left[i], right[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Scalars and texts compare in place.
+    return a == b;
+}
+
 Object objectCopy(Field field)
 {
     return detachedCopy(objectOrEmpty(field));

@@ -176,6 +176,12 @@ Object objectCopy(Field field);
 // A deep copy of a map on the default heap.
 Object detachedCopy(const Object &object);
 
+// Whether two values are equal, as Boost's == says, but without copying either: Boost's
+// object comparison copies the entries of one side into that side's memory, which for an
+// answer being read is the parse arena, shared by the threads that read it.
+bool equal(const Value &a, const Value &b);
+bool equal(const Object &a, const Object &b);
+
 // Converts to T::fromJson(object). A list that emplaces it builds the record in its own
 // storage, without first building it elsewhere and moving the (large) record in.
 template <class T> struct FromJson

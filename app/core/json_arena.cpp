@@ -1,15 +1,21 @@
 #include "core/json_arena.h"
 
+#include "core/page_warmer.h"
+
 #include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Json {
 
 namespace {
+
+// Blocks this large are mappings of their own, in huge pages.
+constexpr std::size_t kHugeBlockBytes = std::size_t(2) << 20;
 
 // The heap behind an arena whose own buffer ran out, counting what it handed out: the next
 // parse starts with a buffer that large.
@@ -22,17 +28,38 @@ private:
     void *do_allocate(std::size_t n, std::size_t align) override
     {
         allocated += n;
+        if (n >= kHugeBlockBytes && align <= PageWarmer::kPageBytes) {
+            void *block = allocateHugePageBlock(n);
+            // By address: the arena gives back a different size than it asked for.
+            _mapped.emplace(block, n);
+            return block;
+        }
         return ::operator new(n, std::align_val_t(align));
     }
     void do_deallocate(void *p, std::size_t, std::size_t align) override
     {
+        if (const auto it = _mapped.find(p); it != _mapped.end()) {
+            freeHugePageBlock(p, it->second);
+            _mapped.erase(it);
+            return;
+        }
         ::operator delete(p, std::align_val_t(align));
     }
     bool do_is_equal(const memory_resource &other) const noexcept override
     {
         return this == &other;
     }
+
+    std::unordered_map<void *, std::size_t> _mapped;
 };
+
+// An arena's own buffer.
+struct BufferFree
+{
+    std::size_t size = 0;
+    void operator()(unsigned char *buffer) const noexcept { freeHugePageBlock(buffer, size); }
+};
+using Buffer = std::unique_ptr<unsigned char, BufferFree>;
 
 } // namespace
 
@@ -40,7 +67,7 @@ struct ParseArena::Context
 {
     // The parser keeps its stack between parses, the arena its buffer.
     boost::json::parser parser;
-    std::unique_ptr<unsigned char[]> buffer;
+    Buffer buffer;
     std::size_t size = 0;
     CountingHeap heap;
     std::optional<boost::json::monotonic_resource> arena;
@@ -98,7 +125,7 @@ ParseArena::~ParseArena()
 
 void ParseArena::releaseIdleBuffers()
 {
-    std::vector<std::unique_ptr<unsigned char[]>> buffers;
+    std::vector<Buffer> buffers;
     {
         const std::lock_guard lock(idleMutex);
         for (const std::unique_ptr<Context> &context : idleContexts()) {
@@ -113,7 +140,8 @@ const Value &ParseArena::parse(std::string_view text)
     Context &c = *_context;
     c.clear();
     if (!c.buffer && c.size > 0) {
-        c.buffer.reset(new unsigned char[c.size]);
+        c.buffer =
+            Buffer(static_cast<unsigned char *>(allocateHugePageBlock(c.size)), BufferFree{c.size});
     }
     if (c.buffer) {
         c.arena.emplace(c.buffer.get(), c.size, boost::json::storage_ptr(&c.heap));

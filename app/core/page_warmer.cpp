@@ -2,7 +2,29 @@
 
 #include <QThreadPool>
 #include <limits>
+#include <new>
 #include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+void preferHugePages(void *begin, std::size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) {
+        // A refusal (no huge pages on this system) leaves the memory as it was.
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(size);
+#endif
+}
 
 // Both sides use sequentially consistent operations on the boundary and the busy page, so
 // that the filler, having moved the boundary past a page, either sees that the warmer is
@@ -12,6 +34,32 @@ PageWarmer::PageWarmer(char *begin, char *end)
     : _boundary(reinterpret_cast<std::uintptr_t>(begin)),
       _end(reinterpret_cast<std::uintptr_t>(end))
 {
+}
+
+void *allocateHugePageBlock(std::size_t size)
+{
+#ifdef Q_OS_LINUX
+    void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    preferHugePages(block, size);
+    return block;
+#else
+    return ::operator new(size);
+#endif
+}
+
+void freeHugePageBlock(void *block, std::size_t size) noexcept
+{
+#ifdef Q_OS_LINUX
+    if (block) {
+        munmap(block, size);
+    }
+#else
+    Q_UNUSED(size);
+    ::operator delete(block);
+#endif
 }
 
 std::shared_ptr<PageWarmer> PageWarmer::start(char *begin, char *end)

@@ -15,8 +15,21 @@
 // returned the warmer touches nothing more, and the buffer can be handed on or freed.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+// Asks the system to back the whole 2 MiB pages inside [begin, begin + size) with huge pages
+// when they are first touched: one fault then maps 2 MiB instead of 4 KiB, and filling tens of
+// megabytes of fresh memory costs a few milliseconds instead of hundreds. Only a hint about
+// the memory's pages: where the system has no huge pages, nothing changes.
+void preferHugePages(void *begin, std::size_t size);
+
+// A block of memory of its own mapping, with huge pages asked for: given back to the system
+// whole when freed, so that its huge pages never come to serve the heap's small allocations
+// afterwards (which would keep megabytes resident for a few bytes). Throws std::bad_alloc.
+void *allocateHugePageBlock(std::size_t size);
+void freeHugePageBlock(void *block, std::size_t size) noexcept;
 
 class PageWarmer
 {

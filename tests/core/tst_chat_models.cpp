@@ -1,12 +1,14 @@
 // Records of chats and messages: defaults, what fails a message and the chat holding it,
 // nested posts and replies, the senders shared between messages, the derived flags,
 // copyWith, and the messages knowing whether they are in the order of their ids.
+#include "core/list_reading.h"
 #include "core/models/chat_models.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <set>
 
 namespace tst_chat_models {
 
@@ -96,6 +98,60 @@ QList<QPair<qint64, QString>> contents(const ChatMessages &messages)
     return out;
 }
 
+// A chat list of n chats whose messages come from two people of companies with nested
+// records, each chat about a load; the elements at `bad` are not chats.
+std::string chatList(int n, const std::set<int> &bad = {})
+{
+    namespace json = boost::json;
+    const json::object company{{"id", 20},
+                               {"company_name", "Donau Freight"},
+                               {"documents", json::array{json::object{{"id", 1}}}}};
+    json::array chats;
+    for (int i = 0; i < n; ++i) {
+        if (bad.count(i)) {
+            chats.push_back(i % 2 ? json::value("not a chat")
+                                  : json::value(json::object{{"id", "not a number"}}));
+            continue;
+        }
+        json::array messages;
+        for (int m = 0; m < 4; ++m) {
+            const int person = m % 2 ? 1 : 7;
+            messages.push_back(
+                json::object{{"id", i * 10 + m},
+                             {"body", "message " + std::to_string(m)},
+                             {"sender", json::object{{"id", person},
+                                                     {"name", "Person " + std::to_string(person)},
+                                                     {"company", company}}}});
+        }
+        chats.push_back(json::object{{"id", 1000 + i},
+                                     {"load", json::object{{"id", i}, {"company", company}}},
+                                     {"messages", std::move(messages)}});
+    }
+    return json::serialize(json::object{{"data", std::move(chats)}});
+}
+
+// Counts what is taken from it.
+class CountingResource final : public boost::json::memory_resource
+{
+public:
+    std::size_t allocations = 0;
+
+private:
+    void *do_allocate(std::size_t n, std::size_t align) override
+    {
+        ++allocations;
+        return ::operator new(n, std::align_val_t(align));
+    }
+    void do_deallocate(void *p, std::size_t, std::size_t align) override
+    {
+        ::operator delete(p, std::align_val_t(align));
+    }
+    bool do_is_equal(const memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
 } // namespace
 
 class TestChatModels : public QObject
@@ -116,6 +172,8 @@ private Q_SLOTS:
     void messagesKnowTheirOrder();
     void copiesKeepWhatTheySaw_data();
     void copiesKeepWhatTheySaw();
+    void readingLeavesTheAnswerAlone();
+    void longListsReadInPartsAsInOne();
 };
 
 void TestChatModels::emptyChatHasDefaults()
@@ -516,6 +574,44 @@ void TestChatModels::copiesKeepWhatTheySaw()
         }
     }
     QVERIFY(!a.knownToStartWith(ChatMessages{withId(1)}));
+}
+
+// The memory of a parsed answer is the parse arena of the thread that parsed it, and the
+// threads that read a long list read it at once: reading takes nothing from it (comparing a
+// sender with the one read before once copied the sender's nested records into it).
+void TestChatModels::readingLeavesTheAnswerAlone()
+{
+    CountingResource counting;
+    const boost::json::value reply =
+        boost::json::parse(chatList(3), boost::json::storage_ptr(&counting));
+    const std::size_t parsed = counting.allocations;
+    const ParsedList<ChatRoom> chats =
+        parseListTolerantly<ChatRoom>(reply.as_object(), QStringLiteral("chats"));
+    QCOMPARE(chats.items.size(), 3);
+    QVERIFY(chats.items.at(2).messages.at(0).sender.isSharedWith(
+        chats.items.at(0).messages.at(0).sender));
+    QCOMPARE(counting.allocations, parsed);
+}
+
+// A long list is read on several threads: the same records in the same order, with the lines
+// of the elements that could not be read in their order.
+void TestChatModels::longListsReadInPartsAsInOne()
+{
+    const std::set<int> bad{0, 301, 302, 599};
+    const Json::Object reply = object(chatList(600, bad));
+    const ParsedList<ChatRoom> one = parseListTolerantly<ChatRoom>(reply, QStringLiteral("chats"));
+    const ParsedList<ChatRoom> parts =
+        parseListTolerantlyInParts<ChatRoom>(reply, QStringLiteral("chats"));
+    QCOMPARE(parts.items.size(), 600 - qsizetype(bad.size()));
+    QCOMPARE(parts.problems, one.problems);
+    QCOMPARE(parts.problems.size(), qsizetype(bad.size()));
+    for (qsizetype i = 0; i < parts.items.size(); ++i) {
+        const ChatRoom &chat = parts.items.at(i);
+        QCOMPARE(chat.id, one.items.at(i).id);
+        QCOMPARE(chat.messages.size(), 4);
+        QCOMPARE(chat.messages.at(3).sender->name, QStringLiteral("Person 1"));
+        QCOMPARE(chat.load->company().companyName, QStringLiteral("Donau Freight"));
+    }
 }
 
 VARNEL_TEST_MAIN(TestChatModels)

@@ -5,6 +5,7 @@
 #include "core/page_warmer.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void touchesWholePagesAboveTheClaim();
     void stoppedWarmerTouchesNothing();
     void fillerBehindARunningWarmerKeepsItsBytes();
+    void largeBuffersAreBackedByHugePages();
 };
 
 namespace {
@@ -137,6 +139,56 @@ void TestPageWarmer::fillerBehindARunningWarmerKeepsItsBytes()
                 QFAIL(
                     qPrintable(QStringLiteral("round %1: byte %2 overwritten").arg(round).arg(i)));
             }
+        }
+    }
+}
+
+// A buffer given the hint and then filled is mapped in 2 MiB pages where the system offers
+// them only on request (as this machine does); elsewhere there is nothing to see.
+void TestPageWarmer::largeBuffersAreBackedByHugePages()
+{
+    QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!mode.open(QIODevice::ReadOnly) || !mode.readAll().contains("[madvise]")) {
+        QSKIP("Huge pages are not offered on request here.");
+    }
+    const auto hugeKilobytes = [](const char *begin, std::size_t size) {
+        // The sizes in the lines of the mappings that hold the buffer.
+        QFile maps(QStringLiteral("/proc/self/smaps"));
+        if (!maps.open(QIODevice::ReadOnly)) {
+            return qint64(-1);
+        }
+        const auto first = reinterpret_cast<quintptr>(begin);
+        const quintptr last = first + size;
+        bool inside = false;
+        qint64 total = 0;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            // A mapping's line starts "begin-end perms ..."; its fields' lines "Name: ...".
+            const qsizetype dash = line.indexOf('-');
+            const qsizetype space = line.indexOf(' ');
+            const qsizetype colon = line.indexOf(':');
+            if (dash > 0 && space > dash && (colon < 0 || colon > space)) {
+                bool ok = false;
+                const quintptr from = line.left(dash).toULongLong(&ok, 16);
+                const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok, 16);
+                inside = from < last && to > first;
+            } else if (inside && line.startsWith("AnonHugePages:")) {
+                total += line.mid(14).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return total;
+    };
+    constexpr std::size_t kSize = std::size_t(16) << 20;
+    for (const bool hinted : {false, true}) {
+        std::unique_ptr<char[]> buffer(new char[kSize]);
+        if (hinted) {
+            preferHugePages(buffer.get(), kSize);
+        }
+        std::fill(buffer.get(), buffer.get() + kSize, 'x');
+        const qint64 huge = hugeKilobytes(buffer.get(), kSize);
+        if (hinted) {
+            QVERIFY2(huge >= 2048, qPrintable(QString::number(huge)));
+        } else {
+            QCOMPARE(huge, 0);
         }
     }
 }

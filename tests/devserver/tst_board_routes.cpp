@@ -2,6 +2,7 @@
 // profile and uploads, sessions, reports and the realtime events they publish, through the
 // app's REST client.
 #include "core/api_client.h"
+#include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "platform/secure_store.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void documentsAndPictures();
     void sessions();
     void unblockAndReports();
+    void boardListsShowEachPostWithItsCompany_data();
+    void boardListsShowEachPostWithItsCompany();
 
 private:
     std::unique_ptr<DevServer> server;
@@ -718,6 +721,62 @@ void TestBoardRoutes::unblockAndReports()
         object(R"({"reported_user_id":2,"chat_room_id":401,"reason":"fraud","details":"x"})")));
     QCOMPARE(text(report.at("data").as_object().at("status")), QStringLiteral("pending"));
     QCOMPARE(server->collection("reports").size(), std::size_t(1));
+}
+
+void TestBoardRoutes::boardListsShowEachPostWithItsCompany_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::newRow("loads") << QStringLiteral("loads")
+                           << QStringList{QStringLiteral("open"), QStringLiteral("reserved")};
+    QTest::newRow("vehicles") << QStringLiteral("vehicles")
+                              << QStringList{QStringLiteral("available"),
+                                             QStringLiteral("reserved")};
+}
+
+// The board lists are written as text, post by post: byte for byte each post as withCompany
+// shows it, whatever keys the post has and in whatever order.
+void TestBoardRoutes::boardListsShowEachPostWithItsCompany()
+{
+    QFETCH(QString, collection);
+    QFETCH(QStringList, statuses);
+    const std::string key = collection.toStdString();
+    json::array &posts = server->collection(key);
+    const json::object model = posts.front().as_object();
+    const std::string status = statuses.first().toStdString();
+    // Its company unknown, none at all, a company of its own already, the company's key
+    // first, decimals and text that needs escaping.
+    json::object unknown = model;
+    unknown["id"] = 9001;
+    unknown["company_id"] = 777;
+    json::object none = model;
+    none["id"] = 9002;
+    none.erase("company_id");
+    json::object own{{"company_id", 20}, {"id", 9003}, {"company", "kept"}, {"status", status}};
+    json::object odd = model;
+    odd["id"] = 9004;
+    odd["weight"] = 12.0;
+    odd["notes"] = "\"fragile\"\t\u00fc \u2192";
+    for (json::object *post : {&unknown, &none, &own, &odd}) {
+        (*post)["status"] = status;
+        posts.push_back(*post);
+    }
+
+    User luca(*server, 5);
+    const QByteArray body = await(luca.api.getBytes("/" + collection));
+    std::string expected = R"({"data":[)";
+    bool first = true;
+    const std::string shown[] = {statuses.at(0).toStdString(), statuses.at(1).toStdString()};
+    for (const json::value &post : server->collection(key)) {
+        if (DevData::onBoard(post.as_object(), {shown[0], shown[1]})) {
+            expected += (first ? "" : ",") +
+                        json::serialize(DevData::withCompany(*server, post.as_object()));
+            first = false;
+        }
+    }
+    expected += "]}";
+    QVERIFY(body.contains("9004"));
+    QCOMPARE(body, QByteArray::fromStdString(expected));
 }
 
 VARNEL_TEST_MAIN(TestBoardRoutes)

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void blocking();
     void searchMatchesWhatPeopleRead_data();
     void searchMatchesWhatPeopleRead();
+    void theListShowsEachChatAsTheChatItself_data();
+    void theListShowsEachChatAsTheChatItself();
 
 private:
     Answer call(const QByteArray &verb, const QString &path, qint64 userId,
@@ -535,6 +537,74 @@ void TestChatRoutes::searchMatchesWhatPeopleRead()
     QFETCH(QString, query);
     QFETCH(QList<qint64>, listed);
     QCOMPARE(listedChats(kArben, "?" + query), listed);
+}
+
+void TestChatRoutes::theListShowsEachChatAsTheChatItself_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("the list") << QString();
+    QTest::newRow("archived") << QStringLiteral("?archived=1");
+    QTest::newRow("searched") << QStringLiteral("?search=curtainsider");
+    QTest::newRow("a message found") << QStringLiteral("?search=shared");
+}
+
+// The list is written as text, part by part: byte for byte each chat as chatOut shows it,
+// whatever its messages hold.
+void TestChatRoutes::theListShowsEachChatAsTheChatItself()
+{
+    QFETCH(QString, query);
+    json::array &messages = server->collection("messages");
+    json::array &rooms = server->collection("chat_rooms");
+    const auto message = [&](qint64 id) -> json::object & {
+        return *server->findById("messages", id);
+    };
+    const qint64 room = messages.front().at("chat_room_id").as_int64();
+    // Replies three and more deep, reactions, a message deleted for everyone with its
+    // attachment, senders unknown or missing, and keys in an order of their own.
+    qint64 id = server->nextId("messages");
+    qint64 previous = messages.front().at("id").as_int64();
+    for (int depth = 0; depth < 5; ++depth, ++id) {
+        messages.push_back(
+            json::object{{"reply_to_message_id", previous},
+                         {"id", id},
+                         {"chat_room_id", room},
+                         {"sender_id", depth % 2 ? kArben : kMiriam},
+                         {"body", "reply \"quoted\" \u00e9 \n" + std::to_string(depth)},
+                         {"reactions", json::array{json::object{{"emoji", "👍"}}}},
+                         {"created_at", "2027-01-04T10:00:0" + std::to_string(depth) + "Z"},
+                         {"message_type", "text"}});
+        previous = id;
+    }
+    messages.push_back(json::object{{"id", id++},
+                                    {"chat_room_id", room},
+                                    {"sender_id", 999},
+                                    {"weight", 12.0},
+                                    {"body", "the shared file"},
+                                    {"created_at", "2027-01-05T08:00:00Z"}});
+    messages.push_back(json::object{{"id", id++}, {"chat_room_id", room}, {"body", "no sender"}});
+    json::object &deleted = message(previous);
+    deleted["is_deleted_for_everyone"] = true;
+    deleted["attachment_name"] = "plan.pdf";
+    deleted["deleted_for"] = json::array{kLuca};
+    // One chat muted and archived for Arben.
+    json::object &last = rooms.back().as_object();
+    last["archived_by"] = json::array{kArben};
+    last["muted_by"] = json::array{kArben};
+
+    const Answer answer = call("GET", "/chats" + query, kArben);
+    QCOMPARE(answer.status, 200);
+    const json::object reply = answer.json();
+    const json::array &listed = reply.at("data").as_array();
+    QVERIFY(!listed.empty());
+    std::string expected = R"({"data":[)";
+    for (const json::value &chat : listed) {
+        const json::object *stored = server->findById("chat_rooms", chat.at("id").as_int64());
+        QVERIFY(stored);
+        expected += (expected.back() == '[' ? "" : ",") +
+                    json::serialize(*DevData::chatOut(*server, *stored, kArben));
+    }
+    expected += "]}";
+    QCOMPARE(answer.body, QByteArray::fromStdString(expected));
 }
 
 VARNEL_TEST_MAIN(TestChatRoutes)

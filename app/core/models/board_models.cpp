@@ -23,7 +23,7 @@ bool sameObject(const Object &a, const Object &b)
         const auto key = entry.key();
         const auto otherKey = other->key();
         if (key.size() != otherKey.size() || !sameBytes(key.data(), otherKey.data(), key.size()) ||
-            entry.value() != other->value()) {
+            !Json::equal(entry.value(), other->value())) {
             return false;
         }
         ++other;

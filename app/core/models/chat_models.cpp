@@ -45,7 +45,7 @@ public:
         }
         const Object &json = v->get_object();
         const auto it = _entries.find(id->get_int64());
-        if (it != _entries.end() && it->second.json == json) {
+        if (it != _entries.end() && Json::equal(it->second.json, json)) {
             if (std::shared_ptr<const UserProfile> held = it->second.profile.lock()) {
                 return SharedRecord<UserProfile>(std::move(held));
             }
