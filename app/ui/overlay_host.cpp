@@ -444,6 +444,18 @@ void OverlayHost::_keepFocusInside(QWidget *now)
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window && event->type() == QEvent::Resize) {
+        // A resize may switch the window's content to another layout, which raises that
+        // content over everything: the open entries stay on top once it is done.
+        if (!_entries.isEmpty() || _snack) {
+            QTimer::singleShot(0, this, [this] {
+                if (!_entries.isEmpty()) {
+                    raise();
+                }
+                if (_snack) {
+                    _snack->raise();
+                }
+            });
+        }
         setGeometry(_window->rect());
         for (OverlayEntry *entry : std::as_const(_entries)) {
             if (entry->_layer) {

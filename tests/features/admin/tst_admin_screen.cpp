@@ -88,6 +88,7 @@ private Q_SLOTS:
     void overviewNeedsBothReplies();
 
     void screenshots();
+    void screenshotsUsersAfterReload();
 
 private:
     AdminScreen *open(int width = 1500, qint64 staffId = 3);
@@ -904,6 +905,29 @@ void TestAdminScreen::screenshots()
                            "rejected"));
     pump();
     VARNEL_SCREENSHOT(*screen, "admin_company_verify_dialog.png");
+}
+
+// The Users tab after a ban has reloaded the console: still searched and scrolled, the
+// banned row marked in place.
+void TestAdminScreen::screenshotsUsersAfterReload()
+{
+    open();
+    auto *users = tab<AdminListTab>(AdminScreen::usersTab);
+    users->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(users->searchField()->lineEdit(), "member100");
+    QTRY_LOOP_IMPL_PUBLIC(users->shownCount() < 200, 3000);
+    const QList<Json::Object> shown = users->shownRows();
+    QVERIFY(shown.size() > 12);
+    const qint64 target = UserProfile::fromJson(shown.at(12)).id;
+    QVERIFY(chooseMenu(cardOf(users, "userId", target), "ban"));
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
+    topEntry()->content()->findChild<TextField *>("admin-reason-text")->setText("Fake offers");
+    QVERIFY(pressButton("Ban"));
+    QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
+    QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
+    OverlayHost::of(screen.get())->clearSnackBars();
+    pump();
+    VARNEL_SCREENSHOT(*screen, QStringLiteral("admin_users_after_ban_reload.png"));
 }
 
 VARNEL_TEST_MAIN(TestAdminScreen)
