@@ -128,6 +128,9 @@ QString AdminLoadablePage::emptyText() const
 void AdminLoadablePage::_show(State state)
 {
     _state = state;
+    if (state != State::loading) {
+        _answered = _latest;
+    }
     const bool button = _style == ErrorStyle::retryButton;
     _errorLabel->setVisible(!button);
     _errorLabel->setColor(_style == ErrorStyle::textAndRetry ? QColor::fromRgba(Admin::kRed)

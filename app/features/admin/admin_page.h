@@ -61,7 +61,8 @@ public:
     // Rows or the empty text are shown (not the spinner or an error).
     bool showsResult() const { return _state == State::content || _state == State::empty; }
     bool isLatest(quint64 ticket) const { return ticket == _latest; }
-    bool isLoading() const { return _state == State::loading; }
+    // A load is running: the spinner shows, or a quiet load has not been answered yet.
+    bool isLoading() const { return _state == State::loading || _answered != _latest; }
 
     void showLoading();
     void showError(const QString &text);
@@ -92,6 +93,8 @@ private:
     ErrorStyle _style = ErrorStyle::retryButton;
     QString _error;
     quint64 _latest = 0;
+    // The ticket the shown result or error belongs to.
+    quint64 _answered = 0;
 };
 
 class AdminGridLayout : public QLayout

@@ -445,7 +445,13 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QVERIFY(pressButton("Save"));
     QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/companies/" + id + "/verify").size(), 1);
     QTRY_COMPARE(int(fx->server.requestsTo("GET", "/api/admin/companies").size()), loads + 1);
-    QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading() && !screen->isLoading(), 5000);
+    // The reload keeps the rows on screen until its answer replaces them: wait for the new level.
+    const auto shownLevel = [&] {
+        QWidget *row = companies->list()->rowWidget(companies->list()->indexOfId(id));
+        auto *chips = row ? row->findChild<AdminChipRow *>() : nullptr;
+        return chips ? chips->labels().join(' ') : QString();
+    };
+    QTRY_VERIFY2(shownLevel().contains(Admin::humanize(level)), qPrintable(shownLevel()));
     pump();
 
     QCOMPARE(screen->tabPage(AdminScreen::companiesTab), companies);

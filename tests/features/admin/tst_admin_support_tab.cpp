@@ -655,13 +655,15 @@ void TestAdminSupportTab::feedbackReview()
         return;
     }
     QTRY_COMPARE(fx->server.requestsTo("GET", kFeedback).size(), 2);
-    QTRY_VERIFY(!tab->page()->isLoading());
-    QCOMPARE(FeedbackEntry::fromJson(*std::find_if(tab->rows().begin(), tab->rows().end(),
-                                                   [](const Json::Object &r) {
-                                                       return Admin::textOf(r, "id") == "24";
-                                                   }))
-                 .status,
-             status);
+    // The reload keeps the rows on screen until its answer replaces them, so wait for the row.
+    const auto shownStatus = [tab] {
+        const auto row = std::find_if(tab->rows().begin(), tab->rows().end(),
+                                      [](const Json::Object &r) {
+                                          return Admin::textOf(r, "id") == "24";
+                                      });
+        return row == tab->rows().end() ? QString() : FeedbackEntry::fromJson(*row).status;
+    };
+    QTRY_COMPARE(shownStatus(), status);
 }
 
 void TestAdminSupportTab::feedbackCardUnfolds()
