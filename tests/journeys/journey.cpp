@@ -415,13 +415,20 @@ void App::click(const Control &control)
     if (!target) {
         target = top;
     }
-    if (target != control.widget && !control.widget->isAncestorOf(target)) {
+    // A control that lets the mouse through (a field its frame handles) is pressed through
+    // that frame; anything else on top of it covers it.
+    if (target != control.widget && !control.widget->isAncestorOf(target) &&
+        !target->isAncestorOf(control.widget)) {
         fail(QStringLiteral("\"%1\" is covered by %2 \"%3\"")
                  .arg(control.name, QString::fromLatin1(target->metaObject()->className()),
                       target->objectName()));
     }
     if (!control.widget->isEnabled()) {
         fail(QStringLiteral("\"%1\" is disabled").arg(control.name));
+    }
+    // Offscreen windows do not take the activation a click gives on a desktop.
+    if (QApplication::activeWindow() != top && !(top->windowFlags() & Qt::Popup)) {
+        QApplication::setActiveWindow(top);
     }
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(centre));
     TestSupport::pump();
@@ -433,7 +440,10 @@ void App::type(const QString &fieldName, const QString &text, bool replace)
     click(field);
     QWidget *editor = QApplication::focusWidget();
     if (!editor || !isFocusable(editor)) {
-        // Some fields take the focus in their editor only on the next turn.
+        // The window lost its activation (a popup closed): a desktop gives it back.
+        if (field.widget && !QApplication::activeWindow()) {
+            QApplication::setActiveWindow(field.widget->window());
+        }
         QWidget *candidate = field.editor();
         if (candidate) {
             candidate->setFocus(Qt::MouseFocusReason);
@@ -441,9 +451,15 @@ void App::type(const QString &fieldName, const QString &text, bool replace)
         editor = QApplication::focusWidget();
     }
     if (!editor || !isFocusable(editor)) {
-        fail(QStringLiteral("typing into \"%1\": no text field has the keyboard focus (%2)")
-                 .arg(fieldName, editor ? QString::fromLatin1(editor->metaObject()->className())
-                                        : QStringLiteral("nothing")));
+        fail(QStringLiteral("typing into \"%1\": no text field has the keyboard focus (%2; "
+                            "the field's editor: %3, %4)")
+                 .arg(fieldName,
+                      editor ? QString::fromLatin1(editor->metaObject()->className())
+                             : QStringLiteral("nothing"),
+                      field.editor() ? QString::fromLatin1(field.editor()->metaObject()->className())
+                                     : QStringLiteral("none"),
+                      field.editor() && field.editor()->isEnabled() ? QStringLiteral("enabled")
+                                                                    : QStringLiteral("disabled")));
     }
     if (replace) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
