@@ -190,9 +190,13 @@ void AppShell::_buildRail()
     connect(add(railKey(ShellSection::notifications), "notifications"), &Control::clicked, this,
             select(ShellSection::notifications));
     _rail->addDivider();
-    connect(add(kPostLoadKey, "add_box"), &Control::clicked, this, &AppShell::_showPostLoadDialog);
-    connect(add(kPostVehicleKey, "local_shipping"), &Control::clicked, this,
-            &AppShell::_showPostVehicleDialog);
+    // The two post buttons open a dialog over the page rather than a page of their own.
+    NavigationRailButton *postLoad = add(kPostLoadKey, "add_box");
+    NavigationRailButton *postVehicle = add(kPostVehicleKey, "local_shipping");
+    postLoad->setShowsPage(false);
+    postVehicle->setShowsPage(false);
+    connect(postLoad, &Control::clicked, this, &AppShell::_showPostLoadDialog);
+    connect(postVehicle, &Control::clicked, this, &AppShell::_showPostVehicleDialog);
     connect(add(railKey(ShellSection::myPosts), "checklist"), &Control::clicked, this,
             select(ShellSection::myPosts));
     _rail->addDivider();

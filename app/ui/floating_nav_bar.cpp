@@ -4,6 +4,7 @@
 #include "ui/backdrop_blur.h"
 #include "ui/badge.h"
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
 #include <QEvent>
@@ -67,6 +68,7 @@ void FloatingNavItem::setSelected(bool selected)
         return;
     }
     _selected = selected;
+    KitAccessibility::selectionChanged(this);
     const double target = selected ? 1 : 0;
     if (isVisible()) {
         _pill->animateTo(target);

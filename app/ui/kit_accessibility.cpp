@@ -1,12 +1,15 @@
 #include "ui/kit_accessibility.h"
 
+#include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
+#include "ui/navigation_rail.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/segmented_button.h"
@@ -95,8 +98,9 @@ public:
     }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
     }
 
     QStringList actionNames() const override
@@ -286,12 +290,69 @@ QString tileTitleOf(const QWidget *w)
     return {};
 }
 
+// An entry of the rail or the floating bar: a page tab that is selected while its page shows,
+// or a plain button for an entry that only acts.
+KitWidgetAccessible *navigationEntry(Control *entry, std::function<bool()> showsPage,
+                                     std::function<bool()> selected, Badge *(*badgeOf)(Control *))
+{
+    auto *a = new KitWidgetAccessible(entry, QAccessible::PageTab);
+    a->dynamicRole = [showsPage] {
+        return showsPage() ? QAccessible::PageTab : QAccessible::Button;
+    };
+    a->addState = [showsPage, selected](QAccessible::State &s) {
+        if (showsPage()) {
+            s.selectable = true;
+            s.selected = selected();
+            s.checkable = true;
+            s.checked = s.selected;
+        }
+    };
+    // The count on the entry's badge (unread chats, alerts).
+    a->value = [entry, badgeOf] {
+        Badge *badge = badgeOf(entry);
+        return badge && !badge->isHidden() ? badge->text() : QString();
+    };
+    a->defaultAction = QAccessibleActionInterface::pressAction();
+    a->press = [entry] { entry->click(); };
+    return a;
+}
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     return KitAccessibility::create(className, object);
 }
 
 } // namespace
+
+void KitAccessibility::selectionChanged(QWidget *entry)
+{
+    QAccessible::State changed;
+    changed.selected = true;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(entry, changed);
+    raise(event);
+}
+
+namespace {
+std::function<void(QAccessibleEvent *)> &observer()
+{
+    static std::function<void(QAccessibleEvent *)> instance;
+    return instance;
+}
+} // namespace
+
+void KitAccessibility::raise(QAccessibleEvent &event)
+{
+    if (observer()) {
+        observer()(&event);
+    }
+    QAccessible::updateAccessibility(&event);
+}
+
+void KitAccessibility::setObserver(std::function<void(QAccessibleEvent *)> observer)
+{
+    ::observer() = std::move(observer);
+}
 
 void KitAccessibility::install()
 {
@@ -349,9 +410,10 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
     }
     if (auto *chip = qobject_cast<Chip *>(widget)) {
         const Chip::Kind kind = chip->kind();
-        auto *a = new KitWidgetAccessible(chip, kind == Chip::Kind::filter   ? QAccessible::CheckBox
-                                                : kind == Chip::Kind::choice ? QAccessible::RadioButton
-                                                                             : QAccessible::Button);
+        auto *a =
+            new KitWidgetAccessible(chip, kind == Chip::Kind::filter   ? QAccessible::CheckBox
+                                          : kind == Chip::Kind::choice ? QAccessible::RadioButton
+                                                                       : QAccessible::Button);
         a->name = [chip] { return chip->label(); };
         a->addState = [chip, kind](QAccessible::State &s) {
             s.checkable = kind == Chip::Kind::filter || kind == Chip::Kind::choice;
@@ -493,10 +555,27 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
         a->addState = [](QAccessible::State &s) { s.modal = true; };
         return a;
     }
+    if (auto *b = qobject_cast<NavigationRailButton *>(widget)) {
+        return navigationEntry(
+            b, [b] { return b->showsPage(); }, [b] { return b->isSelected(); },
+            [](Control *c) { return static_cast<NavigationRailButton *>(c)->badge(); });
+    }
+    if (auto *item = qobject_cast<FloatingNavItem *>(widget)) {
+        return navigationEntry(
+            item, [] { return true; }, [item] { return item->isSelected(); },
+            [](Control *c) { return static_cast<FloatingNavItem *>(c)->badge(); });
+    }
     if (auto *slider = qobject_cast<Slider *>(widget)) {
         auto *a = new KitSliderAccessible(slider);
         a->name = [slider] { return tileTitleOf(slider); };
         a->value = [slider] { return QString::number(slider->value()); };
+        return a;
+    }
+    if (auto *control = qobject_cast<Control *>(widget)) {
+        // Any other pressable kit widget: a button named by its accessible name or tooltip.
+        auto *a = new KitWidgetAccessible(control, QAccessible::Button);
+        a->name = [control] { return control->toolTip(); };
+        a->press = [control] { control->click(); };
         return a;
     }
     return nullptr;

@@ -5,13 +5,25 @@
 // composite controls (segments, radio options, tabs, menu rows, a snack bar's action)
 // interfaces of their own. Installed once by Kit::initialise().
 
+#include <functional>
+
+class QAccessibleEvent;
 class QAccessibleInterface;
 class QObject;
 class QString;
+class QWidget;
 
 class KitAccessibility
 {
 public:
     static void install();
     static QAccessibleInterface *create(const QString &className, QObject *object);
+    // Tells assistive technologies that a navigation entry became (or stopped being) the
+    // selected one.
+    static void selectionChanged(QWidget *entry);
+    // Tells assistive technologies about an event of the kit. Every event the kit raises goes
+    // through here, and the observer (tests) sees it even while no assistive technology is
+    // listening, when QAccessible itself drops events.
+    static void raise(QAccessibleEvent &event);
+    static void setObserver(std::function<void(QAccessibleEvent *)> observer);
 };

@@ -2,6 +2,7 @@
 
 #include "ui/badge.h"
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
 #include <QPainter>
@@ -40,6 +41,7 @@ void NavigationRailButton::setSelected(bool selected)
     if (selected != _selected) {
         _selected = selected;
         update();
+        KitAccessibility::selectionChanged(this);
     }
 }
 

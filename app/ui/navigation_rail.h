@@ -34,6 +34,10 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
+    // Whether the button shows a page (and so can be the selected one) or only acts, as a
+    // button that opens a dialog does. True unless set.
+    void setShowsPage(bool showsPage) { _showsPage = showsPage; }
+    bool showsPage() const { return _showsPage; }
     QString icon() const { return _icon; }
     QString label() const { return toolTip(); }
     // The tooltip, and the name a screen reader says.
@@ -55,6 +59,7 @@ protected:
 private:
     QString _icon;
     bool _selected = false;
+    bool _showsPage = true;
     Badge *_badge = nullptr;
 };
 

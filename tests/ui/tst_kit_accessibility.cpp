@@ -8,9 +8,12 @@
 #include "ui/date_picker_dialog.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
 #include "ui/list_tile.h"
+#include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
@@ -161,6 +164,8 @@ private slots:
     void childrenOfCompositeControls_data();
     void childrenOfCompositeControls();
     void menuRowsAreItsChildren();
+    void navigationEntries_data();
+    void navigationEntries();
     void tabOrderAndKeysThroughAForm();
     void snackBarActionByKeyboard();
     void pickersTakeArrows();
@@ -398,6 +403,93 @@ void TstKitAccessibility::menuRowsAreItsChildren()
     actions(iface->child(30))->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.first().first().toString(), QStringLiteral("item29"));
+}
+
+void TstKitAccessibility::navigationEntries_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("showsPage");
+    QTest::newRow("rail page") << "rail" << true;
+    QTest::newRow("rail button that opens a dialog") << "rail" << false;
+    QTest::newRow("floating bar") << "bar" << true;
+}
+
+// The entries of the rail and the bar are named by their labels; a page entry is a tab that
+// says whether its page is the one shown, and a screen reader can press any entry.
+void TstKitAccessibility::navigationEntries()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, showsPage);
+    Control *board = nullptr;
+    Control *chats = nullptr;
+    std::function<void(Control *, bool)> select;
+    std::function<void(Control *, int)> badge;
+    if (where == QLatin1String("rail")) {
+        auto *rail = new NavigationRail(72, _window.get());
+        rail->setGeometry(0, 0, 72, 400);
+        auto *a = rail->addButton(QStringLiteral("rail-board"), QStringLiteral("list"),
+                                  QStringLiteral("Bursa"));
+        auto *b = rail->addButton(QStringLiteral("rail-chats"), QStringLiteral("chat_bubble"),
+                                  QStringLiteral("Bisedat"));
+        a->setShowsPage(showsPage);
+        b->setShowsPage(showsPage);
+        board = a;
+        chats = b;
+        select = [](Control *c, bool on) {
+            static_cast<NavigationRailButton *>(c)->setSelected(on);
+        };
+        badge = [](Control *c, int n) { static_cast<NavigationRailButton *>(c)->setBadgeCount(n); };
+        rail->show();
+    } else {
+        auto *bar = new FloatingNavBar(_window.get());
+        bar->setGeometry(0, 300, 400, FloatingNavBar::kHeight);
+        board = bar->addItem(QStringLiteral("mobile-nav-exchange"), QStringLiteral("list"),
+                             QStringLiteral("Bursa"));
+        chats = bar->addItem(QStringLiteral("mobile-nav-chats"), QStringLiteral("chat_bubble"),
+                             QStringLiteral("Bisedat"));
+        select = [](Control *c, bool on) { static_cast<FloatingNavItem *>(c)->setSelected(on); };
+        badge = [](Control *c, int n) { static_cast<FloatingNavItem *>(c)->setBadgeCount(n); };
+        bar->show();
+    }
+    select(board, true);
+    badge(chats, 3);
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *first = QAccessible::queryAccessibleInterface(board);
+    QAccessibleInterface *second = QAccessible::queryAccessibleInterface(chats);
+    QVERIFY(first && second);
+    const int role = int(showsPage ? QAccessible::PageTab : QAccessible::Button);
+    QCOMPARE(int(first->role()), role);
+    QCOMPARE(int(second->role()), role);
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Bursa"));
+    QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Bisedat"));
+    QCOMPARE(second->text(QAccessible::Value), QStringLiteral("3"));
+    QCOMPARE(bool(first->state().selected), showsPage);
+    QCOMPARE(bool(first->state().checked), showsPage);
+    QVERIFY(!second->state().selected);
+    QVERIFY(!second->state().invisible);
+    QVERIFY(first->state().focusable);
+
+    QAccessibleActionInterface *press = actions(second);
+    QVERIFY(press);
+    QCOMPARE(press->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    QSignalSpy clicked(chats, &Control::clicked);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.count(), 1);
+
+    // Moving the selection is announced to assistive technologies.
+    QList<QObject *> changedEntries;
+    KitAccessibility::setObserver([&changedEntries](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected) {
+            changedEntries.append(event->object());
+        }
+    });
+    select(board, false);
+    select(chats, true);
+    KitAccessibility::setObserver({});
+    QCOMPARE(changedEntries, (QList<QObject *>{board, chats}));
+    QCOMPARE(bool(second->state().selected), showsPage);
 }
 
 void TstKitAccessibility::tabOrderAndKeysThroughAForm()
