@@ -23,7 +23,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -86,6 +90,8 @@ void walk(QAccessibleInterface *iface, const QRect &screen, QList<Control> &out,
     if (depth > 0 && !name.isEmpty()) {
         Control c;
         c.name = name;
+        c.value = iface->text(QAccessible::Value);
+        c.description = iface->text(QAccessible::Description);
         c.role = iface->role();
         c.screenRect = rect.intersected(screen);
         c.isPart = iface->object() == nullptr;
@@ -183,6 +189,58 @@ QWidget *Control::editor() const
         }
     }
     return widget;
+}
+
+RestUser::RestUser(DevServer &server, const QString &phone)
+    : _server(server), _nam(std::make_unique<QNetworkAccessManager>())
+{
+    const QString device = QStringLiteral("phone-of-") + phone;
+    QJsonObject request{{"phone", phone}, {"device_id", device}};
+    const QJsonObject code =
+        QJsonDocument::fromJson(call("POST", "/auth/otp/request", QJsonDocument(request).toJson()))
+            .object();
+    QJsonObject verify{{"challenge_id", code.value("challenge_id")},
+                       {"code", code.value("debug_code")},
+                       {"device_id", device}};
+    const QJsonObject signedIn =
+        QJsonDocument::fromJson(call("POST", "/auth/otp/verify", QJsonDocument(verify).toJson()))
+            .object();
+    _token = signedIn.value("token").toString();
+    _id = signedIn.value("user").toObject().value("id").toInteger();
+    if (_token.isEmpty() || _id == 0) {
+        throw StepFailed("the other user could not sign in with " + phone.toStdString());
+    }
+}
+
+RestUser::~RestUser() = default;
+
+QByteArray RestUser::call(const QByteArray &verb, const QString &path, const QByteArray &json)
+{
+    QNetworkRequest request{QUrl(_server.baseUrl() + path)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    if (!_token.isEmpty()) {
+        request.setRawHeader("Authorization", "Bearer " + _token.toUtf8());
+    }
+    QNetworkReply *reply = _nam->sendCustomRequest(request, verb, json);
+    QTRY_LOOP_IMPL_PUBLIC(reply->isFinished(), 10000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (status < 200 || status > 299) {
+        throw StepFailed(QStringLiteral("%1 %2 answered %3: %4")
+                             .arg(QString::fromLatin1(verb), path)
+                             .arg(status)
+                             .arg(QString::fromUtf8(body.left(300)))
+                             .toStdString());
+    }
+    return body;
+}
+
+void RestUser::sendMessage(qint64 chatId, const QString &text)
+{
+    call("POST", QStringLiteral("/chats/%1/messages").arg(chatId),
+         QJsonDocument(QJsonObject{{"body", text}, {"message_type", "text"}}).toJson());
 }
 
 int DesktopHost::count(const QString &method) const
@@ -528,6 +586,12 @@ void App::step(const QString &what)
 
 void App::fail(const QString &why) const
 {
+    // What the screen showed when the step failed, beside the steps' pictures.
+    if (_root) {
+        const QString folder = QStringLiteral("journeys/") + _journey;
+        QDir().mkpath(TestSupport::screenshotDir() + QLatin1Char('/') + folder);
+        TestSupport::saveScreenshot(*_root, folder + QStringLiteral("/failed.png"));
+    }
     throw StepFailed(why.toStdString());
 }
 

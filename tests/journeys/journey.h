@@ -32,6 +32,7 @@ class BinaryMessenger;
 class DevServer;
 class MessengerLink;
 class MethodChannel;
+class QNetworkAccessManager;
 class QWidget;
 class SecureStore;
 class VarnelApp;
@@ -52,6 +53,8 @@ void run(const std::function<void()> &steps);
 struct Control
 {
     QString name;
+    QString value; // a field's text, a drop-down's choice, a badge's count
+    QString description;
     QAccessible::Role role = QAccessible::NoRole;
     QRect screenRect;
     QPointer<QWidget> widget; // the widget itself, or the composite control holding the part
@@ -59,6 +62,25 @@ struct Control
 
     // The text field's editor, or the widget itself.
     QWidget *editor() const;
+};
+
+// Another user of the stand-in on a device of their own: signed in with a one-time code over
+// the REST API and acting through it, as their phone would.
+class RestUser
+{
+public:
+    RestUser(DevServer &server, const QString &phone);
+    ~RestUser();
+    qint64 id() const { return _id; }
+    // Sends the request and returns the answer's JSON; a failed request fails the step.
+    QByteArray call(const QByteArray &verb, const QString &path, const QByteArray &json = {});
+    void sendMessage(qint64 chatId, const QString &text);
+
+private:
+    DevServer &_server;
+    std::unique_ptr<QNetworkAccessManager> _nam;
+    QString _token;
+    qint64 _id = 0;
 };
 
 // What the desktop host received on its channel, one "method arguments" text per call.
