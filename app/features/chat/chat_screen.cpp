@@ -284,6 +284,9 @@ void ChatScreen::_retranslate()
     if (_newChat) {
         _newChat->setToolTip(l10n.newChat());
     }
+    if (_close) {
+        _close->setToolTip(l10n.closeChats());
+    }
     _mobileNewChat->setToolTip(l10n.newChat());
     _header->setTitle(l10n.chats());
     _mobileSearch->setHintText(l10n.searchChats());

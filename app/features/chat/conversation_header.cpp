@@ -75,6 +75,9 @@ void ConversationHeader::retranslate()
         _back->setToolTip(l10n.backToChats());
     }
     _search->setToolTip(l10n.searchChat());
+    if (_close) {
+        _close->setToolTip(l10n.closeChats());
+    }
 }
 
 QString ConversationHeader::title() const
