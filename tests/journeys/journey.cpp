@@ -243,6 +243,37 @@ void RestUser::sendMessage(qint64 chatId, const QString &text)
          QJsonDocument(QJsonObject{{"body", text}, {"message_type", "text"}}).toJson());
 }
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+QStringList *expectedLines = nullptr;
+void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (expectedLines && (type == QtWarningMsg || type == QtCriticalMsg)) {
+        expectedLines->append(text);
+        return;
+    }
+    previousHandler(type, context, text);
+}
+} // namespace
+
+ExpectedWarnings::ExpectedWarnings()
+{
+    expectedLines = new QStringList;
+    previousHandler = qInstallMessageHandler(keepWarnings);
+}
+
+ExpectedWarnings::~ExpectedWarnings()
+{
+    qInstallMessageHandler(previousHandler);
+    delete expectedLines;
+    expectedLines = nullptr;
+}
+
+QStringList ExpectedWarnings::lines() const
+{
+    return expectedLines ? *expectedLines : QStringList();
+}
+
 int DesktopHost::count(const QString &method) const
 {
     return int(std::count_if(calls.begin(), calls.end(), [&](const QString &call) {
@@ -522,9 +553,28 @@ void App::type(const QString &fieldName, const QString &text, bool replace)
     if (replace) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Delete);
+    } else {
+        // Typing on goes at the end, wherever the click put the cursor.
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     }
     QTest::keyClicks(editor, text);
     TestSupport::pump();
+}
+
+QString App::textIn(const QString &fieldName)
+{
+    const Control field = find(fieldName);
+    QWidget *editor = field.editor();
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        return line->text();
+    }
+    if (auto *edit = qobject_cast<QTextEdit *>(editor)) {
+        return edit->toPlainText();
+    }
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
+        return plain->toPlainText();
+    }
+    return field.value;
 }
 
 void App::typeInFocus(const QString &text)

@@ -83,6 +83,16 @@ private:
     qint64 _id = 0;
 };
 
+// While it lives, warnings are what the journey expects (the server is away, say): they are
+// kept instead of failing the test, and the journey checks them.
+class ExpectedWarnings
+{
+public:
+    ExpectedWarnings();
+    ~ExpectedWarnings();
+    QStringList lines() const;
+};
+
 // What the desktop host received on its channel, one "method arguments" text per call.
 struct DesktopHost
 {
@@ -137,6 +147,8 @@ public:
     void click(const Control &control);
     void type(const QString &fieldName, const QString &text, bool replace = true);
     void typeInFocus(const QString &text);
+    // The text in the field of that name, as its editor holds it.
+    QString textIn(const QString &fieldName);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Waiting: runs the event loop until cond holds; the failure says what did not happen.
