@@ -108,21 +108,36 @@ KeyboardDismissScope::KeyboardDismissScope(QWidget *root) : QObject(root), _root
 
 bool KeyboardDismissScope::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress || !_root) {
+    if (event->type() != QEvent::MouseButtonPress || !_root || !watched->isWidgetType()) {
         return false;
     }
-    auto *target = qobject_cast<QWidget *>(watched);
-    // Each press reaches the filter once per widget on its way; look at the first only.
-    if (!target || !target->isWindow() || target->window() != _root->window()) {
+    // The filter sees the press at the widget under the pointer, before that widget
+    // handles it (and again at each parent it is passed on to). Looking at the first
+    // delivery matters: a drag area or a scrim takes the press without taking the focus,
+    // and the press never reaches the window. Seeing it again on the way up changes
+    // nothing, since the focus is gone by then or the press lies inside it.
+    auto *target = static_cast<QWidget *>(watched);
+    if (target->window() != _root->window()) {
         return false;
     }
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !focused->hasFocus() || focused->window() != _root->window()) {
         return false;
     }
+    // A field whose editor holds the focus through a focus proxy (the kit's text field)
+    // counts as a whole: its label and padding are part of it.
+    QWidget *box = focused;
+    for (QWidget *w = focused->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget *proxy = w->focusProxy();
+        while (proxy && proxy->focusProxy()) {
+            proxy = proxy->focusProxy();
+        }
+        if (proxy == focused) {
+            box = w;
+        }
+    }
     const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-    const QRect box(focused->mapToGlobal(QPoint(0, 0)), focused->size());
-    if (!box.contains(global)) {
+    if (!QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).contains(global)) {
         focused->clearFocus();
     }
     return false;

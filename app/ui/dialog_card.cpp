@@ -86,9 +86,11 @@ DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(par
     _layout->addWidget(_icon, 0, Qt::AlignHCenter);
     _title = new TextLabel(title, TextRole::headlineSmall, ColorRole::onSurface);
     _title->setWordWrap(true);
-    _title->setVisible(!title.isEmpty());
     _title->setObjectName(QStringLiteral("dialogTitle"));
     _layout->addWidget(_title);
+    // Only once it is in the card: shown without a parent, the title would open as a
+    // window of its own for a moment (and take the window's activation with it).
+    _title->setVisible(!title.isEmpty());
     _scroll = new DialogBodyScroll;
     _scroll->setObjectName(QStringLiteral("dialogBodyScroll"));
     auto *scrolled = new QWidget;

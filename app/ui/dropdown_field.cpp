@@ -171,6 +171,9 @@ void DropdownField::openMenu()
     // Under the field's box (not under its helper line).
     const QRect box = _field->boxRect();
     _entry = menu->popupBelow(this, QRect(mapTo(window(), box.topLeft()), box.size()));
+    // The choice may rebuild what the field belongs to; the overlay then finds the field (or
+    // the one that replaced it) again.
+    _entry->setReturnFocus(this);
     _field->setFocusedLook(true);
     connect(menu, &PopupMenu::triggered, this, [this](const QString &id) {
         const QString chosen = id == kNoValueId ? QString() : id;
@@ -182,7 +185,6 @@ void DropdownField::openMenu()
     });
     connect(_entry.data(), &OverlayEntry::closed, this, [this] {
         _entry = nullptr;
-        setFocus(Qt::PopupFocusReason);
         _field->setFocusedLook(hasFocus());
     });
 }

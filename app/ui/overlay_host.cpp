@@ -231,6 +231,19 @@ OverlayEntry::~OverlayEntry()
     }
 }
 
+void OverlayEntry::setReturnFocus(QWidget *widget)
+{
+    _returnFocus = widget;
+    _returnName = widget ? widget->objectName() : QString();
+    _returnAncestors.clear();
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        _returnAncestors.append(w);
+        if (w->isWindow()) {
+            break;
+        }
+    }
+}
+
 OverlayEntry *OverlayEntry::of(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
@@ -326,9 +339,9 @@ OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool
     entry->setDismissible(dismissible);
     // Focus goes back here when the entry closes.
     QWidget *focused = QApplication::focusWidget();
-    entry->_returnFocus = focused && (focused == _window || _window->isAncestorOf(focused))
+    entry->setReturnFocus(focused && (focused == _window || _window->isAncestorOf(focused))
                               ? focused
-                              : nullptr;
+                              : nullptr);
     Tooltip::hideText();
     auto *layer = new OverlayLayer(entry, maxWidth, this);
     layer->setProperty("_overlayEntry", QVariant::fromValue<QObject *>(entry));
@@ -409,17 +422,117 @@ void OverlayHost::_remove(OverlayEntry *entry)
         // Hidden first, so that the focus it gives up does not land under the scrim.
         entry->_layer->hide();
     }
-    QWidget *back = entry->_returnFocus;
-    const bool backReachable = back && back->isVisible() && back->isEnabled() &&
-                               (!top || top->isAncestorOf(back));
-    if (backReachable) {
-        back->setFocus(Qt::PopupFocusReason);
-    } else if (top) {
-        top->takeFocus(Qt::PopupFocusReason);
-    }
+    _returnFocusOf(entry, top);
     if (_entries.isEmpty()) {
         hide();
     }
+}
+
+namespace {
+
+// Moves the focus to a widget that is hidden or disabled for the moment (its page is
+// reloading) once it can take it, unless the user has put the focus elsewhere meanwhile.
+class PendingFocus : public QObject
+{
+public:
+    static constexpr int kPatienceMs = 10000;
+
+    PendingFocus(QWidget *target, QWidget *parked) : QObject(target), _parked(parked)
+    {
+        target->installEventFilter(this);
+        QTimer::singleShot(kPatienceMs, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::EnabledChange) {
+            return false;
+        }
+        auto *target = static_cast<QWidget *>(watched);
+        QWidget *now = QApplication::focusWidget();
+        if (now && now != _parked.data()) {
+            deleteLater(); // the user went on elsewhere
+            return false;
+        }
+        if (target->isVisible() && target->isEnabled()) {
+            // After the page has finished showing (the event comes in the middle of that).
+            QPointer<QWidget> to(target);
+            QPointer<QWidget> parked = _parked;
+            QTimer::singleShot(0, target, [to, parked] {
+                QWidget *now = QApplication::focusWidget();
+                if (to && to->isVisible() && to->isEnabled() && (!now || now == parked.data())) {
+                    to->setFocus(Qt::PopupFocusReason);
+                }
+            });
+            target->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _parked;
+};
+
+bool canTakeFocus(const QWidget *w)
+{
+    return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+void OverlayHost::_returnFocusOf(OverlayEntry *entry, OverlayLayer *top)
+{
+    QWidget *back = entry->_returnFocus;
+    // Under another entry that stays open, the focus stays in that one.
+    const auto reachable = [top](const QWidget *w) {
+        return w && w->isVisible() && w->isEnabled() && (!top || top->isAncestorOf(w));
+    };
+    if (reachable(back)) {
+        back->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    if (top && (!back || !top->isAncestorOf(back))) {
+        top->takeFocus(Qt::PopupFocusReason);
+        return;
+    }
+    // The nearest ancestor of the return widget that is still there and shown.
+    QWidget *near = nullptr;
+    for (const QPointer<QWidget> &a : std::as_const(entry->_returnAncestors)) {
+        if (a && a->isVisible() && (a == _window || _window->isAncestorOf(a))) {
+            near = a;
+            break;
+        }
+    }
+    if (!near) {
+        // Nowhere sensible to go: no focus at all rather than the start of the window.
+        if (QWidget *now = QApplication::focusWidget(); now && _window->isAncestorOf(now)) {
+            now->clearFocus();
+        }
+        return;
+    }
+    if (back) {
+        // Hidden or disabled for now: wait nearby, and go back once it can take the focus.
+        near->setFocus(Qt::PopupFocusReason);
+        new PendingFocus(back, near);
+        return;
+    }
+    // Built again: the widget of the same name there (when there is exactly one).
+    QWidget *again = nullptr;
+    if (!entry->_returnName.isEmpty()) {
+        const QList<QWidget *> named = near->findChildren<QWidget *>(entry->_returnName);
+        QList<QWidget *> shown;
+        for (QWidget *w : named) {
+            if (canTakeFocus(w)) {
+                shown.append(w);
+            }
+        }
+        if (shown.size() == 1) {
+            again = shown.first();
+        }
+    }
+    (again ? again : near)->setFocus(Qt::PopupFocusReason);
 }
 
 void OverlayHost::_keepFocusInside(QWidget *now)
@@ -444,6 +557,18 @@ void OverlayHost::_keepFocusInside(QWidget *now)
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _window && event->type() == QEvent::Resize) {
+        // A resize may switch the window's content to another layout, which raises that
+        // content over everything: the open entries stay on top once it is done.
+        if (!_entries.isEmpty() || _snack) {
+            QTimer::singleShot(0, this, [this] {
+                if (!_entries.isEmpty()) {
+                    raise();
+                }
+                if (_snack) {
+                    _snack->raise();
+                }
+            });
+        }
         setGeometry(_window->rect());
         for (OverlayEntry *entry : std::as_const(_entries)) {
             if (entry->_layer) {

@@ -51,7 +51,13 @@ public:
     void setDismissible(bool dismissible) { _dismissible = dismissible; }
     bool isDismissible() const { return _dismissible; }
     // Where the focus goes when the entry closes (default: the widget that had it on open).
-    void setReturnFocus(QWidget *widget) { _returnFocus = widget; }
+    // When that widget is hidden or disabled at that moment (its page is reloading), the
+    // focus waits on its nearest shown ancestor and moves to it once it is back; when it
+    // was deleted (its page was built again), a widget of the same name in its nearest
+    // surviving ancestor takes its place, else that ancestor. The focus never falls to the
+    // start of the window.
+    void setReturnFocus(QWidget *widget);
+    QWidget *returnFocus() const { return _returnFocus; }
 
     // Closes the entry with the answer (an invalid QVariant = no answer). Later calls do
     // nothing. The content is deleted after closed() has been emitted.
@@ -90,6 +96,9 @@ private:
     QPointer<OverlayHost> _host;
     QPointer<OverlayLayer> _layer;
     QPointer<QWidget> _returnFocus;
+    // Where the return widget was: its name and its ancestors, nearest first.
+    QString _returnName;
+    QList<QPointer<QWidget>> _returnAncestors;
     bool _dismissible = true;
     std::shared_ptr<State> _state;
 };
@@ -153,6 +162,7 @@ private:
     OverlayEntry *_push(OverlayEntry::Kind kind, QWidget *content, bool dismissible, int maxWidth,
                         QPoint popupPos);
     void _remove(OverlayEntry *entry);
+    void _returnFocusOf(OverlayEntry *entry, OverlayLayer *top);
     void _keepFocusInside(QWidget *now);
     void _fit();
     void _nextSnack();

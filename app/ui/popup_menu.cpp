@@ -510,7 +510,14 @@ OverlayEntry *PopupMenu::popupBelow(QWidget *context, const QRect &below)
 OverlayEntry *PopupMenu::popup(QWidget *anchor)
 {
     QWidget *window = anchor->window();
-    return popupBelow(anchor, QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size()));
+    OverlayEntry *entry =
+        popupBelow(anchor, QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size()));
+    // The control that opened the menu has the focus again after it, also when the focus
+    // was elsewhere when it opened.
+    if (anchor->focusPolicy() & Qt::TabFocus) {
+        entry->setReturnFocus(anchor);
+    }
+    return entry;
 }
 
 QCoro::Task<QString> PopupMenu::exec(QWidget *anchor)

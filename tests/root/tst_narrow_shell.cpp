@@ -11,10 +11,12 @@
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisements_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/button.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/kit.h"
@@ -142,6 +144,72 @@ struct NarrowShell
                           Qt::LeftButton);
         settings = qobject_cast<SettingsScreen *>(shell->sectionScreen());
         return settings && shell->section() == ShellSection::settings;
+    }
+
+    // Opens the support page (beside the list when wide, pushed when narrow), writes half a
+    // reply to the first ticket and opens the new-ticket dialog with a subject typed: the
+    // work that a change of layout must not lose. The support page, or null.
+    SupportScreen *startSupportWork()
+    {
+        if (shell->isWide()) {
+            settings->_openSubpage(Subpage::support);
+            if (!QTest::qWaitFor([&] { return settings->detailContent(); })) {
+                return nullptr;
+            }
+        } else if (!open(Subpage::support)) {
+            return nullptr;
+        }
+        auto *support = shell->findChild<SupportScreen *>();
+        Control *row = nullptr;
+        if (!support || !QTest::qWaitFor([&] {
+                return (row = support->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                       row->isVisible() && !anyLoading(support);
+            })) {
+            return nullptr;
+        }
+        QTest::mouseClick(row, Qt::LeftButton);
+        TextField *reply = nullptr;
+        if (!QTest::qWaitFor([&] {
+                reply = support->findChild<TextField *>(QStringLiteral("support-reply-field"));
+                return reply && reply->isVisible();
+            })) {
+            return nullptr;
+        }
+        reply->textEdit()->setFocus();
+        QTest::keyClicks(reply->textEdit(), QStringLiteral("Half a reply"));
+        QWidget *create = nullptr;
+        if (shell->isWide()) {
+            create = support->findChild<QWidget *>(QStringLiteral("support-new-ticket"));
+        } else {
+            // The button is on the list: back there first (the reply stays with its ticket).
+            QTest::mouseClick(support->findChild<Control *>(QStringLiteral("support-narrow-back")),
+                              Qt::LeftButton);
+            QTest::qWait(0);
+            create = support->findChild<QWidget *>(QStringLiteral("support-fab"));
+        }
+        if (!create || !create->isVisible()) {
+            return nullptr;
+        }
+        QTest::mouseClick(create, Qt::LeftButton);
+        TextField *subject = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (subject = newTicketDialog()
+                                      ? newTicketDialog()->findChild<TextField *>(
+                                            QStringLiteral("support-new-ticket-subject"))
+                                      : nullptr);
+            })) {
+            return nullptr;
+        }
+        QTest::keyClicks(subject->lineEdit(), QStringLiteral("Pallets left behind"));
+        return support;
+    }
+    QWidget *newTicketDialog() const
+    {
+        OverlayEntry *top = OverlayHost::of(shell.get())->topEntry();
+        return top && top->content() &&
+                       top->content()->objectName() == QLatin1String("support-new-ticket-dialog")
+                   ? top->content()
+                   : nullptr;
     }
 
     // Pushes the sub-page and waits until it has slid in and loaded.
@@ -420,6 +488,76 @@ private slots:
         QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
     }
 
+    // Crossing 820 px either way keeps the support page with half a reply written and its
+    // open new-ticket dialog with a subject typed: the dialog stays open, nothing is sent,
+    // and after Cancel the reply is still there. Narrowing turns the page beside the list
+    // into a pushed page.
+    void settingsResizeKeepsTypedWork_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("wide to narrow") << 1500 << 700;
+        QTest::newRow("narrow to wide") << 700 << 1500;
+    }
+    void settingsResizeKeepsTypedWork()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(from, 900);
+        QTRY_COMPARE(s.shell->isWide(), from >= AppShell::kWideBreakpoint);
+        QPointer<SupportScreen> support = s.startSupportWork();
+        QVERIFY(support);
+        QPointer<SettingsScreen> settings = s.settings;
+        const int pushed = settings->pages()->count();
+
+        s.shell->resize(to, 900);
+        QTRY_COMPARE(s.shell->isWide(), to >= AppShell::kWideBreakpoint);
+        QTRY_VERIFY(!settings->pages()->isAnimating());
+        QCoreApplication::processEvents();
+        QCOMPARE(s.shell->sectionScreen(), settings.data());
+        QVERIFY(support);
+        QVERIFY(support->isVisible());
+        if (to < AppShell::kWideBreakpoint) {
+            QCOMPARE(settings->pages()->count(), 2);
+            QVERIFY(settings->pages()->currentPage()->isAncestorOf(support));
+            QVERIFY(s.shell->bar()->isVisible());
+        } else {
+            QCOMPARE(settings->pages()->count(), pushed);
+        }
+        QWidget *dialog = s.newTicketDialog();
+        QVERIFY(dialog);
+        // On top of the page in its new layout, where a press reaches it.
+        QWidget *hit = s.shell->childAt(dialog->mapTo(s.shell.get(), dialog->rect().center()));
+        QVERIFY(hit && (hit == dialog || dialog->isAncestorOf(hit)));
+        QCOMPARE(dialog->findChild<TextField *>("support-new-ticket-subject")->text(),
+                 QString("Pallets left behind"));
+        QCOMPARE(s.f.server.requestsTo("POST", "/api/support/tickets").size(), 0);
+
+        Button *cancel = nullptr;
+        for (Button *b : dialog->findChildren<Button *>()) {
+            if (b->text() == QLatin1String("Cancel")) {
+                cancel = b;
+            }
+        }
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!s.newTicketDialog());
+        QTest::qWait(50);
+        QCOMPARE(s.f.server.requestsTo("POST", "/api/support/tickets").size(), 0);
+        // The reply is still written, on its ticket.
+        TextField *reply = support->findChild<TextField *>("support-reply-field");
+        if (!reply || !reply->isVisible()) {
+            auto *row = support->findChild<Control *>("support-ticket-1");
+            QVERIFY(row && row->isVisible());
+            QTest::mouseClick(row, Qt::LeftButton);
+            QTRY_VERIFY((reply = support->findChild<TextField *>("support-reply-field")) &&
+                        reply->isVisible());
+        }
+        QCOMPARE(reply->text(), QString("Half a reply"));
+    }
+
     // A dialog from a sub-page lies over the whole window: the rail or the bar and the
     // settings list are under its scrim and take no click.
     void dialogCoversTheWindow_data()
@@ -566,6 +704,34 @@ private slots:
                 s.settings->pages()->popToRoot(false);
             }
         }
+    }
+
+    // The support page once the window narrowed under it, with its dialog still open, and
+    // after Cancel with the half-written reply.
+    void screenshotsSupportAfterNarrowing()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        QPointer<SupportScreen> support = s.startSupportWork();
+        QVERIFY(support);
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        QTRY_VERIFY(!s.settings->pages()->isAnimating());
+        QCoreApplication::processEvents();
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_support_narrowed_dialog.png"));
+        QWidget *dialog = s.newTicketDialog();
+        QVERIFY(dialog);
+        for (Button *b : dialog->findChildren<Button *>()) {
+            if (b->text() == QLatin1String("Cancel")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        }
+        QTRY_VERIFY(!s.newTicketDialog());
+        QTest::qWait(350);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_support_narrowed_reply.png"));
     }
 
     // Every other section of the shell in the same languages, sizes and widths as the

@@ -13,14 +13,38 @@
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/card.h"
 #include "ui/circular_progress.h"
 #include "ui/kit_clock.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QTest>
 
 namespace tst_varnel_app {
+
+namespace {
+
+// Takes presses without taking the focus: a drag handle, or a scrim over the page.
+class PressTaker : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        ++presses;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+} // namespace
 
 class TestVarnelApp : public QObject
 {
@@ -39,6 +63,8 @@ private Q_SLOTS:
     void themeModeFollowsTheSystem();
     void keyboardDismissal();
     void quittingWhileRealtimeConnects();
+    void keyboardDismissalOnConsumedPress_data();
+    void keyboardDismissalOnConsumedPress();
 
 private:
     std::unique_ptr<VarnelApp> makeApp(std::optional<QString> token);
@@ -251,6 +277,68 @@ void TestVarnelApp::quittingWhileRealtimeConnects()
     QTRY_COMPARE(server->realtime().openCount(), 1);
     app.reset();
     QVERIFY(TestSupport::drainPostedEvents());
+}
+
+void TestVarnelApp::keyboardDismissalOnConsumedPress_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("drag area") << "drag";
+    QTest::newRow("scrim") << "scrim";
+    QTest::newRow("clickable card") << "card";
+}
+
+// A press that a widget takes for itself, without taking the focus, still ends text entry;
+// a press on the field's own label and padding does not.
+void TestVarnelApp::keyboardDismissalOnConsumedPress()
+{
+    QFETCH(QString, kind);
+    QWidget root;
+    auto *layout = new QVBoxLayout(&root);
+    auto *field = new TextField(QStringLiteral("Search"));
+    layout->addWidget(field);
+    auto *area = new QWidget;
+    area->setMinimumSize(280, 160);
+    layout->addWidget(area);
+    new KeyboardDismissScope(&root);
+    root.resize(320, 300);
+
+    QWidget *target = nullptr;
+    PressTaker *taker = nullptr;
+    if (kind == "drag") {
+        taker = new PressTaker(area);
+        taker->setGeometry(20, 20, 120, 40);
+        target = taker;
+    } else if (kind == "scrim") {
+        // Over the page below the field, dimming it.
+        taker = new PressTaker(area);
+        taker->setGeometry(area->rect());
+        taker->setAutoFillBackground(true);
+        target = taker;
+    } else {
+        auto *card = new Card(Card::Kind::outlined, area);
+        card->setClickable(true);
+        card->setGeometry(20, 20, 200, 80);
+        target = card;
+    }
+    QCOMPARE(target->focusPolicy(), Qt::NoFocus);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QApplication::setActiveWindow(&root);
+
+    field->lineEdit()->setFocus();
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+    QTest::keyClicks(field->lineEdit(), "abc");
+    // The label's padding around the editor belongs to the field.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, 4));
+    QVERIFY(field->lineEdit()->hasFocus());
+
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(10, 10));
+    if (taker) {
+        QCOMPARE(taker->presses, 1);
+    }
+    QVERIFY(!field->lineEdit()->hasFocus());
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(field->text(), QString("abc"));
 }
 
 VARNEL_TEST_MAIN(TestVarnelApp)

@@ -71,6 +71,8 @@ private slots:
     void snackBarsShowOneAtATimeInOrder();
     void snackBarActionRunsAndShowsTheNext();
     void dropdownNoValueAndUnknownValue();
+    void focusGoesBackToTheOpener_data();
+    void focusGoesBackToTheOpener();
 
 private:
     static QWidget *layerOf(OverlayEntry *entry) { return entry->content()->parentWidget(); }
@@ -320,6 +322,116 @@ void TstOverlayHost::dropdownNoValueAndUnknownValue()
     QCOMPARE(field->value(), QString());
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.last().first().toString(), QString());
+}
+
+void TstOverlayHost::focusGoesBackToTheOpener_data()
+{
+    QTest::addColumn<QString>("kind");     // dialog, menu, dropdown
+    QTest::addColumn<QString>("meanwhile"); // what happens to the opener while it is open
+    for (const char *kind : {"dialog", "menu", "dropdown"}) {
+        for (const char *meanwhile : {"nothing", "hidden", "disabled", "rebuilt", "deleted"}) {
+            QTest::addRow("%s, %s", kind, meanwhile)
+                << QString::fromLatin1(kind) << QString::fromLatin1(meanwhile);
+        }
+    }
+}
+
+// Opened with the keyboard and closed with it, an entry gives the focus back to the control
+// that opened it, also when that control was hidden, disabled or built again meanwhile (a
+// page reloading after the choice), and never to the first control of the window.
+void TstOverlayHost::focusGoesBackToTheOpener()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, meanwhile);
+    auto *column = new QVBoxLayout(_window.get());
+    auto *first = new Button(QStringLiteral("First"), Button::Kind::text);
+    first->setObjectName(QStringLiteral("first"));
+    column->addWidget(first);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *pageColumn = new QVBoxLayout(page);
+    column->addWidget(page);
+    column->addStretch(1);
+    const auto makeOpener = [&]() -> QWidget * {
+        if (kind == QLatin1String("dropdown")) {
+            auto *field = new DropdownField(QStringLiteral("Status"));
+            field->setOptions({{"open", "Open", {}, true}, {"closed", "Closed", {}, true}});
+            field->setValue(QStringLiteral("open"));
+            return field;
+        }
+        return new Button(QStringLiteral("Open"), Button::Kind::filled);
+    };
+    QPointer<QWidget> opener = makeOpener();
+    opener->setObjectName(QStringLiteral("opener"));
+    pageColumn->addWidget(opener);
+    auto *other = new Button(QStringLiteral("Other"), Button::Kind::text);
+    pageColumn->addWidget(other);
+    first->show();
+    page->show();
+    QApplication::setActiveWindow(_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    OverlayHost *host = OverlayHost::of(_window.get());
+    if (kind == QLatin1String("dialog")) {
+        QObject::connect(static_cast<Button *>(opener.data()), &Button::clicked, host,
+                         [host] { host->showDialog(box()); });
+    } else if (kind == QLatin1String("menu")) {
+        QObject::connect(static_cast<Button *>(opener.data()), &Button::clicked, host,
+                         [opener] {
+                             auto *menu = new PopupMenu;
+                             menu->addItem(QStringLiteral("a"), QStringLiteral("Alpha"));
+                             menu->addItem(QStringLiteral("b"), QStringLiteral("Beta"));
+                             menu->popup(opener);
+                         });
+    }
+
+    opener->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(opener, Qt::Key_Space);
+    QTRY_VERIFY(host->topEntry());
+    QWidget *inside = QApplication::focusWidget();
+    QVERIFY(inside && host->topEntry()->content()->parentWidget()->isAncestorOf(inside));
+
+    QPointer<QWidget> replacement;
+    if (meanwhile == QLatin1String("hidden")) {
+        opener->hide();
+    } else if (meanwhile == QLatin1String("disabled")) {
+        opener->setEnabled(false);
+    } else if (meanwhile == QLatin1String("rebuilt") || meanwhile == QLatin1String("deleted")) {
+        delete opener.data();
+        if (meanwhile == QLatin1String("rebuilt")) {
+            replacement = makeOpener();
+            replacement->setObjectName(QStringLiteral("opener"));
+            pageColumn->insertWidget(0, replacement);
+            replacement->show();
+        }
+    }
+    // Closed by the keyboard: Escape for the dialog, a choice for the menus.
+    if (kind == QLatin1String("dialog")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QTRY_VERIFY(!host->topEntry());
+    QCoreApplication::processEvents();
+
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus != first);
+    if (meanwhile == QLatin1String("nothing")) {
+        QCOMPARE(focus, opener.data());
+    } else if (meanwhile == QLatin1String("hidden") || meanwhile == QLatin1String("disabled")) {
+        // Waiting nearby, then back on the opener once it is there again.
+        QCOMPARE(focus, page);
+        opener->setVisible(true);
+        opener->setEnabled(true);
+        QTRY_COMPARE(QApplication::focusWidget(), opener.data());
+    } else if (meanwhile == QLatin1String("rebuilt")) {
+        QCOMPARE(focus, replacement.data());
+    } else {
+        QCOMPARE(focus, page);
+        // Tab goes on from where the opener was.
+        QTest::keyClick(page, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), other);
+    }
 }
 
 VARNEL_TEST_MAIN(TstOverlayHost)

@@ -8,7 +8,9 @@
 #include "ui/surface.h"
 #include "ui/text_label.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QScrollBar>
 #include <QPointer>
 #include <vector>
 
@@ -27,7 +29,10 @@ AdminDashboardTab::AdminDashboardTab(ApiClient &api, AdminDashboardSetup setup, 
 QCoro::Task<void> AdminDashboardTab::load()
 {
     QPointer<AdminDashboardTab> self(this);
-    const quint64 ticket = _page->beginLoad();
+    // Figures on screen stay until the new ones replace them.
+    const quint64 ticket =
+        _page->state() == AdminLoadablePage::State::content ? _page->beginQuietLoad()
+                                                            : _page->beginLoad();
     std::vector<QCoro::Task<Json::Object>> requests;
     for (const QString &path : _setup.paths) {
         requests.push_back(_api.get(path));
@@ -80,12 +85,29 @@ QCoro::Task<void> AdminDashboardTab::load()
     v->addLayout(bar);
     v->addWidget(content);
     v->addStretch(1);
+    // The new figures take the place of the old ones: the scroll position and the focused
+    // control (found again by its name) stay.
+    const int scrolled = _scroll->verticalScrollBar()->value();
     QWidget *old = _scroll->takeWidget();
-    if (old) {
-        old->deleteLater();
+    QString focusedName;
+    if (QWidget *focused = QApplication::focusWidget(); old && focused && old->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
     }
     _scroll->setContent(column);
     _page->showContent();
+    if (scrolled > 0) {
+        column->adjustSize();
+        _scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    if (!focusedName.isEmpty()) {
+        if (auto *again = column->findChild<QWidget *>(focusedName)) {
+            again->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 QString metricValueText(const AdminMetric &metric)

@@ -5,7 +5,8 @@
 // from them; the content scrolls. Any failure (of either request, or of the reply's shape;
 // build() may throw a TypeError for malformed data) shows only the error button, whose
 // label is the failure's text and which loads again. The refresh button at the top loads
-// again too. Only the latest load's answer is applied.
+// again too. Only the latest load's answer is applied. While figures are shown, a load
+// keeps them until the new ones replace them, at the same scroll position.
 //
 //   AdminDashboardSetup setup;
 //   setup.name = "admin-overview";

@@ -192,11 +192,14 @@ QCoro::Task<void> AdminListTab::reload()
 {
     QPointer<AdminListTab> self(this);
     ++_loads;
-    const quint64 ticket = _page->beginLoad();
-    if (_refresh && _setup.refreshDisabledWhileLoading) {
+    const QString search = searchText();
+    const auto shownQuery =
+        std::make_pair(_setup.searchOnServer ? search.trimmed() : QString(), _filter);
+    const bool inPlace = _page->showsResult() && _shownQuery == shownQuery;
+    const quint64 ticket = inPlace ? _page->beginQuietLoad() : _page->beginLoad();
+    if (_refresh && (inPlace || _setup.refreshDisabledWhileLoading)) {
         _refresh->setEnabled(false);
     }
-    const QString search = searchText();
     std::optional<ApiQuery> query;
     if (_setup.query) {
         query = _setup.query(_setup.searchOnServer ? search : QString(), _filter);
@@ -227,12 +230,14 @@ QCoro::Task<void> AdminListTab::reload()
         _refresh->setEnabled(true);
     }
     if (!failure.isEmpty()) {
+        _shownQuery.reset();
         _page->showError(failure);
         co_return;
     }
     if (_setup.applied) {
         _setup.applied(reply);
     }
+    _shownQuery = shownQuery;
     setRows(std::move(rows));
 }
 

@@ -18,7 +18,10 @@
 //    given (cards are recycled). Cards ask for actions with requestAction(id, anchor); the
 //    tab hands them to onAction(id, row, anchor, tab).
 // Each load takes a ticket, so only the latest load's answer is applied; a failed load shows
-// its text with a retry.
+// its text with a retry. A load of the query whose rows are shown (a refresh, the reload
+// after an action) keeps them on screen until its answer replaces them in place, so the
+// search, the filter, the scroll position and the focused control stay; a new query shows
+// the spinner first.
 //
 //   AdminListSetup setup;
 //   setup.name = "admin-companies";
@@ -37,6 +40,7 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class IconButton;
 class QVBoxLayout;
@@ -182,5 +186,7 @@ private:
     QVector<QString> _haystacks;
     QVector<int> _shown;
     QString _appliedSearch;
+    // The query of the rows shown (search sent, filter), when a load put them there.
+    std::optional<std::pair<QString, QString>> _shownQuery;
     quint64 _loads = 0;
 };

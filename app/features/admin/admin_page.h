@@ -4,9 +4,10 @@
 //
 // AdminLoadablePage: a page in one of four states — loading (a centred spinner), error (the
 // failure's text, with or without a retry control), empty (a centred text) and content (the
-// widget it was given). Loads take a ticket from beginLoad() and apply their answer only
-// while isLatest(ticket): when loads overlap (a filter change while a search runs, an action's
-// reload during a Refresh), only the latest one's answer is shown.
+// widget it was given). Loads take a ticket from beginLoad() (or beginQuietLoad(), which
+// keeps what is shown) and apply their answer only while isLatest(ticket): when loads
+// overlap (a filter change while a search runs, an action's reload during a Refresh), only
+// the latest one's answer is shown.
 //
 //   auto *page = new AdminLoadablePage(list);
 //   const quint64 ticket = page->beginLoad();     // shows the spinner
@@ -53,6 +54,11 @@ public:
     void setErrorStyle(ErrorStyle style);
 
     quint64 beginLoad();
+    // A load that refreshes what is shown: the rows (or the empty text) stay until its
+    // answer replaces them.
+    quint64 beginQuietLoad() { return ++_latest; }
+    // Rows or the empty text are shown (not the spinner or an error).
+    bool showsResult() const { return _state == State::content || _state == State::empty; }
     bool isLatest(quint64 ticket) const { return ticket == _latest; }
     bool isLoading() const { return _state == State::loading; }
 

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
+#include "ui/linear_progress.h"
 #include "ui/surface.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
@@ -136,7 +137,7 @@ const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
 AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     : QWidget(parent), _state(state), _title(new TextLabel({}, TextRole::titleLarge)),
       _refresh(new IconButton(QStringLiteral("refresh"))), _tabBar(new TabBar),
-      _body(new AdminLoadablePage), _pages(new QStackedWidget)
+      _reloading(new LinearProgress), _body(new AdminLoadablePage), _pages(new QStackedWidget)
 {
     setObjectName(QStringLiteral("admin-screen"));
     auto *root = new QVBoxLayout(this);
@@ -166,6 +167,15 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     _tabBar->setTabs(strip);
     _tabBar->setCurrentIndex(overviewTab);
     barLayout->addWidget(_tabBar);
+    _reloading->setObjectName(QStringLiteral("admin-reloading"));
+    _reloading->setThickness(2);
+    _reloading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Holds its height while hidden, so the tab area does not jump.
+    QSizePolicy keep = _reloading->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _reloading->setSizePolicy(keep);
+    _reloading->hide();
+    barLayout->addWidget(_reloading);
     root->addWidget(bar);
 
     auto *body = new Surface(ColorRole::scaffoldBackground);
@@ -219,14 +229,26 @@ QWidget *AdminScreen::tabPage(int index) const
     return index >= 0 && index < _built.size() ? _built[index].data() : nullptr;
 }
 
-void AdminScreen::_discardPages()
+void AdminScreen::_refreshBuiltPages()
 {
-    for (QPointer<QWidget> &page : _built) {
-        if (page) {
-            page->hide();
-            page->deleteLater();
+    // The tabs that load their own data load it again, keeping what they show meanwhile;
+    // the lists the frame hands over (without a path of their own) were pushed already.
+    for (const QPointer<QWidget> &page : std::as_const(_built)) {
+        if (!page) {
+            continue;
         }
-        page = nullptr;
+        QList<AdminListTab *> lists = page->findChildren<AdminListTab *>();
+        if (auto *list = qobject_cast<AdminListTab *>(page.data())) {
+            lists.prepend(list);
+        }
+        for (AdminListTab *list : std::as_const(lists)) {
+            if (!list->setup().path.isEmpty()) {
+                list->reload();
+            }
+        }
+        if (auto *dashboard = qobject_cast<AdminDashboardTab *>(page.data())) {
+            dashboard->load();
+        }
     }
 }
 
@@ -241,7 +263,7 @@ void AdminScreen::_showTab(int index)
         _built[documentationTab]->deleteLater();
         _built[documentationTab] = nullptr;
     }
-    if (_loading || _error) {
+    if (_body->state() != AdminLoadablePage::State::content) {
         return;
     }
     QWidget *slot = _pages->widget(index);
@@ -261,8 +283,14 @@ QCoro::Task<void> AdminScreen::load()
     _loading = true;
     _error.reset();
     _refresh->setEnabled(false);
-    _discardPages();
-    _body->showLoading();
+    // Once the tabs are shown, a load keeps them: the reloaded rows replace the old ones in
+    // place, and every tab keeps its search, filters, scroll position and focused control.
+    const bool inPlace = _body->state() == AdminLoadablePage::State::content;
+    if (inPlace) {
+        _reloading->show();
+    } else {
+        _body->showLoading();
+    }
 
     ApiClient *api = &_state.api();
     std::exception_ptr failure;
@@ -309,6 +337,7 @@ QCoro::Task<void> AdminScreen::load()
     }
     _loading = false;
     _refresh->setEnabled(true);
+    _reloading->hide();
     if (failure) {
         _error = errorText(failure);
         _body->showError(*_error);
@@ -324,6 +353,8 @@ QCoro::Task<void> AdminScreen::load()
         }
     }
     _body->showContent();
+    emit listsLoaded();
+    _refreshBuiltPages();
     _showTab(currentTab());
 }
 

@@ -6,9 +6,12 @@
 // tabs; the other tabs load their own data when first shown and keep their page while other
 // tabs are shown, except Documentation, which is built afresh each time it is shown.
 //
-// Every load of the console (opening it, Refresh, Retry, the reload after a report or user
-// action) replaces the tab area by the spinner and discards every tab page; the selected
-// tab stays selected and its page is built again. Only the latest load's answer is applied.
+// The first load of the console (and a Retry after its failure) shows the spinner in the tab
+// area. Later loads (Refresh, the reload after a report or user action) keep the tab pages
+// with what the user did in them (search, filters, scroll position, focus): a thin bar runs
+// under the tabs, the three lists' new rows replace the old ones in place, and the tabs
+// that load their own data load it again the same way. Only the latest load's answer is
+// applied.
 // A list the server refuses shows its error (with a retry) in its tab; malformed list data
 // puts the whole console into its error state with "Retry".
 //
@@ -29,6 +32,7 @@
 class AppState;
 class AdminLoadablePage;
 class IconButton;
+class LinearProgress;
 class QStackedWidget;
 class TabBar;
 class TextLabel;
@@ -113,11 +117,14 @@ public:
     void setUserActionHandler(const QString &id, std::function<void(const UserProfile &)> run);
     bool hasUserActionHandler(const QString &id) const;
 
+signals:
+    // A load ended with the three lists read: the tabs that show them take the new rows.
+    void listsLoaded();
+
 private:
     void _retranslate();
     void _showTab(int index);
-    void _discardPages();
-    void _pushLists();
+    void _refreshBuiltPages();
     // Sends a request of an action; false when it failed (its text is shown) or the console
     // closed meanwhile.
     QCoro::Task<bool> _send(QCoro::Task<Json::Object> request, Json::Object *reply = nullptr);
@@ -126,6 +133,7 @@ private:
     TextLabel *_title;
     IconButton *_refresh;
     TabBar *_tabBar;
+    LinearProgress *_reloading;
     AdminLoadablePage *_body;
     QStackedWidget *_pages;
     QList<QPointer<QWidget>> _built;

@@ -716,6 +716,29 @@ AdminDashboardTab *makeStatisticsTab(AdminScreen &screen)
     return tab;
 }
 
+namespace {
+
+// A tab of one of the lists the frame loads: its rows (or failure) now and after each
+// console load, which replaces the rows in place; its retry reloads the console.
+void followFrameList(AdminListTab *tab, AdminScreen &screen, QString (AdminScreen::*error)() const,
+                     const QList<Json::Object> &(AdminScreen::*rows)() const)
+{
+    AdminScreen *owner = &screen;
+    const auto push = [tab, owner, error, rows] {
+        const QString failure = (owner->*error)();
+        if (!failure.isEmpty()) {
+            tab->setError(failure);
+        } else {
+            tab->setRows((owner->*rows)());
+        }
+    };
+    push();
+    QObject::connect(tab, &AdminListTab::retryRequested, owner, [owner] { owner->load(); });
+    QObject::connect(owner, &AdminScreen::listsLoaded, tab, push);
+}
+
+} // namespace
+
 AdminListTab *makeUsersTab(AdminScreen &screen)
 {
     AdminListSetup setup;
@@ -734,12 +757,7 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
     setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
                              AdminListTab *) { onUserAction(owner, id, row, anchor); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
-    if (!screen.usersError().isEmpty()) {
-        tab->setError(screen.usersError());
-    } else {
-        tab->setRows(screen.userRows());
-    }
+    followFrameList(tab, screen, &AdminScreen::usersError, &AdminScreen::userRows);
     // The own-row and role rules read the signed-in staff member.
     QObject::connect(&screen.state(), &AppState::changed, tab,
                      [tab] { tab->list()->rebindVisibleRows(); });
@@ -765,12 +783,7 @@ AdminListTab *makeReportsTab(AdminScreen &screen)
     setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
                              AdminListTab *) { onReportAction(owner, id, row, anchor); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
-    if (!screen.reportsError().isEmpty()) {
-        tab->setError(screen.reportsError());
-    } else {
-        tab->setRows(screen.reportRows());
-    }
+    followFrameList(tab, screen, &AdminScreen::reportsError, &AdminScreen::reportRows);
     return tab;
 }
 
@@ -789,12 +802,7 @@ AdminListTab *makeAuditTab(AdminScreen &screen)
         }
     };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    QObject::connect(tab, &AdminListTab::retryRequested, &screen, [owner] { owner->load(); });
-    if (!screen.auditError().isEmpty()) {
-        tab->setError(screen.auditError());
-    } else {
-        tab->setRows(screen.auditRows());
-    }
+    followFrameList(tab, screen, &AdminScreen::auditError, &AdminScreen::auditRows);
     return tab;
 }
 

@@ -25,6 +25,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -106,7 +107,32 @@ void SettingsScreen::_syncLayout()
         return;
     }
     _wide = wide;
+    // Narrowing moves the page open beside the list (with what was typed in it and the
+    // dialogs it has open) onto a page of its own over the narrow list, instead of
+    // building the list afresh without it.
+    QWidget *kept = nullptr;
+    QString keptTitle;
+    if (!wide && _detailContent && (_openSubpageValue || _selectedSection)) {
+        const AppLocalizations &t = AppLocalizations::current();
+        kept = _detailContent;
+        keptTitle = _openSubpageValue ? Settings::subpageTitle(*_openSubpageValue, t)
+                                      : Settings::sectionMeta(*_selectedSection, t).title;
+        _detailArea->layout()->removeWidget(kept);
+        _detailContent = nullptr;
+        _openSubpageValue.reset();
+        _selectedSection.reset();
+    }
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool keptFocus = kept && focused && kept->isAncestorOf(focused);
+    QWidget *page = kept ? new MobileDetail(keptTitle, [this] { _popPage(); }, kept) : nullptr;
     _buildHome();
+    if (page) {
+        _pages->push(page, false);
+        kept->show();
+        if (keptFocus && focused && focused->isVisible()) {
+            focused->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void SettingsScreen::_buildHome()
@@ -381,6 +407,12 @@ void SettingsScreen::_openSubpage(Subpage subpage)
 
 void SettingsScreen::_closeSubpage()
 {
+    // A sub-page that moved onto a page of its own when the window narrowed goes back the
+    // way pushed pages do.
+    if (_pages->count() > 1) {
+        _popPage();
+        return;
+    }
     _openSubpageValue.reset();
     _refreshDetail();
 }

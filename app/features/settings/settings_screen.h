@@ -4,7 +4,8 @@
 // summary, activity log, administration for staff, the seven sections, log out) and, on
 // wide windows, the detail area beside it. Narrow windows push each section and sub-page
 // as a page over the list; pushed pages follow the live width and a drag from the left
-// edge takes them back.
+// edge takes them back. When the window narrows, the page open beside the list becomes
+// such a pushed page, with what was typed in it and the dialogs it opened.
 
 #include "features/settings/settings_rules.h"
 

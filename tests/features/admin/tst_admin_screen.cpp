@@ -3,6 +3,7 @@
 // failure, the list tabs' queries and debounce, the staff check, and screenshots.
 
 #include "core/app_state_fixture.h"
+#include "features/admin/admin_cards.h"
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_screen.h"
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void malformedListFailsTheConsole();
     void overlappingLoadsApplyTheLatest();
     void refreshKeepsTheTabAndReloadsIt();
+    void reloadKeepsTheUsersTabAsItWas();
+    void reloadKeepsTheCompaniesFilterAndPlace();
     void staffOnly();
     void usersMenuOwnRow();
     void banSendsTheEndFromTheClock();
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void overviewNeedsBothReplies();
 
     void screenshots();
+    void screenshotsUsersAfterReload();
 
 private:
     AdminScreen *open(int width = 1500, qint64 staffId = 3);
@@ -291,10 +295,164 @@ void TestAdminScreen::refreshKeepsTheTabAndReloadsIt()
     auto *refresh = shownChild<IconButton>(screen.get(), "admin-refresh");
     QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
     QVERIFY(!refresh->isEnabled());
+    // The figures stay on screen while the console reloads, under a thin running bar.
+    QVERIFY(shownChild<QWidget>(screen.get(), "admin-reloading"));
+    QVERIFY(before->isVisible());
     QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
     QCOMPARE(screen->currentTab(), int(AdminScreen::statisticsTab));
     QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/statistics").size(), 2);
-    QVERIFY(screen->tabPage(AdminScreen::statisticsTab) != before);
+    // The page is the same; its figures were loaded again in place.
+    QCOMPARE(screen->tabPage(AdminScreen::statisticsTab), before);
+    QVERIFY(!shownChild<QWidget>(screen.get(), "admin-reloading"));
+    QTRY_VERIFY(!shownChild<QWidget>(before, "admin-spinner"));
+}
+
+// A ban reloads the console; the Users tab keeps its search, its scroll position and the
+// keyboard focus, and its rows show the new state in place.
+void TestAdminScreen::reloadKeepsTheUsersTabAsItWas()
+{
+    open();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto *users = tab<AdminListTab>(AdminScreen::usersTab);
+    QTRY_COMPARE(users->page()->state(), AdminLoadablePage::State::content);
+    const int all = users->shownCount();
+    users->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(users->searchField()->lineEdit(), "member100");
+    QTRY_VERIFY(users->shownCount() < all);
+    const int filtered = users->shownCount();
+    QVERIFY(filtered > 30);
+    // A user well down the filtered list, who is not banned yet.
+    qint64 target = 0;
+    const QList<Json::Object> shown = users->shownRows();
+    for (int row = 20; row < filtered && !target; ++row) {
+        const UserProfile user = UserProfile::fromJson(shown.at(row));
+        if (!user.isBanned()) {
+            target = user.id;
+        }
+    }
+    QVERIFY(target);
+    QWidget *card = cardOf(users, "userId", target);
+    QVERIFY(card);
+    const qint64 offset = users->list()->scrollOffset();
+    QVERIFY(offset > 0);
+    auto *menuButton = shownChild<IconButton>(card, "admin-card-menu");
+    QVERIFY(menuButton);
+    // With the keyboard: the card's menu opens on Space and its choice is made by Enter.
+    menuButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menuButton, Qt::Key_Space);
+    QTRY_VERIFY(topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()));
+    auto *menu = qobject_cast<PopupMenu *>(topEntry()->content());
+    QTest::keyClicks(menu, "Ban");
+    QCOMPARE(menu->highlightedId(), QString("ban"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
+    auto *reason = topEntry()->content()->findChild<TextField *>("admin-reason-text");
+    QVERIFY(reason);
+    // The duration comes first; Tab moves on to the reason.
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("admin-reason-choice"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "Fake offers");
+    QCOMPARE(reason->text(), QString("Fake offers"));
+    QVERIFY(pressButton("Ban"));
+    QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/users/" + QString::number(target) +
+                                                   "/ban")
+                     .size(),
+                 1);
+    QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
+    QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
+    pump();
+
+    // The same page, with the same search, rows and place.
+    QCOMPARE(screen->tabPage(AdminScreen::usersTab), users);
+    QCOMPARE(users->searchText(), QString("member100"));
+    QCOMPARE(users->shownCount(), filtered);
+    QCOMPARE(users->list()->scrollOffset(), offset);
+    // The reloaded row shows the ban, on the card the focus went back to.
+    QWidget *after = users->list()->rowWidget(users->list()->indexOfId(QString::number(target)));
+    QVERIFY(after);
+    QCOMPARE(after->property("userId").toLongLong(), target);
+    QVERIFY(after->findChild<AdminChipRow *>()->labels().join(' ').contains("Banned until"));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus, static_cast<QWidget *>(shownChild<IconButton>(after, "admin-card-menu")));
+}
+
+// An action of a tab that loads its own list (a company's verification) reloads that list
+// in place: the chosen filter, the scroll position and the focus stay, the row shows its
+// new state. The filter itself is chosen with the keyboard, and the focus comes back to it.
+void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
+{
+    open();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto *companies = tab<AdminListTab>(AdminScreen::companiesTab);
+    QTRY_COMPARE(companies->page()->state(), AdminLoadablePage::State::content);
+    // The status most companies have, so that the filtered list still scrolls.
+    QHash<QString, int> statuses;
+    for (const Json::Object &row : companies->rows()) {
+        ++statuses[Admin::textOf(row, "verification_status")];
+    }
+    QString status;
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
+        if (status.isEmpty() || it.value() > statuses.value(status)) {
+            status = it.key();
+        }
+    }
+    auto *filter = companies->findChild<DropdownField *>("admin-companies-filter");
+    QVERIFY(filter);
+    filter->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(filter, Qt::Key_Space);
+    QTRY_VERIFY(topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()));
+    auto *menu = qobject_cast<PopupMenu *>(topEntry()->content());
+    QTest::keyClicks(menu, Admin::humanize(status));
+    QCOMPARE(menu->highlightedId(), status);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!topEntry());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
+    QCOMPARE(companies->filterValue(), status);
+    QTRY_LOOP_IMPL_PUBLIC(companies->page()->state() == AdminLoadablePage::State::content,
+                          5000);
+    const int loads = int(fx->server.requestsTo("GET", "/api/admin/companies").size());
+    const int shown = companies->shownCount();
+    QVERIFY2(shown > 8, qPrintable(QString::number(shown)));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
+
+    // A company down the list: its verification level changes, its status stays.
+    const Json::Object row = companies->shownRows().at(shown - 2);
+    const QString id = Admin::textOf(row, "id");
+    const QString level = Admin::textOf(row, "verification_level") == "gold" ? "silver" : "gold";
+    QWidget *card = cardOf(companies, "companyId", id);
+    QVERIFY(card);
+    const qint64 offset = companies->list()->scrollOffset();
+    QVERIFY(offset > 0);
+    auto *menuButton = shownChild<IconButton>(card, "admin-card-menu");
+    menuButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menuButton, Qt::Key_Return);
+    QTRY_VERIFY(topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()));
+    QVERIFY(qobject_cast<PopupMenu *>(topEntry()->content())->trigger("verify"));
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-company-verify-dialog");
+    QVERIFY(chooseDropdown(topEntry()->content()->findChild<DropdownField *>("admin-verify-level"),
+                           level));
+    QVERIFY(pressButton("Save"));
+    QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/companies/" + id + "/verify").size(), 1);
+    QTRY_COMPARE(int(fx->server.requestsTo("GET", "/api/admin/companies").size()), loads + 1);
+    QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading() && !screen->isLoading(), 5000);
+    pump();
+
+    QCOMPARE(screen->tabPage(AdminScreen::companiesTab), companies);
+    QCOMPARE(companies->filterValue(), status);
+    QCOMPARE(filter->value(), status);
+    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").last().queryValue(
+                 "verification_status"),
+             status);
+    QCOMPARE(companies->shownCount(), shown);
+    QCOMPARE(companies->list()->scrollOffset(), offset);
+    QWidget *after = companies->list()->rowWidget(companies->list()->indexOfId(id));
+    QVERIFY(after);
+    QVERIFY(after->findChild<AdminChipRow *>()->labels().join(' ').contains(Admin::humanize(level)));
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<QWidget *>(shownChild<IconButton>(after, "admin-card-menu")));
 }
 
 void TestAdminScreen::staffOnly()
@@ -747,6 +905,29 @@ void TestAdminScreen::screenshots()
                            "rejected"));
     pump();
     VARNEL_SCREENSHOT(*screen, "admin_company_verify_dialog.png");
+}
+
+// The Users tab after a ban has reloaded the console: still searched and scrolled, the
+// banned row marked in place.
+void TestAdminScreen::screenshotsUsersAfterReload()
+{
+    open();
+    auto *users = tab<AdminListTab>(AdminScreen::usersTab);
+    users->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(users->searchField()->lineEdit(), "member100");
+    QTRY_LOOP_IMPL_PUBLIC(users->shownCount() < 200, 3000);
+    const QList<Json::Object> shown = users->shownRows();
+    QVERIFY(shown.size() > 12);
+    const qint64 target = UserProfile::fromJson(shown.at(12)).id;
+    QVERIFY(chooseMenu(cardOf(users, "userId", target), "ban"));
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
+    topEntry()->content()->findChild<TextField *>("admin-reason-text")->setText("Fake offers");
+    QVERIFY(pressButton("Ban"));
+    QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
+    QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
+    OverlayHost::of(screen.get())->clearSnackBars();
+    pump();
+    VARNEL_SCREENSHOT(*screen, QStringLiteral("admin_users_after_ban_reload.png"));
 }
 
 VARNEL_TEST_MAIN(TestAdminScreen)
