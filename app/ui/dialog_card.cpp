@@ -135,8 +135,15 @@ void DialogCard::setBody(QWidget *body)
     delete _body;
     _body = body;
     if (body) {
-        _bodyLayout->addWidget(body);
+        // Right after the message, above what addBelowBody() placed.
+        _bodyLayout->insertWidget(1, body);
     }
+    _scroll->updateGeometry();
+}
+
+void DialogCard::addBelowBody(QWidget *widget)
+{
+    _bodyLayout->addWidget(widget);
     _scroll->updateGeometry();
 }
 

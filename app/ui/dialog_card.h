@@ -37,6 +37,8 @@ public:
     // A body widget below the message (form fields, a list); the card owns it.
     void setBody(QWidget *body);
     QWidget *body() const { return _body; }
+    // A widget under the body that stays when the body is replaced (an error line).
+    void addBelowBody(QWidget *widget);
 
     // An action that closes the dialog with `answer` when pressed.
     Button *addAction(const QString &label, Button::Kind kind, const QVariant &answer);

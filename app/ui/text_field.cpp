@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -550,6 +551,14 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             _focused = event->type() == QEvent::FocusIn;
+            if (_focused && _selectAllOnFocus && _line) {
+                // After the press that gave the focus has placed the cursor.
+                QTimer::singleShot(0, _line, [line = _line] {
+                    if (line->hasFocus()) {
+                        line->selectAll();
+                    }
+                });
+            }
             _updatePlaceholder();
             _animateLabel();
             update();

@@ -59,6 +59,9 @@ public:
     // Multi-line entry growing from minLines to maxLines (then scrolling).
     void setMultiLine(int minLines, int maxLines);
     bool isMultiLine() const { return _multi != nullptr; }
+    // Selects the whole text when the field takes the focus, so typing replaces it (a
+    // prefilled amount).
+    void setSelectAllOnFocus(bool select) { _selectAllOnFocus = select; }
     // 48 px box instead of 56.
     void setDense(bool dense);
     void setReadOnly(bool readOnly);
@@ -145,6 +148,7 @@ private:
     bool _focused = false;
     bool _focusedLook = false;
     bool _settingText = false;
+    bool _selectAllOnFocus = false;
     int _lastLines = 1;
     double _float = 0; // 0 resting … 1 floated
     QLineEdit *_line = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/divider.h"
 #include "ui/dropdown_field.h"
 #include "ui/fonts.h"
+#include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
@@ -112,8 +113,8 @@ void TstKitGallery::screenshots_data()
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("dark");
     for (const char *section :
-         {"buttons", "inputs", "selection", "display", "dialog", "date_picker", "time_picker",
-          "menus", "dropdown", "bottom_sheet", "full_sheet"}) {
+         {"buttons", "inputs", "selection", "display", "dialog", "form_dialog", "date_picker",
+          "time_picker", "menus", "dropdown", "bottom_sheet", "full_sheet"}) {
         for (bool dark : {false, true}) {
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 %2").arg(QLatin1String(section), dark ? "dark" : "light")))
@@ -208,6 +209,16 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
         card->addAction(QStringLiteral("Delete"), Button::Kind::filled, true)->setDestructive(true);
         host->showDialog(card);
         host->showSnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), {}, 60000);
+    } else if (name == QLatin1String("form_dialog")) {
+        // A refused request: the form keeps what was typed and says why under the fields.
+        auto *form = new FormDialog(QStringLiteral("Rename team"));
+        auto *field = new TextField(QStringLiteral("Team name"));
+        field->setText(QStringLiteral("Night dispatch"));
+        form->setBody(field);
+        form->addCancelAction(QStringLiteral("Cancel"));
+        form->addSubmitAction(QStringLiteral("Save"), Button::Kind::filled, true, {});
+        form->showError(QStringLiteral("A team of this name already exists."));
+        host->showDialog(form, true, 448);
     } else if (name == QLatin1String("date_picker")) {
         const QDate today(2024, 6, 14);
         auto *picker = new DatePickerDialog(today.addDays(-30), today, today.addMonths(14));

@@ -77,18 +77,18 @@ QList<Json::Object> campaignRows(const Json::Object &reply)
                                                : QList<Json::Object>();
 }
 
-QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
-                                 std::shared_ptr<AdsTabState> state, Json::Object campaign,
-                                 QString status, std::optional<QString> reason)
+// Sends a review; false when one of this advertisement is already on its way.
+QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState> state,
+                                     Json::Object campaign, QString status,
+                                     std::optional<QString> reason)
 {
     const std::optional<QString> path = reviewPath(campaign);
     if (!path) {
-        showAdminSnack(tab, QStringLiteral("This advertisement has no id."));
-        co_return;
+        throw ApiException(QStringLiteral("This advertisement has no id."));
     }
     const QString id = textOf(campaign, "id");
     if (state->reviewing.contains(id)) {
-        co_return;
+        co_return false;
     }
     Json::Object body;
     body["status"] = Json::toValue(status);
@@ -96,14 +96,30 @@ QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
         body["reason"] = Json::toValue(*reason);
     }
     state->reviewing.insert(id);
-    QString failure;
     try {
         QCoro::Task<Json::Object> sending = api->post(*path, std::move(body));
         co_await std::move(sending);
     } catch (...) {
-        failure = errorText(std::current_exception());
+        state->reviewing.remove(id);
+        throw;
     }
     state->reviewing.remove(id);
+    co_return true;
+}
+
+QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
+                                 std::shared_ptr<AdsTabState> state, Json::Object campaign,
+                                 QString status, std::optional<QString> reason)
+{
+    bool sent = false;
+    QString failure;
+    try {
+        QCoro::Task<bool> sending =
+            sendCampaignReview(api, std::move(state), std::move(campaign), status, reason);
+        sent = co_await std::move(sending);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
     if (!tab) {
         co_return;
     }
@@ -111,8 +127,10 @@ QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
         showAdminSnack(tab, failure);
         co_return;
     }
-    QCoro::Task<void> reloading = tab->reload();
-    co_await std::move(reloading);
+    if (sent) {
+        QCoro::Task<void> reloading = tab->reload();
+        co_await std::move(reloading);
+    }
 }
 
 QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
@@ -122,14 +140,19 @@ QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
     config.title = QStringLiteral("Reject advertisement");
     config.label = QStringLiteral("Reason for the advertiser");
     config.confirmLabel = QStringLiteral("Reject");
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
+        tab, config, [api, state, campaign](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+            if (answer.text.isEmpty()) {
+                co_return false;
+            }
+            co_return co_await sendCampaignReview(api, state, campaign, QStringLiteral("rejected"),
+                                                  answer.text);
+        });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!tab || !answer || answer->text.isEmpty()) {
-        co_return;
+    if (answer && tab) {
+        QCoro::Task<void> reloading = tab->reload();
+        co_await std::move(reloading);
     }
-    const QString status = QStringLiteral("rejected");
-    QCoro::Task<void> reviewing = reviewCampaign(tab, api, state, campaign, status, answer->text);
-    co_await std::move(reviewing);
 }
 
 QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
@@ -170,7 +193,7 @@ QCoro::Task<void> editRates(QPointer<AdminListTab> tab, ApiClient *api,
     dialog->setSend(
         [api, saved](Json::Object body) { return putRates(api, std::move(body), saved); });
     QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
-    QCoro::Task<bool> showing = dialog->exec(tab, kRatesDialogWidth);
+    QCoro::Task<bool> showing = dialog->run(tab, kRatesDialogWidth);
     const bool done = co_await std::move(showing);
     if (!done || !tab || !state->rates) {
         co_return;

@@ -6,6 +6,7 @@
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/flow_layout.h"
+#include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/image_viewer.h"
@@ -93,9 +94,10 @@ TextLabel *makeDialogFailureLine(const QString &objectName)
     return line;
 }
 
-QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report)
+QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report,
+                                            std::function<QCoro::Task<void>(QString)> send)
 {
-    auto *card = new DialogCard(QStringLiteral("Review report #") + QString::number(report.id));
+    auto *card = new FormDialog(QStringLiteral("Review report #") + QString::number(report.id));
     card->setObjectName(QStringLiteral("admin-report-dialog"));
     QWidget *body = column(720);
     auto *v = static_cast<QVBoxLayout *>(body->layout());
@@ -136,16 +138,22 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
     }
     v->addWidget(messages);
     card->setBody(body);
-    card->addCancelAction(QStringLiteral("Close"));
-    card->addAction(QStringLiteral("Dismiss"), Button::Kind::text, QStringLiteral("dismissed"))
-        ->setIcon(QStringLiteral("cancel"));
-    card->addAction(QStringLiteral("Reviewing"), Button::Kind::text, QStringLiteral("reviewing"))
-        ->setIcon(QStringLiteral("visibility"));
-    card->addAction(QStringLiteral("Resolve valid"), Button::Kind::filled,
-                    QStringLiteral("resolved"))
-        ->setIcon(QStringLiteral("check_circle"));
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 768);
-    QCoro::Task<QVariant> answering = entry->result();
+    card->addCancelAction(QStringLiteral("Close"))
+        ->setObjectName(QStringLiteral("admin-report-close"));
+    const auto action = [card, send](const QString &label, Button::Kind kind, const QString &status,
+                                     const QString &icon) {
+        Button *b =
+            card->addSubmitAction(label, kind, status, [send, status] { return send(status); });
+        b->setIcon(icon);
+        b->setObjectName(QStringLiteral("admin-report-") + status);
+    };
+    action(QStringLiteral("Dismiss"), Button::Kind::text, QStringLiteral("dismissed"),
+           QStringLiteral("cancel"));
+    action(QStringLiteral("Reviewing"), Button::Kind::text, QStringLiteral("reviewing"),
+           QStringLiteral("visibility"));
+    action(QStringLiteral("Resolve valid"), Button::Kind::filled, QStringLiteral("resolved"),
+           QStringLiteral("check_circle"));
+    QCoro::Task<QVariant> answering = card->exec(context, 768);
     const QVariant answer = co_await std::move(answering);
     co_return answer.toString();
 }
@@ -170,11 +178,30 @@ QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry)
     co_await std::move(answering);
 }
 
-QCoro::Task<std::optional<AdminVerification>> askUserCompanyVerification(QWidget *context,
-                                                                         Company company)
+namespace {
+
+// The verification dialog's Save: sends what read() gives and keeps it in `sent`.
+Button *addVerificationSave(FormDialog *card, std::function<AdminVerification()> read,
+                            AdminVerificationSend send,
+                            std::shared_ptr<std::optional<AdminVerification>> sent)
 {
-    QPointer<QWidget> self(context);
-    auto *card = new DialogCard(company.companyName);
+    Button *save =
+        card->addSubmitAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"),
+                              [read, send, sent]() -> QCoro::Task<void> {
+                                  const AdminVerification answer = read();
+                                  co_await send(answer);
+                                  *sent = answer;
+                              });
+    save->setObjectName(QStringLiteral("admin-verify-save"));
+    return save;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AdminVerification>>
+askUserCompanyVerification(QWidget *context, Company company, AdminVerificationSend send)
+{
+    auto *card = new FormDialog(company.companyName);
     card->setObjectName(QStringLiteral("admin-user-verify-dialog"));
     QWidget *body = column(420);
     auto *level = new DropdownField(QStringLiteral("Level"));
@@ -188,38 +215,27 @@ QCoro::Task<std::optional<AdminVerification>> askUserCompanyVerification(QWidget
     body->layout()->addWidget(level);
     body->layout()->addWidget(status);
     card->setBody(body);
+    card->watch(level);
+    card->watch(status);
     card->addCancelAction(QStringLiteral("Cancel"));
-    card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"))
-        ->setObjectName(QStringLiteral("admin-verify-save"));
-    auto result = std::make_shared<AdminVerification>();
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 468);
-    QPointer<OverlayEntry> guard(entry);
-    const auto keep = [guard] {
-        if (guard) {
-            guard->setDismissible(false);
-        }
-    };
-    QObject::connect(level, &DropdownField::valueChanged, card, keep);
-    QObject::connect(status, &DropdownField::valueChanged, card, keep);
-    QObject::connect(entry, &OverlayEntry::closed, card, [result, level, status](const QVariant &) {
-        result->level = level->value();
-        result->status = status->value();
-    });
-    QCoro::Task<QVariant> answering = entry->result();
-    const QVariant answer = co_await std::move(answering);
-    if (!self || answer.toString() != QLatin1String("save")) {
-        co_return std::nullopt;
-    }
-    co_return *result;
+    auto sent = std::make_shared<std::optional<AdminVerification>>();
+    addVerificationSave(
+        card,
+        [level, status] {
+            return AdminVerification{level->value(), status->value(), {}};
+        },
+        std::move(send), sent);
+    QPointer<QWidget> self(context);
+    co_await card->exec(context, 468);
+    co_return self ? *sent : std::nullopt;
 }
 
-QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *context,
-                                                                     Json::Object company)
+QCoro::Task<std::optional<AdminVerification>>
+askCompanyVerification(QWidget *context, Json::Object company, AdminVerificationSend send)
 {
-    QPointer<QWidget> self(context);
     const QString name = Json::find(company, "company_name") ? textOf(company, "company_name")
                                                              : QStringLiteral("Company");
-    auto *card = new DialogCard(name);
+    auto *card = new FormDialog(name);
     card->setObjectName(QStringLiteral("admin-company-verify-dialog"));
     QWidget *body = column(450);
     auto *level = new DropdownField(QStringLiteral("Verification level"));
@@ -241,10 +257,17 @@ QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *co
     body->layout()->addWidget(status);
     body->layout()->addWidget(reason);
     card->setBody(body);
+    card->watch(level);
+    card->watch(status);
+    card->watch(reason);
     card->addCancelAction(QStringLiteral("Cancel"));
-    Button *save =
-        card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"));
-    save->setObjectName(QStringLiteral("admin-verify-save"));
+    auto sent = std::make_shared<std::optional<AdminVerification>>();
+    Button *save = addVerificationSave(
+        card,
+        [level, status, reason] {
+            return AdminVerification{level->value(), status->value(), reason->text().trimmed()};
+        },
+        std::move(send), sent);
     const auto update = [status, reason, save] {
         reason->setVisible(status->value() == QLatin1String("rejected"));
         save->setEnabled(companyVerificationSavable(status->value(), reason->text()));
@@ -252,30 +275,9 @@ QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *co
     QObject::connect(status, &DropdownField::valueChanged, save, update);
     QObject::connect(reason, &TextField::textChanged, save, update);
     update();
-    auto result = std::make_shared<AdminVerification>();
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 498);
-    // A changed form is not thrown away by a tap outside.
-    QPointer<OverlayEntry> guard(entry);
-    const auto keep = [guard] {
-        if (guard) {
-            guard->setDismissible(false);
-        }
-    };
-    QObject::connect(level, &DropdownField::valueChanged, card, keep);
-    QObject::connect(status, &DropdownField::valueChanged, card, keep);
-    QObject::connect(reason, &TextField::textEdited, card, keep);
-    QObject::connect(entry, &OverlayEntry::closed, card,
-                     [result, level, status, reason](const QVariant &) {
-                         result->level = level->value();
-                         result->status = status->value();
-                         result->reason = reason->text().trimmed();
-                     });
-    QCoro::Task<QVariant> answering = entry->result();
-    const QVariant answer = co_await std::move(answering);
-    if (!self || answer.toString() != QLatin1String("save")) {
-        co_return std::nullopt;
-    }
-    co_return *result;
+    QPointer<QWidget> self(context);
+    co_await card->exec(context, 498);
+    co_return self ? *sent : std::nullopt;
 }
 
 QImage decodeLimitedImage(const QByteArray &bytes, int allocationLimitMb)

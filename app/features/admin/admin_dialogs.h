@@ -7,17 +7,20 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
-// The chosen status ("dismissed", "reviewing", "resolved") or empty for Close.
 class TextLabel;
 
 // The error line under a dialog's fields: hidden until a refused request fills it.
 TextLabel *makeDialogFailureLine(const QString &objectName);
 
-QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report);
+// The review's status ("dismissed", "reviewing", "resolved") is sent by `send` while the
+// dialog stays open; the status that was taken, or empty for Close.
+QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report,
+                                            std::function<QCoro::Task<void>(QString)> send);
 QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry);
 
 struct AdminVerification
@@ -26,12 +29,14 @@ struct AdminVerification
     QString status;
     QString reason;
 };
-// The users tab's dialog: level and status of the user's company.
-QCoro::Task<std::optional<AdminVerification>> askUserCompanyVerification(QWidget *context,
-                                                                         Company company);
+// Sends the chosen verification while its dialog stays open (a throw keeps it open).
+using AdminVerificationSend = std::function<QCoro::Task<void>(AdminVerification)>;
+// The users tab's dialog: level and status of the user's company; the answer that was sent.
+QCoro::Task<std::optional<AdminVerification>>
+askUserCompanyVerification(QWidget *context, Company company, AdminVerificationSend send);
 // The companies tab's dialog: level, status and, for "rejected", a reason of 5 characters.
-QCoro::Task<std::optional<AdminVerification>> askCompanyVerification(QWidget *context,
-                                                                     Json::Object company);
+QCoro::Task<std::optional<AdminVerification>>
+askCompanyVerification(QWidget *context, Json::Object company, AdminVerificationSend send);
 
 // The preview body of a document's bytes (PDF viewer, zoomable picture or a note).
 QWidget *makeDocumentPreview(const Admin::VerificationDocument &document, const QByteArray &bytes);

@@ -1,12 +1,7 @@
 #include "features/admin/admin_form_dialog.h"
 
-#include "core/errors.h"
-#include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"
 #include "ui/icon.h"
-#include "ui/overlay_host.h"
-
-#include <QPointer>
 
 AdminColorField::AdminColorField(const QString &label, QWidget *parent)
     : TextField(label, parent), _dot(new Icon(QStringLiteral("circle"), 24))
@@ -33,67 +28,32 @@ void AdminColorField::resizeEvent(QResizeEvent *event)
     _dot->setGeometry(12, box.center().y() - 11, 24, 24);
 }
 
-AdminFormDialog::AdminFormDialog(const QString &title, QWidget *parent) : DialogCard(title, parent)
+AdminFormDialog::AdminFormDialog(const QString &title, QWidget *parent) : FormDialog(title, parent)
 {
     addCancelAction(QStringLiteral("Cancel"));
-    _save = addButton(QStringLiteral("Save"), Button::Kind::filled);
+    setCheck([this]() -> std::optional<QString> {
+        _checked = body();
+        if (!_checked || !_send) {
+            return QString();
+        }
+        return std::nullopt;
+    });
+    _save = addSubmitAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("saved"),
+                            [this]() -> QCoro::Task<void> {
+                                Json::Object request = std::move(*_checked);
+                                _checked.reset();
+                                QCoro::Task<void> sending = _send(std::move(request));
+                                co_await std::move(sending);
+                            });
     _save->setObjectName(QStringLiteral("admin-form-save"));
-    connect(_save, &Button::clicked, this, [this] { save(); });
 }
 
-void AdminFormDialog::markChanged()
+QCoro::Task<bool> AdminFormDialog::run(QWidget *context, int width)
 {
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
-}
-
-QSize AdminFormDialog::sizeHint() const
-{
-    if (_width <= 0) {
-        return DialogCard::sizeHint();
-    }
-    return {_width, heightForWidth(_width)};
-}
-
-QCoro::Task<bool> AdminFormDialog::exec(QWidget *context, int width)
-{
-    _width = width;
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(this, true, width);
-    QCoro::Task<QVariant> waiting = entry->result();
-    const QVariant answer = co_await std::move(waiting);
+    setPreferredWidth(width);
+    QCoro::Task<QVariant> showing = exec(context, width);
+    const QVariant answer = co_await std::move(showing);
     co_return answer.isValid();
-}
-
-QCoro::Task<void> AdminFormDialog::save()
-{
-    QPointer<AdminFormDialog> self(this);
-    if (_sending || !_send) {
-        co_return;
-    }
-    std::optional<Json::Object> request = body();
-    if (!request) {
-        co_return;
-    }
-    _sending = true;
-    _save->setBusy(true);
-    QString failure;
-    try {
-        QCoro::Task<void> sending = _send(std::move(*request));
-        co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    _sending = false;
-    _save->setBusy(false);
-    if (!failure.isEmpty()) {
-        showAdminSnack(this, failure);
-        co_return;
-    }
-    close(QStringLiteral("saved"));
 }
 
 #include "moc_admin_form_dialog.cpp"

@@ -1,21 +1,19 @@
 #pragma once
 
-// A console form dialog that sends its own request: Save checks the form (body() gives the
-// request body, or none with the problem shown on the form), then sends it; the dialog
-// closes once the server took it. While the request runs, Save is disabled and shows its
-// progress, so a double press sends once; a refused or failed request keeps the dialog
-// open with what was typed and shows the error's text. Once the user changed a field, a
-// tap outside no longer closes the dialog (Cancel and Escape still do).
+// A console form dialog that sends its own request through the kit's FormDialog: Save checks
+// the form (body() gives the request body, or none with the problem shown on the form), then
+// sends it; the dialog closes once the server took it and keeps what was typed, with the
+// error, when it refused.
 //
 //   class RatesDialog : public AdminFormDialog {
 //       std::optional<Json::Object> body() override { ... }
 //   };
 //   auto *dialog = new RatesDialog(...);
 //   dialog->setSend([api](Json::Object body) { return putRates(api, std::move(body)); });
-//   const bool saved = co_await dialog->exec(context, 420);
+//   const bool saved = co_await dialog->run(context, 420);
 
 #include "core/json.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 #include "ui/text_field.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +39,7 @@ private:
     Icon *_dot;
 };
 
-class AdminFormDialog : public DialogCard
+class AdminFormDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -51,25 +49,17 @@ public:
     explicit AdminFormDialog(const QString &title, QWidget *parent = nullptr);
     void setSend(Send send) { _send = std::move(send); }
     Button *saveButton() const { return _save; }
-    bool isSending() const { return _sending; }
 
-    // Shows the dialog over context's window (at most width wide) and completes with true
-    // when it was saved, false when it was cancelled or dismissed.
-    QCoro::Task<bool> exec(QWidget *context, int width);
-    // What Save runs.
-    QCoro::Task<void> save();
-    // As wide as exec() was asked for (the window permitting), not the kit's usual 560 px.
-    QSize sizeHint() const override;
+    // Shows the dialog over context's window, width wide (the window permitting), and
+    // completes with true when it was saved, false when it was cancelled or dismissed.
+    QCoro::Task<bool> run(QWidget *context, int width);
 
 protected:
     // The body of the form, or none when the form shows why nothing is sent.
     virtual std::optional<Json::Object> body() = 0;
-    // Connect every field's change to this.
-    void markChanged();
 
 private:
     Send _send;
     Button *_save;
-    bool _sending = false;
-    int _width = 0;
+    std::optional<Json::Object> _checked;
 };

@@ -1,9 +1,12 @@
 #include "features/admin/admin_page.h"
 
+#include "ui/form_dialog.h"
+
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/form_dialog.h"
 #include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -243,11 +246,11 @@ int AdminGridLayout::_doLayout(const QRect &rect, bool apply) const
     return _items.isEmpty() ? 0 : y - _gap - rect.y();
 }
 
-QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
-                                                             AdminReasonConfig config)
+QCoro::Task<std::optional<AdminReasonAnswer>>
+askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send)
 {
     QPointer<QWidget> self(context);
-    auto *card = new DialogCard(config.title);
+    auto *card = new FormDialog(config.title);
     card->setObjectName(QStringLiteral("admin-reason-dialog"));
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
@@ -264,42 +267,39 @@ QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
         choice->setOptions(options);
         choice->setValue(config.initialChoice);
         layout->addWidget(choice);
+        card->watch(choice);
     }
     auto *field = new TextField(config.label);
     field->setObjectName(QStringLiteral("admin-reason-text"));
     field->setMultiLine(config.minLines, config.maxLines);
     field->setMinimumWidth(std::min(config.width, 440) - 48);
     layout->addWidget(field);
+    // A reason of one line is sent with Return; a longer one takes Return as a new line.
+    card->watch(field, config.minLines <= 1);
     card->setBody(body);
-    card->addCancelAction(config.cancelLabel);
-    Button *confirm =
-        card->addAction(config.confirmLabel, Button::Kind::filled, QStringLiteral("ok"));
+    card->addCancelAction(config.cancelLabel)->setObjectName(QStringLiteral("admin-reason-cancel"));
+    auto sent = std::make_shared<std::optional<AdminReasonAnswer>>();
+    Button *confirm = card->addSubmitAction(
+        config.confirmLabel, Button::Kind::filled, QStringLiteral("ok"),
+        [field, choice, send, sent]() -> QCoro::Task<void> {
+            AdminReasonAnswer answer{field->text().trimmed(), choice ? choice->value() : QString()};
+            QCoro::Task<bool> sending = send(answer);
+            if (co_await std::move(sending)) {
+                *sent = std::move(answer);
+            }
+        });
     confirm->setObjectName(QStringLiteral("admin-reason-confirm"));
     const int minimum = config.minimumLength;
     confirm->setEnabled(minimum <= 0);
     QObject::connect(field, &TextField::textChanged, confirm, [confirm, minimum](const QString &t) {
         confirm->setEnabled(t.trimmed().size() >= minimum);
     });
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, config.width + 48);
-    // Once something was typed, a tap outside no longer throws it away.
-    QPointer<OverlayEntry> guard(entry);
-    QObject::connect(field, &TextField::textEdited, card, [guard] {
-        if (guard) {
-            guard->setDismissible(false);
-        }
-    });
-    // The typed text is read when the dialog closes, while the card still exists.
-    auto text = std::make_shared<AdminReasonAnswer>();
-    QObject::connect(entry, &OverlayEntry::closed, card, [text, field, choice](const QVariant &) {
-        text->text = field->text().trimmed();
-        text->choice = choice ? choice->value() : QString();
-    });
-    QCoro::Task<QVariant> answering = entry->result();
-    const QVariant answer = co_await std::move(answering);
-    if (!self || answer.toString() != QLatin1String("ok")) {
+    QCoro::Task<QVariant> answering = card->exec(context, config.width + 48);
+    co_await std::move(answering);
+    if (!self) {
         co_return std::nullopt;
     }
-    co_return *text;
+    co_return *sent;
 }
 
 QCoro::Task<QString> askAdminChoice(QWidget *context, QString title,

@@ -19,8 +19,9 @@
 // width (the metric grids: 4 from 900 px, 2 from 560 px, else 1).
 //
 // Dialogs, each configured per use and awaited:
-//   askAdminReason(context, config): one multi-line text field; the trimmed text, or none
-//     when cancelled (a blank text is returned as empty: the caller decides what that means).
+//   askAdminReason(context, config, send): one text field, sent by `send` while the dialog
+//     stays open (a throw keeps it open with the error; false: nothing to send, it closes);
+//     the answer that was sent, or none.
 //   askAdminChoice(context, title, entries): a list of choices (disabled ones greyed); the
 //     chosen id, or empty when dismissed.
 //   showAdminSnack(context, text): the console's snack bar (4 s).
@@ -144,8 +145,10 @@ struct AdminReasonAnswer
     QString text;   // trimmed
     QString choice; // the drop-down's value, when it has one
 };
-QCoro::Task<std::optional<AdminReasonAnswer>> askAdminReason(QWidget *context,
-                                                             AdminReasonConfig config);
+// Sends the answer; false when there is nothing to send (the dialog just closes).
+using AdminReasonSend = std::function<QCoro::Task<bool>(AdminReasonAnswer answer)>;
+QCoro::Task<std::optional<AdminReasonAnswer>>
+askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send);
 QCoro::Task<QString> askAdminChoice(QWidget *context, QString title,
                                     QList<Admin::MenuEntry> entries);
 // Opens a popup menu of entries under anchor; the chosen id or empty.

@@ -9,7 +9,7 @@
 #include "features/admin/admin_screen.h"
 #include "ui/avatar.h"
 #include "ui/button.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 #include "ui/overlay_host.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -18,71 +18,6 @@
 #include <QPointer>
 
 using namespace Admin;
-
-namespace {
-
-// The dialog's widgets and what it was opened for.
-struct RefundForm
-{
-    QPointer<DialogCard> card;
-    TextField *amount = nullptr;
-    TextField *reason = nullptr;
-    TextLabel *failure = nullptr;
-    Button *refund = nullptr;
-    qint64 remainingCents = 0;
-    QString currency;
-    QString path;
-    bool sending = false;
-
-    RefundCheck check() const
-    {
-        return checkRefund(amount->text(), reason->text(), remainingCents, currency);
-    }
-    void update()
-    {
-        const RefundCheck c = check();
-        amount->setErrorText(c.amountError);
-        refund->setEnabled(c.valid && !sending);
-    }
-};
-
-QCoro::Task<void> sendRefund(std::shared_ptr<RefundForm> form, ApiClient *api)
-{
-    const RefundCheck check = form->check();
-    if (!check.valid || form->sending) {
-        co_return;
-    }
-    form->sending = true;
-    form->refund->setBusy(true);
-    form->failure->setVisible(false);
-    QString failure;
-    try {
-        if (form->path.isEmpty()) {
-            throw ApiException(QStringLiteral("This payment has no id."));
-        }
-        QCoro::Task<Json::Object> request =
-            api->post(form->path, refundBody(check.cents, form->reason->text()));
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!form->card) {
-        co_return;
-    }
-    form->sending = false;
-    form->refund->setBusy(false);
-    if (failure.isEmpty()) {
-        form->card->close(QStringLiteral("refunded"));
-        co_return;
-    }
-    // The typed amount and reason stay for another try.
-    form->failure->setText(failure);
-    form->failure->setVisible(true);
-    form->update();
-    showAdminSnack(form->card, failure);
-}
-
-} // namespace
 
 AdminPaymentCard::AdminPaymentCard(QWidget *parent)
     : AdminRecordCard(new Avatar(22), QString(), parent),
@@ -116,66 +51,73 @@ void AdminPaymentCard::bind(const Json::Object &row)
 QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object payment)
 {
     const PaymentRow p = PaymentRow::fromJson(payment);
-    auto form = std::make_shared<RefundForm>();
-    form->remainingCents = p.remainingCents();
-    form->currency = p.currency;
+    const qint64 remaining = p.remainingCents();
+    const QString currency = p.currency;
+    QString path;
     if (!p.id.isEmpty()) {
         try {
-            form->path = QStringLiteral("/admin/payments/") + ApiClient::pathSegment(p.id) +
-                         QStringLiteral("/refund");
+            path = QStringLiteral("/admin/payments/") + ApiClient::pathSegment(p.id) +
+                   QStringLiteral("/refund");
         } catch (...) {
             // An id that cannot be one path segment is refused when Refund is pressed.
         }
     }
 
-    auto *card = new DialogCard(QStringLiteral("Refund payment"));
-    form->card = card;
+    auto *card = new FormDialog(QStringLiteral("Refund payment"));
     card->setObjectName(QStringLiteral("admin-refund-dialog"));
     card->setMinimumWidth(440);
+    card->errorLabel()->setObjectName(QStringLiteral("admin-refund-failure"));
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *available =
-        new TextLabel(QStringLiteral("Available to refund: ") + centsText(form->remainingCents) +
-                          QLatin1Char(' ') + p.currency,
-                      TextRole::bodyMedium);
+    auto *available = new TextLabel(QStringLiteral("Available to refund: ") + centsText(remaining) +
+                                        QLatin1Char(' ') + currency,
+                                    TextRole::bodyMedium);
     available->setObjectName(QStringLiteral("admin-refund-available"));
     layout->addWidget(available);
-    form->amount = new TextField(QStringLiteral("Refund amount"));
-    form->amount->setObjectName(QStringLiteral("admin-refund-amount"));
-    form->amount->setSuffixText(p.currency);
-    form->amount->setText(centsText(form->remainingCents));
-    layout->addWidget(form->amount);
-    form->reason = new TextField(QStringLiteral("Reason"));
-    form->reason->setObjectName(QStringLiteral("admin-refund-reason"));
-    form->reason->setMultiLine(3, 5);
-    layout->addWidget(form->reason);
-    form->failure = makeDialogFailureLine(QStringLiteral("admin-refund-failure"));
-    layout->addWidget(form->failure);
+    auto *amount = new TextField(QStringLiteral("Refund amount"));
+    amount->setObjectName(QStringLiteral("admin-refund-amount"));
+    amount->setSuffixText(currency);
+    amount->setText(centsText(remaining));
+    // The amount offered is usually not the one wanted: typing replaces it.
+    amount->setSelectAllOnFocus(true);
+    layout->addWidget(amount);
+    auto *reason = new TextField(QStringLiteral("Reason"));
+    reason->setObjectName(QStringLiteral("admin-refund-reason"));
+    reason->setMultiLine(3, 5);
+    layout->addWidget(reason);
     card->setBody(body);
+    card->watch(amount);
+    card->watch(reason);
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("admin-refund-cancel"));
-    form->refund = card->addButton(QStringLiteral("Refund"), Button::Kind::filled);
-    form->refund->setObjectName(QStringLiteral("admin-refund-confirm"));
-    form->update();
-
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 440 + 48);
-    QPointer<OverlayEntry> guard(entry);
-    const auto edited = [guard, form](const QString &) {
-        // Once something was typed, a tap outside no longer throws it away.
-        if (guard && !form->sending) {
-            guard->setDismissible(false);
+    const auto check = [amount, reason, remaining, currency] {
+        return checkRefund(amount->text(), reason->text(), remaining, currency);
+    };
+    ApiClient *client = &api;
+    Button *refund = card->addSubmitAction(
+        QStringLiteral("Refund"), Button::Kind::filled, QStringLiteral("refunded"),
+        [client, path, check, reason]() -> QCoro::Task<void> {
+            const RefundCheck c = check();
+            if (path.isEmpty()) {
+                throw ApiException(QStringLiteral("This payment has no id."));
+            }
+            co_await client->post(path, refundBody(c.cents, reason->text()));
+        });
+    refund->setObjectName(QStringLiteral("admin-refund-confirm"));
+    const auto update = [card, amount, refund, check] {
+        const RefundCheck c = check();
+        amount->setErrorText(c.amountError);
+        if (!card->isRunning()) {
+            refund->setEnabled(c.valid);
         }
     };
-    QObject::connect(form->amount, &TextField::textEdited, card, edited);
-    QObject::connect(form->reason, &TextField::textEdited, card, edited);
-    QObject::connect(form->amount, &TextField::textChanged, card, [form] { form->update(); });
-    QObject::connect(form->reason, &TextField::textChanged, card, [form] { form->update(); });
-    ApiClient *client = &api;
-    QObject::connect(form->refund, &Button::clicked, card,
-                     [form, client] { sendRefund(form, client); });
-    QCoro::Task<QVariant> answering = entry->result();
+    QObject::connect(amount, &TextField::textChanged, card, update);
+    QObject::connect(reason, &TextField::textChanged, card, update);
+    QObject::connect(card, &FormDialog::runningChanged, card, update);
+    update();
+    QCoro::Task<QVariant> answering = card->exec(context, 440 + 48);
     const QVariant answer = co_await std::move(answering);
     co_return answer.toString() == QLatin1String("refunded");
 }

@@ -58,7 +58,7 @@ QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
         [api, target](Json::Object body) { return sendPlan(api, target, std::move(body)); });
     // The dialog belongs to the tab: when the console discards the tab, it closes unsent.
     QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
-    QCoro::Task<bool> showing = dialog->exec(tab, kDialogWidth);
+    QCoro::Task<bool> showing = dialog->run(tab, kDialogWidth);
     const bool saved = co_await std::move(showing);
     if (!saved || !tab) {
         co_return;

@@ -381,24 +381,34 @@ QCoro::Task<bool> AdminScreen::_send(QCoro::Task<Json::Object> request, Json::Ob
     co_return true;
 }
 
+QCoro::Task<Json::Object> AdminScreen::postReportStatus(const AdminReport &report,
+                                                        const QString &status)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    return _state.api().post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(report.id) +
+                                 QStringLiteral("/resolve"),
+                             body);
+}
+
+QCoro::Task<void> AdminScreen::reportStatusSet(QString status)
+{
+    showAdminSnack(this, QStringLiteral("Report marked ") + status + QLatin1Char('.'));
+    co_await load();
+}
+
 QCoro::Task<void> AdminScreen::setReportStatus(AdminReport report, QString status)
 {
     QPointer<AdminScreen> self(this);
     if (report.id == 0) {
         co_return;
     }
-    Json::Object body;
-    body["status"] = Json::fromQString(status);
-    QCoro::Task<bool> sending =
-        _send(_state.api().post(QStringLiteral("/admin/reports/") +
-                                    ApiClient::pathSegment(report.id) + QStringLiteral("/resolve"),
-                                body));
+    QCoro::Task<bool> sending = _send(postReportStatus(report, status));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;
     }
-    showAdminSnack(this, QStringLiteral("Report marked ") + status + QLatin1Char('.'));
-    co_await load();
+    co_await reportStatusSet(status);
 }
 
 QCoro::Task<void> AdminScreen::banUser(UserProfile user)
@@ -420,19 +430,22 @@ QCoro::Task<void> AdminScreen::banUser(UserProfile user)
                       {QStringLiteral("30"), QStringLiteral("30 days")},
                       {QStringLiteral("90"), QStringLiteral("90 days")}};
     config.initialChoice = QStringLiteral("7");
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(this, config);
+    ApiClient *api = &_state.api();
+    const QString path = Admin::userPath(user) + QStringLiteral("/ban");
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
+        this, config, [self, api, path](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+            if (!self || answer.text.isEmpty()) {
+                co_return false;
+            }
+            const int days = answer.choice.toInt() > 0 ? answer.choice.toInt() : 7;
+            Json::Object body;
+            body["until"] = Json::fromQString(banUntil(self->now(), days));
+            body["reason"] = Json::fromQString(answer.text);
+            co_await api->post(path, body);
+            co_return true;
+        });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!self || !answer || answer->text.isEmpty()) {
-        co_return;
-    }
-    const int days = answer->choice.toInt() > 0 ? answer->choice.toInt() : 7;
-    Json::Object body;
-    body["until"] = Json::fromQString(banUntil(now(), days));
-    body["reason"] = Json::fromQString(answer->text);
-    QCoro::Task<bool> sending =
-        _send(_state.api().post(Admin::userPath(user) + QStringLiteral("/ban"), body));
-    const bool sent = co_await std::move(sending);
-    if (!sent || !self) {
+    if (!self || !answer) {
         co_return;
     }
     showAdminSnack(this, user.name + QStringLiteral(" banned."));
@@ -461,21 +474,18 @@ QCoro::Task<void> AdminScreen::verifyCompany(UserProfile user)
     if (user.company.id == 0) {
         co_return;
     }
-    QCoro::Task<std::optional<AdminVerification>> asking =
-        askUserCompanyVerification(this, user.company);
+    ApiClient *api = &_state.api();
+    const QString path = QStringLiteral("/admin/companies/") +
+                         ApiClient::pathSegment(user.company.id) + QStringLiteral("/verify");
+    QCoro::Task<std::optional<AdminVerification>> asking = askUserCompanyVerification(
+        this, user.company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
+            Json::Object body;
+            body["verification_level"] = Json::fromQString(answer.level);
+            body["verification_status"] = Json::fromQString(answer.status);
+            co_await api->post(path, body);
+        });
     const std::optional<AdminVerification> answer = co_await std::move(asking);
     if (!self || !answer) {
-        co_return;
-    }
-    Json::Object body;
-    body["verification_level"] = Json::fromQString(answer->level);
-    body["verification_status"] = Json::fromQString(answer->status);
-    QCoro::Task<bool> sending = _send(
-        _state.api().post(QStringLiteral("/admin/companies/") +
-                              ApiClient::pathSegment(user.company.id) + QStringLiteral("/verify"),
-                          body));
-    const bool sent = co_await std::move(sending);
-    if (!sent || !self) {
         co_return;
     }
     showAdminSnack(this, user.company.companyName + QStringLiteral(" updated."));
@@ -491,20 +501,24 @@ QCoro::Task<void> AdminScreen::reasonedUserAction(UserProfile user, QString segm
     AdminReasonConfig config;
     config.title = title;
     config.label = QStringLiteral("Audit reason for ") + user.name;
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(this, config);
+    ApiClient *api = &_state.api();
+    const QString path = Admin::userPath(user) + QLatin1Char('/') + segment;
+    auto replied = std::make_shared<Json::Object>();
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
+        this, config, [api, path, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+            if (answer.text.isEmpty()) {
+                co_return false;
+            }
+            Json::Object body;
+            body["reason"] = Json::fromQString(answer.text);
+            *replied = co_await api->post(path, body);
+            co_return true;
+        });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!self || !answer || answer->text.isEmpty()) {
+    if (!self || !answer) {
         co_return;
     }
-    Json::Object body;
-    body["reason"] = Json::fromQString(answer->text);
-    Json::Object reply;
-    QCoro::Task<bool> sending =
-        _send(_state.api().post(Admin::userPath(user) + QLatin1Char('/') + segment, body), &reply);
-    const bool sent = co_await std::move(sending);
-    if (!sent || !self) {
-        co_return;
-    }
+    const Json::Object &reply = *replied;
     const Json::Value *message = Json::find(reply, "message");
     showAdminSnack(this, message ? Json::textFormOf(*message) : title);
     co_await load();

@@ -106,6 +106,9 @@ public:
     // The console's actions; each ends with the console's reload when the server accepted it,
     // and shows a failure's text in a snack bar.
     QCoro::Task<void> setReportStatus(AdminReport report, QString status);
+    // The status request alone (throws when refused), and what follows once it was taken.
+    QCoro::Task<Json::Object> postReportStatus(const AdminReport &report, const QString &status);
+    QCoro::Task<void> reportStatusSet(QString status);
     QCoro::Task<void> banUser(UserProfile user);
     QCoro::Task<void> unbanUser(UserProfile user);
     QCoro::Task<void> verifyCompany(UserProfile user);

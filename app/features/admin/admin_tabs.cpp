@@ -291,13 +291,19 @@ void onUserAction(AdminScreen *screen, const QString &id, const Json::Object &ro
 
 QCoro::Task<void> reviewReport(QPointer<AdminScreen> screen, AdminReport report)
 {
-    QCoro::Task<QString> reviewing = showReportReviewDialog(screen, report);
+    QCoro::Task<QString> reviewing = showReportReviewDialog(
+        screen, report, [screen, report](QString status) -> QCoro::Task<void> {
+            if (!screen || report.id == 0) {
+                co_return;
+            }
+            co_await screen->postReportStatus(report, status);
+        });
     const QString status = co_await std::move(reviewing);
-    if (!screen || status.isEmpty()) {
+    if (!screen || status.isEmpty() || report.id == 0) {
         co_return;
     }
-    QCoro::Task<void> setting = screen->setReportStatus(report, status);
-    co_await std::move(setting);
+    QCoro::Task<void> done = screen->reportStatusSet(status);
+    co_await std::move(done);
 }
 
 QCoro::Task<void> openReportMenu(QPointer<AdminScreen> screen, AdminReport report,
@@ -367,26 +373,26 @@ QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json
     if (textOf(company, "id").trimmed().isEmpty()) {
         co_return;
     }
-    QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(tab, company);
+    const QString path = companyPath(company) + QStringLiteral("/verify");
+    QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(
+        tab, company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
+            Json::Object body;
+            body["verification_level"] = Json::fromQString(answer.level);
+            body["verification_status"] = Json::fromQString(answer.status);
+            if (!answer.reason.isEmpty()) {
+                body["reason"] = Json::fromQString(answer.reason);
+            }
+            co_await api->post(path, body);
+        });
     const std::optional<AdminVerification> answer = co_await std::move(asking);
-    if (!tab || !answer) {
-        co_return;
-    }
-    Json::Object body;
-    body["verification_level"] = Json::fromQString(answer->level);
-    body["verification_status"] = Json::fromQString(answer->status);
-    if (!answer->reason.isEmpty()) {
-        body["reason"] = Json::fromQString(answer->reason);
-    }
-    QCoro::Task<bool> sending =
-        sendFromTab(tab, api->post(companyPath(company) + QStringLiteral("/verify"), body));
-    const bool sent = co_await std::move(sending);
-    if (sent && tab) {
+    if (answer && tab) {
         co_await tab->reload();
     }
 }
 
-QCoro::Task<std::optional<QString>> promptAdminReason(QPointer<AdminListTab> tab, QString title)
+// Asks for the reason and sends it with `send` while the dialog stays open; true when sent.
+QCoro::Task<bool> promptAdminReason(QPointer<AdminListTab> tab, QString title,
+                                    std::function<QCoro::Task<bool>(QString reason)> send)
 {
     AdminReasonConfig config;
     config.title = title;
@@ -394,12 +400,10 @@ QCoro::Task<std::optional<QString>> promptAdminReason(QPointer<AdminListTab> tab
     config.confirmLabel = QStringLiteral("Continue");
     config.minLines = 1;
     config.maxLines = 3;
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking =
+        askAdminReason(tab, config, [send](AdminReasonAnswer answer) { return send(answer.text); });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!answer) {
-        co_return std::nullopt;
-    }
-    co_return answer->text;
+    co_return answer.has_value();
 }
 
 QString memberDialogTitle(const Json::Object &member)
@@ -430,43 +434,45 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         if (!tab || role.isEmpty()) {
             co_return;
         }
-        QCoro::Task<std::optional<QString>> asking =
-            promptAdminReason(tab, QStringLiteral("Why change this role?"));
-        const std::optional<QString> reason = co_await std::move(asking);
-        if (!tab || !reason) {
-            co_return;
-        }
-        Json::Object body;
-        body["role"] = Json::fromQString(role);
-        if (!reason->isEmpty()) {
-            body["reason"] = Json::fromQString(*reason);
-        }
-        QCoro::Task<bool> sending =
-            sendFromTab(tab, api->put(memberPath + QStringLiteral("/role"), body));
-        const bool sent = co_await std::move(sending);
+        QCoro::Task<bool> asking =
+            promptAdminReason(tab, QStringLiteral("Why change this role?"),
+                              [api, memberPath, role](QString reason) -> QCoro::Task<bool> {
+                                  Json::Object body;
+                                  body["role"] = Json::fromQString(role);
+                                  if (!reason.isEmpty()) {
+                                      body["reason"] = Json::fromQString(reason);
+                                  }
+                                  co_await api->put(memberPath + QStringLiteral("/role"), body);
+                                  co_return true;
+                              });
+        const bool sent = co_await std::move(asking);
         if (sent && tab) {
             co_await tab->reload();
         }
         co_return;
     }
     const bool transfer = chosen == QLatin1String("transfer");
-    QCoro::Task<std::optional<QString>> asking =
-        promptAdminReason(tab, transfer ? QStringLiteral("Why transfer ownership?")
-                                        : QStringLiteral("Why remove this member?"));
-    const std::optional<QString> reason = co_await std::move(asking);
-    if (!tab || !reason || reason->isEmpty()) {
-        co_return;
-    }
-    Json::Object body;
-    if (transfer) {
-        body["user_id"] = member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
-    }
-    body["reason"] = Json::fromQString(*reason);
-    QCoro::Task<Json::Object> request =
-        transfer ? api->post(companyPath(company) + QStringLiteral("/transfer-ownership"), body)
-                 : api->post(memberPath + QStringLiteral("/remove"), body);
-    QCoro::Task<bool> sending = sendFromTab(tab, std::move(request));
-    const bool sent = co_await std::move(sending);
+    const Json::Value userId =
+        member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
+    const QString path = transfer ? companyPath(company) + QStringLiteral("/transfer-ownership")
+                                  : memberPath + QStringLiteral("/remove");
+    QCoro::Task<bool> asking =
+        promptAdminReason(tab,
+                          transfer ? QStringLiteral("Why transfer ownership?")
+                                   : QStringLiteral("Why remove this member?"),
+                          [api, path, transfer, userId](QString reason) -> QCoro::Task<bool> {
+                              if (reason.isEmpty()) {
+                                  co_return false;
+                              }
+                              Json::Object body;
+                              if (transfer) {
+                                  body["user_id"] = userId;
+                              }
+                              body["reason"] = Json::fromQString(reason);
+                              co_await api->post(path, body);
+                              co_return true;
+                          });
+    const bool sent = co_await std::move(asking);
     if (sent && tab) {
         co_await tab->reload();
     }
@@ -501,25 +507,38 @@ void onCompanyAction(ApiClient *api, const QString &id, const Json::Object &row,
 
 // --- Verification documents ----------------------------------------------------------
 
-QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                 VerificationDocument document, QString status,
-                                 std::optional<QString> reason)
+QCoro::Task<Json::Object> postDocumentReview(ApiClient *api, const VerificationDocument &document,
+                                             const QString &status,
+                                             const std::optional<QString> &reason)
 {
     Json::Object body;
     body["status"] = Json::fromQString(status);
     if (reason) {
         body["reason"] = Json::fromQString(*reason);
     }
-    QCoro::Task<bool> sending = sendFromTab(
-        tab, api->post(QStringLiteral("/admin/verification-documents/") +
-                           ApiClient::pathSegment(document.id) + QStringLiteral("/review"),
-                       body));
-    const bool sent = co_await std::move(sending);
-    if (!sent || !tab) {
+    return api->post(QStringLiteral("/admin/verification-documents/") +
+                         ApiClient::pathSegment(document.id) + QStringLiteral("/review"),
+                     body);
+}
+
+QCoro::Task<void> documentReviewed(QPointer<AdminListTab> tab, QString status)
+{
+    if (!tab) {
         co_return;
     }
     showAdminSnack(tab, QStringLiteral("Document ") + humanize(status) + QLatin1Char('.'));
     co_await tab->reload();
+}
+
+QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
+                                 VerificationDocument document, QString status,
+                                 std::optional<QString> reason)
+{
+    QCoro::Task<bool> sending = sendFromTab(tab, postDocumentReview(api, document, status, reason));
+    const bool sent = co_await std::move(sending);
+    if (sent) {
+        co_await documentReviewed(tab, status);
+    }
 }
 
 QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
@@ -529,12 +548,19 @@ QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
     config.title = QStringLiteral("Reject document");
     config.label = QStringLiteral("Reason for the company");
     config.confirmLabel = QStringLiteral("Reject");
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(tab, config);
+    const QString status = QStringLiteral("rejected");
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
+        tab, config, [api, document, status](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+            if (answer.text.isEmpty()) {
+                co_return false;
+            }
+            co_await postDocumentReview(api, document, status, answer.text);
+            co_return true;
+        });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!tab || !answer || answer->text.isEmpty()) {
-        co_return;
+    if (answer) {
+        co_await documentReviewed(tab, status);
     }
-    co_await reviewDocument(tab, api, document, QStringLiteral("rejected"), answer->text);
 }
 
 QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,

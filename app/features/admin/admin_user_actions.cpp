@@ -9,6 +9,7 @@
 #include "features/admin/admin_screen.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 #include "ui/overlay_host.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -126,30 +127,27 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     config.choiceLabel = action.choiceLabel;
     config.choices = humanizedChoices(action.codes);
     config.initialChoice = action.initial;
-    QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(screen, config);
-    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
-    if (!screen || !answer || !roleReasonAccepted(answer->text)) {
-        co_return;
-    }
-    ApiClient &api = screen->state().api();
+    ApiClient *api = &screen->state().api();
     const QString path = Admin::userPath(user) + QLatin1Char('/') + action.segment;
-    const Json::Object body = action.body(answer->choice, answer->text);
-    QString failure;
-    Json::Object reply;
-    try {
-        QCoro::Task<Json::Object> request =
-            action.verb == QLatin1String("PUT") ? api.put(path, body) : api.post(path, body);
-        reply = co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!screen) {
+    auto replied = std::make_shared<Json::Object>();
+    QCoro::Task<std::optional<AdminReasonAnswer>> asking =
+        askAdminReason(screen, config,
+                       [api, path, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+                           if (!roleReasonAccepted(answer.text)) {
+                               co_return false;
+                           }
+                           const Json::Object body = action.body(answer.choice, answer.text);
+                           QCoro::Task<Json::Object> request = action.verb == QLatin1String("PUT")
+                                                                   ? api->put(path, body)
+                                                                   : api->post(path, body);
+                           *replied = co_await std::move(request);
+                           co_return true;
+                       });
+    const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
+    if (!screen || !answer) {
         co_return;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(screen, failure);
-        co_return;
-    }
+    const Json::Object &reply = *replied;
     const Json::Value *message = Json::find(reply, "message");
     showAdminSnack(screen,
                    message && !message->is_null() ? Json::textFormOf(*message) : action.done);
@@ -157,64 +155,16 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     co_await std::move(reloading);
 }
 
-// The impersonation dialog's widgets.
-struct ImpersonationForm
-{
-    QPointer<DialogCard> card;
-    TextField *reason = nullptr;
-    TextField *code = nullptr;
-    TextLabel *failure = nullptr;
-    Button *start = nullptr;
-    QString path;
-    bool sending = false;
-    std::optional<Json::Object> answer;
-};
-
-QCoro::Task<void> sendImpersonation(std::shared_ptr<ImpersonationForm> form, ApiClient *api)
-{
-    // Pressed too early, "Start session" does nothing and says nothing.
-    if (form->sending || !impersonationReady(form->reason->text(), form->code->text())) {
-        co_return;
-    }
-    form->sending = true;
-    form->start->setBusy(true);
-    form->failure->setVisible(false);
-    QString failure;
-    Json::Object reply;
-    try {
-        QCoro::Task<Json::Object> request =
-            api->post(form->path, impersonationBody(form->reason->text(), form->code->text()));
-        reply = co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!form->card) {
-        co_return;
-    }
-    form->sending = false;
-    form->start->setBusy(false);
-    if (failure.isEmpty()) {
-        form->answer = std::move(reply);
-        form->card->close(QStringLiteral("started"));
-        co_return;
-    }
-    // The reason and the code stay for another try (a new code, usually).
-    form->failure->setText(failure);
-    form->failure->setVisible(true);
-    showAdminSnack(form->card, failure);
-}
-
 } // namespace
 
 QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiClient &api,
                                                           UserProfile user)
 {
-    auto form = std::make_shared<ImpersonationForm>();
-    form->path = Admin::userPath(user) + QStringLiteral("/impersonate");
-    auto *card = new DialogCard(QStringLiteral("Log in as ") + user.name);
-    form->card = card;
+    const QString path = Admin::userPath(user) + QStringLiteral("/impersonate");
+    auto *card = new FormDialog(QStringLiteral("Log in as ") + user.name);
     card->setObjectName(QStringLiteral("admin-impersonation-dialog"));
     card->setMinimumWidth(460);
+    card->errorLabel()->setObjectName(QStringLiteral("admin-impersonation-failure"));
     card->setMessage(QStringLiteral("This creates a fully audited session for 30 minutes. A "
                                     "banner remains visible until you return to the "
                                     "administrator account."));
@@ -222,39 +172,41 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    form->reason = new TextField(QStringLiteral("Reason (minimum 10 characters)"));
-    form->reason->setObjectName(QStringLiteral("admin-impersonation-reason"));
-    form->reason->setMultiLine(3, 5);
-    layout->addWidget(form->reason);
-    form->code = new TextField(QStringLiteral("Administrator 2FA code"));
-    form->code->setObjectName(QStringLiteral("admin-impersonation-code"));
-    form->code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    layout->addWidget(form->code);
-    form->failure = makeDialogFailureLine(QStringLiteral("admin-impersonation-failure"));
-    layout->addWidget(form->failure);
+    auto *reason = new TextField(QStringLiteral("Reason (minimum 10 characters)"));
+    reason->setObjectName(QStringLiteral("admin-impersonation-reason"));
+    reason->setMultiLine(3, 5);
+    layout->addWidget(reason);
+    auto *code = new TextField(QStringLiteral("Administrator 2FA code"));
+    code->setObjectName(QStringLiteral("admin-impersonation-code"));
+    code->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    layout->addWidget(code);
     card->setBody(body);
+    card->watch(reason);
+    card->watch(code);
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("admin-impersonation-cancel"));
-    form->start = card->addButton(QStringLiteral("Start session"), Button::Kind::filled);
-    form->start->setObjectName(QStringLiteral("admin-impersonation-start"));
-
-    OverlayEntry *entry = OverlayHost::of(context)->showDialog(card, true, 460 + 48);
-    QPointer<OverlayEntry> guard(entry);
-    const auto edited = [guard](const QString &) {
-        if (guard) {
-            guard->setDismissible(false);
+    // Pressed too early, "Start session" does nothing and says nothing.
+    card->setCheck([reason, code]() -> std::optional<QString> {
+        if (!impersonationReady(reason->text(), code->text())) {
+            return QString();
         }
-    };
-    QObject::connect(form->reason, &TextField::textEdited, card, edited);
-    QObject::connect(form->code, &TextField::textEdited, card, edited);
+        return std::nullopt;
+    });
+    auto answer = std::make_shared<std::optional<Json::Object>>();
     ApiClient *client = &api;
-    QObject::connect(form->start, &Button::clicked, card,
-                     [form, client] { sendImpersonation(form, client); });
-    QObject::connect(form->code, &TextField::submitted, card,
-                     [form, client] { sendImpersonation(form, client); });
-    QCoro::Task<QVariant> answering = entry->result();
-    co_await std::move(answering);
-    co_return form->answer;
+    card->addSubmitAction(
+            QStringLiteral("Start session"), Button::Kind::filled, QStringLiteral("started"),
+            [client, path, reason, code, answer]() -> QCoro::Task<void> {
+                *answer =
+                    co_await client->post(path, impersonationBody(reason->text(), code->text()));
+            })
+        ->setObjectName(QStringLiteral("admin-impersonation-start"));
+    QCoro::Task<QVariant> answering = card->exec(context, 460 + 48);
+    const QVariant closed = co_await std::move(answering);
+    if (!closed.isValid()) {
+        co_return std::nullopt;
+    }
+    co_return *answer;
 }
 
 QCoro::Task<void> assignAdminRole(AdminScreen &screen, UserProfile user)

@@ -372,7 +372,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
                    Button::Kind::filled);
     choose->setObjectName(card->objectName() + QStringLiteral("-choose"));
     choose->setCustomColors(shown, QColor(Qt::white));
-    const bool busy = _choosingPlanId && id && *_choosingPlanId == *id;
+    const bool busy = id && _choosingPlanIds.contains(*id);
     choose->setEnabled(!isCurrent);
     choose->setBusy(busy);
     if (id && !isCurrent) {
@@ -507,10 +507,10 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
 {
     QPointer<BillingScreen> self(this);
     const std::optional<qint64> id = intOf(plan, "id");
-    if (!id) {
+    if (!id || _choosingPlanIds.contains(*id)) {
         co_return;
     }
-    _choosingPlanId = id;
+    _choosingPlanIds.insert(*id);
     _showBusy();
     try {
         QCoro::Task<Json::Object> request = _state.api().post(
@@ -530,7 +530,7 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
                 "Stripe Checkout opened. Billing updates after payment is confirmed."));
         } else {
             // The plan is active without a payment: the choice clears before the load shows it.
-            _choosingPlanId.reset();
+            _choosingPlanIds.remove(*id);
             QCoro::Task<void> reload = load();
             co_await std::move(reload);
             if (!self) {
@@ -544,7 +544,7 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
         }
     }
     if (self) {
-        _choosingPlanId.reset();
+        _choosingPlanIds.remove(*id);
         _showBusy();
     }
 }
@@ -657,7 +657,7 @@ QCoro::Task<void> BillingScreen::_downloadInvoice(Json::Object invoice)
 void BillingScreen::_showBusy()
 {
     for (auto it = _chooseButtons.cbegin(); it != _chooseButtons.cend(); ++it) {
-        it.value()->setBusy(_choosingPlanId == it.key());
+        it.value()->setBusy(_choosingPlanIds.contains(it.key()));
     }
     if (_cancelButton) {
         _cancelButton->setBusy(_cancelling);

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -35,7 +36,8 @@ public:
     bool isLoading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
     const QList<Json::Object> &plans() const { return _plans; }
-    std::optional<qint64> choosingPlanId() const { return _choosingPlanId; }
+    // The plans whose checkout is being prepared (each card waits for its own).
+    const QSet<qint64> &choosingPlanIds() const { return _choosingPlanIds; }
     bool isCancelling() const { return _cancelling; }
 
     QCoro::Task<void> load();
@@ -75,7 +77,7 @@ private:
     QList<Json::Object> _invoices;
     bool _loading = true;
     bool _cancelling = false;
-    std::optional<qint64> _choosingPlanId;
+    QSet<qint64> _choosingPlanIds;
     std::optional<QString> _error;
     int _historyTab = 0;
     int _columns = 0;

@@ -9,6 +9,7 @@
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/flow_layout.h"
+#include "ui/form_dialog.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/switch.h"
@@ -329,57 +330,46 @@ QCoro::Task<void> BoardFiltersPanel::saveLoadFilter()
     if (filters.empty() || _saving) {
         co_return;
     }
-    QPointer<BoardFiltersPanel> self(this);
+    // The dialog belongs to the window and saves into the store: a rebuild of the board
+    // while it is open (the window crossing the wide layout's width) loses nothing.
     QPointer<QWidget> window = this->window();
+    AppState *store = &_state.store();
     const AppLocalizations &t = AppLocalizations::current();
-    auto *card = new DialogCard(t.saveLoadFilter());
+    auto *card = new FormDialog(t.saveLoadFilter());
     card->setObjectName(QStringLiteral("saveFilterDialog"));
     auto *body = new SaveFilterDialog(SavedFilterRules::defaultFilterName(filters));
     card->setBody(body);
+    card->watch(body->nameField());
+    card->watch(body->pushSwitch());
     card->addCancelAction(t.cancel());
-    Button *save = card->addButton(t.save(), Button::Kind::filled);
-    save->setObjectName(QStringLiteral("saveFilterConfirm"));
-    QPointer<DialogCard> cardGuard(card);
-    connect(save, &Control::clicked, card, [card, body] {
-        const QString name = body->nameField()->text().trimmed();
-        if (name.isEmpty()) {
-            return;
+    card->setCheck([body]() -> std::optional<QString> {
+        if (body->nameField()->text().trimmed().isEmpty()) {
+            return QString();
         }
-        QVariantMap answer;
-        answer.insert(QStringLiteral("name"), name);
-        answer.insert(QStringLiteral("pushEnabled"), body->pushSwitch()->isChecked());
-        card->close(answer);
+        return std::nullopt;
     });
-    OverlayEntry *entry = OverlayHost::of(window)->showDialog(card);
+    Button *save = card->addSubmitAction(
+        t.save(), Button::Kind::filled, true, [store, filters, body]() -> QCoro::Task<void> {
+            const QString name = body->nameField()->text().trimmed();
+            const bool push = body->pushSwitch()->isChecked();
+            try {
+                QCoro::Task<void> request = store->saveLoadFilter(filters, name, push);
+                co_await std::move(request);
+            } catch (const RefreshAfterActionError &) {
+                // Saved; nothing else to report.
+            }
+        });
+    save->setObjectName(QStringLiteral("saveFilterConfirm"));
+    connect(card, &FormDialog::runningChanged, this, [this](bool running) {
+        _saving = running;
+        _save->setBusy(running);
+        _sync();
+    });
+    QCoro::Task<QVariant> showing = card->exec(window);
     QTimer::singleShot(0, body, [body] { body->nameField()->focusEditor(); });
-    QCoro::Task<QVariant> result = entry->result();
-    const QVariant answer = co_await std::move(result);
-    if (!self || !window || !answer.isValid()) {
-        co_return;
-    }
-    const QVariantMap map = answer.toMap();
-    _saving = true;
-    _save->setBusy(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> request =
-            _state.store().saveLoadFilter(filters, map.value(QStringLiteral("name")).toString(),
-                                          map.value(QStringLiteral("pushEnabled")).toBool());
-        co_await std::move(request);
-    } catch (const RefreshAfterActionError &) {
-        // Saved; nothing else to report.
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!self) {
-        co_return;
-    }
-    _saving = false;
-    _save->setBusy(false);
-    _sync();
-    if (window) {
-        OverlayHost::of(window)->showSnackBar(
-            failure ? *failure : QStringLiteral("Saved load filter created."));
+    const QVariant answer = co_await std::move(showing);
+    if (window && answer == QVariant(true)) {
+        OverlayHost::of(window)->showSnackBar(QStringLiteral("Saved load filter created."));
     }
 }
 

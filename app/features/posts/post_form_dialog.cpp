@@ -30,7 +30,7 @@ QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
 PostFormDialog::PostFormDialog(const QString &title, AppState &state, bool editing,
                                QString draftKind, std::function<void()> onOpenBilling,
                                QWidget *parent)
-    : DialogCard(title, parent), _state(state), _editing(editing), _draftKind(std::move(draftKind)),
+    : FormDialog(title, parent), _state(state), _editing(editing), _draftKind(std::move(draftKind)),
       _onOpenBilling(std::move(onOpenBilling))
 {
 }
@@ -45,9 +45,30 @@ void PostFormDialog::addFormActions(const QString &publishText)
 {
     Button *cancel = addCancelAction(AppLocalizations::current().cancel());
     cancel->setObjectName(QStringLiteral("cancel"));
-    _publishButton = addButton(publishText);
+    setCheck([this]() -> std::optional<QString> {
+        readTexts();
+        if (!checkForm()) {
+            return QString();
+        }
+        return std::nullopt;
+    });
+    // A refusal opens the posting-denied dialog; any other failure keeps the form as typed.
+    setFailureHandler([this](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiException &error) {
+            _showDenied(error.message);
+            return true;
+        } catch (...) {
+            _autosavePaused = false;
+            qCDebug(lcPostForm).noquote() << "Unable to publish the" << _draftKind
+                                          << "post:" << errorText(std::current_exception());
+        }
+        return false;
+    });
+    _publishButton =
+        addSubmitAction(publishText, Button::Kind::filled, true, [this] { return _publish(); });
     _publishButton->setObjectName(QStringLiteral("publish"));
-    connect(_publishButton, &Button::clicked, this, [this] { _publish(); });
     connect(&_state, &AppState::changed, this, &PostFormDialog::_syncEquipmentOptions);
 }
 
@@ -109,9 +130,7 @@ void PostFormDialog::userChanged()
     }
     readTexts();
     _userEdited = true;
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
+    markChanged();
     _scheduleAutosave();
 }
 
@@ -174,16 +193,7 @@ void PostFormDialog::flushPendingDraft()
 
 QCoro::Task<void> PostFormDialog::_publish()
 {
-    if (!_publishButton->isEnabled()) {
-        co_return;
-    }
-    readTexts();
-    if (!checkForm()) {
-        co_return;
-    }
-
     QPointer<PostFormDialog> self(this);
-    QPointer<QWidget> window = this->window();
     const Json::Object body = requestBody();
     const bool creating = !_editing;
     if (creating) {
@@ -191,65 +201,44 @@ QCoro::Task<void> PostFormDialog::_publish()
         _autosavePaused = true;
         _autosaveTimer.stop();
     }
-    _publishButton->setBusy(true);
-    std::exception_ptr failure;
-    std::exception_ptr refreshFailure;
+    bool accepted = false;
     try {
         QCoro::Task<void> request = sendForm(body);
         co_await std::move(request);
+        accepted = true;
     } catch (const RefreshAfterActionError &error) {
-        // The server took the post; only the refresh after it failed.
-        refreshFailure = error.cause;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    _publishButton->setBusy(false);
-    if (!failure) {
-        if (creating) {
+        // The server took the post; only the refresh after it failed (shown once closed).
+        qCDebug(lcPostForm).noquote()
+            << "The refresh after publishing failed:" << errorText(error.cause);
+        if (self && creating) {
             clearForm();
             writeForm();
         }
-        const QString refreshText = refreshFailure ? errorText(refreshFailure) : QString();
-        close();
-        if (refreshFailure) {
-            qCDebug(lcPostForm).noquote() << "The refresh after publishing failed:" << refreshText;
-            if (window) {
-                OverlayHost::of(window)->showSnackBar(refreshText);
-            }
-        }
+        throw;
+    }
+    if (accepted && self && creating) {
+        clearForm();
+        writeForm();
+    }
+}
+
+QCoro::Task<void> PostFormDialog::_showDenied(QString refusal)
+{
+    QPointer<PostFormDialog> self(this);
+    QCoro::Task<bool> denied = PostingDeniedDialog::show(this, refusal, bool(_onOpenBilling));
+    const bool openBilling = co_await std::move(denied);
+    if (!self) {
         co_return;
     }
-    std::optional<QString> refusal;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &error) {
-        refusal = error.message;
-    } catch (...) {
-        // Not a refusal (no connection, an unreadable answer): the form stays as typed.
-        const QString text = errorText(std::current_exception());
-        qCDebug(lcPostForm).noquote() << "Unable to publish the" << _draftKind << "post:" << text;
-        showError(text);
-    }
-    bool openBilling = false;
-    if (refusal) {
-        QCoro::Task<bool> denied = PostingDeniedDialog::show(this, *refusal, bool(_onOpenBilling));
-        openBilling = co_await std::move(denied);
-        if (!self) {
-            co_return;
-        }
-    }
-    if (openBilling) {
-        const std::function<void()> onOpenBilling = _onOpenBilling;
-        close();
-        if (onOpenBilling) {
-            onOpenBilling();
-        }
+    if (!openBilling) {
+        _autosavePaused = false;
         co_return;
     }
-    _autosavePaused = false;
+    const std::function<void()> onOpenBilling = _onOpenBilling;
+    close();
+    if (onOpenBilling) {
+        onOpenBilling();
+    }
 }
 
 QCoro::Task<void> showPostFormDialog(QWidget *context, PostFormDialog *dialog, int contentWidth)

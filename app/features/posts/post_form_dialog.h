@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "core/models/board_models.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 #include "ui/kit_clock.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +19,7 @@
 class AppState;
 class DropdownField;
 
-class PostFormDialog : public DialogCard
+class PostFormDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -77,6 +77,7 @@ private:
     void _scheduleAutosave();
     void _saveDraftNow();
     QCoro::Task<void> _publish();
+    QCoro::Task<void> _showDenied(QString refusal);
 
     AppState &_state;
     const bool _editing;

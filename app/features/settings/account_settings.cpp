@@ -108,7 +108,7 @@ TextLabel *selectable(const QString &text, TextRole role)
 
 TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpauthUrl,
                                  QWidget *parent)
-    : DialogCard(QStringLiteral("Two-step verification"), parent), _state(state),
+    : FormDialog(QStringLiteral("Two-step verification"), parent), _state(state),
       _secret(std::move(secret)), _otpauthUrl(std::move(otpauthUrl))
 {
     setObjectName(QStringLiteral("two-factor-dialog"));
@@ -147,65 +147,33 @@ TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpaut
     column->addWidget(_code);
     setBody(body);
 
-    _cancel = addCancelAction(QStringLiteral("Cancel"));
-    _cancel->setObjectName(QStringLiteral("two-factor-cancel"));
-    _verifyButton = addButton(QStringLiteral("Verify"), Button::Kind::filled);
-    _verifyButton->setObjectName(QStringLiteral("two-factor-verify"));
-    connect(_verifyButton, &Button::clicked, this, [this] {
-        if (!_busy) {
-            Settings::runDetached(_verify(), QStringLiteral("Two-step verify"));
-        }
-    });
-    connect(_code, &TextField::submitted, _verifyButton, &Button::clicked);
-}
-
-void TwoFactorDialog::_setBusy(bool busy)
-{
-    _busy = busy;
-    _cancel->setEnabled(!busy);
-    _verifyButton->setBusy(busy);
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(!busy);
-    }
+    watch(_code);
+    addCancelAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("two-factor-cancel"));
+    addSubmitAction(QStringLiteral("Verify"), Button::Kind::filled, QVariant(), [this] {
+        return _verify();
+    })->setObjectName(QStringLiteral("two-factor-verify"));
 }
 
 QCoro::Task<void> TwoFactorDialog::_verify()
 {
     QPointer<TwoFactorDialog> self(this);
-    _setBusy(true);
     Json::Object body;
     body["code"] = Json::fromQString(_code->text().trimmed());
-    QStringList codes;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
-        const Json::Object reply = co_await std::move(request);
-        codes = Account::recoveryCodesOf(reply);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(text);
-            _setBusy(false);
-        }
-        co_return;
+    QCoro::Task<Json::Object> request =
+        _state.api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    const QStringList codes = Account::recoveryCodesOf(reply);
+    if (self) {
+        setAnswer(codes);
     }
     // The server has switched verification on: the codes are shown whatever the refresh
     // after it does, since they are not shown again.
-    std::optional<QString> refreshFailure;
     try {
         QCoro::Task<void> refresh = _state.refreshAll();
         co_await std::move(refresh);
     } catch (...) {
-        refreshFailure = errorText(std::current_exception());
+        throw RefreshAfterActionError(std::current_exception());
     }
-    if (!self) {
-        co_return;
-    }
-    if (refreshFailure) {
-        OverlayHost::of(this)->showSnackBar(*refreshFailure);
-    }
-    _setBusy(false);
-    close(codes);
 }
 
 // --- The section ---
@@ -307,7 +275,7 @@ void AccountSettings::_snack(const QString &text)
 QCoro::Task<void> AccountSettings::_showPasswordDialog()
 {
     QPointer<AccountSettings> self(this);
-    auto *card = new DialogCard(QStringLiteral("Update password"));
+    auto *card = new FormDialog(QStringLiteral("Update password"));
     card->setObjectName(QStringLiteral("password-dialog"));
     auto *body = new QWidget;
     body->setFixedWidth(372);
@@ -323,41 +291,30 @@ QCoro::Task<void> AccountSettings::_showPasswordDialog()
     column->addWidget(fresh);
     column->addWidget(confirm);
     card->setBody(body);
-    card->addAction(QStringLiteral("Cancel"), Button::Kind::text, false)
+    // Return moves on to the next field; in the last one it sends.
+    card->watch(current, false);
+    card->watch(fresh, false);
+    card->watch(confirm);
+    QObject::connect(current, &TextField::submitted, fresh, &TextField::focusEditor);
+    QObject::connect(fresh, &TextField::submitted, confirm, &TextField::focusEditor);
+    card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("password-cancel"));
-    card->addAction(QStringLiteral("Update"), Button::Kind::filled, true)
-        ->setObjectName(QStringLiteral("password-update"));
-    // The texts are read before the dialog's widgets go away.
-    QString currentText;
-    QString freshText;
-    QString confirmText;
-    auto keep = [&] {
-        currentText = current->text();
-        freshText = fresh->text();
-        confirmText = confirm->text();
-    };
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
-    QObject::connect(entry, &OverlayEntry::closed, entry, keep);
-    QCoro::Task<QVariant> waiting = entry->result();
-    const QVariant answer = co_await std::move(waiting);
-    if (!self || answer != QVariant(true)) {
-        co_return;
-    }
-    if (freshText != confirmText) {
-        _snack(QStringLiteral("The new passwords do not match."));
-        co_return;
-    }
-    try {
-        QCoro::Task<void> update = _state.updatePassword(currentText, freshText);
-        co_await std::move(update);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            _snack(text);
+    // Compared exactly as typed: nothing is sent when they differ.
+    card->setCheck([fresh, confirm]() -> std::optional<QString> {
+        if (fresh->text() != confirm->text()) {
+            return QStringLiteral("The new passwords do not match.");
         }
-        co_return;
-    }
-    if (self) {
+        return std::nullopt;
+    });
+    AppState *state = &_state;
+    card->addSubmitAction(QStringLiteral("Update"), Button::Kind::filled, true,
+                          [state, current, fresh]() -> QCoro::Task<void> {
+                              co_await state->updatePassword(current->text(), fresh->text());
+                          })
+        ->setObjectName(QStringLiteral("password-update"));
+    QCoro::Task<QVariant> waiting = card->exec(this);
+    const QVariant answer = co_await std::move(waiting);
+    if (self && answer == QVariant(true)) {
         _snack(QStringLiteral("Password updated."));
     }
 }
@@ -431,56 +388,52 @@ QCoro::Task<void> AccountSettings::_showTwoFactorManagement()
     }
 }
 
-QCoro::Task<std::optional<QString>> AccountSettings::_requestSecurityCode(QString label,
-                                                                          QString title)
+QCoro::Task<bool>
+AccountSettings::_requestSecurityCode(QString label, QString title,
+                                      std::function<QCoro::Task<void>(QString)> send)
 {
-    auto *card = new DialogCard(title);
+    auto *card = new FormDialog(title);
     card->setObjectName(QStringLiteral("security-code-dialog"));
     auto *field = new TextField(label);
     field->setObjectName(QStringLiteral("security-code"));
     field->setMinimumWidth(332);
     card->setBody(field);
+    card->watch(field);
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("security-code-cancel"));
-    Button *next = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
-    next->setObjectName(QStringLiteral("security-code-continue"));
-    QObject::connect(next, &Button::clicked, card,
-                     [card, field] { card->close(field->text().trimmed()); });
-    QObject::connect(field, &TextField::submitted, next, &Button::clicked);
-    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(card)->result();
-    const QVariant answer = co_await std::move(waiting);
-    if (!answer.isValid()) {
-        co_return std::nullopt;
-    }
-    co_return Account::promptAnswer(answer.toString());
+    auto sent = std::make_shared<bool>(false);
+    card->addSubmitAction(QStringLiteral("Continue"), Button::Kind::filled, true,
+                          [field, send, sent]() -> QCoro::Task<void> {
+                              const std::optional<QString> entry =
+                                  Account::promptAnswer(field->text());
+                              if (!entry) {
+                                  co_return;
+                              }
+                              co_await send(*entry);
+                              *sent = true;
+                          })
+        ->setObjectName(QStringLiteral("security-code-continue"));
+    QCoro::Task<QVariant> waiting = card->exec(this);
+    co_await std::move(waiting);
+    co_return *sent;
 }
 
 QCoro::Task<void> AccountSettings::_disableTwoFactor()
 {
     QPointer<AccountSettings> self(this);
-    QCoro::Task<std::optional<QString>> asking =
-        _requestSecurityCode(QStringLiteral("Authenticator or recovery code"),
-                             QStringLiteral("Disable two-step verification"));
-    const std::optional<QString> entry = co_await std::move(asking);
-    if (!self || !entry) {
-        co_return;
-    }
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/auth/2fa/disable"), Account::disableBody(*entry));
-        co_await std::move(request);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            _snack(text);
-        }
+    ApiClient *api = &_state.api();
+    QCoro::Task<bool> asking = _requestSecurityCode(
+        QStringLiteral("Authenticator or recovery code"),
+        QStringLiteral("Disable two-step verification"), [api](QString entry) -> QCoro::Task<void> {
+            co_await api->post(QStringLiteral("/auth/2fa/disable"), Account::disableBody(entry));
+        });
+    const bool sent = co_await std::move(asking);
+    if (!self || !sent) {
         co_return;
     }
     // Switched off on the server: that is what the user learns first; a failed refresh after
     // it is reported on its own.
-    if (self) {
-        _snack(QStringLiteral("Two-step verification disabled."));
-    }
+    _snack(QStringLiteral("Two-step verification disabled."));
     try {
         QCoro::Task<void> refresh = _state.refreshAll();
         co_await std::move(refresh);
@@ -495,29 +448,20 @@ QCoro::Task<void> AccountSettings::_disableTwoFactor()
 QCoro::Task<void> AccountSettings::_regenerateRecoveryCodes()
 {
     QPointer<AccountSettings> self(this);
-    QCoro::Task<std::optional<QString>> asking = _requestSecurityCode(
-        QStringLiteral("Current authenticator code"), QStringLiteral("Generate recovery codes"));
-    const std::optional<QString> entry = co_await std::move(asking);
-    if (!self || !entry) {
-        co_return;
-    }
-    Json::Object body;
-    body["code"] = Json::fromQString(*entry);
-    QStringList codes;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/auth/2fa/recovery-codes"), std::move(body));
-        const Json::Object reply = co_await std::move(request);
-        codes = Account::recoveryCodesOf(reply);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            _snack(text);
-        }
-        co_return;
-    }
-    if (self) {
-        QCoro::Task<void> shown = _showRecoveryCodes(codes);
+    ApiClient *api = &_state.api();
+    auto codes = std::make_shared<QStringList>();
+    QCoro::Task<bool> asking = _requestSecurityCode(
+        QStringLiteral("Current authenticator code"), QStringLiteral("Generate recovery codes"),
+        [api, codes](QString entry) -> QCoro::Task<void> {
+            Json::Object body;
+            body["code"] = Json::fromQString(entry);
+            const Json::Object reply =
+                co_await api->post(QStringLiteral("/auth/2fa/recovery-codes"), std::move(body));
+            *codes = Account::recoveryCodesOf(reply);
+        });
+    const bool sent = co_await std::move(asking);
+    if (self && sent) {
+        QCoro::Task<void> shown = _showRecoveryCodes(*codes);
         co_await std::move(shown);
     }
 }

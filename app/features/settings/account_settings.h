@@ -6,10 +6,11 @@
 // flow (setup with a QR code, verification, recovery codes, regeneration and disabling).
 
 #include "features/settings/settings_views.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -17,14 +18,14 @@ class TextField;
 
 // The setup dialog: the QR code of the setup link, the secret, the code field and Verify.
 // It closes with the recovery codes (a QStringList) once the server accepted the code.
-class TwoFactorDialog : public DialogCard
+class TwoFactorDialog : public FormDialog
 {
     Q_OBJECT
 public:
     TwoFactorDialog(AppState &state, QString secret, QString otpauthUrl, QWidget *parent = nullptr);
     const QString &secret() const { return _secret; }
     const QString &otpauthUrl() const { return _otpauthUrl; }
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return isRunning(); }
     TextField *codeField() const { return _code; }
     // The QR code as drawn (null without a setup link).
     QImage qrImage() const { return _qr; }
@@ -32,16 +33,11 @@ public:
     QCoro::Task<void> _verify();
 
 private:
-    void _setBusy(bool busy);
-
     AppState &_state;
     QString _secret;
     QString _otpauthUrl;
-    bool _busy = false;
     QImage _qr;
     TextField *_code;
-    Button *_cancel;
-    Button *_verifyButton;
 };
 
 class AccountSettings : public SettingsDetail
@@ -56,7 +52,10 @@ public:
     QCoro::Task<void> _disableTwoFactor();
     QCoro::Task<void> _regenerateRecoveryCodes();
     QCoro::Task<void> _showRecoveryCodes(QStringList codes);
-    QCoro::Task<std::optional<QString>> _requestSecurityCode(QString label, QString title);
+    // The code prompt: sends the trimmed entry with `send` while it stays open; false when
+    // cancelled or nothing was entered (nothing is sent then).
+    QCoro::Task<bool> _requestSecurityCode(QString label, QString title,
+                                           std::function<QCoro::Task<void>(QString)> send);
     QCoro::Task<void> _showSessionsDialog();
     QCoro::Task<void> _showPasskeysDialog();
 

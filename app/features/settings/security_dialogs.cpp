@@ -9,6 +9,7 @@
 #include "ui/avatar.h"
 #include "ui/circular_progress.h"
 #include "ui/divider.h"
+#include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
@@ -271,10 +272,13 @@ QCoro::Task<void> PasskeysDialog::_load()
     _render();
 }
 
-QCoro::Task<std::optional<QString>> PasskeysDialog::_requestName()
+QCoro::Task<void> PasskeysDialog::_create()
 {
-    auto *card = new DialogCard(QStringLiteral("Name this passkey"));
+    QPointer<PasskeysDialog> self(this);
+    auto *card = new FormDialog(QStringLiteral("Name this passkey"));
     card->setObjectName(QStringLiteral("passkey-name-dialog"));
+    // Failures go to this dialog's error line, and to the list's as they always did.
+    card->setSnackOnFailure(false);
     auto *field = new TextField(QStringLiteral("Passkey name"));
     field->setObjectName(QStringLiteral("passkey-name"));
     field->setHint(QStringLiteral("Office laptop"));
@@ -282,33 +286,31 @@ QCoro::Task<std::optional<QString>> PasskeysDialog::_requestName()
     field->setText(QStringLiteral("My device"));
     field->setMinimumWidth(332);
     card->setBody(field);
+    card->watch(field);
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("passkey-name-cancel"));
-    Button *next = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
-    next->setObjectName(QStringLiteral("passkey-name-continue"));
-    QObject::connect(next, &Button::clicked, card,
-                     [card, field] { card->close(field->text().trimmed()); });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    card->addSubmitAction(QStringLiteral("Continue"), Button::Kind::filled, true,
+                          [self, field]() -> QCoro::Task<void> {
+                              const std::optional<QString> name =
+                                  Account::promptAnswer(field->text());
+                              if (!name || !self) {
+                                  co_return;
+                              }
+                              co_await self->_register(*name);
+                          })
+        ->setObjectName(QStringLiteral("passkey-name-continue"));
+    QCoro::Task<QVariant> waiting = card->exec(this);
     field->focusEditor();
-    QCoro::Task<QVariant> waiting = entry->result();
-    const QVariant answer = co_await std::move(waiting);
-    if (!answer.isValid()) {
-        co_return std::nullopt;
-    }
-    co_return Account::promptAnswer(answer.toString());
+    co_await std::move(waiting);
 }
 
-QCoro::Task<void> PasskeysDialog::_create()
+QCoro::Task<void> PasskeysDialog::_register(QString name)
 {
     QPointer<PasskeysDialog> self(this);
-    QCoro::Task<std::optional<QString>> naming = _requestName();
-    const std::optional<QString> name = co_await std::move(naming);
-    if (!self || !name) {
-        co_return;
-    }
     _creating = true;
     _error.reset();
     _render();
+    std::exception_ptr failure;
     try {
         QCoro::Task<Json::Object> optionsRequest =
             _state.api().post(QStringLiteral("/passkeys/register/options"), Json::Object());
@@ -329,7 +331,7 @@ QCoro::Task<void> PasskeysDialog::_create()
         Json::Object body;
         body["challenge_id"] =
             Json::find(reply, "challenge_id") ? *Json::find(reply, "challenge_id") : nullptr;
-        body["name"] = Json::fromQString(*name);
+        body["name"] = Json::fromQString(name);
         body["credential"] = credentialJson(registration);
         QCoro::Task<Json::Object> registering =
             _state.api().post(QStringLiteral("/passkeys/register"), std::move(body));
@@ -340,16 +342,19 @@ QCoro::Task<void> PasskeysDialog::_create()
         QCoro::Task<void> reload = _load();
         co_await std::move(reload);
     } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        _error = errorText(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self) {
         co_return;
     }
+    if (failure) {
+        _error = errorText(failure);
+    }
     _creating = false;
     _render();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)

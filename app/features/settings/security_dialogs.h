@@ -47,7 +47,9 @@ public:
     QCoro::Task<void> _load();
     QCoro::Task<void> _create();
     QCoro::Task<void> _delete(Json::Object passkey);
-    QCoro::Task<std::optional<QString>> _requestName();
+    // Registers a passkey of that name and loads the list again; throws what failed (also
+    // shown in the error line).
+    QCoro::Task<void> _register(QString name);
 
 private:
     void _render();

@@ -23,7 +23,9 @@
 
 #include "support/widget_lookup.h"
 
+#include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace tst_admin_payments {
 
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void tabListsAndFilters();
     void refundSendsCentsAndReloads();
     void refusedRefundKeepsTheDialog();
+    void runningRefundCannotBeCancelled();
+    void prefilledAmountIsReplacedByTyping();
     void failedLoadShowsItsText();
 
     void screenshots();
@@ -392,6 +396,52 @@ void TestAdminPayments::refusedRefundKeepsTheDialog()
              QStringLiteral("Stripe declined the refund."));
     QVERIFY(refund->isEnabled());
     QCOMPARE(fx->server.requestsTo("GET", kPayments).size(), 1);
+}
+
+void TestAdminPayments::runningRefundCannotBeCancelled()
+{
+    AdminListTab *tab = open();
+    fx->server.replyDelay = [](const DevRequest &r) {
+        return r.path.endsWith("/refund") ? 400 : 0;
+    };
+    QPointer<DialogCard> dialog = openRefund(tab, "1");
+    QVERIFY(dialog);
+    type(shownChild<TextField>(dialog, "admin-refund-reason"), QStringLiteral("Duplicate charge"));
+    auto *refund = shownChild<Button>(dialog, "admin-refund-confirm");
+    auto *cancel = shownChild<Button>(dialog, "admin-refund-cancel");
+    QTest::mouseClick(refund, Qt::LeftButton, {}, refund->rect().center());
+    // Halfway: no Cancel, no Escape, no press outside, no second refund.
+    QVERIFY(refund->isBusy() && !refund->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(!topEntry()->dismiss());
+    QTest::keyClick(dialog->parentWidget(), Qt::Key_Escape);
+    emit refund->clicked();
+    pump();
+    QVERIFY(dialog && topEntry()->content() == dialog);
+    // Its answer is still shown and the list reloaded.
+    QTRY_COMPARE(snackText(), QStringLiteral("Refund submitted to Stripe."));
+    QVERIFY(!dialog);
+    QCOMPARE(fx->server.requestsTo("POST", kPayments + "/1/refund").size(), 1);
+    QTRY_COMPARE(fx->server.requestsTo("GET", kPayments).size(), 2);
+    fx->server.replyDelay = nullptr;
+}
+
+void TestAdminPayments::prefilledAmountIsReplacedByTyping()
+{
+    AdminListTab *tab = open();
+    DialogCard *dialog = openRefund(tab, "1");
+    QVERIFY(dialog);
+    screen->windowHandle()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto *amount = shownChild<TextField>(dialog, "admin-refund-amount");
+    QCOMPARE(amount->text(), QStringLiteral("7.50"));
+    // A click into the amount selects it whole, so the first key replaces it.
+    QTest::mouseClick(amount->lineEdit(), Qt::LeftButton, {}, amount->lineEdit()->rect().center());
+    pump();
+    QVERIFY(amount->lineEdit()->hasFocus());
+    QCOMPARE(amount->lineEdit()->selectedText(), QStringLiteral("7.50"));
+    QTest::keyClicks(amount->lineEdit(), QStringLiteral("2"));
+    QCOMPARE(amount->text(), QStringLiteral("2"));
 }
 
 void TestAdminPayments::failedLoadShowsItsText()

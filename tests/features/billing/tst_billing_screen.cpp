@@ -41,6 +41,7 @@ private Q_SLOTS:
     void showsSubscriptionPlansAndInvoices();
     void checkoutOpensAndCompletes();
     void freePlanActivatesWithoutCheckout();
+    void eachPlanWaitsForItsOwnCheckout();
     void checkoutFailures_data();
     void checkoutFailures();
     void cancelSubscription_data();
@@ -150,7 +151,7 @@ void TestBillingScreen::checkoutOpensAndCompletes()
     };
     QVERIFY(clickOn(screen, "billing-plan-2-choose"));
     // Only the chosen card waits; the others stay usable.
-    QTRY_VERIFY(screen->choosingPlanId() == 2);
+    QTRY_VERIFY(screen->choosingPlanIds() == QSet<qint64>{2});
     QVERIFY(find<Button>(screen, "billing-plan-2-choose")->isBusy());
     QVERIFY(!find<Button>(screen, "billing-plan-2-choose")->isEnabled());
     QVERIFY(find<Button>(screen, "billing-plan-1-choose")->isEnabled());
@@ -159,7 +160,7 @@ void TestBillingScreen::checkoutOpensAndCompletes()
     QCOMPARE(compact(fx->lastBody("POST", "/billing/plans/2/checkout")), QString("{}"));
     QTRY_COMPARE(snackText(screen),
                  QString("Stripe Checkout opened. Billing updates after payment is confirmed."));
-    QVERIFY(!screen->choosingPlanId());
+    QVERIFY(screen->choosingPlanIds().isEmpty());
     QVERIFY(!find<Button>(screen, "billing-plan-2-choose")->isBusy());
     fx->server.replyDelay = nullptr;
 
@@ -171,6 +172,33 @@ void TestBillingScreen::checkoutOpensAndCompletes()
     QTRY_COMPARE(find<Button>(screen, "billing-plan-2-choose")->text(), QString("Current plan"));
     QCOMPARE(find<TextLabel>(screen, "billing-subscription-title")->text(), QString("Business"));
     QVERIFY(find<ListTile>(screen, "billing-invoice-0")->subtitle().startsWith("49.00 EUR - Paid"));
+}
+
+void TestBillingScreen::eachPlanWaitsForItsOwnCheckout()
+{
+    open();
+    fx->server.replyDelay = [](const DevRequest &r) {
+        return r.path.endsWith("/plans/2/checkout") ? 900 : r.path.endsWith("/checkout") ? 50 : 0;
+    };
+    QVERIFY(clickOn(screen, "billing-plan-2-choose"));
+    QTRY_VERIFY(find<Button>(screen, "billing-plan-2-choose")->isBusy());
+    // Another plan chosen meanwhile: both wait, neither can be sent again.
+    QVERIFY(clickOn(screen, "billing-plan-1-choose"));
+    QCOMPARE(screen->choosingPlanIds(), (QSet<qint64>{1, 2}));
+    QVERIFY(find<Button>(screen, "billing-plan-1-choose")->isBusy());
+    QVERIFY(find<Button>(screen, "billing-plan-2-choose")->isBusy());
+    QVERIFY(!find<Button>(screen, "billing-plan-2-choose")->isEnabled());
+    // The free plan answers first (and the cards are built again): the other still waits.
+    QTRY_COMPARE(snackText(screen), QString("Plan activated."));
+    QCOMPARE(fx->count("POST", "/billing/plans/2/checkout"), 1);
+    QCOMPARE(screen->choosingPlanIds(), QSet<qint64>{2});
+    QVERIFY(find<Button>(screen, "billing-plan-2-choose")->isBusy());
+    QVERIFY(!find<Button>(screen, "billing-plan-2-choose")->isEnabled());
+    QTRY_COMPARE(launcher.opened.size(), 1);
+    QTRY_VERIFY(screen->choosingPlanIds().isEmpty());
+    QVERIFY(!find<Button>(screen, "billing-plan-2-choose")->isBusy());
+    QCOMPARE(fx->count("POST", "/billing/plans/2/checkout"), 1);
+    fx->server.replyDelay = nullptr;
 }
 
 void TestBillingScreen::freePlanActivatesWithoutCheckout()
@@ -207,7 +235,7 @@ void TestBillingScreen::checkoutFailures()
     QVERIFY(clickOn(screen, "billing-plan-2-choose"));
     QTRY_COMPARE(snackText(screen), snack);
     QVERIFY(launcher.opened.isEmpty());
-    QVERIFY(!screen->choosingPlanId());
+    QVERIFY(screen->choosingPlanIds().isEmpty());
     QVERIFY(find<Button>(screen, "billing-plan-2-choose")->isEnabled());
 }
 
@@ -344,7 +372,7 @@ void TestBillingScreen::screenshots()
         fx->server.overrideRoute("POST", "/api/billing/plans/2/checkout",
                                  delayed(jsonReply(R"({"checkout_url":null})"), 3000), 1);
         QVERIFY(clickOn(screen, "billing-plan-2-choose"));
-        QTRY_VERIFY(screen->choosingPlanId() == 2);
+        QTRY_VERIFY(screen->choosingPlanIds() == QSet<qint64>{2});
         VARNEL_SCREENSHOT(*window, QString("billing_choosing_plan_%1.png").arg(mode));
         window.reset();
     }

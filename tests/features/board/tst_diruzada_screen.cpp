@@ -14,9 +14,12 @@
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
+#include "support/animations.h"
+#include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/form_dialog.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -85,6 +88,18 @@ struct Screen
         SnackBar *snack = OverlayHost::of(screen.get())->currentSnackBar();
         return snack ? snack->text() : QString();
     }
+
+    // Filters the loads from Munich and opens the dialog that saves the filter.
+    FormDialog *openSaveFilterDialog() const
+    {
+        BoardView *loads = board(BoardMode::loads);
+        loads->findChild<Control *>(QStringLiteral("filtersToggle"))->click();
+        auto *panel = loads->findChild<BoardFiltersPanel *>();
+        QTest::keyClicks(panel->findChild<TextField *>(QStringLiteral("filterOrigin"))->lineEdit(),
+                         QStringLiteral("Munich"));
+        panel->findChild<Button *>(QStringLiteral("saveFilterButton"))->click();
+        return screen->window()->findChild<FormDialog *>(QStringLiteral("saveFilterDialog"));
+    }
 };
 
 int requestIndex(const DevServer &server, const QString &method, const QString &path)
@@ -125,9 +140,12 @@ private slots:
     void loadingUntilTheFirstRefresh_data();
     void loadingUntilTheFirstRefresh();
     void savingAFilter();
+    void saveFilterDialogOutlivesRebuild();
     void applyingAndDeletingSavedFilters();
     void postedLoadAppearsByItself();
     void screenshotsBoard_data();
+    void screenshotsRefusedSaveFilter_data();
+    void screenshotsRefusedSaveFilter();
     void screenshotsBoard();
 };
 
@@ -645,6 +663,46 @@ void TstDiruzadaScreen::savingAFilter()
     QCOMPARE(f.state->savedLoadFilters().first().name, QStringLiteral("Bavaria"));
 }
 
+void TstDiruzadaScreen::saveFilterDialogOutlivesRebuild()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    QPointer<FormDialog> dialog = s.openSaveFilterDialog();
+    QVERIFY(dialog);
+    QPointer<BoardFiltersPanel> panel = s.board(BoardMode::loads)->findChild<BoardFiltersPanel *>();
+    auto *name = dialog->findChild<TextField *>(QStringLiteral("filterNameField"));
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("Bavaria"));
+    QVERIFY(!OverlayEntry::of(dialog)->isDismissible());
+
+    // The window narrows past the wide layout: the board is built again under the dialog.
+    s->resize(900, 900);
+    TestSupport::pump();
+    QVERIFY(!panel);
+    QVERIFY(dialog && OverlayEntry::of(dialog)->isOpen());
+    QCOMPARE(name->text(), QStringLiteral("Bavaria"));
+
+    // Refused: still open with the name and the reason.
+    f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/saved-load-filters"),
+                           DevReply::error(422, QStringLiteral("The name is taken.")), 1);
+    auto *confirm = dialog->findChild<Button *>(QStringLiteral("saveFilterConfirm"));
+    confirm->click();
+    QTRY_COMPARE(dialog->failureText(), QStringLiteral("The name is taken."));
+    QCOMPARE(name->text(), QStringLiteral("Bavaria"));
+    QVERIFY(OverlayEntry::of(dialog)->isOpen());
+
+    // Taken the second time: the store has it, whatever became of the board.
+    confirm->click();
+    QTRY_COMPARE(s.snackText(), QStringLiteral("Saved load filter created."));
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/saved-load-filters")), 2);
+    QCOMPARE(f.state->savedLoadFilters().first().name, QStringLiteral("Bavaria"));
+    QCOMPARE(
+        compact(f.lastBody(QStringLiteral("POST"), QStringLiteral("/saved-load-filters"))),
+        QStringLiteral(R"({"name":"Bavaria","push_enabled":true,"filters":{"origin":"Munich"}})"));
+}
+
 void TstDiruzadaScreen::applyingAndDeletingSavedFilters()
 {
     Fixture f;
@@ -807,6 +865,37 @@ void TstDiruzadaScreen::screenshotsBoard_data()
                                     << "loading";
     QTest::newRow("narrow-loading-dark") << 700 << false << true << "en"
                                          << "loading";
+}
+
+void TstDiruzadaScreen::screenshotsRefusedSaveFilter_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("light en") << false << "en";
+    QTest::newRow("dark de") << true << "de";
+}
+
+void TstDiruzadaScreen::screenshotsRefusedSaveFilter()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, language);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    LocalizationScope::instance().setLanguage(language);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1200);
+    FormDialog *dialog = s.openSaveFilterDialog();
+    QVERIFY(dialog);
+    f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/saved-load-filters"),
+                           DevReply::error(422, QStringLiteral("The name is taken.")), 1);
+    dialog->findChild<Button *>(QStringLiteral("saveFilterConfirm"))->click();
+    QTRY_VERIFY(!dialog->failureText().isEmpty());
+    QVERIFY(TestSupport::drainPostedEvents());
+    QTRY_VERIFY(TestSupport::animationsSettled(s.screen.get()));
+    VARNEL_SCREENSHOT(*s.screen, QStringLiteral("board_save_filter_refused_%1_%2.png")
+                                     .arg(dark ? "dark" : "light", language));
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    Theme::instance().setBrightness(Brightness::light, false);
 }
 
 void TstDiruzadaScreen::screenshotsBoard()

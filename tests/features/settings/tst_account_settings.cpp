@@ -52,6 +52,8 @@ private Q_SLOTS:
     void disableByCodeOrRecoveryCode();
     void emptyPromptSendsNothing();
     void regenerateShowsCodes();
+    void refusedCodePromptKeepsEntry_data();
+    void refusedCodePromptKeepsEntry();
     void passwordDialog_data();
     void passwordDialog();
     void sessionsRevokedThroughWidgets();
@@ -60,12 +62,15 @@ private Q_SLOTS:
     void passkeyCreation_data();
     void passkeyCreation();
     void desktopHasNoAuthenticator();
+    void failedPasskeyKeepsItsName();
 
     void screenshots();
 
 private:
     AccountSettings *openAccount(int width = 1500);
     void pressButton(const QString &name);
+    // Opens the passkeys dialog and waits for its list.
+    PasskeysDialog *openPasskeys();
     void typeInto(const QString &name, const QString &text);
     QString enableTwoStep();
 
@@ -106,6 +111,16 @@ void TestAccountSettings::pressButton(const QString &name)
 {
     QTRY_VERIFY2(shown(screen.get(), name), qPrintable(name));
     click(find(screen.get(), name));
+}
+
+PasskeysDialog *TestAccountSettings::openPasskeys()
+{
+    openAccount();
+    pressButton("account-passkeys");
+    QTRY_LOOP_IMPL_PUBLIC(topContent<PasskeysDialog>(screen.get()), 5000);
+    auto *dialog = topContent<PasskeysDialog>(screen.get());
+    QTRY_LOOP_IMPL_PUBLIC(dialog && !dialog->isLoading(), 5000);
+    return dialog && !dialog->isLoading() ? dialog : nullptr;
 }
 
 void TestAccountSettings::typeInto(const QString &name, const QString &text)
@@ -421,6 +436,58 @@ void TestAccountSettings::regenerateShowsCodes()
              QStringLiteral(R"({"code":"letters"})"));
 }
 
+void TestAccountSettings::refusedCodePromptKeepsEntry_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("accepted");
+    QTest::newRow("disable") << "two-factor-disable"
+                             << "/auth/2fa/disable"
+                             << "{}";
+    QTest::newRow("regenerate") << "two-factor-regenerate"
+                                << "/auth/2fa/recovery-codes"
+                                << R"({"recovery_codes":["ab12-cd34"]})";
+}
+
+void TestAccountSettings::refusedCodePromptKeepsEntry()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, path);
+    QFETCH(QString, accepted);
+    fx->server.user(1)->insert_or_assign("two_factor_enabled", true);
+    TestSupport::await(fx->state->refreshAll());
+    openAccount();
+    fx->server.overrideRoute("POST", "/api" + path,
+                             jsonReply(R"({"message":"The code is invalid."})", 422), 1);
+    pressButton("account-two-step");
+    pressButton(choice);
+    typeInto("security-code", "123456");
+    pressButton("security-code-continue");
+    QVERIFY(waitForSnack(screen.get(), "The code is invalid."));
+    auto *prompt = qobject_cast<FormDialog *>(topContent(screen.get()));
+    QVERIFY(prompt && prompt->objectName() == QLatin1String("security-code-dialog"));
+    QTRY_VERIFY(!prompt->isRunning());
+    QCOMPARE(find<TextField>(prompt, "security-code")->text(), QStringLiteral("123456"));
+    QCOMPARE(prompt->failureText(), QStringLiteral("The code is invalid."));
+    QVERIFY(find<Button>(prompt, "security-code-continue")->isEnabled());
+
+    // Accepted on the second try, sent with Return: the prompt closes and the flow goes on.
+    fx->server.overrideRoute("POST", "/api" + path, jsonReply(accepted), 1);
+    OverlayHost::of(screen.get())->clearSnackBars();
+    QTest::keyClick(find<TextField>(prompt, "security-code")->lineEdit(), Qt::Key_Return);
+    if (choice == QLatin1String("two-factor-disable")) {
+        QVERIFY(waitForSnack(screen.get(), "Two-step verification disabled."));
+        QTRY_VERIFY(!topEntry(screen.get()) ||
+                    topContent(screen.get())->objectName() != "security-code-dialog");
+    } else {
+        QTRY_VERIFY(topContent(screen.get()) &&
+                    topContent(screen.get())->objectName() == "recovery-codes-dialog");
+        QCOMPARE(find<TextLabel>(screen.get(), "recovery-codes")->text(),
+                 QStringLiteral("ab12-cd34"));
+    }
+    QCOMPARE(fx->count("POST", path), 2);
+}
+
 void TestAccountSettings::passwordDialog_data()
 {
     QTest::addColumn<QString>("current");
@@ -468,6 +535,34 @@ void TestAccountSettings::passwordDialog()
         QCOMPARE(Json::toQString(body.at("password").as_string()), fresh);
         QCOMPARE(Json::toQString(body.at("password_confirmation").as_string()), fresh);
     }
+    if (message == QLatin1String("Password updated.")) {
+        QTRY_VERIFY(!topEntry(screen.get()));
+        return;
+    }
+    // Refused or mismatched: the dialog stays with all three fields and says why.
+    auto *dialog = qobject_cast<FormDialog *>(topContent(screen.get()));
+    QVERIFY(dialog && dialog->objectName() == QLatin1String("password-dialog"));
+    QTRY_VERIFY(!dialog->isRunning());
+    QCOMPARE(dialog->failureText(), message);
+    QVERIFY(shown(dialog, "formDialogError"));
+    QCOMPARE(find<TextField>(dialog, "password-current")->text(), current);
+    QCOMPARE(find<TextField>(dialog, "password-new")->text(), fresh);
+    QCOMPARE(find<TextField>(dialog, "password-confirm")->text(), confirm);
+    QVERIFY(!topEntry(screen.get())->isDismissible());
+    // Return in the first field moves on instead of sending.
+    QTest::keyClick(find<TextField>(dialog, "password-current")->lineEdit(), Qt::Key_Return);
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(fx->count("PUT", "/account/password"), sent ? 1 : 0);
+    QVERIFY(!dialog->isRunning());
+    // Put right, Return in the last field sends it and the dialog closes.
+    OverlayHost::of(screen.get())->clearSnackBars();
+    typeInto("password-current", QStringLiteral("secret-arben"));
+    typeInto("password-new", QStringLiteral("longer-pass-1"));
+    typeInto("password-confirm", QStringLiteral("longer-pass-1"));
+    QTest::keyClick(find<TextField>(dialog, "password-confirm")->lineEdit(), Qt::Key_Return);
+    QVERIFY2(waitForSnack(screen.get(), "Password updated."), qPrintable(snackText(screen.get())));
+    QTRY_VERIFY(!topEntry(screen.get()));
+    QCOMPARE(fx->count("PUT", "/account/password"), sent ? 2 : 1);
 }
 
 void TestAccountSettings::sessionsRevokedThroughWidgets()
@@ -523,11 +618,8 @@ void TestAccountSettings::passkeysListAndDelete()
     all.push_back(TestSupport::value(
         R"({"id":7,"user_id":1,"credential_id":"c7","name":"Office laptop","authenticator":"Windows Hello","last_used_at":null})"));
     all.push_back(TestSupport::value(R"({"id":8,"user_id":1,"credential_id":"c8"})"));
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     QTRY_VERIFY(find<ListTile>(dialog, "passkey-8"));
     QCOMPARE(find<ListTile>(dialog, "passkey-7")->subtitle(),
              QStringLiteral("Windows Hello | Not used yet"));
@@ -605,16 +697,22 @@ void TestAccountSettings::passkeyCreation()
         fx->server.overrideRoute("POST", "/api/passkeys/register/options",
                                  jsonReply(optionsOverride));
     }
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     pressButton("passkeys-create");
     QTRY_VERIFY(find<TextField>(screen.get(), "passkey-name"));
     QCOMPARE(find<TextField>(screen.get(), "passkey-name")->text(), QStringLiteral("My device"));
     typeInto("passkey-name", name);
     pressButton("passkey-name-continue");
+    if (!error.isEmpty()) {
+        // The name dialog stays with the typed name and the failure; Cancel leaves it.
+        QTRY_VERIFY(!dialog->isCreating());
+        auto *naming = qobject_cast<FormDialog *>(topContent(screen.get()));
+        QVERIFY(naming && naming->objectName() == "passkey-name-dialog");
+        QCOMPARE(find<TextField>(naming, "passkey-name")->text(), name);
+        QCOMPARE(naming->failureText(), error);
+        pressButton("passkey-name-cancel");
+    }
     QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) == dialog);
     QTRY_VERIFY(!dialog->isCreating());
     settle(*fx);
@@ -643,16 +741,42 @@ void TestAccountSettings::passkeyCreation()
 void TestAccountSettings::desktopHasNoAuthenticator()
 {
     SecurityDialogs::setPasskeyClient(nullptr);
-    openAccount();
-    pressButton("account-passkeys");
-    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()));
-    auto *dialog = topContent<PasskeysDialog>(screen.get());
-    QTRY_VERIFY(!dialog->isLoading());
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
     pressButton("passkeys-create");
     pressButton("passkey-name-continue");
     QTRY_COMPARE(dialog->error().value_or(QString()),
                  DesktopPasskeyClient::creationUnavailableText());
+    pressButton("passkey-name-cancel");
     QCOMPARE(fx->count("POST", "/passkeys/register"), 0);
+}
+
+void TestAccountSettings::failedPasskeyKeepsItsName()
+{
+    fx->passkeys.registration = {"cred-1", "cred-1", "eyJjIjoxfQ", "o2NmbXRk", {"internal"}};
+    fx->passkeys.registrationError = QStringLiteral("The operation was cancelled.");
+    PasskeysDialog *dialog = openPasskeys();
+    QVERIFY(dialog);
+    pressButton("passkeys-create");
+    typeInto("passkey-name", QStringLiteral("Office laptop"));
+    pressButton("passkey-name-continue");
+    QTRY_VERIFY(!dialog->isCreating());
+    auto *naming = qobject_cast<FormDialog *>(topContent(screen.get()));
+    QVERIFY(naming && naming->objectName() == QLatin1String("passkey-name-dialog"));
+    QTRY_VERIFY(!naming->isRunning());
+    QCOMPARE(find<TextField>(naming, "passkey-name")->text(), QStringLiteral("Office laptop"));
+    QCOMPARE(naming->failureText(), QStringLiteral("The operation was cancelled."));
+    QCOMPARE(dialog->error().value_or(QString()), QStringLiteral("The operation was cancelled."));
+
+    // Confirmed on the device the second time, sent with Return: the name dialog closes.
+    fx->passkeys.registrationError.reset();
+    QTest::keyClick(find<TextField>(naming, "passkey-name")->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) == dialog);
+    QTRY_VERIFY(!dialog->isCreating());
+    QCOMPARE(fx->count("POST", "/passkeys/register"), 1);
+    QCOMPARE(Json::toQString(fx->lastBody("POST", "/passkeys/register").at("name").as_string()),
+             QStringLiteral("Office laptop"));
+    QVERIFY(!dialog->error());
 }
 
 void TestAccountSettings::screenshots()

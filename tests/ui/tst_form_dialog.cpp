@@ -1,0 +1,202 @@
+// The kit's form dialog on its own: the check that keeps a request from being sent, a
+// failure that keeps the dialog (and, once it ends, the press outside that only an unchanged
+// form allows), an accepted action whose follow-up refresh failed, a failure the caller shows
+// itself, and Return in a single-line field.
+
+#include "core/errors.h"
+#include "support/test_support.h"
+#include "support/widget_lookup.h"
+#include "ui/button.h"
+#include "ui/fonts.h"
+#include "ui/form_dialog.h"
+#include "ui/overlay_host.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+#include "ui/text_label.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <chrono>
+
+namespace tst_form_dialog {
+
+using namespace std::chrono_literals;
+
+class TstFormDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Fonts::load(); }
+    void init();
+    void cleanup() { _window.reset(); }
+
+    void outcomes_data();
+    void outcomes();
+    void failedRunLeavesAnUnchangedFormDismissible();
+    void returnSubmitsASingleLineField();
+
+private:
+    // A dialog with one field whose Send runs `request`.
+    FormDialog *show(std::function<QCoro::Task<void>()> request);
+    QString snackText() const
+    {
+        SnackBar *bar = OverlayHost::of(_window.get())->currentSnackBar();
+        return bar ? bar->text() : QString();
+    }
+
+    std::unique_ptr<QWidget> _window;
+    QPointer<TextField> _field;
+    QVariant _answer;
+    bool _closed = false;
+    int _run = 0;
+};
+
+void TstFormDialog::init()
+{
+    _window = std::make_unique<QWidget>();
+    _window->resize(800, 600);
+    _window->show();
+    _answer = {};
+    _closed = false;
+    ++_run;
+}
+
+FormDialog *TstFormDialog::show(std::function<QCoro::Task<void>()> request)
+{
+    auto *dialog = new FormDialog(QStringLiteral("Rename"));
+    _field = new TextField(QStringLiteral("Name"));
+    _field->setObjectName(QStringLiteral("name"));
+    dialog->setBody(_field);
+    dialog->watch(_field);
+    dialog->addCancelAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("cancel"));
+    dialog
+        ->addSubmitAction(QStringLiteral("Send"), Button::Kind::filled, QStringLiteral("sent"),
+                          std::move(request))
+        ->setObjectName(QStringLiteral("send"));
+    // A dialog of an earlier row answers when its window goes: that answer is not this row's.
+    [](TstFormDialog *self, QWidget *window, FormDialog *d, int run) -> QCoro::Task<void> {
+        const QVariant answer = co_await d->exec(window, 400);
+        if (run == self->_run) {
+            self->_answer = answer;
+            self->_closed = true;
+        }
+    }(this, _window.get(), dialog, _run);
+    TestSupport::pump();
+    return dialog;
+}
+
+void TstFormDialog::outcomes_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("open");     // the dialog after Send
+    QTest::addColumn<QString>("shown"); // its error line
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("accepted") << "accepted" << false << ""
+                              << "";
+    QTest::newRow("refused") << "refused" << true << "Name taken."
+                             << "Name taken.";
+    QTest::newRow("not sent: the check says why") << "check" << true << "Too short."
+                                                  << "Too short.";
+    QTest::newRow("accepted, its refresh failed") << "refresh" << false << ""
+                                                  << "Offline.";
+    QTest::newRow("failure the caller shows") << "handled" << true << ""
+                                              << "";
+}
+
+void TstFormDialog::outcomes()
+{
+    QFETCH(QString, outcome);
+    QFETCH(bool, open);
+    QFETCH(QString, shown);
+    QFETCH(QString, snack);
+    int sent = 0;
+    QPointer<FormDialog> dialog = show([&sent, outcome]() -> QCoro::Task<void> {
+        ++sent;
+        co_await QCoro::sleepFor(20ms);
+        if (outcome == QLatin1String("refused")) {
+            throw ApiException(QStringLiteral("Name taken."));
+        }
+        if (outcome == QLatin1String("refresh")) {
+            throw RefreshAfterActionError(
+                std::make_exception_ptr(ApiException(QStringLiteral("Offline."))));
+        }
+        if (outcome == QLatin1String("handled")) {
+            throw ApiException(QStringLiteral("Shown elsewhere."));
+        }
+    });
+    if (outcome == QLatin1String("check")) {
+        dialog->setCheck([]() -> std::optional<QString> { return QStringLiteral("Too short."); });
+    }
+    std::exception_ptr handled;
+    if (outcome == QLatin1String("handled")) {
+        dialog->setFailureHandler([&handled](std::exception_ptr e) {
+            handled = e;
+            return true;
+        });
+    }
+    QTest::keyClicks(_field->lineEdit(), QStringLiteral("Ada"));
+    TestSupport::click(dialog->findChild<Button *>("send"));
+    TestSupport::pump();
+    if (outcome != QLatin1String("check")) {
+        // Running: busy, Cancel out of reach, no second request.
+        QVERIFY(dialog->isRunning());
+        QVERIFY(dialog->findChild<Button *>("send")->isBusy());
+        QVERIFY(!dialog->findChild<Button *>("cancel")->isEnabled());
+        emit dialog->findChild<Button *>("send")->clicked();
+    }
+    QTRY_VERIFY(!dialog || !dialog->isRunning());
+    QTRY_COMPARE(bool(dialog), open);
+    QCOMPARE(sent, outcome == QLatin1String("check") ? 0 : 1);
+    QCOMPARE(snackText(), snack);
+    if (open) {
+        QCOMPARE(dialog->failureText(), shown);
+        QCOMPARE(_field->text(), QStringLiteral("Ada"));
+        QVERIFY(dialog->findChild<Button *>("cancel")->isEnabled());
+        QVERIFY(dialog->findChild<Button *>("send")->isEnabled());
+        QVERIFY(!_closed);
+    } else {
+        QTRY_VERIFY(_closed);
+        QCOMPARE(_answer, QVariant(QStringLiteral("sent")));
+    }
+    QCOMPARE(bool(handled), outcome == QLatin1String("handled"));
+}
+
+void TstFormDialog::failedRunLeavesAnUnchangedFormDismissible()
+{
+    QPointer<FormDialog> dialog = show([]() -> QCoro::Task<void> {
+        co_await QCoro::sleepFor(20ms);
+        throw ApiException(QStringLiteral("No."));
+    });
+    OverlayEntry *entry = OverlayEntry::of(dialog);
+    QVERIFY(entry->isDismissible());
+    TestSupport::click(dialog->findChild<Button *>("send"));
+    QVERIFY(!entry->isDismissible());
+    QTRY_VERIFY(!dialog->isRunning());
+    // Nothing typed: a press outside may close it again; once typed, no more.
+    QVERIFY(entry->isDismissible());
+    QTest::keyClicks(_field->lineEdit(), QStringLiteral("x"));
+    QVERIFY(!entry->isDismissible());
+    QVERIFY(!entry->dismiss());
+    QVERIFY(dialog);
+}
+
+void TstFormDialog::returnSubmitsASingleLineField()
+{
+    int sent = 0;
+    QPointer<FormDialog> dialog = show([&sent]() -> QCoro::Task<void> {
+        ++sent;
+        co_return;
+    });
+    QTest::keyClicks(_field->lineEdit(), QStringLiteral("Ada"));
+    QTest::keyClick(_field->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(_closed);
+    QCOMPARE(sent, 1);
+    QCOMPARE(_answer, QVariant(QStringLiteral("sent")));
+}
+
+VARNEL_TEST_MAIN(TstFormDialog)
+
+} // namespace tst_form_dialog
+
+#include "tst_form_dialog.moc"
