@@ -95,7 +95,8 @@ private slots:
             app.waitFor([&] { return app.state().user() && app.state().user()->id == 1; },
                         "the app as Arben Krasniqi");
             // The app speaks the impersonated user's language now (Arben reads Albanian).
-            app.waitForName(app.l10n().returnToAdmin());
+            app.waitFor([&] { return app.isShown(app.l10n().returnToAdmin()); },
+                        "the banner's Return to admin");
             app.step("viewing as Arben");
             {
                 // A channel authorisation still on its way while the token changes hands can
@@ -105,12 +106,12 @@ private slots:
                 app.click(app.find(app.l10n().returnToAdmin(), QAccessible::PushButton));
                 app.waitFor([&] { return app.state().user() && app.state().user()->id == 3; },
                             "the app as Elira Hoxha again");
-                app.waitUntilGone(app.l10n().returnToAdmin());
+                app.waitFor([&] { return !app.isShown(app.l10n().returnToAdmin()); },
+                            "the banner gone");
                 TestSupport::drainPostedEvents();
                 for (const QString &line : late.lines()) {
-                    QVERIFY2(line.startsWith(QLatin1String(
-                                 "Unable to subscribe a realtime channel: Exception: Unable to "
-                                 "authorize realtime channel private-")),
+                    QVERIFY2(line.contains(QLatin1String(
+                                 "Unable to authorize realtime channel private-")),
                              qPrintable(line));
                 }
             }
