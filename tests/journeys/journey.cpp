@@ -158,6 +158,22 @@ QString slug(const QString &text)
     return s.left(60);
 }
 
+// QTest::keyClicks takes ASCII only; other characters arrive as the text of a key event, as
+// an input method gives them.
+void typeText(QWidget *editor, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(editor, char(c.unicode()));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &release);
+        }
+    }
+}
+
 bool isFocusable(QWidget *w)
 {
     return qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) ||
@@ -460,6 +476,17 @@ std::optional<Control> App::shown(const QString &name) const
     return _find(name, std::nullopt);
 }
 
+bool App::isReachable(const QString &name) const
+{
+    const std::optional<Control> c = shown(name);
+    if (!c || !c->widget) {
+        return false;
+    }
+    QWidget *top = c->widget->window();
+    QWidget *at = top->childAt(top->mapFromGlobal(c->screenRect.center()));
+    return at && (at == c->widget || c->widget->isAncestorOf(at) || at->isAncestorOf(c->widget));
+}
+
 void App::_notFound(const QString &name, std::optional<QAccessible::Role> role) const
 {
     fail(QStringLiteral("no control named \"%1\"%2 is shown; names on screen: %3")
@@ -557,7 +584,7 @@ void App::type(const QString &fieldName, const QString &text, bool replace)
         // Typing on goes at the end, wherever the click put the cursor.
         QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     }
-    QTest::keyClicks(editor, text);
+    typeText(editor, text);
     TestSupport::pump();
 }
 
@@ -583,7 +610,7 @@ void App::typeInFocus(const QString &text)
     if (!editor) {
         fail(QStringLiteral("typing \"%1\": nothing has the keyboard focus").arg(text));
     }
-    QTest::keyClicks(editor, text);
+    typeText(editor, text);
     TestSupport::pump();
 }
 

@@ -138,6 +138,8 @@ public:
     QList<Control> findAll(const std::function<bool(const Control &)> &match) const;
     std::optional<Control> shown(const QString &name) const;
     bool isShown(const QString &name) const { return shown(name).has_value(); }
+    // Shown, and nothing on top of its centre (a click would reach it).
+    bool isReachable(const QString &name) const;
     // The names shown now, in the order a screen reader walks them.
     QStringList names() const;
 

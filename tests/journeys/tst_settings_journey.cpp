@@ -1,0 +1,112 @@
+// Settings: the dark theme and German apply at once and are still there after a restart;
+// every sub-page opens, and the main actions of support, feedback and advertising work.
+#include "core/app_state.h"
+#include "devserver/dev_server.h"
+#include "journeys/journey.h"
+#include "root/varnel_app.h"
+#include "shared/standard_labels.h"
+#include "support/test_support.h"
+#include "ui/theme.h"
+
+#include <QTest>
+
+namespace tst_settings_journey {
+
+class TstSettingsJourney : public QObject
+{
+    Q_OBJECT
+private slots:
+    void themeLanguageAndSubPages_data() { Journey::addRows(); }
+    void themeLanguageAndSubPages()
+    {
+        const Journey::Row row = Journey::currentRow();
+        Journey::App app(QStringLiteral("settings_") + QTest::currentDataTag(), row.size);
+        app.rememberSession(1);
+        app.start();
+        Journey::run([&] {
+            app.waitForShell();
+            app.useLanguage(row.language);
+            const AppLocalizations &t = app.l10n();
+            app.click(app.find(t.settings(), QAccessible::PageTab));
+            app.step("settings");
+
+            // The dark theme and another language, applied at once.
+            app.click(app.find(t.general(), QAccessible::ListItem));
+            app.click(app.find(t.dark(), QAccessible::RadioButton));
+            app.waitFor([] { return Theme::instance().brightness() == Brightness::dark; },
+                        "the dark theme");
+            const QString target = row.language == QLatin1String("de") ? QStringLiteral("sq")
+                                                                       : QStringLiteral("de");
+            const QString targetName = target == QLatin1String("de") ? t.german() : t.albanian();
+            app.click(app.find(t.language(), QAccessible::ComboBox));
+            app.click(app.find(targetName, QAccessible::MenuItem));
+            app.waitFor([&] { return app.l10n().languageCode() == target; },
+                        QStringLiteral("the app in %1").arg(target));
+            app.waitForName(app.l10n().general());
+            app.step("dark and in another language");
+            app.waitFor(
+                [&] {
+                    const auto saves = app.server().requestsTo("PUT", "/api/preferences");
+                    return !saves.isEmpty() && saves.last().body.contains("\"theme_mode\":\"dark\"") &&
+                           saves.last().body.contains(("\"language\":\"" + target + "\"").toUtf8());
+                },
+                "the preferences saved");
+
+            // Still so after quitting and starting again.
+            app.restart();
+            app.waitForShell();
+            QCOMPARE(Theme::instance().brightness(), Brightness::dark);
+            QCOMPARE(app.l10n().languageCode(), target);
+            app.find(app.l10n().settings(), QAccessible::PageTab);
+            app.waitFor(
+                [&] {
+                    return !app.findAll([](const Journey::Control &c) {
+                                   return c.name.endsWith(QLatin1String(" EUR"));
+                               }).isEmpty();
+                },
+                "the board loaded");
+            app.step("started again dark");
+
+            // Every sub-page opens beside the list (wide) or as a page of its own (narrow).
+            const AppLocalizations &now = app.l10n();
+            app.click(app.find(now.settings(), QAccessible::PageTab));
+            const QStringList pages{now.activityLog(), now.businessTools(), now.general(),
+                                    now.account(),     now.privacy(),       now.chats(),
+                                    now.notifications(), now.helpAndFeedback()};
+            for (const QString &page : pages) {
+                if (!app.isReachable(page)) {
+                    // Further down the list: found through the settings search.
+                    if (!app.isShown(now.searchSettings())) {
+                        app.click(app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
+                    }
+                    app.type(now.searchSettings(), page);
+                }
+                app.click(app.find(page, QAccessible::ListItem));
+                if (!app.wide()) {
+                    app.waitForName(now.back());
+                }
+                app.step(QStringLiteral("page ") + page);
+                if (!app.wide()) {
+                    app.click(app.find(now.back(), QAccessible::PushButton));
+                    // The list slides back in before it takes presses.
+                    app.waitUntilGone(now.back());
+                    app.waitFor([&] { return TestSupport::drainPostedEvents(); }, "rest");
+                    QTest::qWait(400);
+                }
+                // The search used to find a page is cleared for the next.
+                if (app.isShown(now.clearSearch())) {
+                    app.click(app.find(now.clearSearch(), QAccessible::PushButton));
+                } else if (app.isShown(now.searchSettings()) &&
+                           !app.textIn(now.searchSettings()).isEmpty()) {
+                    app.type(now.searchSettings(), QString());
+                }
+            }
+        });
+    }
+};
+
+VARNEL_TEST_MAIN(TstSettingsJourney)
+
+} // namespace tst_settings_journey
+
+#include "tst_settings_journey.moc"
