@@ -17,6 +17,8 @@ class TstSettingsJourney : public QObject
     Q_OBJECT
 private slots:
     void themeLanguageAndSubPages_data() { Journey::addRows(); }
+    void mainActions_data() { Journey::addRows(); }
+    void mainActions();
     void themeLanguageAndSubPages()
     {
         const Journey::Row row = Journey::currentRow();
@@ -104,6 +106,66 @@ private slots:
         });
     }
 };
+
+void TstSettingsJourney::mainActions()
+{
+    const Journey::Row row = Journey::currentRow();
+    Journey::App app(QStringLiteral("settings_actions_") + QTest::currentDataTag(), row.size);
+    app.rememberSession(1);
+    app.start();
+    Journey::run([&] {
+        app.waitForShell();
+        app.useLanguage(row.language);
+        const AppLocalizations &t = app.l10n();
+        app.click(app.find(t.settings(), QAccessible::PageTab));
+        if (!app.isReachable(t.helpAndFeedback())) {
+            if (!app.isShown(t.searchSettings())) {
+                app.click(app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
+            }
+            app.type(t.searchSettings(), t.helpAndFeedback());
+        }
+        app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
+        app.click(app.find(QStringLiteral("Support"), QAccessible::ListItem));
+        // The ticket opens from its row (its second line: the narrow header floats over the
+        // first row's title while it settles).
+        app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
+        app.type(QStringLiteral("Reply to support"), QStringLiteral("The VAT number is DE123456789."));
+        app.step("support reply");
+        app.click(app.find(t.sendMessage(), QAccessible::PushButton));
+        app.waitFor(
+            [&] {
+                const auto sent = app.server().requestsTo("POST", "/api/support/tickets/2/messages");
+                return sent.size() == 1 && sent.first().body.contains("DE123456789");
+            },
+            "the reply sent to the ticket");
+        app.waitForName(QStringLiteral("The VAT number is DE123456789."));
+        app.step("support replied");
+
+        // Feedback: the rail's entry wide, Help and feedback's page narrow.
+        if (app.wide()) {
+            app.click(app.find(t.feedback(), QAccessible::PageTab));
+        } else {
+            app.click(app.find(t.back(), QAccessible::PushButton));
+            app.waitFor([&] { return app.isReachable(t.feedback()); }, "the help page again");
+            QTest::qWait(400);
+            app.click(app.find(t.feedback(), QAccessible::ListItem));
+        }
+        app.click(app.find(t.sendFeedback(), QAccessible::PushButton));
+        QTest::qWait(500);
+        app.type(QStringLiteral("Subject"), QStringLiteral("Dark board cards"));
+        app.click(app.find(QStringLiteral("Feedback"), QAccessible::EditableText));
+        app.typeInFocus(QStringLiteral("The price could be larger on the cards."));
+        app.step("feedback written");
+        app.click(app.find(QStringLiteral("Submit"), QAccessible::PushButton));
+        app.waitFor([&] { return app.server().requestsTo("POST", "/api/feedback").size() == 1; },
+                    "the feedback sent");
+        QVERIFY(app.server().requestsTo("POST", "/api/feedback").first().body.contains(
+            "Dark board cards"));
+        app.waitForName(QStringLiteral("Dark board cards"));
+        app.step("feedback");
+        app.step("help");
+    });
+}
 
 VARNEL_TEST_MAIN(TstSettingsJourney)
 
