@@ -1,5 +1,5 @@
 // Settings: the dark theme and German apply at once and are still there after a restart;
-// every sub-page opens, and the main actions of support, feedback and advertising work.
+// every sub-page opens, and a support ticket gets a reply and feedback goes out.
 #include "core/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
@@ -162,8 +162,7 @@ void TstSettingsJourney::mainActions()
         QVERIFY(app.server().requestsTo("POST", "/api/feedback").first().body.contains(
             "Dark board cards"));
         app.waitForName(QStringLiteral("Dark board cards"));
-        app.step("feedback");
-        app.step("help");
+        app.step("feedback sent");
     });
 }
 
