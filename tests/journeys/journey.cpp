@@ -433,8 +433,8 @@ QList<Control> App::findAll(const std::function<bool(const Control &)> &match) c
              QRect(popup->mapToGlobal(QPoint(0, 0)), popup->size()), all);
     }
     if (QWidget *w = _window()) {
-        walk(QAccessible::queryAccessibleInterface(w), QRect(w->mapToGlobal(QPoint(0, 0)), w->size()),
-             all);
+        walk(QAccessible::queryAccessibleInterface(w),
+             QRect(w->mapToGlobal(QPoint(0, 0)), w->size()), all);
     }
     QList<Control> out;
     for (const Control &c : std::as_const(all)) {
@@ -456,9 +456,8 @@ QStringList App::names() const
 
 std::optional<Control> App::_find(const QString &name, std::optional<QAccessible::Role> role) const
 {
-    const QList<Control> matches = findAll([&](const Control &c) {
-        return c.name == name && (!role || c.role == *role);
-    });
+    const QList<Control> matches =
+        findAll([&](const Control &c) { return c.name == name && (!role || c.role == *role); });
     if (matches.isEmpty()) {
         return std::nullopt;
     }
@@ -572,8 +571,9 @@ void App::type(const QString &fieldName, const QString &text, bool replace)
                  .arg(fieldName,
                       editor ? QString::fromLatin1(editor->metaObject()->className())
                              : QStringLiteral("nothing"),
-                      field.editor() ? QString::fromLatin1(field.editor()->metaObject()->className())
-                                     : QStringLiteral("none"),
+                      field.editor()
+                          ? QString::fromLatin1(field.editor()->metaObject()->className())
+                          : QStringLiteral("none"),
                       field.editor() && field.editor()->isEnabled() ? QStringLiteral("enabled")
                                                                     : QStringLiteral("disabled")));
     }
@@ -687,6 +687,20 @@ Row currentRow()
     row.size = *static_cast<QSize *>(QTest::qData("size", qMetaTypeId<QSize>()));
     row.language = *static_cast<QString *>(QTest::qData("language", qMetaTypeId<QString>()));
     return row;
+}
+
+void runSignedIn(const QString &journey, qint64 userId,
+                 const std::function<void(App &app, const Row &row)> &steps)
+{
+    const Row row = currentRow();
+    App app(journey + QLatin1Char('_') + QString::fromUtf8(QTest::currentDataTag()), row.size);
+    app.rememberSession(userId);
+    app.start();
+    run([&] {
+        app.waitForShell();
+        app.useLanguage(row.language);
+        steps(app, row);
+    });
 }
 
 } // namespace Journey

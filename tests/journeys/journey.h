@@ -191,4 +191,9 @@ struct Row
 };
 Row currentRow();
 
+// The usual start of a journey: the app of the current row (named journey + row), started
+// with the user's stored session, the shell open in the row's language; then the steps.
+void runSignedIn(const QString &journey, qint64 userId,
+                 const std::function<void(App &app, const Row &row)> &steps);
+
 } // namespace Journey

@@ -64,89 +64,92 @@ private slots:
     void searchFilterSortAndSave_data() { Journey::addRows(); }
     void searchFilterSortAndSave()
     {
-        const Journey::Row row = Journey::currentRow();
-        Journey::App app(QStringLiteral("board_") + QTest::currentDataTag(), row.size);
-        app.rememberSession(1);
-        app.start();
-        Journey::run([&] {
-            app.waitForShell();
-            app.useLanguage(row.language);
-            const AppLocalizations &t = app.l10n();
-            const int total = shownLoads(app);
-            QVERIFY(total > 20);
-            app.step("board");
+        Journey::runSignedIn(
+            QStringLiteral("board"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                const int total = shownLoads(app);
+                QVERIFY(total > 20);
+                app.step("board");
 
-            // A search narrows the board to the loads that name the city.
-            // The narrow board keeps its search field behind a button.
-            const auto search = [&](const QString &text) {
-                if (!app.isShown(t.searchLoadsHint())) {
-                    app.click(QStringLiteral("Search"));
+                // A search narrows the board to the loads that name the city.
+                // The narrow board keeps its search field behind a button.
+                const auto search = [&](const QString &text) {
+                    if (!app.isShown(t.searchLoadsHint())) {
+                        app.click(QStringLiteral("Search"));
+                    }
+                    app.type(t.searchLoadsHint(), text);
+                };
+                search(QStringLiteral("Munich"));
+                app.waitFor([&] { return shownLoads(app) < total; },
+                            "fewer loads after the search");
+                const int found = shownLoads(app);
+                QVERIFY(found > 0);
+                app.find(QStringLiteral("Munich, Germany"));
+                app.step("searched for Munich");
+
+                // A filter: reefers only.
+                app.click(QStringLiteral("Show filters"));
+                app.click(app.find(t.equipment(), QAccessible::ComboBox));
+                app.step("equipment menu");
+                app.click(app.find(QStringLiteral("Reefer"), QAccessible::MenuItem));
+                app.waitFor([&] { return shownLoads(app) < found; },
+                            "fewer loads with reefers only");
+                const int reefers = shownLoads(app);
+                QVERIFY(reefers > 1);
+                app.step("reefers only");
+
+                // Sorted by price, the highest first: the first card's price is the highest of
+                // every reefer the search finds.
+                app.click(app.find(t.sort(), QAccessible::ComboBox));
+                app.click(app.find(t.highestRate(), QAccessible::MenuItem));
+                double highest = 0;
+                for (const FreightLoad &load : app.state().loads()) {
+                    const bool named = load.originCity.contains(QStringLiteral("Munich")) ||
+                                       load.destinationCity.contains(QStringLiteral("Munich"));
+                    if (named &&
+                        load.equipmentType.compare(QLatin1String("reefer"), Qt::CaseInsensitive) ==
+                            0 &&
+                        load.rate) {
+                        highest = std::max(highest, *load.rate);
+                    }
                 }
-                app.type(t.searchLoadsHint(), text);
-            };
-            search(QStringLiteral("Munich"));
-            app.waitFor([&] { return shownLoads(app) < total; }, "fewer loads after the search");
-            const int found = shownLoads(app);
-            QVERIFY(found > 0);
-            app.find(QStringLiteral("Munich, Germany"));
-            app.step("searched for Munich");
+                QVERIFY(highest > 0);
+                app.waitFor([&] { return firstPrice(app) == highest; },
+                            QStringLiteral("the first card to cost %1").arg(highest));
+                const QList<double> prices = shownPrices(app);
+                QVERIFY2(std::is_sorted(prices.rbegin(), prices.rend()),
+                         "prices fall down the board");
+                app.step("highest rate first");
 
-            // A filter: reefers only.
-            app.click(QStringLiteral("Show filters"));
-            app.click(app.find(t.equipment(), QAccessible::ComboBox));
-            app.step("equipment menu");
-            app.click(app.find(QStringLiteral("Reefer"), QAccessible::MenuItem));
-            app.waitFor([&] { return shownLoads(app) < found; }, "fewer loads with reefers only");
-            const int reefers = shownLoads(app);
-            QVERIFY(reefers > 1);
-            app.step("reefers only");
+                // Saved under a name, cleared, and applied again from the saved filters.
+                const qsizetype savedBefore = app.state().savedLoadFilters().size();
+                app.click(t.saveFilter());
+                app.type(t.filterName(), QStringLiteral("Munich reefers"));
+                app.step("naming the filter");
+                app.click(app.find(t.save(), QAccessible::PushButton));
+                app.waitFor(
+                    [&] { return app.state().savedLoadFilters().size() == savedBefore + 1; },
+                    "the filter saved");
+                QCOMPARE(app.server().requestsTo("POST", "/api/saved-load-filters").size(), 1);
+                app.step("filter saved");
 
-            // Sorted by price, the highest first: the first card's price is the highest of
-            // every reefer the search finds.
-            app.click(app.find(t.sort(), QAccessible::ComboBox));
-            app.click(app.find(t.highestRate(), QAccessible::MenuItem));
-            double highest = 0;
-            for (const FreightLoad &load : app.state().loads()) {
-                const bool named = load.originCity.contains(QStringLiteral("Munich")) ||
-                                   load.destinationCity.contains(QStringLiteral("Munich"));
-                if (named && load.equipmentType.compare(QLatin1String("reefer"), Qt::CaseInsensitive) == 0 && load.rate) {
-                    highest = std::max(highest, *load.rate);
-                }
-            }
-            QVERIFY(highest > 0);
-            app.waitFor([&] { return firstPrice(app) == highest; },
-                        QStringLiteral("the first card to cost %1").arg(highest));
-            const QList<double> prices = shownPrices(app);
-            QVERIFY2(std::is_sorted(prices.rbegin(), prices.rend()), "prices fall down the board");
-            app.step("highest rate first");
+                app.click(t.clear());
+                search(QString());
+                app.waitFor([&] { return shownLoads(app) == total; }, "every load again");
+                app.step("cleared");
 
-            // Saved under a name, cleared, and applied again from the saved filters.
-            const qsizetype savedBefore = app.state().savedLoadFilters().size();
-            app.click(t.saveFilter());
-            app.type(t.filterName(), QStringLiteral("Munich reefers"));
-            app.step("naming the filter");
-            app.click(app.find(t.save(), QAccessible::PushButton));
-            app.waitFor([&] { return app.state().savedLoadFilters().size() == savedBefore + 1; },
-                        "the filter saved");
-            QCOMPARE(app.server().requestsTo("POST", "/api/saved-load-filters").size(), 1);
-            app.step("filter saved");
-
-            app.click(t.clear());
-            search(QString());
-            app.waitFor([&] { return shownLoads(app) == total; }, "every load again");
-            app.step("cleared");
-
-            // The saved filter brings back the reefers, highest rate first; the search for
-            // the city is the user's to type again.
-            app.click(t.savedCount(savedBefore + 1));
-            app.click(app.find(QStringLiteral("Munich reefers"), QAccessible::MenuItem));
-            app.waitFor([&] { return shownLoads(app) < total; }, "the saved filter applied");
-            search(QStringLiteral("Munich"));
-            app.waitFor([&] { return shownLoads(app) == reefers; },
-                        QStringLiteral("the %1 Munich reefers again").arg(reefers));
-            app.waitFor([&] { return firstPrice(app) == highest; }, "the highest rate first again");
-            app.step("saved filter applied");
-        });
+                // The saved filter brings back the reefers, highest rate first; the search for
+                // the city is the user's to type again.
+                app.click(t.savedCount(savedBefore + 1));
+                app.click(app.find(QStringLiteral("Munich reefers"), QAccessible::MenuItem));
+                app.waitFor([&] { return shownLoads(app) < total; }, "the saved filter applied");
+                search(QStringLiteral("Munich"));
+                app.waitFor([&] { return shownLoads(app) == reefers; },
+                            QStringLiteral("the %1 Munich reefers again").arg(reefers));
+                app.waitFor([&] { return firstPrice(app) == highest; },
+                            "the highest rate first again");
+                app.step("saved filter applied");
+            });
     }
 };
 

@@ -19,7 +19,8 @@ bool showsText(Journey::App &app, const QString &text)
 {
     return !app.findAll([&](const Journey::Control &c) {
                    return c.name.contains(text) || c.description.contains(text);
-               }).isEmpty();
+               })
+                .isEmpty();
 }
 
 qint64 unreadOf(Journey::App &app, qint64 chatId)
@@ -56,104 +57,112 @@ private slots:
     void contactSendAndAnswer_data() { Journey::addRows(); }
     void contactSendAndAnswer()
     {
-        const Journey::Row row = Journey::currentRow();
-        Journey::App app(QStringLiteral("chat_") + QTest::currentDataTag(), row.size);
-        app.rememberSession(1);
-        app.start();
-        Journey::run([&] {
-            app.waitForShell();
-            app.useLanguage(row.language);
-            const AppLocalizations &t = app.l10n();
-            if (!app.isShown(t.searchLoadsHint())) {
-                app.click(QStringLiteral("Search"));
-            }
-            app.type(t.searchLoadsHint(), QStringLiteral("VL-2612-0102"));
-            app.waitForName(QStringLiteral("Tirana, Albania"));
-            app.step("the load found");
-            app.click(app.wide() ? QStringLiteral("Contact privately") : QStringLiteral("Contact"));
-            app.waitForName(t.writePrivateMessage());
-            app.step("the chat opened");
-            const std::optional<qint64> chatId = app.state().activeChatId();
-            QVERIFY(chatId);
-            QCOMPARE(app.server().requestsTo("POST", "/api/chats/contact-load/102").size(), 1);
+        Journey::runSignedIn(
+            QStringLiteral("chat"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                if (!app.isShown(t.searchLoadsHint())) {
+                    app.click(QStringLiteral("Search"));
+                }
+                app.type(t.searchLoadsHint(), QStringLiteral("VL-2612-0102"));
+                app.waitForName(QStringLiteral("Tirana, Albania"));
+                app.step("the load found");
+                app.click(app.wide() ? QStringLiteral("Contact privately")
+                                     : QStringLiteral("Contact"));
+                app.waitForName(t.writePrivateMessage());
+                app.step("the chat opened");
+                const std::optional<qint64> chatId = app.state().activeChatId();
+                QVERIFY(chatId);
+                QCOMPARE(app.server().requestsTo("POST", "/api/chats/contact-load/102").size(), 1);
 
-            // Arben writes; the message goes to the chat and shows in it.
-            app.type(t.writePrivateMessage(), QStringLiteral("Is the load still free?"));
-            app.click(t.sendMessage());
-            const QString messages = QStringLiteral("/api/chats/%1/messages").arg(*chatId);
-            app.waitFor([&] { return app.server().requestsTo("POST", messages).size() == 1; },
-                        "the message sent");
-            QVERIFY(app.server().requestsTo("POST", messages).first().body.contains(
-                "Is the load still free?"));
-            app.waitFor([&] { return showsText(app, "Is the load still free?"); },
-                        "the message in the conversation");
-            app.step("message sent");
+                // Arben writes; the message goes to the chat and shows in it.
+                app.type(t.writePrivateMessage(), QStringLiteral("Is the load still free?"));
+                app.click(t.sendMessage());
+                const QString messages = QStringLiteral("/api/chats/%1/messages").arg(*chatId);
+                app.waitFor([&] { return app.server().requestsTo("POST", messages).size() == 1; },
+                            "the message sent");
+                QVERIFY(app.server()
+                            .requestsTo("POST", messages)
+                            .first()
+                            .body.contains("Is the load still free?"));
+                app.waitFor([&] { return showsText(app, "Is the load still free?"); },
+                            "the message in the conversation");
+                app.step("message sent");
 
-            // The publisher answers from their phone while the conversation is on screen: it
-            // shows at once, and nothing becomes unread.
-            qint64 publisher = 0;
-            for (const ChatRoom &room : app.state().chats()) {
-                if (room.id == *chatId) {
-                    for (const UserProfile &p : room.participants) {
-                        if (p.id != 1) {
-                            publisher = p.id;
+                // The publisher answers from their phone while the conversation is on screen: it
+                // shows at once, and nothing becomes unread.
+                qint64 publisher = 0;
+                for (const ChatRoom &room : app.state().chats()) {
+                    if (room.id == *chatId) {
+                        for (const UserProfile &p : room.participants) {
+                            if (p.id != 1) {
+                                publisher = p.id;
+                            }
                         }
                     }
                 }
-            }
-            QVERIFY(publisher != 0);
-            const QString phone = DevData::text(*app.server().user(publisher), "phone");
-            Journey::RestUser peer(app.server(), phone);
-            QCOMPARE(peer.id(), publisher);
-            peer.sendMessage(*chatId, QStringLiteral("Yes, it is. Loading on Tuesday."));
-            app.waitFor([&] { return showsText(app, "Yes, it is. Loading on Tuesday."); },
-                        "the answer live in the conversation");
-            QCOMPARE(unreadOf(app, *chatId), 0);
-            app.step("the answer arrived live");
+                QVERIFY(publisher != 0);
+                const QString phone = DevData::text(*app.server().user(publisher), "phone");
+                Journey::RestUser peer(app.server(), phone);
+                QCOMPARE(peer.id(), publisher);
+                peer.sendMessage(*chatId, QStringLiteral("Yes, it is. Loading on Tuesday."));
+                app.waitFor([&] { return showsText(app, "Yes, it is. Loading on Tuesday."); },
+                            "the answer live in the conversation");
+                QCOMPARE(unreadOf(app, *chatId), 0);
+                app.step("the answer arrived live");
 
-            // Back in the list, the next answer counts as unread: on the chat's tile, on the
-            // Chats badge and on the taskbar, and the desktop shows a notification.
-            app.click(t.backToChats());
-            // The conversation has left the screen (the narrow page slides away first).
-            app.waitUntilGone(t.writePrivateMessage());
-            app.waitFor([&] { return !app.state().activeChatId(); }, "no chat open");
-            app.step("back to the chat list");
-            app.waitFor([&] { return taskbarBadge(app) == unreadTotal(app); },
-                        "the taskbar badge at the unread total");
-            const qint64 badgeBefore = taskbarBadge(app);
-            const int toastsBefore = app.desktop().count(QStringLiteral("showNotification"));
-            peer.sendMessage(*chatId, QStringLiteral("The rate is 3100 EUR."));
-            app.waitFor([&] { return unreadOf(app, *chatId) == 1; }, "one unread message");
-            app.waitFor([&] { return taskbarBadge(app) == badgeBefore + 1; },
-                        QStringLiteral("the taskbar badge at %1").arg(badgeBefore + 1));
-            app.waitFor([&] { return app.desktop().count("showNotification") == toastsBefore + 1; },
-                        "a notification request to the desktop");
-            QVERIFY(app.desktop().calls.filter("showNotification").last().contains(
-                "The rate is 3100 EUR."));
-            // The docked panel's list scrolls to its end when the message arrives, taking
-            // the tile out of view; only the chats section's list is checked for it.
-            if (!app.wide()) {
-                app.waitFor([&] { return showsText(app, "The rate is 3100 EUR."); },
-                            "the answer's preview on the tile");
-            }
-            app.step("unread answer in the list");
+                // Back in the list, the next answer counts as unread: on the chat's tile, on the
+                // Chats badge and on the taskbar, and the desktop shows a notification.
+                app.click(t.backToChats());
+                // The conversation has left the screen (the narrow page slides away first).
+                app.waitUntilGone(t.writePrivateMessage());
+                app.waitFor([&] { return !app.state().activeChatId(); }, "no chat open");
+                app.step("back to the chat list");
+                // (other chats' counts may still settle: the badge is compared with the
+                // total of the moment, which counts the new message)
+                const int badgesBefore = app.desktop().count(QStringLiteral("setUnreadBadge"));
+                const int toastsBefore = app.desktop().count(QStringLiteral("showNotification"));
+                peer.sendMessage(*chatId, QStringLiteral("The rate is 3100 EUR."));
+                app.waitFor([&] { return unreadOf(app, *chatId) == 1; }, "one unread message");
+                app.waitFor(
+                    [&] {
+                        return app.desktop().count(QStringLiteral("setUnreadBadge")) >
+                                   badgesBefore &&
+                               taskbarBadge(app) == unreadTotal(app);
+                    },
+                    "the taskbar badge counting the new message");
+                const qint64 badgeWithAnswer = taskbarBadge(app);
+                app.waitFor(
+                    [&] { return app.desktop().count("showNotification") == toastsBefore + 1; },
+                    "a notification request to the desktop");
+                QVERIFY(app.desktop()
+                            .calls.filter("showNotification")
+                            .last()
+                            .contains("The rate is 3100 EUR."));
+                // The docked panel's list scrolls to its end when the message arrives, taking
+                // the tile out of view; only the chats section's list is checked for it.
+                if (!app.wide()) {
+                    app.waitFor([&] { return showsText(app, "The rate is 3100 EUR."); },
+                                "the answer's preview on the tile");
+                }
+                app.step("unread answer in the list");
 
-            // Opening the chat reads it: the count and the badge go back.
-            // The unread chats, and ours among them, with the answer as its preview.
-            app.click(app.find(t.unread(), QAccessible::RadioButton));
-            const auto ours = [&] {
-                return app.findAll([](const Journey::Control &c) {
-                    return c.role == QAccessible::PushButton &&
-                           c.description.contains(QLatin1String("The rate is 3100 EUR."));
-                });
-            };
-            app.waitFor([&] { return !ours().isEmpty(); }, "the chat among the unread ones");
-            app.step("unread chats");
-            app.click(ours().first());
-            app.waitFor([&] { return unreadOf(app, *chatId) == 0; }, "the chat read");
-            app.waitFor([&] { return taskbarBadge(app) == badgeBefore; }, "the taskbar badge back");
-            app.step("chat read again");
-        });
+                // Opening the chat reads it: the count and the badge go back.
+                // The unread chats, and ours among them, with the answer as its preview.
+                app.click(app.find(t.unread(), QAccessible::RadioButton));
+                const auto ours = [&] {
+                    return app.findAll([](const Journey::Control &c) {
+                        return c.role == QAccessible::PushButton &&
+                               c.description.contains(QLatin1String("The rate is 3100 EUR."));
+                    });
+                };
+                app.waitFor([&] { return !ours().isEmpty(); }, "the chat among the unread ones");
+                app.step("unread chats");
+                app.click(ours().first());
+                app.waitFor([&] { return unreadOf(app, *chatId) == 0; }, "the chat read");
+                app.waitFor([&] { return taskbarBadge(app) == badgeWithAnswer - 1; },
+                            "the taskbar badge one lower");
+                app.step("chat read again");
+            });
     }
 };
 

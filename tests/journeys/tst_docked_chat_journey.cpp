@@ -29,7 +29,8 @@ int composerCount(Journey::App &app)
 {
     return int(app.findAll([&](const Journey::Control &c) {
                       return c.name == app.l10n().writePrivateMessage();
-                  }).size());
+                  })
+                   .size());
 }
 } // namespace
 
@@ -40,75 +41,73 @@ private slots:
     void reopenedChatHasOneComposer_data() { Journey::addRows(); }
     void reopenedChatHasOneComposer()
     {
-        const Journey::Row row = Journey::currentRow();
-        Journey::App app(QStringLiteral("docked_chat_") + QTest::currentDataTag(), row.size);
-        app.rememberSession(1);
-        app.start();
-        Journey::run([&] {
-            app.waitForShell();
-            app.useLanguage(row.language);
-            const AppLocalizations &t = app.l10n();
-            QList<qint64> opened;
-            for (int round = 0; round < 3; ++round) {
-                if (app.wide()) {
-                    // Close the docked panel, and open it again from the board's header.
-                    app.click(app.find(t.closeChats(), QAccessible::PushButton));
-                    app.waitUntilGone(t.searchChats());
-                    app.step(QStringLiteral("panel closed %1").arg(round + 1));
-                    app.click(app.find(t.chats(), QAccessible::PushButton));
-                    // The panel opens on the chat it showed, with its one composer.
-                    if (round > 0) {
-                        app.waitForName(t.writePrivateMessage());
-                        QCOMPARE(composerCount(app), 1);
-                        QCOMPARE(app.state().activeChatId(), std::optional<qint64>(opened.last()));
-                        app.step(QStringLiteral("panel opened again %1").arg(round + 1));
-                        app.click(t.backToChats());
+        Journey::runSignedIn(
+            QStringLiteral("docked_chat"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                QList<qint64> opened;
+                for (int round = 0; round < 3; ++round) {
+                    if (app.wide()) {
+                        // Close the docked panel, and open it again from the board's header.
+                        app.click(app.find(t.closeChats(), QAccessible::PushButton));
+                        app.waitUntilGone(t.searchChats());
+                        app.step(QStringLiteral("panel closed %1").arg(round + 1));
+                        app.click(app.find(t.chats(), QAccessible::PushButton));
+                        // The panel opens on the chat it showed, with its one composer.
+                        if (round > 0) {
+                            app.waitForName(t.writePrivateMessage());
+                            QCOMPARE(composerCount(app), 1);
+                            QCOMPARE(app.state().activeChatId(),
+                                     std::optional<qint64>(opened.last()));
+                            app.step(QStringLiteral("panel opened again %1").arg(round + 1));
+                            app.click(t.backToChats());
+                        }
+                    } else {
+                        app.click(app.find(t.chats(), QAccessible::PageTab));
                     }
-                } else {
-                    app.click(app.find(t.chats(), QAccessible::PageTab));
+                    app.waitFor([&] { return tiles(app).size() > round; }, "the chat list");
+                    app.click(tiles(app).at(round));
+                    app.waitForName(t.writePrivateMessage());
+                    QCOMPARE(composerCount(app), 1);
+                    QVERIFY(app.state().activeChatId());
+                    opened.append(*app.state().activeChatId());
+                    app.step(QStringLiteral("chat opened %1").arg(round + 1));
+                    if (!app.wide()) {
+                        app.click(t.backToChats());
+                        app.waitFor([&] { return !app.state().activeChatId(); }, "the chat list");
+                        app.click(app.find(t.diruzada(), QAccessible::PageTab));
+                    }
                 }
-                app.waitFor([&] { return tiles(app).size() > round; }, "the chat list");
-                app.click(tiles(app).at(round));
-                app.waitForName(t.writePrivateMessage());
-                QCOMPARE(composerCount(app), 1);
-                QVERIFY(app.state().activeChatId());
-                opened.append(*app.state().activeChatId());
-                app.step(QStringLiteral("chat opened %1").arg(round + 1));
                 if (!app.wide()) {
-                    app.click(t.backToChats());
-                    app.waitFor([&] { return !app.state().activeChatId(); }, "the chat list");
-                    app.click(app.find(t.diruzada(), QAccessible::PageTab));
+                    app.click(app.find(t.chats(), QAccessible::PageTab));
+                    app.click(tiles(app).at(2));
+                    app.waitForName(t.writePrivateMessage());
                 }
-            }
-            if (!app.wide()) {
-                app.click(app.find(t.chats(), QAccessible::PageTab));
-                app.click(tiles(app).at(2));
-                app.waitForName(t.writePrivateMessage());
-            }
-            QCOMPARE(QSet<qint64>(opened.begin(), opened.end()).size(), 3);
-            const qint64 onScreen = opened.last();
-            QCOMPARE(app.state().activeChatId(), std::optional<qint64>(onScreen));
+                QCOMPARE(QSet<qint64>(opened.begin(), opened.end()).size(), 3);
+                const qint64 onScreen = opened.last();
+                QCOMPARE(app.state().activeChatId(), std::optional<qint64>(onScreen));
 
-            app.server().clearLog();
-            app.type(t.writePrivateMessage(), QStringLiteral("Sent to the chat on screen"));
-            app.click(t.sendMessage());
-            const QString path = QStringLiteral("/api/chats/%1/messages").arg(onScreen);
-            app.waitFor([&] { return app.server().requestsTo("POST", path).size() == 1; },
-                        "the message sent to the chat on screen");
-            for (const qint64 other : opened.mid(0, 2)) {
-                QVERIFY(app.server()
+                app.server().clearLog();
+                app.type(t.writePrivateMessage(), QStringLiteral("Sent to the chat on screen"));
+                app.click(t.sendMessage());
+                const QString path = QStringLiteral("/api/chats/%1/messages").arg(onScreen);
+                app.waitFor([&] { return app.server().requestsTo("POST", path).size() == 1; },
+                            "the message sent to the chat on screen");
+                for (const qint64 other : opened.mid(0, 2)) {
+                    QVERIFY(
+                        app.server()
                             .requestsTo("POST", QStringLiteral("/api/chats/%1/messages").arg(other))
                             .isEmpty());
-            }
-            app.waitFor(
-                [&] {
-                    return !app.findAll([](const Journey::Control &c) {
-                                   return c.name == QLatin1String("Sent to the chat on screen");
-                               }).isEmpty();
-                },
-                "the message in the conversation");
-            app.step("message in the chat on screen");
-        });
+                }
+                app.waitFor(
+                    [&] {
+                        return !app.findAll([](const Journey::Control &c) {
+                                       return c.name == QLatin1String("Sent to the chat on screen");
+                                   })
+                                    .isEmpty();
+                    },
+                    "the message in the conversation");
+                app.step("message in the chat on screen");
+            });
     }
 };
 

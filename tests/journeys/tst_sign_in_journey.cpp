@@ -47,7 +47,8 @@ private slots:
             app.step("signed in to the board");
 
             // Quit and start again: the stored session opens the board without a sign-in.
-            const int signInsBefore = int(app.server().requestsTo("POST", "/api/auth/qr-sessions").size());
+            const int signInsBefore =
+                int(app.server().requestsTo("POST", "/api/auth/qr-sessions").size());
             app.restart();
             bool sawSignIn = false;
             app.waitFor(
@@ -57,7 +58,8 @@ private slots:
                 },
                 "the shell after the second start", 15000);
             QVERIFY(!sawSignIn);
-            QCOMPARE(int(app.server().requestsTo("POST", "/api/auth/qr-sessions").size()), signInsBefore);
+            QCOMPARE(int(app.server().requestsTo("POST", "/api/auth/qr-sessions").size()),
+                     signInsBefore);
             QCOMPARE(app.state().user()->name, QStringLiteral("Arben Krasniqi"));
             // The language chosen before is the one the second start shows.
             QCOMPARE(app.l10n().languageCode(), row.language);
