@@ -20,7 +20,6 @@ ListTile::ListTile(const QString &title, const QString &subtitle, QWidget *paren
     _title->setElided(true);
     _subtitle = new TextLabel(subtitle, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     _subtitle->setElided(true);
-    _subtitle->setVisible(!subtitle.isEmpty());
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
     _subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     _texts->addStretch(1);
@@ -28,6 +27,9 @@ ListTile::ListTile(const QString &title, const QString &subtitle, QWidget *paren
     _texts->addWidget(_subtitle);
     _texts->addStretch(1);
     _row->addLayout(_texts, 1);
+    // Only once it is in the tile: shown without a parent, the line would open as a window
+    // of its own for a moment (and take the window's activation with it).
+    _subtitle->setVisible(!subtitle.isEmpty());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     _updateMinimum();
     connect(&Theme::instance(), &Theme::metricsChanged, this, &ListTile::_updateMinimum);

@@ -339,9 +339,17 @@ OverlayEntry *OverlayHost::_push(OverlayEntry::Kind kind, QWidget *content, bool
     entry->setDismissible(dismissible);
     // Focus goes back here when the entry closes.
     QWidget *focused = QApplication::focusWidget();
-    entry->setReturnFocus(focused && (focused == _window || _window->isAncestorOf(focused))
-                              ? focused
-                              : nullptr);
+    if (!focused || (focused != _window && !_window->isAncestorOf(focused))) {
+        entry->setReturnFocus(nullptr);
+    } else if (OverlayEntry *menu = OverlayEntry::of(focused);
+               menu && menu->kind() == OverlayEntry::Kind::popup) {
+        // Opened by a choice in a menu, which closes right after: back to what opened that.
+        entry->setReturnFocus(menu->_returnFocus);
+        entry->_returnName = menu->_returnName;
+        entry->_returnAncestors = menu->_returnAncestors;
+    } else {
+        entry->setReturnFocus(focused);
+    }
     Tooltip::hideText();
     auto *layer = new OverlayLayer(entry, maxWidth, this);
     layer->setProperty("_overlayEntry", QVariant::fromValue<QObject *>(entry));
@@ -500,7 +508,8 @@ void OverlayHost::_returnFocusOf(OverlayEntry *entry, OverlayLayer *top)
     // The nearest ancestor of the return widget that is still there and shown.
     QWidget *near = nullptr;
     for (const QPointer<QWidget> &a : std::as_const(entry->_returnAncestors)) {
-        if (a && a->isVisible() && (a == _window || _window->isAncestorOf(a))) {
+        if (a && a != this && a->isVisible() && !isAncestorOf(a) &&
+            (a == _window || _window->isAncestorOf(a))) {
             near = a;
             break;
         }

@@ -8,7 +8,9 @@
 // was made non-dismissible (a form that the user has changed). Entries stack: the newest
 // is on top and takes the input. The top entry holds the keyboard focus: Tab cycles
 // inside it, no key reaches the page under the scrim, and when it closes the focus goes
-// back to the widget that had it when the entry opened.
+// back to the widget that had it when the entry opened (see setReturnFocus for a widget
+// that is hidden, disabled or gone by then). An entry opened by a choice in a menu gives
+// the focus back to what opened the menu.
 //
 // Snack bars are queued and shown one at a time, each for its duration (4 s by default),
 // or until its action is pressed or hideCurrentSnackBar() is called.

@@ -1,6 +1,9 @@
 #include "support/test_support.h"
 #include "ui/button.h"
+#include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/list_tile.h"
+#include "ui/text_label.h"
 #include "ui/fonts.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -71,6 +74,7 @@ private slots:
     void snackBarsShowOneAtATimeInOrder();
     void snackBarActionRunsAndShowsTheNext();
     void dropdownNoValueAndUnknownValue();
+    void partsOpenNoWindowOfTheirOwn();
     void focusGoesBackToTheOpener_data();
     void focusGoesBackToTheOpener();
 
@@ -322,6 +326,40 @@ void TstOverlayHost::dropdownNoValueAndUnknownValue()
     QCOMPARE(field->value(), QString());
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.last().first().toString(), QString());
+}
+
+// A dialog with a title and a list tile with a subtitle, built before they have a parent,
+// show no window of their own (which would take the window's activation, and the keyboard).
+void TstOverlayHost::partsOpenNoWindowOfTheirOwn()
+{
+    struct Windows : QObject
+    {
+        QWidget *main = nullptr;
+        int shown = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && watched->isWidgetType() &&
+                static_cast<QWidget *>(watched)->isWindow() && watched != main) {
+                ++shown;
+            }
+            return false;
+        }
+    } windows;
+    windows.main = _window.get();
+    QApplication::setActiveWindow(_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    qApp->installEventFilter(&windows);
+    auto *card = new DialogCard(QStringLiteral("Delete chat"));
+    card->setMessage(QStringLiteral("The chat is removed."));
+    card->setBody(new ListTile(QStringLiteral("Alpha"), QStringLiteral("Second line")));
+    card->addCancelAction(QStringLiteral("Cancel"));
+    OverlayEntry *entry = OverlayHost::of(_window.get())->showDialog(card);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&windows);
+    QCOMPARE(windows.shown, 0);
+    QCOMPARE(QApplication::activeWindow(), _window.get());
+    QVERIFY(card->findChild<ListTile *>()->subtitleLabel()->isVisible());
+    entry->close();
 }
 
 void TstOverlayHost::focusGoesBackToTheOpener_data()

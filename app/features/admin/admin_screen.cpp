@@ -229,26 +229,21 @@ QWidget *AdminScreen::tabPage(int index) const
     return index >= 0 && index < _built.size() ? _built[index].data() : nullptr;
 }
 
-void AdminScreen::_refreshBuiltPages()
+void AdminScreen::_refreshPage(QWidget *page)
 {
-    // The tabs that load their own data load it again, keeping what they show meanwhile;
-    // the lists the frame hands over (without a path of their own) were pushed already.
-    for (const QPointer<QWidget> &page : std::as_const(_built)) {
-        if (!page) {
-            continue;
+    // A tab that loads its own data loads it again, keeping what it shows meanwhile; the
+    // lists the frame hands over (without a path of their own) were pushed already.
+    QList<AdminListTab *> lists = page->findChildren<AdminListTab *>();
+    if (auto *list = qobject_cast<AdminListTab *>(page)) {
+        lists.prepend(list);
+    }
+    for (AdminListTab *list : std::as_const(lists)) {
+        if (!list->setup().path.isEmpty()) {
+            list->reload();
         }
-        QList<AdminListTab *> lists = page->findChildren<AdminListTab *>();
-        if (auto *list = qobject_cast<AdminListTab *>(page.data())) {
-            lists.prepend(list);
-        }
-        for (AdminListTab *list : std::as_const(lists)) {
-            if (!list->setup().path.isEmpty()) {
-                list->reload();
-            }
-        }
-        if (auto *dashboard = qobject_cast<AdminDashboardTab *>(page.data())) {
-            dashboard->load();
-        }
+    }
+    if (auto *dashboard = qobject_cast<AdminDashboardTab *>(page)) {
+        dashboard->load();
     }
 }
 
@@ -267,6 +262,10 @@ void AdminScreen::_showTab(int index)
         return;
     }
     QWidget *slot = _pages->widget(index);
+    // A tab kept from before the console's last load catches up when it is shown.
+    if (_built[index] && _stale.remove(index)) {
+        _refreshPage(_built[index]);
+    }
     if (!_built[index]) {
         const PageFactory &build = tabs()[index].build;
         QWidget *page = build ? build(*this) : notBuiltYet();
@@ -354,7 +353,12 @@ QCoro::Task<void> AdminScreen::load()
     }
     _body->showContent();
     emit listsLoaded();
-    _refreshBuiltPages();
+    // The kept tabs load their data again: the one shown now, the others when next shown.
+    for (int i = 0; i < tabCount; ++i) {
+        if (_built[i]) {
+            _stale.insert(i);
+        }
+    }
     _showTab(currentTab());
 }
 

@@ -10,8 +10,8 @@
 // area. Later loads (Refresh, the reload after a report or user action) keep the tab pages
 // with what the user did in them (search, filters, scroll position, focus): a thin bar runs
 // under the tabs, the three lists' new rows replace the old ones in place, and the tabs
-// that load their own data load it again the same way. Only the latest load's answer is
-// applied.
+// that load their own data load it again the same way (the one shown at once, the others
+// when next shown). Only the latest load's answer is applied.
 // A list the server refuses shows its error (with a retry) in its tab; malformed list data
 // puts the whole console into its error state with "Retry".
 //
@@ -25,6 +25,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -127,7 +128,7 @@ signals:
 private:
     void _retranslate();
     void _showTab(int index);
-    void _refreshBuiltPages();
+    void _refreshPage(QWidget *page);
     // Sends a request of an action; false when it failed (its text is shown) or the console
     // closed meanwhile.
     QCoro::Task<bool> _send(QCoro::Task<Json::Object> request, Json::Object *reply = nullptr);
@@ -140,6 +141,7 @@ private:
     AdminLoadablePage *_body;
     QStackedWidget *_pages;
     QList<QPointer<QWidget>> _built;
+    QSet<int> _stale;
     bool _loading = true;
     std::optional<QString> _error;
     QList<AdminReport> _reports;

@@ -435,7 +435,14 @@ void TestAdminPayments::prefilledAmountIsReplacedByTyping()
     QVERIFY(QTest::qWaitForWindowActive(screen.get()));
     auto *amount = shownChild<TextField>(dialog, "admin-refund-amount");
     QCOMPARE(amount->text(), QStringLiteral("7.50"));
-    // A click into the amount selects it whole, so the first key replaces it.
+    // The amount takes the focus when the dialog opens, selected whole.
+    QTRY_VERIFY(amount->lineEdit()->hasFocus());
+    QTRY_COMPARE(amount->lineEdit()->selectedText(), QStringLiteral("7.50"));
+    // A click that brings the focus back into it selects it whole again, so the first key
+    // replaces it.
+    auto *reason = shownChild<TextField>(dialog, "admin-refund-reason");
+    reason->editor()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(!amount->lineEdit()->hasFocus());
     QTest::mouseClick(amount->lineEdit(), Qt::LeftButton, {}, amount->lineEdit()->rect().center());
     pump();
     QVERIFY(amount->lineEdit()->hasFocus());

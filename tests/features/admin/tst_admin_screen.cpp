@@ -289,6 +289,7 @@ void TestAdminScreen::overlappingLoadsApplyTheLatest()
 void TestAdminScreen::refreshKeepsTheTabAndReloadsIt()
 {
     open();
+    QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/overview").size(), 1);
     tab<AdminDashboardTab>(AdminScreen::statisticsTab);
     QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/statistics").size(), 1);
     QWidget *before = screen->tabPage(AdminScreen::statisticsTab);
@@ -305,6 +306,13 @@ void TestAdminScreen::refreshKeepsTheTabAndReloadsIt()
     QCOMPARE(screen->tabPage(AdminScreen::statisticsTab), before);
     QVERIFY(!shownChild<QWidget>(screen.get(), "admin-reloading"));
     QTRY_VERIFY(!shownChild<QWidget>(before, "admin-spinner"));
+    // The overview, kept from before, loads again only once it is shown again.
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/overview").size(), 1);
+    QWidget *overview = screen->tabPage(AdminScreen::overviewTab);
+    tab<AdminDashboardTab>(AdminScreen::overviewTab);
+    QCOMPARE(screen->tabPage(AdminScreen::overviewTab), overview);
+    QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/overview").size(), 2);
 }
 
 // A ban reloads the console; the Users tab keeps its search, its scroll position and the
