@@ -2,6 +2,7 @@
 
 #include "ui/badge.h"
 #include "ui/button.h"
+#include "ui/card.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
 #include "ui/dialog_card.h"
@@ -10,6 +11,7 @@
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
+#include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/radio_group.h"
 #include "ui/segmented_button.h"
@@ -19,10 +21,12 @@
 #include "ui/tab_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/virtual_list.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 
@@ -43,6 +47,13 @@ QString pressOrToggle(const QAccessible::State &state)
 {
     return state.checkable ? QAccessibleActionInterface::toggleAction()
                            : QAccessibleActionInterface::pressAction();
+}
+
+// Whether w lies under the scrim of the window's top dialog or sheet (the host that holds the
+// dialog is not).
+bool underScrim(const QWidget *w)
+{
+    return !qobject_cast<const OverlayHost *>(w) && OverlayHost::covers(w);
 }
 
 // One part of a composite control.
@@ -91,7 +102,7 @@ public:
         if (!_owner->isEnabled()) {
             s.disabled = true;
         }
-        if (!_owner->isVisible()) {
+        if (!_owner->isVisible() || underScrim(_owner)) {
             s.invisible = true;
         }
         return s;
@@ -130,12 +141,75 @@ private:
     int _index;
 };
 
-// A kit widget: its role, name, description, value and state come from functions of the
-// widget; optional parts; the default action runs `press`.
-class KitWidgetAccessible : public QAccessibleWidget
+// The child widgets assistive technologies are shown: those that are on screen, and none that
+// lies under the scrim of an open dialog or sheet (it takes no input until that closes).
+QList<QWidget *> shownChildren(const QWidget *parent)
+{
+    QList<QWidget *> out;
+    for (QObject *o : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
+            !underScrim(w)) {
+            out.append(w);
+        }
+    }
+    return out;
+}
+
+// A widget whose children are the shown ones; one under a scrim says it is not showing.
+class ShownChildrenAccessible : public QAccessibleWidget
 {
 public:
-    KitWidgetAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (underScrim(widget())) {
+            s.invisible = true;
+        }
+        // The focus goes to the proxy (a field's editor), which is the control.
+        if (widget()->focusProxy()) {
+            s.focusable = false;
+        }
+        return s;
+    }
+    int childCount() const override { return int(shownChildren(widget()).size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = shownChildren(widget());
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType()) {
+            return -1;
+        }
+        return int(shownChildren(widget()).indexOf(static_cast<QWidget *>(child->object())));
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QList<QWidget *> children = shownChildren(widget());
+        // The last child is drawn on top.
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            QAccessibleInterface *c = QAccessible::queryAccessibleInterface(*it);
+            if (c && c->rect().contains(x, y)) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// A kit widget: its role, name, description, value and state come from functions of the
+// widget; optional parts; the default action runs `press`.
+class KitWidgetAccessible : public ShownChildrenAccessible
+{
+public:
+    KitWidgetAccessible(QWidget *widget, QAccessible::Role role)
+        : ShownChildrenAccessible(widget, role)
     {
     }
     ~KitWidgetAccessible() override
@@ -179,7 +253,7 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
+        QAccessible::State s = ShownChildrenAccessible::state();
         if (addState) {
             addState(s);
         }
@@ -188,12 +262,12 @@ public:
 
     int childCount() const override
     {
-        return items.count ? items.count() : QAccessibleWidget::childCount();
+        return items.count ? items.count() : ShownChildrenAccessible::childCount();
     }
     QAccessibleInterface *child(int index) const override
     {
         if (!items.count) {
-            return QAccessibleWidget::child(index);
+            return ShownChildrenAccessible::child(index);
         }
         if (index < 0 || index >= items.count()) {
             return nullptr;
@@ -209,7 +283,7 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         if (!items.count) {
-            return QAccessibleWidget::indexOfChild(child);
+            return ShownChildrenAccessible::indexOfChild(child);
         }
         for (auto it = _childIds.cbegin(); it != _childIds.cend(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child) {
@@ -218,10 +292,22 @@ public:
         }
         return -1;
     }
+    // A composite control with the focus hands it on to its focused part.
+    QAccessibleInterface *focusChild() const override
+    {
+        if (items.count && widget()->hasFocus()) {
+            for (int i = 0; i < items.count(); ++i) {
+                if (items.state(i).focused) {
+                    return child(i);
+                }
+            }
+        }
+        return ShownChildrenAccessible::focusChild();
+    }
     QAccessibleInterface *childAt(int x, int y) const override
     {
         if (!items.count) {
-            return QAccessibleWidget::childAt(x, y);
+            return ShownChildrenAccessible::childAt(x, y);
         }
         for (int i = 0; i < items.count(); ++i) {
             QAccessibleInterface *c = child(i);
@@ -317,6 +403,18 @@ KitWidgetAccessible *navigationEntry(Control *entry, std::function<bool()> shows
     return a;
 }
 
+// What a pressable widget without a name of its own says: the texts it shows, in order.
+QString shownTexts(const QWidget *w)
+{
+    QStringList texts;
+    for (const TextLabel *label : w->findChildren<TextLabel *>()) {
+        if (label->isVisibleTo(w) && !label->fullText().trimmed().isEmpty()) {
+            texts << label->fullText();
+        }
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     return KitAccessibility::create(className, object);
@@ -330,6 +428,18 @@ void KitAccessibility::selectionChanged(QWidget *entry)
     changed.selected = true;
     changed.checked = true;
     QAccessibleStateChangeEvent event(entry, changed);
+    raise(event);
+}
+
+void KitAccessibility::partFocused(QWidget *control, int part)
+{
+    // Only where the control has parts to show (not under an interface of another factory).
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+    if (!iface || part < 0 || part >= iface->childCount()) {
+        return;
+    }
+    QAccessibleEvent event(control, QAccessible::Focus);
+    event.setChild(part);
     raise(event);
 }
 
@@ -363,11 +473,21 @@ void KitAccessibility::install()
     }
 }
 
-QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
+QAccessibleInterface *KitAccessibility::create(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget) {
         return nullptr;
+    }
+    // Asked for the plain QWidget level, no class further down claimed the widget: a
+    // container (a page, a column, a layer), which shows assistive technologies only its
+    // shown children.
+    if (className == QLatin1String("QWidget")) {
+        return new ShownChildrenAccessible(widget);
+    }
+    // Qt's own lists every page, the hidden ones too.
+    if (className == QLatin1String("QStackedWidget")) {
+        return new ShownChildrenAccessible(widget, QAccessible::LayeredPane);
     }
     if (auto *b = qobject_cast<Button *>(widget)) {
         auto *a = new KitWidgetAccessible(b, QAccessible::Button);
@@ -439,7 +559,9 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
     }
     if (auto *dd = qobject_cast<DropdownField *>(widget)) {
         auto *a = new KitWidgetAccessible(dd, QAccessible::ComboBox);
-        a->name = [dd] { return dd->_field->label(); };
+        a->name = [dd] {
+            return dd->_field->label().isEmpty() ? tileTitleOf(dd) : dd->_field->label();
+        };
         a->description = [dd] {
             return dd->_field->hasError() ? dd->_field->errorText() : dd->_field->helperText();
         };
@@ -452,6 +574,34 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
         };
         a->defaultAction = QAccessibleActionInterface::showMenuAction();
         a->press = [dd] { dd->openMenu(); };
+        // Its choices (the field it draws in is no control of its own), the "no value" row
+        // first where there is one; off screen until the menu shows them.
+        const auto noValueRow = [dd] { return dd->_noValueLabel.isEmpty() ? 0 : 1; };
+        const auto valueAt = [dd, noValueRow](int i) {
+            return i < noValueRow() ? QString() : dd->_options[i - noValueRow()].value;
+        };
+        a->items.count = [dd, noValueRow] { return noValueRow() + int(dd->_options.size()); };
+        a->items.name = [dd, noValueRow](int i) {
+            return i < noValueRow() ? dd->_noValueLabel : dd->_options[i - noValueRow()].label;
+        };
+        a->items.role = [](int) { return QAccessible::ListItem; };
+        a->items.state = [dd, noValueRow, valueAt](int i) {
+            QAccessible::State s;
+            s.selectable = true;
+            s.selected = valueAt(i) == dd->_value;
+            s.disabled = i >= noValueRow() && !dd->_options[i - noValueRow()].enabled;
+            s.offscreen = !dd->isMenuOpen();
+            return s;
+        };
+        a->items.rect = [dd](int) { return dd->rect(); };
+        a->items.activate = [dd, valueAt](int i) {
+            const QString chosen = valueAt(i);
+            if (chosen != dd->_value) {
+                dd->_value = chosen;
+                dd->_refresh();
+                emit dd->valueChanged(chosen);
+            }
+        };
         return a;
     }
     if (auto *seg = qobject_cast<SegmentedButton *>(widget)) {
@@ -555,6 +705,15 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
         a->addState = [](QAccessible::State &s) { s.modal = true; };
         return a;
     }
+    if (auto *label = qobject_cast<TextLabel *>(widget)) {
+        auto *a = new KitWidgetAccessible(label, QAccessible::StaticText);
+        a->name = [label] { return label->fullText(); };
+        return a;
+    }
+    if (auto *list = qobject_cast<VirtualList *>(widget)) {
+        // Its rows are its children (those in view); it takes the focus to scroll by keys.
+        return new KitWidgetAccessible(list, QAccessible::List);
+    }
     if (auto *b = qobject_cast<NavigationRailButton *>(widget)) {
         return navigationEntry(
             b, [b] { return b->showsPage(); }, [b] { return b->isSelected(); },
@@ -571,10 +730,45 @@ QAccessibleInterface *KitAccessibility::create(const QString &, QObject *object)
         a->value = [slider] { return QString::number(slider->value()); };
         return a;
     }
+    if (auto *card = qobject_cast<Card *>(widget)) {
+        // A card that is pressed as a whole is a button; otherwise a group of what it shows,
+        // named by a summary the screen gives it (accessibleName).
+        auto *a = new KitWidgetAccessible(card, QAccessible::Grouping);
+        a->dynamicRole = [card] {
+            return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
+        };
+        a->press = [card] {
+            if (card->isClickable()) {
+                emit card->clicked();
+            }
+        };
+        return a;
+    }
     if (auto *control = qobject_cast<Control *>(widget)) {
         // Any other pressable kit widget: a button named by its accessible name or tooltip.
-        auto *a = new KitWidgetAccessible(control, QAccessible::Button);
-        a->name = [control] { return control->toolTip(); };
+        // A control that declares a "checked" property is one choice of several (a radio
+        // button); one that declares "selected" is a row of a list.
+        const QMetaObject *meta = control->metaObject();
+        const bool checkedProperty = meta->indexOfProperty("checked") >= 0;
+        const bool selectedProperty = meta->indexOfProperty("selected") >= 0;
+        auto *a = new KitWidgetAccessible(control, checkedProperty    ? QAccessible::RadioButton
+                                                   : selectedProperty ? QAccessible::ListItem
+                                                                      : QAccessible::Button);
+        if (checkedProperty || selectedProperty) {
+            a->addState = [control, checkedProperty](QAccessible::State &s) {
+                if (checkedProperty) {
+                    s.checkable = true;
+                    s.checked = control->property("checked").toBool();
+                } else {
+                    s.selectable = true;
+                    s.selected = control->property("selected").toBool();
+                }
+            };
+            a->defaultAction = QAccessibleActionInterface::pressAction();
+        }
+        a->name = [control] {
+            return control->toolTip().isEmpty() ? shownTexts(control) : control->toolTip();
+        };
         a->press = [control] { control->click(); };
         return a;
     }

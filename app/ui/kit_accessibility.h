@@ -4,6 +4,10 @@
 // every control its role, name, value, state and default action, and gives the parts of
 // composite controls (segments, radio options, tabs, menu rows, a snack bar's action)
 // interfaces of their own. Installed once by Kit::initialise().
+//
+// Assistive technologies see only what shows: a container's hidden children are left out
+// of the tree, and so is everything under the scrim of an open dialog or sheet until it
+// closes (a node asked for directly says it is invisible meanwhile).
 
 #include <functional>
 
@@ -21,6 +25,9 @@ public:
     // Tells assistive technologies that a navigation entry became (or stopped being) the
     // selected one.
     static void selectionChanged(QWidget *entry);
+    // Tells assistive technologies that the focus moved to a part of a composite control (a
+    // tab of a tab strip) while the control itself kept it.
+    static void partFocused(QWidget *control, int part);
     // Tells assistive technologies about an event of the kit. Every event the kit raises goes
     // through here, and the observer (tests) sees it even while no assistive technology is
     // listening, when QAccessible itself drops events.

@@ -5,6 +5,9 @@
 ScrollArea::ScrollArea(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: it draws no focus, and the keys of a focused child that the
+    // child leaves (Page Up, Page Down) still scroll it.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBar(new ScrollBar(Qt::Vertical));

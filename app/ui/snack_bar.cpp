@@ -1,7 +1,9 @@
 #include "ui/snack_bar.h"
 
+#include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +15,14 @@ SnackBar::SnackBar(const QString &text, const QString &actionLabel, QWidget *par
     setObjectName(QStringLiteral("snackBar"));
     // With an action the bar is a Tab stop, so the action can be pressed from the keyboard.
     setFocusPolicy(actionLabel.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+void SnackBar::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    // Read out as it appears: nothing else draws a screen reader's attention to it.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    KitAccessibility::raise(alert);
 }
 
 void SnackBar::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/tab_bar.h"
 
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
 #include <QFontMetrics>
@@ -143,6 +144,10 @@ void TabBar::setCurrentIndex(int index)
         _animation->start();
     }
     update();
+    if (hasFocus()) {
+        // The focus stays on the strip; what a screen reader follows is the tab.
+        KitAccessibility::partFocused(this, index);
+    }
     emit currentChanged(index);
 }
 

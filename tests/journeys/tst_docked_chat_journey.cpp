@@ -5,6 +5,7 @@
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
+#include "shared/standard_labels.h"
 #include "support/test_support.h"
 
 #include <QTest>
@@ -48,7 +49,7 @@ private slots:
                 for (int round = 0; round < 3; ++round) {
                     if (app.wide()) {
                         // Close the docked panel, and open it again from the board's header.
-                        app.click(app.find(t.closeChats(), QAccessible::PushButton));
+                        app.click(app.find(StandardLabels::closeButtonTooltip(), QAccessible::PushButton));
                         app.waitUntilGone(t.searchChats());
                         app.step(QStringLiteral("panel closed %1").arg(round + 1));
                         app.click(app.find(t.chats(), QAccessible::PushButton));

@@ -4,11 +4,9 @@
 // and shows here as events that never stop.
 
 #include "core/app_state_fixture.h"
-#include "features/settings/settings_rules.h"
-#include "features/settings/settings_screen.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
-#include "shared/app_shell.h"
+#include "support/shell_walk.h"
 #include "ui/kit.h"
 #include "ui/theme.h"
 
@@ -142,42 +140,12 @@ private slots:
         RestWatch watch;
         QStringList problems;
 
-        for (ShellSection section : ShellSections::all()) {
-            shell._setSection(section);
-            QCOMPARE(shell.section(), section);
-            const QString name = ShellSections::key(section);
-            if (section != ShellSection::settings) {
-                const QString problem = restProblem(watch, name);
-                if (!problem.isEmpty()) {
-                    problems << problem;
-                }
-                continue;
-            }
-            auto *settings = qobject_cast<SettingsScreen *>(shell.sectionScreen());
-            QVERIFY(settings);
-            const QString problem = restProblem(watch, name);
+        TestSupport::walkShellPages(shell, ShellSections::all(), [&](const QString &where) {
+            const QString problem = restProblem(watch, where);
             if (!problem.isEmpty()) {
                 problems << problem;
             }
-            for (int i = 0; i <= int(Settings::Section::help); ++i) {
-                settings->_openSection(Settings::Section(i));
-                const QString p = restProblem(watch, name + QStringLiteral(" section %1").arg(i));
-                if (!p.isEmpty()) {
-                    problems << p;
-                }
-                if (!settings->isWideLayout()) {
-                    settings->_closeSubpage();
-                }
-            }
-            for (int i = 0; i <= int(Settings::Subpage::feedback); ++i) {
-                settings->_openSubpage(Settings::Subpage(i));
-                const QString p = restProblem(watch, name + QStringLiteral(" sub-page %1").arg(i));
-                if (!p.isEmpty()) {
-                    problems << p;
-                }
-                settings->_closeSubpage();
-            }
-        }
+        });
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };

@@ -3,14 +3,10 @@
 // the store notify, and no screen builds, removes or moves a widget for it.
 
 #include "core/app_state_fixture.h"
-#include "features/settings/settings_screen.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
-#include "shared/app_shell.h"
-#include "ui/circular_progress.h"
+#include "support/shell_walk.h"
 #include "ui/kit.h"
-#include "ui/linear_progress.h"
-#include "ui/page_stack.h"
 
 #include <QChildEvent>
 #include <QSignalSpy>
@@ -18,8 +14,6 @@
 namespace tst_quiet_screens {
 
 using namespace StoreTest;
-using Settings::Section;
-using Settings::Subpage;
 
 namespace {
 
@@ -110,12 +104,7 @@ struct Walk
     // Lets what the page started settle: its loads, its slide-in, the store's notification.
     void settle()
     {
-        // A widget added to a shown layout shows one turn later.
-        QCoreApplication::processEvents();
-        QTRY_VERIFY(!anyLoading(shell.get()));
-        for (PageStack *stack : shell->findChildren<PageStack *>()) {
-            QTRY_VERIFY(!stack->isAnimating());
-        }
+        TestSupport::waitForPage(shell.get());
         // One notification first, so that what the page's loads made the store write is shown.
         QSignalSpy changed(f.state.get(), &AppState::changed);
         f.realtime.deliver(QStringLiteral("typing"), typing(kPeer, true));
@@ -125,18 +114,6 @@ struct Walk
         QCoreApplication::processEvents();
         // Widgets an earlier build let go are deleted now, not during the burst.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    static bool anyLoading(const QWidget *top)
-    {
-        for (const QWidget *w : top->findChildren<QWidget *>()) {
-            const bool progress = qobject_cast<const LinearProgress *>(w) ||
-                                  qobject_cast<const CircularProgress *>(w);
-            if (w->isVisible() && (progress || w->objectName().endsWith(QLatin1String("-loading")))) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // The burst, and the widgets it made or removed on screen; empty when none.
@@ -193,54 +170,25 @@ private slots:
         walk.start(width);
         QStringList faults;
         // The chats section shows the messages and the typing, so it is left out.
-        for (ShellSection section :
-             {ShellSection::diruzada, ShellSection::myPosts, ShellSection::notifications,
-              ShellSection::profile, ShellSection::advertisements, ShellSection::billing,
-              ShellSection::feedback, ShellSection::settings}) {
-            walk.shell->_setSection(section);
-            walk.settle();
-            const QString fault = walk.burst(ShellSections::key(section));
-            if (!fault.isEmpty()) {
-                faults << fault;
-            }
-        }
-        auto *settings = qobject_cast<SettingsScreen *>(walk.shell->sectionScreen());
-        QVERIFY(settings);
-        const auto back = [&] {
-            if (!walk.shell->isWide()) {
-                settings->pages()->popToRoot(false);
-            }
-        };
-        for (Section section : {Section::businessTools, Section::general, Section::account,
-                                Section::privacy, Section::chats, Section::notifications,
-                                Section::help}) {
-            settings->_openSection(section);
-            walk.settle();
-            const QString fault = walk.burst(QStringLiteral("settings section %1").arg(int(section)));
-            if (!fault.isEmpty()) {
-                faults << fault;
-            }
-            back();
-        }
-        for (Subpage subpage : {Subpage::profile, Subpage::activity, Subpage::companyTeam,
-                                Subpage::verificationDocuments, Subpage::advertisements,
-                                Subpage::billing, Subpage::support, Subpage::feedback}) {
-            if (walk.shell->isWide() && subpage == Subpage::profile) {
-                continue; // the wide summary leads to the profile section, walked above
+        const QList<ShellSection> sections{
+            ShellSection::diruzada, ShellSection::myPosts,        ShellSection::notifications,
+            ShellSection::profile,  ShellSection::advertisements, ShellSection::billing,
+            ShellSection::feedback, ShellSection::settings};
+        TestSupport::walkShellPages(*walk.shell, sections, [&](const QString &where) {
+            if (walk.shell->isWide() && where == QLatin1String("settings sub-page 0")) {
+                return; // the wide summary leads to the profile section, walked above
             }
             const quint64 activity = walk.f.state->activityRevision();
-            settings->_openSubpage(subpage);
-            if (subpage == Subpage::activity) {
-                // The page refreshes the log as it opens; the answer comes through the store.
+            if (where == QLatin1String("settings sub-page 1")) {
+                // The activity log refreshes as it opens; the answer comes through the store.
                 QTRY_VERIFY(walk.f.state->activityRevision() != activity);
             }
             walk.settle();
-            const QString fault = walk.burst(QStringLiteral("settings sub-page %1").arg(int(subpage)));
+            const QString fault = walk.burst(where);
             if (!fault.isEmpty()) {
                 faults << fault;
             }
-            back();
-        }
+        });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

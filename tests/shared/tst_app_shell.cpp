@@ -3,6 +3,7 @@
 // impersonation, badges, deep links and the create-post sheet.
 
 #include "core/app_state_fixture.h"
+#include "support/accessible_tree.h"
 #include "l10n/localization_scope.h"
 #include "shared/app_shell.h"
 #include "shared/impersonation_banner.h"
@@ -11,6 +12,8 @@
 #include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/card.h"
+#include "ui/dialog_card.h"
+#include "ui/kit_accessibility.h"
 #include "ui/surface.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/list_tile.h"
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void settingsItemStandsForOtherSections();
     void impersonationLeavesAdmin();
     void barHiddenInOpenChat();
+    void accessibleTreeHoldsOnlyWhatShows();
     void badgeTexts_data();
     void badgeTexts();
     void deepLinks_data();
@@ -431,6 +435,46 @@ void TestAppShell::impersonationLeavesAdmin()
              QStringLiteral("Admin: Elira Hoxha · Support ticket 4471"));
     // The banner sits above the screen.
     QVERIFY(s->banner()->geometry().bottom() < s->sectionScreen()->geometry().top());
+}
+
+// A screen reader finds neither the banner while nobody is impersonated nor the page under an
+// open dialog, and finds both again once they show.
+void TestAppShell::accessibleTreeHoldsOnlyWhatShows()
+{
+    using TestSupport::findAccessible;
+    using TestSupport::inAccessibleTree;
+    KitAccessibility::install(); // as Kit::initialise() does in the app
+    auto s = makeShell(3, 1500);
+    const QString returnLabel = QStringLiteral("Return to admin");
+    const QString settings = s->rail()->button("rail-settings")->label();
+    QVERIFY(!inAccessibleTree(shell, s->banner()));
+    QVERIFY(!findAccessible(shell, returnLabel));
+    QVERIFY(findAccessible(shell, settings, QAccessible::PageTab));
+
+    impersonate(1);
+    QVERIFY(s->banner()->isVisible());
+    QVERIFY(inAccessibleTree(shell, s->banner()));
+    QAccessibleInterface *back = findAccessible(shell, returnLabel, QAccessible::Button);
+    QVERIFY(back);
+    QCOMPARE(back->object(), s->banner()->returnButton());
+
+    auto *dialog = new DialogCard(QStringLiteral("Delete chat?"));
+    OverlayEntry *entry = OverlayHost::of(shell)->showDialog(dialog);
+    QCoreApplication::processEvents();
+    QVERIFY(findAccessible(shell, QStringLiteral("Delete chat?"), QAccessible::Dialog));
+    QVERIFY(!findAccessible(shell, settings));
+    QVERIFY(!findAccessible(shell, returnLabel));
+    QAccessibleInterface *covered =
+        QAccessible::queryAccessibleInterface(s->rail()->button("rail-settings"));
+    QVERIFY(covered->state().invisible);
+
+    entry->close();
+    QCoreApplication::processEvents();
+    QVERIFY(!covered->state().invisible);
+    QVERIFY(findAccessible(shell, settings, QAccessible::PageTab));
+    QVERIFY(findAccessible(shell, returnLabel, QAccessible::Button));
+    click("rail-settings");
+    QCOMPARE(s->section(), ShellSection::settings);
 }
 
 void TestAppShell::barHiddenInOpenChat()

@@ -164,10 +164,12 @@ private slots:
     void childrenOfCompositeControls_data();
     void childrenOfCompositeControls();
     void menuRowsAreItsChildren();
+    void dropdownChoicesAreItsChildren();
     void navigationEntries_data();
     void navigationEntries();
     void tabOrderAndKeysThroughAForm();
     void snackBarActionByKeyboard();
+    void snackBarsAreAnnounced();
     void pickersTakeArrows();
 
 private:
@@ -405,6 +407,47 @@ void TstKitAccessibility::menuRowsAreItsChildren()
     QCOMPARE(chosen.first().first().toString(), QStringLiteral("item29"));
 }
 
+// A drop-down lists its choices as its children (the field it draws in is none), off screen
+// until its menu opens; a choice made through one is the user's choice.
+void TstKitAccessibility::dropdownChoicesAreItsChildren()
+{
+    auto *dd = new DropdownField(QStringLiteral("Equipment"), _window.get());
+    dd->setNoValueLabel(QStringLiteral("Any"));
+    dd->setOptions({{QStringLiteral("reefer"), QStringLiteral("Reefer")},
+                    {QStringLiteral("box"), QStringLiteral("Box trailer"), {}, false},
+                    {QStringLiteral("tanker"), QStringLiteral("Tanker")}});
+    dd->setValue(QStringLiteral("reefer"));
+    dd->setGeometry(20, 20, 300, 56);
+    dd->show();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(dd);
+    QCOMPARE(iface->childCount(), 4);
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *choice = iface->child(i);
+        QCOMPARE(int(choice->role()), int(QAccessible::ListItem));
+        QCOMPARE(choice->parent(), iface);
+        QVERIFY(choice->state().offscreen);
+        names << choice->text(QAccessible::Name);
+    }
+    QCOMPARE(names, (QStringList{"Any", "Reefer", "Box trailer", "Tanker"}));
+    QVERIFY(iface->child(1)->state().selected);
+    QVERIFY(!iface->child(3)->state().selected);
+    QVERIFY(iface->child(2)->state().disabled);
+    QVERIFY(actions(iface->child(2))->actionNames().isEmpty());
+
+    dd->openMenu();
+    QVERIFY(!iface->child(3)->state().offscreen);
+    OverlayHost::of(_window.get())->topEntry()->close();
+    QSignalSpy changed(dd, &DropdownField::valueChanged);
+    actions(iface->child(3))->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dd->value(), QStringLiteral("tanker"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Tanker"));
+    actions(iface->child(0))->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(dd->value(), QString());
+    QCOMPARE(changed.count(), 2);
+}
+
 void TstKitAccessibility::navigationEntries_data()
 {
     QTest::addColumn<QString>("where");
@@ -577,6 +620,30 @@ void TstKitAccessibility::snackBarActionByKeyboard()
     QCOMPARE(QApplication::focusWidget(), bar);
     QTest::keyClick(bar, Qt::Key_Space);
     QVERIFY(undone);
+}
+
+// Each snack bar, the queued ones as their turn comes, is raised as an alert on a node that
+// carries its text.
+void TstKitAccessibility::snackBarsAreAnnounced()
+{
+    QStringList alerts;
+    KitAccessibility::setObserver([&alerts](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Alert) {
+            QAccessibleInterface *node = event->accessibleInterface();
+            alerts << (node ? QString::number(int(node->role())) + QLatin1Char(' ') +
+                                  node->text(QAccessible::Name)
+                            : QStringLiteral("no node"));
+        }
+    });
+    OverlayHost *host = OverlayHost::of(_window.get());
+    host->showSnackBar(QStringLiteral("Password updated."));
+    host->showSnackBar(QStringLiteral("Besnik Gashi banned."));
+    const QString role = QString::number(int(QAccessible::AlertMessage)) + QLatin1Char(' ');
+    QCOMPARE(alerts, QStringList{role + QStringLiteral("Password updated.")});
+    host->hideCurrentSnackBar();
+    QTRY_COMPARE(alerts.size(), 2);
+    QCOMPARE(alerts.last(), role + QStringLiteral("Besnik Gashi banned."));
+    KitAccessibility::setObserver({});
 }
 
 void TstKitAccessibility::pickersTakeArrows()

@@ -338,6 +338,9 @@ void LoadCard::bind(const FreightLoad &load, const CardBinding &binding)
     _origin->setText(origin);
     _destination->setText(destination);
     _rate->setText(PostFormat::formatPostNumber(load.rate) + QLatin1Char(' ') + load.currency);
+    // What a screen reader says of the card first: the route, the price and who offers it.
+    setAccessibleName(origin + QStringLiteral(" – ") + destination + QStringLiteral(", ") +
+                      _rate->fullText() + QStringLiteral(", ") + companyLine(load.company()));
     applyFeaturedLook(*this, *_sponsored, load.featured, load.advertisementLabel,
                       binding.highlight);
     const QString notes = load.notes.value_or(QString());
@@ -445,6 +448,8 @@ void VehicleCard::bind(const VehiclePost &vehicle, const CardBinding &binding)
     _onContact = binding.own ? std::function<void()>() : binding.onContact;
     const ColorScheme &c = Theme::instance().colors();
     _truck->setText(vehicle.truckType);
+    setAccessibleName(vehicle.truckType + QStringLiteral(", ") + vehicle.currentCity +
+                      QStringLiteral(", ") + companyLine(vehicle.company()));
     _status->setChip(QString(), vehicle.status.toUpper(), c.secondaryContainer, Qt::transparent,
                      c.onSecondaryContainer);
     applyFeaturedLook(*this, *_sponsored, vehicle.featured, vehicle.advertisementLabel,

@@ -17,6 +17,7 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "shared/standard_labels.h"
 #include "ui/dialog_card.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
@@ -285,7 +286,7 @@ void ChatScreen::_retranslate()
         _newChat->setToolTip(l10n.newChat());
     }
     if (_close) {
-        _close->setToolTip(l10n.closeChats());
+        _close->setToolTip(StandardLabels::closeButtonTooltip());
     }
     _mobileNewChat->setToolTip(l10n.newChat());
     _header->setTitle(l10n.chats());

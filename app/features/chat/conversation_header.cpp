@@ -3,6 +3,7 @@
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
+#include "shared/standard_labels.h"
 #include "ui/avatar.h"
 #include "ui/icon_button.h"
 #include "ui/text_label.h"
@@ -76,7 +77,7 @@ void ConversationHeader::retranslate()
     }
     _search->setToolTip(l10n.searchChat());
     if (_close) {
-        _close->setToolTip(l10n.closeChats());
+        _close->setToolTip(StandardLabels::closeButtonTooltip());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/chat/conversation_tile.h"
 
+#include "l10n/app_localizations.h"
 #include "ui/icon.h"
 
 #include <QFontMetrics>
@@ -60,7 +61,13 @@ void ConversationTile::bind(qint64 chatId, const ChatList::TileContent &content,
     _menu->setFlags(isPinned, isMuted, isArchived);
     _menu->setHandlers(std::move(handlers));
     setAccessibleName(content.title);
-    setAccessibleDescription(content.previewPrefix + content.previewText);
+    // What the row draws besides the title, in the order it draws it.
+    QStringList parts{content.context, content.previewPrefix + content.previewText, content.time};
+    if (!content.badge.isEmpty()) {
+        parts << AppLocalizations::current().unread() + QStringLiteral(": ") + content.badge;
+    }
+    parts.removeAll(QString());
+    setAccessibleDescription(parts.join(QStringLiteral(", ")));
     if (!same) {
         update();
     }

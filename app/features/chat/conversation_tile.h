@@ -17,6 +17,8 @@ class QPainter;
 class ConversationTile : public Control
 {
     Q_OBJECT
+    // A row of the list to a screen reader, selected while its conversation is open.
+    Q_PROPERTY(bool selected READ isSelected)
 public:
     static constexpr int kAvatarRadius = 23;
     static constexpr int kRadius = 10;

@@ -44,6 +44,8 @@ private:
 class WallpaperSwatch : public Control
 {
     Q_OBJECT
+    // What a screen reader says of it: one choice of the table, checked while it is the one.
+    Q_PROPERTY(bool checked READ isSelected)
 public:
     static constexpr int kSize = 82;
     static constexpr int kAnimationMs = 160;

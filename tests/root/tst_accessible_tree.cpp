@@ -1,0 +1,323 @@
+// The signed-in app as a screen reader sees it: with every section and settings page shown in
+// turn, wide and narrow, every control on screen that takes input has a role and a name, and
+// an action where it acts; nothing hidden is in the accessible tree.
+
+#include "core/app_state_fixture.h"
+#include "features/board/post_cards.h"
+#include "features/chat/conversation_tile.h"
+#include "features/settings/chat_wallpaper_settings.h"
+#include "l10n/localization_scope.h"
+#include "root/shell_screens.h"
+#include "support/accessible_tree.h"
+#include "support/shell_walk.h"
+#include "support/widget_lookup.h"
+#include "ui/kit.h"
+#include "ui/kit_accessibility.h"
+#include "ui/tab_bar.h"
+#include "ui/theme.h"
+
+#include <QAccessible>
+
+namespace tst_accessible_tree {
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr qint64 kElira = 3; // an administrator, so that the console is offered too
+constexpr qint64 kArben = 1; // has unread chats
+
+bool acts(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ComboBox:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A control whose parts are the children that carry the names (tabs, segments, rows).
+bool holdsParts(QAccessibleInterface *node)
+{
+    const QAccessible::Role role = node->role();
+    return node->childCount() > 0 &&
+           (role == QAccessible::List || role == QAccessible::PageTabList ||
+            role == QAccessible::Grouping);
+}
+
+// Qt's text editors list their scroll bars' holders while the bars are hidden.
+bool qtScrollBarHolder(QAccessibleInterface *node)
+{
+    for (QObject *o = node->object(); o; o = o->parent()) {
+        if (o->objectName().startsWith(QLatin1String("qt_scrollarea_")) &&
+            o->objectName().endsWith(QLatin1String("container"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takesInput(QAccessible::Role role)
+{
+    return acts(role) || role == QAccessible::EditableText || role == QAccessible::Slider ||
+           role == QAccessible::SpinBox || role == QAccessible::ListItem;
+}
+
+// What is wrong with one node of the tree, or nothing.
+QString fault(QAccessibleInterface *node)
+{
+    if (qtScrollBarHolder(node)) {
+        return {};
+    }
+    const QAccessible::State state = node->state();
+    if (auto *w = qobject_cast<QWidget *>(node->object()); w && !w->isVisible()) {
+        return QStringLiteral("a hidden widget is in the tree");
+    }
+    if (state.invisible) {
+        return QStringLiteral("a node in the tree says it is invisible");
+    }
+    if (state.disabled) {
+        return {};
+    }
+    const QAccessible::Role role = node->role();
+    QStringList actions;
+    if (QAccessibleActionInterface *a = node->actionInterface()) {
+        actions = a->actionNames();
+    }
+    const bool pressable = actions.contains(QAccessibleActionInterface::pressAction()) ||
+                           actions.contains(QAccessibleActionInterface::toggleAction()) ||
+                           actions.contains(QAccessibleActionInterface::showMenuAction());
+    if (!state.focusable && !pressable && !takesInput(role)) {
+        return {}; // not a control
+    }
+    if (role == QAccessible::NoRole || role == QAccessible::Client ||
+        role == QAccessible::Pane) {
+        return QStringLiteral("a control without a role (%1)").arg(int(role));
+    }
+    if (node->text(QAccessible::Name).trimmed().isEmpty() && !holdsParts(node)) {
+        return QStringLiteral("a control (role %1) without a name").arg(int(role));
+    }
+    if (acts(role) && !pressable) {
+        return QStringLiteral("a control (role %1) without an action").arg(int(role));
+    }
+    return {};
+}
+
+// The signed-in shell on the demo chats and tickets, shown at width × 900 in an active window.
+struct SignedInShell
+{
+    Fixture f;
+    std::unique_ptr<AppShell> shell;
+
+    void start(qint64 userId, int width)
+    {
+        f.server.mergeSeed(QStringLiteral("demo_chats"));
+        f.server.mergeSeed(QStringLiteral("demo_support"));
+        f.startSignedIn(userId);
+        shell = std::make_unique<AppShell>(*f.state, varnelShellScreens());
+        shell->resize(width, 900);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        QVERIFY(QTest::qWaitForWindowActive(shell.get()));
+    }
+};
+
+void addWidths()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1500;
+    QTest::newRow("narrow") << 700;
+}
+
+} // namespace
+
+class TstAccessibleTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void init()
+    {
+        Theme::instance().setBrightness(Brightness::light, false);
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("wide") << 1500 << "en";
+        QTest::newRow("narrow") << 700 << "en";
+        QTest::newRow("narrow, in Albanian") << 700 << "sq";
+    }
+    void paintedRowsSayWhatTheyShow();
+    void consoleTabsByKeyboard_data();
+    void consoleTabsByKeyboard();
+    void everyControlIsNamed()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        LocalizationScope::instance().setLanguage(language);
+        SignedInShell app;
+        app.start(kElira, width);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        AppShell &shell = *app.shell;
+        QStringList faults;
+        TestSupport::walkShellPages(shell, ShellSections::all(), [&](const QString &where) {
+            TestSupport::waitForPage(&shell);
+            TestSupport::walkAccessible(
+                QAccessible::queryAccessibleInterface(&shell),
+                [&](QAccessibleInterface *node, const QString &path) {
+                    const QString problem = fault(node);
+                    if (!problem.isEmpty()) {
+                        faults << QStringLiteral("%1: %2: %3").arg(where, problem, path);
+                    }
+                    return true;
+                });
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0) + QStringLiteral(" (%1 more)")
+                                                                   .arg(faults.size() - 1)));
+    }
+};
+
+void TstAccessibleTree::consoleTabsByKeyboard_data()
+{
+    addWidths();
+}
+
+void TstAccessibleTree::consoleTabsByKeyboard()
+{
+    QFETCH(int, width);
+    SignedInShell app;
+    app.start(kElira, width);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    shell._setSection(ShellSection::admin);
+    TestSupport::waitForPage(&shell);
+    auto *tabs = TestSupport::shownChild<TabBar>(&shell, QStringLiteral("admin-tabs"));
+    QVERIFY(tabs);
+    // From the console's first control, as a user who tabs into the page.
+    auto *refresh = TestSupport::shownChild<QWidget>(&shell, QStringLiteral("admin-refresh"));
+    QVERIFY(refresh);
+    refresh->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != tabs; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        visited << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('#') +
+                              now->objectName()
+                        : QStringLiteral("(none)"));
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+    }
+    QVERIFY2(QApplication::focusWidget() == tabs, qPrintable(visited.join(QStringLiteral(", "))));
+    // The arrows move between the tabs, and a screen reader hears the one that is current.
+    QAccessibleInterface *strip = QAccessible::queryAccessibleInterface(tabs);
+    QCOMPARE(strip->focusChild(), strip->child(tabs->currentIndex()));
+    QList<int> focusedParts;
+    KitAccessibility::setObserver([&focusedParts, tabs](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus && event->object() == tabs) {
+            focusedParts << event->child();
+        }
+    });
+    QTest::keyClick(tabs, Qt::Key_Right);
+    KitAccessibility::setObserver({});
+    QCOMPARE(focusedParts, QList<int>{1});
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(strip->child(1)->state().focused);
+    QVERIFY(strip->child(1)->state().selected);
+    QCOMPARE(strip->focusChild(), strip->child(1));
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(tabs, Qt::Key_Backtab);
+    QVERIFY(QApplication::focusWidget() != tabs);
+}
+
+// Rows and cards that paint their own text say it: a conversation its title, context,
+// preview, time and unread count; a board card its route, price and company; a wallpaper
+// swatch its label and whether it is the one chosen.
+void TstAccessibleTree::paintedRowsSayWhatTheyShow()
+{
+    SignedInShell app;
+    app.start(kArben, 1500);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
+
+    shell._setSection(ShellSection::chats);
+    TestSupport::waitForPage(&shell);
+    ConversationTile *unread = nullptr;
+    for (ConversationTile *tile : shell.findChildren<ConversationTile *>()) {
+        if (tile->isVisible() && !tile->content().badge.isEmpty()) {
+            unread = tile;
+            break;
+        }
+    }
+    QVERIFY2(unread, "no conversation with unread messages in view");
+    const ChatList::TileContent &content = unread->content();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(unread);
+    QVERIFY(TestSupport::inAccessibleTree(&shell, unread));
+    QCOMPARE(int(row->role()), int(QAccessible::ListItem));
+    QCOMPARE(row->text(QAccessible::Name), content.title);
+    const QString said = row->text(QAccessible::Description);
+    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText), qPrintable(said));
+    QVERIFY2(!content.time.isEmpty() && said.contains(content.time), qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("Unread: ") + content.badge), qPrintable(said));
+    QVERIFY(row->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
+    QTRY_VERIFY(row->state().selected);
+
+    shell._setSection(ShellSection::diruzada);
+    TestSupport::waitForPage(&shell);
+    auto *card = TestSupport::shownChild<LoadCard>(&shell, QString());
+    QVERIFY(card);
+    const FreightLoad *load = nullptr;
+    for (const FreightLoad &l : state.loads()) {
+        if (l.id == card->loadId()) {
+            load = &l;
+        }
+    }
+    QVERIFY(load);
+    QAccessibleInterface *cardNode = QAccessible::queryAccessibleInterface(card);
+    const QString cardName = cardNode->text(QAccessible::Name);
+    QVERIFY2(cardName.startsWith(load->originCity) && cardName.contains(load->destinationCity) &&
+                 cardName.contains(load->currency) &&
+                 cardName.contains(load->company().companyName),
+             qPrintable(cardName));
+
+    shell._setSection(ShellSection::settings);
+    auto *settings = qobject_cast<SettingsScreen *>(shell.sectionScreen());
+    QVERIFY(settings);
+    settings->_openSection(Settings::Section::chats);
+    TestSupport::waitForPage(&shell);
+    const QList<WallpaperSwatch *> swatches = shell.findChildren<WallpaperSwatch *>();
+    QVERIFY(swatches.size() > 1);
+    int checked = 0;
+    for (WallpaperSwatch *swatch : swatches) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(swatch);
+        QCOMPARE(int(node->role()), int(QAccessible::RadioButton));
+        QCOMPARE(node->text(QAccessible::Name), swatch->option().label);
+        QCOMPARE(bool(node->state().checked), swatch->isSelected());
+        checked += node->state().checked ? 1 : 0;
+    }
+    QCOMPARE(checked, 1);
+}
+
+VARNEL_TEST_MAIN(TstAccessibleTree)
+
+} // namespace tst_accessible_tree
+
+#include "tst_accessible_tree.moc"
