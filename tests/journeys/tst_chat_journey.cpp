@@ -151,7 +151,7 @@ private slots:
                 app.click(app.find(t.unread(), QAccessible::RadioButton));
                 const auto ours = [&] {
                     return app.findAll([](const Journey::Control &c) {
-                        return c.role == QAccessible::PushButton &&
+                        return (c.role == QAccessible::ListItem || c.role == QAccessible::PushButton) &&
                                c.description.contains(QLatin1String("The rate is 3100 EUR."));
                     });
                 };

@@ -17,7 +17,8 @@ namespace {
 QList<Journey::Control> tiles(Journey::App &app)
 {
     QList<Journey::Control> out = app.findAll([](const Journey::Control &c) {
-        return c.role == QAccessible::PushButton && c.name.contains(QLatin1String(" - ")) &&
+        return (c.role == QAccessible::ListItem || c.role == QAccessible::PushButton) &&
+               c.name.contains(QLatin1String(" - ")) &&
                !c.description.isEmpty();
     });
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {

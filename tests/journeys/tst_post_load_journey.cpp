@@ -61,12 +61,28 @@ private slots:
                 app.step("dates picked");
 
                 // The cities come from the lookup; the country follows the city.
-                app.type(t.originCity(), QStringLiteral("Mun"));
-                app.step("city lookup");
-                app.click(app.find(QStringLiteral("Munich"), QAccessible::ListItem));
-                app.type(t.destinationCity(), QStringLiteral("Tir"));
-                app.click(app.find(QStringLiteral("Tirana"), QAccessible::ListItem));
-                app.click(app.find(t.equipment(), QAccessible::ComboBox));
+                // The first suggestion, chosen from the keyboard as the lookup offers it.
+            const auto chooseCity = [&](const QString &field, const QString &typed,
+                                        const QString &city) {
+                const qsizetype lookups =
+                    app.server().requestsTo("GET", "/api/locations/cities").size();
+                app.type(field, typed);
+                app.waitFor(
+                    [&] {
+                        return app.server().requestsTo("GET", "/api/locations/cities").size() >
+                               lookups;
+                    },
+                    QStringLiteral("the city lookup for %1").arg(typed));
+                QTest::qWait(300);
+                app.step(QStringLiteral("city lookup ") + typed);
+                app.key(Qt::Key_Down);
+                app.key(Qt::Key_Return);
+                app.waitFor([&] { return app.textIn(field) == city; },
+                            QStringLiteral("%1 chosen").arg(city));
+            };
+            chooseCity(t.originCity(), QStringLiteral("Mun"), QStringLiteral("Munich"));
+            chooseCity(t.destinationCity(), QStringLiteral("Tir"), QStringLiteral("Tirana"));
+            app.click(app.find(t.equipment(), QAccessible::ComboBox));
                 app.click(app.find(QStringLiteral("Reefer"), QAccessible::MenuItem));
                 app.type(t.reference(), QStringLiteral("JRN-0001"));
                 app.type(t.rate(), QStringLiteral("1999"));

@@ -30,8 +30,7 @@ private slots:
                 if (!app.wide()) {
                     app.click(app.find(t.chats(), QAccessible::PageTab));
                 }
-                app.click(app.find(QStringLiteral("Donau Freight GmbH - Miriam Vogel"),
-                                   QAccessible::PushButton));
+                app.click(app.find(QStringLiteral("Donau Freight GmbH - Miriam Vogel")));
                 app.waitForName(t.writePrivateMessage());
                 const qint64 chatId = app.state().activeChatId().value_or(0);
                 QVERIFY(chatId != 0);

@@ -30,8 +30,12 @@ private slots:
                 // The dark theme and another language, applied at once.
                 app.click(app.find(t.general(), QAccessible::ListItem));
                 app.click(app.find(t.dark(), QAccessible::RadioButton));
-                app.waitFor([] { return Theme::instance().brightness() == Brightness::dark; },
-                            "the dark theme");
+                app.waitFor(
+                    [] {
+                        return Theme::instance().brightness() == Brightness::dark &&
+                               !Theme::instance().isAnimating();
+                    },
+                    "the dark theme");
                 const QString target = row.language == QLatin1String("de") ? QStringLiteral("sq")
                                                                            : QStringLiteral("de");
                 const QString targetName =
@@ -40,7 +44,7 @@ private slots:
                 app.click(app.find(targetName, QAccessible::MenuItem));
                 app.waitFor([&] { return app.l10n().languageCode() == target; },
                             QStringLiteral("the app in %1").arg(target));
-                app.waitForName(app.l10n().general());
+                app.waitForName(app.l10n().dark());
                 app.step("dark and in another language");
                 app.waitFor(
                     [&] {
