@@ -100,14 +100,7 @@ private slots:
                             .requestsTo("POST", QStringLiteral("/api/chats/%1/messages").arg(other))
                             .isEmpty());
                 }
-                app.waitFor(
-                    [&] {
-                        return !app.findAll([](const Journey::Control &c) {
-                                       return c.name == QLatin1String("Sent to the chat on screen");
-                                   })
-                                    .isEmpty();
-                    },
-                    "the message in the conversation");
+                app.waitForName(QStringLiteral("Sent to the chat on screen"));
                 app.step("message in the chat on screen");
             });
     }

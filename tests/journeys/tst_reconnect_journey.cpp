@@ -79,14 +79,7 @@ private slots:
                 Journey::RestUser miriam(app.server(),
                                          DevData::text(*app.server().user(2), "phone"));
                 miriam.sendMessage(chatId, QStringLiteral("Monday works."));
-                app.waitFor(
-                    [&] {
-                        return !app.findAll([](const Journey::Control &c) {
-                                       return c.name == QLatin1String("Monday works.");
-                                   })
-                                    .isEmpty();
-                    },
-                    "the answer live after the reconnection");
+                app.waitForName(QStringLiteral("Monday works."));
                 app.step("answer after the reconnection");
             });
     }
