@@ -1,5 +1,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/admin_plan_routes.h"
+#include "devserver/board_seed.h"
+#include "devserver/message_seed.h"
 
 #include "devserver/dev_routes.h"
 #include "devserver/realtime_endpoint.h"
@@ -10,6 +12,7 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -245,6 +248,53 @@ quint16 DevServer::start(quint16 port)
 {
     _port = listen(QHostAddress::LocalHost, port);
     return _port;
+}
+
+void DevServer::goAway()
+{
+    for (QTcpServer *listener : servers()) {
+        listener->close();
+        // Accepted sockets are the listener's children, kept-alive ones included.
+        for (QTcpSocket *socket : listener->findChildren<QTcpSocket *>()) {
+            socket->abort();
+        }
+    }
+    _realtime->dropAll();
+}
+
+bool DevServer::comeBack()
+{
+    const QList<QTcpServer *> listeners = servers();
+    if (listeners.isEmpty()) {
+        return false;
+    }
+    for (QTcpServer *listener : listeners) {
+        if (!listener->isListening() && !listener->listen(QHostAddress::LocalHost, _port)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DevServer::loadDemo(bool large)
+{
+    loadSeed(QStringLiteral("demo"));
+    if (!large) {
+        for (const char *seed : {"demo_chats", "billing", "demo_support", "demo_documents",
+                                 "demo_admin_support", "admin_catalogue", "admin_payments"}) {
+            mergeSeed(QString::fromLatin1(seed));
+        }
+        applySeededDocuments(*this);
+    }
+    // The demo's board and the large seed are made at start rather than stored.
+    BoardSeed::addGenerated(_data, large ? BoardSeed::largeSizes() : BoardSeed::demoSizes());
+    // The long conversations: the demo's with real files, the large seed's decorated.
+    if (large) {
+        MessageSeed::decorateChat(_data, MessageSeed::lastChatId(_data));
+    } else {
+        MessageSeed::addHistoryChat(_data);
+    }
+    demoMode = true;
 }
 
 QString DevServer::origin() const

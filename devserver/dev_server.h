@@ -80,6 +80,11 @@ public:
 
     // Listens on 127.0.0.1; port 0 picks a free port. Returns the port, 0 on failure.
     quint16 start(quint16 port = 0);
+    // The server goes away as a crashed or unplugged one does: it stops listening and cuts
+    // every open connection, REST and realtime alike; the data and the tokens stay.
+    // comeBack() listens on the same port again (false when it cannot).
+    void goAway();
+    bool comeBack();
     quint16 port() const { return _port; }
     // http://127.0.0.1:<port>/api
     QString baseUrl() const;
@@ -91,6 +96,10 @@ public:
     // the same name (the demo's lively chats, devserver/seed/demo_chats.json, come on top
     // of the small demo data the tests rely on).
     void mergeSeed(const QString &nameOrPath);
+    // What `varnel-devserver --seed demo` (large: `--seed large`) serves: the demo data with
+    // its chats, billing, support, documents and console data, the generated board and the
+    // long conversations, in demo mode. Throws on a bad seed file.
+    void loadDemo(bool large = false);
     boost::json::object &data() { return _data; }
     // The array under the data's key, created when missing.
     boost::json::array &collection(std::string_view key);

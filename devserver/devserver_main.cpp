@@ -1,7 +1,4 @@
 // varnel-devserver: the stand-in server as a program, for scripts/run and manual tests.
-#include "devserver/board_seed.h"
-#include "devserver/message_seed.h"
-#include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 
@@ -58,33 +55,15 @@ int main(int argc, char **argv)
         const QString seed = parser.value(seedOption);
         const bool large = seed == QLatin1String("large");
         try {
-            server.loadSeed(large ? QStringLiteral("demo") : seed);
-            if (seed == QLatin1String("demo")) {
-                server.mergeSeed(QStringLiteral("demo_chats"));
-                server.mergeSeed(QStringLiteral("billing"));
-                server.mergeSeed(QStringLiteral("demo_support"));
-                server.mergeSeed(QStringLiteral("demo_documents"));
-                server.mergeSeed(QStringLiteral("demo_admin_support"));
-                server.mergeSeed(QStringLiteral("admin_catalogue"));
-                server.mergeSeed(QStringLiteral("admin_payments"));
-                applySeededDocuments(server);
+            if (seed == QLatin1String("demo") || large) {
+                server.loadDemo(large);
+            } else {
+                server.loadSeed(seed);
             }
         } catch (const std::exception &e) {
             std::fprintf(stderr, "varnel-devserver: %s\n", e.what());
             return 2;
         }
-        // The demo's board and the large seed are made at start rather than stored.
-        if (seed == QLatin1String("demo") || large) {
-            BoardSeed::addGenerated(server.data(),
-                                    large ? BoardSeed::largeSizes() : BoardSeed::demoSizes());
-        }
-        // The long conversations: the demo's with real files, the large seed's decorated.
-        if (seed == QLatin1String("demo")) {
-            MessageSeed::addHistoryChat(server.data());
-        } else if (large) {
-            MessageSeed::decorateChat(server.data(), MessageSeed::lastChatId(server.data()));
-        }
-        server.demoMode = seed == QLatin1String("demo") || large;
     }
     if (parser.isSet(demoUserOption)) {
         const QString who = parser.value(demoUserOption);

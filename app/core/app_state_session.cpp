@@ -791,6 +791,10 @@ QCoro::Task<void> AppState::_connectRealtime()
         }
         co_await _subscribeRealtimeChannels();
     } catch (...) {
+        // A store that is gone was quit while the socket opened: nobody is left to tell.
+        if (!self) {
+            co_return;
+        }
         // Without realtime the app still loads the board and chats by request.
         qCWarning(lcStore).noquote()
             << QStringLiteral("Unable to connect realtime: ") + errorText(std::current_exception());

@@ -131,6 +131,8 @@ void ExpandingSearchAction::setHintText(const QString &hint)
 {
     _hint = hint;
     _field->setPlaceholderText(hint);
+    // A screen reader does not read a placeholder as the field's name.
+    _field->setAccessibleName(hint);
 }
 
 void ExpandingSearchAction::setCloseTooltip(const QString &tooltip)

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void malformedRequests();
     void overridesAreCountedAndDelayed();
     void droppedConnection();
+    void goesAwayAndComesBack();
     void programPrintsItsBaseUrl();
 
 private:
@@ -124,6 +125,24 @@ void TestDevServer::droppedConnection()
     const Answer a = send(nam, "GET", server->baseUrl() + "/me");
     QCOMPARE(a.status, 0);
     QVERIFY(a.error != QNetworkReply::NoError);
+}
+
+// A kept-alive connection is cut as well, so a client cannot go on talking to a server that
+// went away; tokens stay good once it is back on the same port.
+void TestDevServer::goesAwayAndComesBack()
+{
+    const QByteArray token = server->issueToken(1).toUtf8();
+    QCOMPARE(send(nam, "GET", server->baseUrl() + "/me", {}, token).status, 200);
+    const quint16 port = server->port();
+
+    server->goAway();
+    const Answer away = send(nam, "GET", server->baseUrl() + "/me", {}, token);
+    QCOMPARE(away.status, 0);
+    QCOMPARE(away.error, QNetworkReply::ConnectionRefusedError);
+
+    QVERIFY(server->comeBack());
+    QCOMPARE(server->port(), port);
+    QCOMPARE(send(nam, "GET", server->baseUrl() + "/me", {}, token).status, 200);
 }
 
 void TestDevServer::programPrintsItsBaseUrl()

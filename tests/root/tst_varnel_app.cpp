@@ -4,7 +4,9 @@
 #include "core/desktop_integration_service.h"
 #include "core/notification_service.h"
 #include "core/realtime_service.h"
+#include "core/websocket_realtime_service.h"
 #include "devserver/dev_server.h"
+#include "devserver/realtime_endpoint.h"
 #include "l10n/app_localizations.h"
 #include "platform/key_value_store.h"
 #include "platform/secure_store.h"
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void unsupportedLanguageShowsGerman();
     void themeModeFollowsTheSystem();
     void keyboardDismissal();
+    void quittingWhileRealtimeConnects();
     void keyboardDismissalOnConsumedPress_data();
     void keyboardDismissalOnConsumedPress();
 
@@ -248,6 +251,32 @@ void TestVarnelApp::keyboardDismissal()
     QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(second->hasFocus());
     QVERIFY(!first->hasFocus());
+}
+
+// Quitting while the realtime socket still waits for the server's greeting ends that wait;
+// the app is gone, so there is nobody to tell and nothing is logged as a failure.
+void TestVarnelApp::quittingWhileRealtimeConnects()
+{
+    server->realtime().greet = false;
+    secure.values.insert("jwt", server->issueToken(1));
+    RealtimeSettings settings;
+    settings.apiBaseUrl = server->baseUrl();
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = server->port();
+    settings.scheme = QStringLiteral("ws");
+    AppStatePlatform platform;
+    platform.localStore = &local;
+    platform.desktop = &desktop;
+    auto *theme = new FixedSystemTheme(false);
+    auto app = std::make_unique<VarnelApp>(
+        std::make_unique<ApiClient>(server->baseUrl(), &secure),
+        std::make_unique<WebSocketRealtimeService>(settings),
+        std::make_unique<InertNotificationService>(), platform, theme);
+    theme->setParent(app.get());
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QTRY_COMPARE(server->realtime().openCount(), 1);
+    app.reset();
+    QVERIFY(TestSupport::drainPostedEvents());
 }
 
 void TestVarnelApp::keyboardDismissalOnConsumedPress_data()

@@ -207,7 +207,10 @@ bool isPlatformNoise(const QString &message)
 {
     static const QRegularExpression ignoredClick(
         QStringLiteral("^Mouse event \"\\w+\" not accepted by receiving widget$"));
+    // A machine without a sound card cannot play the notification sounds.
     return message.startsWith(QLatin1String("This plugin does not support ")) ||
+           message.startsWith(QLatin1String("PulseAudioService: ")) ||
+           message == QLatin1String("No audio device detected") ||
            ignoredClick.match(message).hasMatch();
 }
 

@@ -3,6 +3,7 @@
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
+#include "shared/standard_labels.h"
 #include "ui/avatar.h"
 #include "ui/icon_button.h"
 #include "ui/text_label.h"
@@ -75,6 +76,9 @@ void ConversationHeader::retranslate()
         _back->setToolTip(l10n.backToChats());
     }
     _search->setToolTip(l10n.searchChat());
+    if (_close) {
+        _close->setToolTip(StandardLabels::closeButtonTooltip());
+    }
 }
 
 QString ConversationHeader::title() const

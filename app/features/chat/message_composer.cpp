@@ -143,6 +143,7 @@ void MessageComposer::_retranslate()
     const AppLocalizations &l10n = AppLocalizations::current();
     _replyClose->setToolTip(l10n.cancelReply());
     _attach->setToolTip(l10n.attach());
+    _send->setToolTip(l10n.sendMessage());
     _field->setHint(l10n.writePrivateMessage());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "features/support/support_rules.h"
+#include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"
 #include "ui/divider.h"
@@ -236,6 +237,7 @@ QWidget *TicketConversation::_buildReplyPanel()
     row->addSpacing(8);
     _sendButton = new IconButton(QStringLiteral("send"), IconButton::Kind::filled);
     _sendButton->setObjectName(QStringLiteral("support-reply-send"));
+    _sendButton->setToolTip(AppLocalizations::current().sendMessage());
     connect(_sendButton, &IconButton::clicked, this, [this] { _send(); });
     row->addWidget(_sendButton, 0, Qt::AlignBottom);
     column->addLayout(row);

@@ -1,0 +1,164 @@
+// Posting a load through the dialog, its cities chosen from the lookup: it shows on the board
+// and in My posts, where its status is changed.
+#include "core/app_state.h"
+#include "core/models/board_models.h"
+#include "devserver/dev_server.h"
+#include "journeys/journey.h"
+#include "root/varnel_app.h"
+#include "support/test_support.h"
+
+#include <QTest>
+
+namespace tst_post_load_journey {
+
+namespace {
+// The controls of that name, top to bottom (at least `least` of them).
+QList<Journey::Control> inOrder(Journey::App &app, const QString &name, int least = 1)
+{
+    QList<Journey::Control> out =
+        app.findAll([&](const Journey::Control &c) { return c.name == name; });
+    std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        return a.screenRect.top() < b.screenRect.top();
+    });
+    if (out.size() < least) {
+        app.find(name, 0); // fails, naming what is on screen
+        app.fail(QStringLiteral("fewer than %1 controls named \"%2\"").arg(least).arg(name));
+    }
+    return out;
+}
+} // namespace
+
+class TstPostLoadJourney : public QObject
+{
+    Q_OBJECT
+private slots:
+    void postLoadAndChangeStatus_data() { Journey::addRows(); }
+    void postLoadAndChangeStatus()
+    {
+        Journey::runSignedIn(
+            QStringLiteral("post_load"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                if (app.wide()) {
+                    app.click(app.find(t.postLoad(), QAccessible::PushButton));
+                } else {
+                    app.click(t.createPost());
+                    app.click(app.find(t.postLoad()));
+                }
+                app.waitForName(t.publishLoad());
+                app.step("dialog");
+
+                // Pickup and expiry from the pickers (today, at the time they offer).
+                const auto pick = [&](int index) {
+                    app.click(inOrder(app, t.pickDateAndTime(), index + 1).at(index));
+                    app.waitForName(QStringLiteral("Select date"));
+                    app.click(app.find(QStringLiteral("OK"), QAccessible::PushButton));
+                    app.waitForName(QStringLiteral("Select time"));
+                    app.click(app.find(QStringLiteral("OK"), QAccessible::PushButton));
+                    app.waitUntilGone(QStringLiteral("Select time"));
+                };
+                pick(0);
+                pick(2);
+                app.step("dates picked");
+
+                // The cities come from the lookup; the country follows the city.
+                // The first suggestion, chosen from the keyboard as the lookup offers it.
+            const auto chooseCity = [&](const QString &field, const QString &typed,
+                                        const QString &city) {
+                const qsizetype lookups =
+                    app.server().requestsTo("GET", "/api/locations/cities").size();
+                app.type(field, typed);
+                app.waitFor(
+                    [&] {
+                        return app.server().requestsTo("GET", "/api/locations/cities").size() >
+                               lookups;
+                    },
+                    QStringLiteral("the city lookup for %1").arg(typed));
+                QTest::qWait(300);
+                app.step(QStringLiteral("city lookup ") + typed);
+                app.key(Qt::Key_Down);
+                app.key(Qt::Key_Return);
+                app.waitFor([&] { return app.textIn(field) == city; },
+                            QStringLiteral("%1 chosen").arg(city));
+            };
+            chooseCity(t.originCity(), QStringLiteral("Mun"), QStringLiteral("Munich"));
+            chooseCity(t.destinationCity(), QStringLiteral("Tir"), QStringLiteral("Tirana"));
+            app.click(app.find(t.equipment(), QAccessible::ComboBox));
+                app.click(app.find(QStringLiteral("Reefer"), QAccessible::MenuItem));
+                app.type(t.reference(), QStringLiteral("JRN-0001"));
+                app.type(t.rate(), QStringLiteral("1999"));
+                app.step("load filled in");
+                app.click(t.publishLoad());
+                app.waitUntilGone(t.publishLoad());
+                QCOMPARE(app.server().requestsTo("POST", "/api/loads").size(), 1);
+                const boost::json::object sent =
+                    app.server().requestsTo("POST", "/api/loads").first().json();
+                QCOMPARE(QString::fromUtf8(sent.at("origin_city").as_string().c_str()),
+                         QStringLiteral("Munich"));
+                QCOMPARE(QString::fromUtf8(sent.at("destination_city").as_string().c_str()),
+                         QStringLiteral("Tirana"));
+                app.step("published");
+
+                // On the board: found by its reference.
+                if (!app.isShown(t.searchLoadsHint())) {
+                    app.click(QStringLiteral("Search"));
+                }
+                app.type(t.searchLoadsHint(), QStringLiteral("JRN-0001"));
+                app.waitForName(QStringLiteral("Tirana, Albania"));
+                app.find(QStringLiteral("1999.0 EUR"));
+                const auto showsLoad = [&] {
+                    return !app.findAll([](const Journey::Control &c) {
+                                   return c.name.contains(QLatin1String("JRN-0001"));
+                               })
+                                .isEmpty();
+                };
+                app.waitFor(showsLoad, "the new load on the board");
+                app.step("on the board");
+
+                // In My posts, where its status changes.
+                app.click(app.find(t.myPosts(), QAccessible::PageTab));
+                app.waitFor(showsLoad, "the new load in My posts");
+                app.step("in my posts");
+                app.click(inOrder(app, t.postActions()).first());
+                app.step("post actions");
+                app.click(app.find(QStringLiteral("Mark reserved"), QAccessible::MenuItem));
+                const auto statusOnServer = [&] {
+                    for (const boost::json::value &v : app.server().collection("loads")) {
+                        const boost::json::object &load = v.as_object();
+                        const boost::json::value *ref = load.if_contains("reference_number");
+                        if (ref && ref->is_string() && ref->get_string() == "JRN-0001") {
+                            const boost::json::value *status = load.if_contains("status");
+                            return status && status->is_string()
+                                       ? QString::fromUtf8(status->get_string().c_str())
+                                       : QString();
+                        }
+                    }
+                    return QString();
+                };
+                app.waitFor([&] { return statusOnServer() == QLatin1String("reserved"); },
+                            "the load reserved on the server");
+                // The card's actions follow: a reserved load is set open again, not reserved.
+                // (the list reloads after the change; the button is pressed once it is back)
+                app.waitFor(
+                    [&] {
+                        const QList<Journey::Control> buttons = inOrder(app, t.postActions(), 0);
+                        return !buttons.isEmpty() && buttons.first().widget &&
+                               buttons.first().widget->isEnabled() &&
+                               app.server().requestsTo("GET", "/api/my/loads").size() >= 2;
+                    },
+                    "My posts loaded again");
+                QTest::qWait(200);
+                app.click(inOrder(app, t.postActions()).first());
+                app.waitForName(QStringLiteral("Set open"));
+                QVERIFY(!app.isShown(QStringLiteral("Mark reserved")));
+                app.step("reserved");
+                app.key(Qt::Key_Escape);
+                app.waitUntilGone(QStringLiteral("Set open"));
+            });
+    }
+};
+
+VARNEL_TEST_MAIN(TstPostLoadJourney)
+
+} // namespace tst_post_load_journey
+
+#include "tst_post_load_journey.moc"

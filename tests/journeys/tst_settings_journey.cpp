@@ -1,0 +1,178 @@
+// Settings: the dark theme and German apply at once and are still there after a restart;
+// every sub-page opens, and a support ticket gets a reply and feedback goes out.
+#include "core/app_state.h"
+#include "devserver/dev_server.h"
+#include "journeys/journey.h"
+#include "root/varnel_app.h"
+#include "shared/standard_labels.h"
+#include "support/test_support.h"
+#include "ui/theme.h"
+
+#include <QTest>
+
+namespace tst_settings_journey {
+
+class TstSettingsJourney : public QObject
+{
+    Q_OBJECT
+private slots:
+    void themeLanguageAndSubPages_data() { Journey::addRows(); }
+    void mainActions_data() { Journey::addRows(); }
+    void mainActions();
+    void themeLanguageAndSubPages()
+    {
+        Journey::runSignedIn(
+            QStringLiteral("settings"), 1, [&](Journey::App &app, const Journey::Row &row) {
+                const AppLocalizations &t = app.l10n();
+                app.click(app.find(t.settings(), QAccessible::PageTab));
+                app.step("settings");
+
+                // The dark theme and another language, applied at once.
+                app.click(app.find(t.general(), QAccessible::ListItem));
+                app.click(app.find(t.dark(), QAccessible::RadioButton));
+                app.waitFor(
+                    [] {
+                        return Theme::instance().brightness() == Brightness::dark &&
+                               !Theme::instance().isAnimating();
+                    },
+                    "the dark theme");
+                const QString target = row.language == QLatin1String("de") ? QStringLiteral("sq")
+                                                                           : QStringLiteral("de");
+                const QString targetName =
+                    target == QLatin1String("de") ? t.german() : t.albanian();
+                app.click(app.find(t.language(), QAccessible::ComboBox));
+                app.click(app.find(targetName, QAccessible::MenuItem));
+                app.waitFor([&] { return app.l10n().languageCode() == target; },
+                            QStringLiteral("the app in %1").arg(target));
+                app.waitForName(app.l10n().dark());
+                app.step("dark and in another language");
+                app.waitFor(
+                    [&] {
+                        const auto saves = app.server().requestsTo("PUT", "/api/preferences");
+                        return !saves.isEmpty() &&
+                               saves.last().body.contains("\"theme_mode\":\"dark\"") &&
+                               saves.last().body.contains(
+                                   ("\"language\":\"" + target + "\"").toUtf8());
+                    },
+                    "the preferences saved");
+
+                // Still so after quitting and starting again.
+                app.restart();
+                app.waitForShell();
+                QCOMPARE(Theme::instance().brightness(), Brightness::dark);
+                QCOMPARE(app.l10n().languageCode(), target);
+                app.find(app.l10n().settings(), QAccessible::PageTab);
+                app.waitFor(
+                    [&] {
+                        return !app.findAll([](const Journey::Control &c) {
+                                       return c.name.endsWith(QLatin1String(" EUR"));
+                                   })
+                                    .isEmpty();
+                    },
+                    "the board loaded");
+                app.step("started again dark");
+
+                // Every sub-page opens beside the list (wide) or as a page of its own (narrow).
+                const AppLocalizations &now = app.l10n();
+                app.click(app.find(now.settings(), QAccessible::PageTab));
+                const QStringList pages{now.activityLog(),   now.businessTools(),  now.general(),
+                                        now.account(),       now.privacy(),        now.chats(),
+                                        now.notifications(), now.helpAndFeedback()};
+                for (const QString &page : pages) {
+                    if (!app.isReachable(page)) {
+                        // Further down the list: found through the settings search.
+                        if (!app.isShown(now.searchSettings())) {
+                            app.click(app.find(StandardLabels::searchFieldLabel(),
+                                               QAccessible::PushButton));
+                        }
+                        app.type(now.searchSettings(), page);
+                    }
+                    app.click(app.find(page, QAccessible::ListItem));
+                    if (!app.wide()) {
+                        app.waitForName(now.back());
+                    }
+                    app.step(QStringLiteral("page ") + page);
+                    if (!app.wide()) {
+                        app.click(app.find(now.back(), QAccessible::PushButton));
+                        // The list slides back in before it takes presses.
+                        app.waitUntilGone(now.back());
+                        app.waitFor([&] { return TestSupport::drainPostedEvents(); }, "rest");
+                        QTest::qWait(400);
+                    }
+                    // The search used to find a page is cleared for the next.
+                    if (app.isShown(now.clearSearch())) {
+                        app.click(app.find(now.clearSearch(), QAccessible::PushButton));
+                    } else if (app.isShown(now.searchSettings()) &&
+                               !app.textIn(now.searchSettings()).isEmpty()) {
+                        app.type(now.searchSettings(), QString());
+                    }
+                }
+            });
+    }
+};
+
+void TstSettingsJourney::mainActions()
+{
+    Journey::runSignedIn(
+        QStringLiteral("settings_actions"), 1, [&](Journey::App &app, const Journey::Row &) {
+            const AppLocalizations &t = app.l10n();
+            app.click(app.find(t.settings(), QAccessible::PageTab));
+            if (!app.isReachable(t.helpAndFeedback())) {
+                if (!app.isShown(t.searchSettings())) {
+                    app.click(
+                        app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
+                }
+                app.type(t.searchSettings(), t.helpAndFeedback());
+            }
+            app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
+            app.click(app.find(QStringLiteral("Support"), QAccessible::ListItem));
+            // The ticket opens from its row (its second line: the narrow header floats over the
+            // first row's title while it settles).
+            app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
+            app.type(QStringLiteral("Reply to support"),
+                     QStringLiteral("The VAT number is DE123456789."));
+            app.step("support reply");
+            app.click(app.find(t.sendMessage(), QAccessible::PushButton));
+            app.waitFor(
+                [&] {
+                    const auto sent =
+                        app.server().requestsTo("POST", "/api/support/tickets/2/messages");
+                    return sent.size() == 1 && sent.first().body.contains("DE123456789");
+                },
+                "the reply sent to the ticket");
+            app.waitForName(QStringLiteral("The VAT number is DE123456789."));
+            app.step("support replied");
+
+            // Feedback: the rail's entry wide, Help and feedback's page narrow.
+            if (app.wide()) {
+                app.click(app.find(t.feedback(), QAccessible::PageTab));
+            } else {
+                app.click(app.find(t.back(), QAccessible::PushButton));
+                app.waitFor([&] { return app.isReachable(t.feedback()); }, "the help page again");
+                QTest::qWait(400);
+                app.click(app.find(t.feedback(), QAccessible::ListItem));
+            }
+            app.click(app.find(t.sendFeedback(), QAccessible::PushButton));
+            QTest::qWait(500);
+            app.type(QStringLiteral("Subject"), QStringLiteral("Dark board cards"));
+            app.click(app.find(QStringLiteral("Feedback"), QAccessible::EditableText));
+            app.typeInFocus(QStringLiteral("The price could be larger on the cards."));
+            app.step("feedback written");
+            app.click(app.find(QStringLiteral("Submit"), QAccessible::PushButton));
+            app.waitFor(
+                [&] { return app.server().requestsTo("POST", "/api/feedback").size() == 1; },
+                "the feedback sent");
+            QVERIFY(app.server()
+                        .requestsTo("POST", "/api/feedback")
+                        .first()
+                        .body.contains("Dark board cards"));
+            app.waitForName(QStringLiteral("Dark board cards"));
+            app.step("feedback sent");
+        });
+}
+
+VARNEL_TEST_MAIN(TstSettingsJourney)
+
+} // namespace tst_settings_journey
+
+#include "tst_settings_journey.moc"
