@@ -788,6 +788,10 @@ bool VirtualList::_layoutPass(bool *changed)
         _offset = _maxOffset();
     }
     _offset = std::clamp<qint64>(_offset, 0, _maxOffset());
+    // A list at its top stays there: rows measured in view grow downwards. Anchored on a row
+    // further down, a first row taller than its estimate (a chat that came up from below
+    // the view) would push the list off its top.
+    const bool atTop = !_pinnedBottom && _offset == 0;
 
     const int first = _rowAtContent(_offset);
     // The row whose place in the view must not move: the first row in view that was
@@ -842,6 +846,8 @@ bool VirtualList::_layoutPass(bool *changed)
     const qint64 old = _offset;
     if (_pinnedBottom) {
         _offset = _maxOffset();
+    } else if (atTop) {
+        _offset = 0;
     } else {
         _offset += (_rowContentTop(reference) - _offset) - referenceTop;
     }

@@ -138,12 +138,8 @@ private slots:
                             .calls.filter("showNotification")
                             .last()
                             .contains("The rate is 3100 EUR."));
-                // The docked panel's list scrolls to its end when the message arrives, taking
-                // the tile out of view; only the chats section's list is checked for it.
-                if (!app.wide()) {
-                    app.waitFor([&] { return showsText(app, "The rate is 3100 EUR."); },
-                                "the answer's preview on the tile");
-                }
+                app.waitFor([&] { return showsText(app, "The rate is 3100 EUR."); },
+                            "the answer's preview on the tile");
                 app.step("unread answer in the list");
 
                 // Opening the chat reads it: the count and the badge go back.

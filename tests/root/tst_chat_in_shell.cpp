@@ -31,6 +31,7 @@
 #include "ui/popup_menu.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "ui/virtual_list.h"
 
 #include <QTextEdit>
 
@@ -175,6 +176,78 @@ private slots:
     {
         Theme::instance().setBrightness(Brightness::light, false);
         LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+
+    // The panel's list at its top stays at its top when a chat from below the view (a tile
+    // never laid out, whose height is not known yet) moves up to it: the chat's tile shows
+    // in full with the new message, and so does the next one that moves up. Also when
+    // something else the tiles show changes in the same turn (someone starts typing), so
+    // that the list reads all its rows again.
+    void panelListStaysAtItsTopWhenAChatMovesUp_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("list as first shown") << "shown";
+        QTest::newRow("back from a conversation") << "back";
+        QTest::newRow("someone types meanwhile") << "typing";
+    }
+    void panelListStaysAtItsTopWhenAChatMovesUp()
+    {
+        QFETCH(QString, way);
+        Shell s(true);
+        QVERIFY(s.chats());
+        ConversationList *list = s.chats()->wideList();
+        VirtualList *rows = list->list();
+        QTRY_VERIFY_WITH_TIMEOUT(list->chats().size() > 6 && rows->firstVisibleRow() >= 0, 5000);
+        if (way == QLatin1String("back")) {
+            OPEN(s, kChatA);
+            QTest::mouseClick(s.chats()->conversationHeader()->backButton(), Qt::LeftButton);
+            QTRY_VERIFY(!s.f.state->activeChat());
+            QTRY_VERIFY(rows->isVisible());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(rows->isAtTop());
+        // First the last chat, below the view; then the one at the bottom by then.
+        qint64 messageId = 990100;
+        for (int step = 0; step < 2; ++step) {
+            const ChatRoom room = list->chats().last();
+            if (step == 0) {
+                QVERIFY(!list->tileFor(room.id));
+            }
+            qint64 peer = 0;
+            for (const UserProfile &p : room.participants) {
+                if (p.id != kArben) {
+                    peer = p.id;
+                }
+            }
+            ++messageId;
+            const QString body = QStringLiteral("Gate %1 is free").arg(step + 1);
+            const QString at = QStringLiteral("2026-12-17T10:0%1:00Z").arg(step);
+            Json::Object message{{"id", messageId},
+                                 {"chat_room_id", room.id},
+                                 {"sender_id", peer},
+                                 {"sender", Json::Object{{"id", peer}, {"name", "Ivo"}}},
+                                 {"message_type", "text"},
+                                 {"body", body.toStdString()},
+                                 {"created_at", at.toStdString()}};
+            if (way == QLatin1String("typing")) {
+                s.f.realtime.deliver(QStringLiteral("user.typing"),
+                                     Json::Object{{"chat_room_id", kChatA},
+                                                  {"user_id", kPeerOfA},
+                                                  {"name", "Ivo"},
+                                                  {"typing", step == 0}});
+            }
+            s.f.realtime.deliver(QStringLiteral("message.sent"),
+                                 Json::Object{{"message", message}});
+            QTRY_VERIFY_WITH_TIMEOUT(!list->chats().isEmpty() &&
+                                         list->chats().first().id == room.id,
+                                     5000);
+            QCoreApplication::processEvents();
+            QCOMPARE(rows->scrollOffset(), 0);
+            ConversationTile *tile = list->tileFor(room.id);
+            QVERIFY(tile && tile->isVisible());
+            QVERIFY(tile->y() >= 0);
+            QCOMPARE(tile->content().previewText, body);
+        }
     }
 
     void oneComposerForTheChatShown_data()

@@ -68,10 +68,16 @@ void ConversationList::setFilterKey(const QString &key)
 
 void ConversationList::setChats(const ChatRooms &chats)
 {
+    // A list at its top stays there to show the chat that came to the top; the list's
+    // reload would follow the first row in view to wherever that chat went.
+    const bool atTop = _list->isAtTop();
     // The chats shown before may hold the last references to a thousand of them: freed on
     // a worker thread, not in the middle of a frame.
     releaseInBackground(std::exchange(_chats, chats));
     _list->reload();
+    if (atTop) {
+        _list->scrollToTop();
+    }
     _updateEmpty();
 }
 
@@ -129,7 +135,6 @@ void ConversationList::_reloadKeepingPlace(const ChatRooms &chats)
     }
     setChats(chats);
     if (atTop) {
-        _list->scrollToTop();
         return;
     }
     for (const InView &was : inView) {
