@@ -20,6 +20,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QTest>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void searchIsSentOnEnterOnly();
     void cardActions_data();
     void cardActions();
+    void statusIsNamed_data();
+    void statusIsNamed();
     void reopenDismissedSendsNothingButRefreshes();
     void deleteCancelledSendsNothing();
     void actionFailureIsShown();
@@ -430,6 +433,56 @@ void TestMyPostsScreen::cardActions()
     settle(*fx);
     QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("scope")), QStringLiteral("mine"));
     QVERIFY(OverlayHost::of(screen.get())->currentSnackBar() == nullptr);
+}
+
+void TestMyPostsScreen::statusIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reserved load") << "en" << "loads" << "reserved" << false << "Reserved";
+    QTest::newRow("open load, Albanian") << "sq" << "loads" << "open" << false << "E hapur";
+    QTest::newRow("reserved vehicle, German")
+        << "de" << "vehicles" << "reserved" << false << "Reserviert";
+    QTest::newRow("deleted load") << "en" << "loads" << "open" << true << "Deleted";
+}
+
+// The square shows the status by its icon; a screen reader reads the filter's label for it.
+void TestMyPostsScreen::statusIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, collection);
+    QFETCH(QString, status);
+    QFETCH(bool, deleted);
+    QFETCH(QString, name);
+    LocalizationScope::instance().setLanguage(language);
+    const qint64 id = fx->server.nextId(collection.toStdString());
+    seedPosts(fx->server, collection, {status}, deleted);
+    makeScreen();
+    const int tab = collection == QLatin1String("loads") ? 0 : 1;
+    if (deleted) {
+        screen->selectTab(tab);
+        chooseFilter(QStringLiteral("deleted"));
+    }
+    PostCard *target = card(tab, id);
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible()); // the tab's page shows once its switch has run
+    QStringList graphics;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible) {
+            return;
+        }
+        if (node->role() == QAccessible::Graphic) {
+            graphics << node->text(QAccessible::Name);
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            walk(node->child(i));
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(target));
+    QCOMPARE(graphics, QStringList{name});
 }
 
 void TestMyPostsScreen::reopenDismissedSendsNothingButRefreshes()
