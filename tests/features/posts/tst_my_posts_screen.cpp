@@ -108,6 +108,9 @@ private Q_SLOTS:
 private:
     MyPostsScreen *makeScreen(int width = 1500, int height = 900);
     PostCard *card(int tab, qint64 id);
+    // The card of one post seeded in that status, on a new screen (under the deleted filter
+    // for a deleted one).
+    PostCard *shownPost(const QString &collection, const QString &status, bool deleted);
     QList<DevRequest> requests(const QString &path) const
     {
         return fx->server.requestsTo(QStringLiteral("GET"), path);
@@ -172,6 +175,20 @@ PostCard *TestMyPostsScreen::card(int tab, qint64 id)
     list->scrollToRow(row);
     QTRY_LOOP_IMPL_PUBLIC(list->rowWidget(row) != nullptr, 3000);
     return qobject_cast<PostCard *>(list->rowWidget(row));
+}
+
+PostCard *TestMyPostsScreen::shownPost(const QString &collection, const QString &status,
+                                       bool deleted)
+{
+    const qint64 id = fx->server.nextId(collection.toStdString());
+    seedPosts(fx->server, collection, {status}, deleted);
+    makeScreen();
+    const int tab = collection == QLatin1String("loads") ? 0 : 1;
+    if (deleted) {
+        screen->selectTab(tab);
+        chooseFilter(QStringLiteral("deleted"));
+    }
+    return card(tab, id);
 }
 
 void TestMyPostsScreen::tabsShowTheCountsOfTheLastRefresh()
@@ -385,16 +402,9 @@ void TestMyPostsScreen::cardActions()
     QFETCH(QString, method);
     QFETCH(QString, path);
     QFETCH(QString, body);
-    const qint64 id = fx->server.nextId(collection.toStdString());
-    seedPosts(fx->server, collection, {status}, deleted);
-    makeScreen();
-    const int tab = collection == QLatin1String("loads") ? 0 : 1;
-    if (deleted) {
-        screen->selectTab(tab);
-        chooseFilter(QStringLiteral("deleted"));
-    }
-    PostCard *target = card(tab, id);
+    PostCard *target = shownPost(collection, status, deleted);
     QVERIFY(target);
+    const qint64 id = target->postId();
     QStringList offered;
     for (const PostAction &entry : target->menuActions()) {
         offered << entry.value;
@@ -458,15 +468,7 @@ void TestMyPostsScreen::statusIsNamed()
     QFETCH(bool, deleted);
     QFETCH(QString, name);
     LocalizationScope::instance().setLanguage(language);
-    const qint64 id = fx->server.nextId(collection.toStdString());
-    seedPosts(fx->server, collection, {status}, deleted);
-    makeScreen();
-    const int tab = collection == QLatin1String("loads") ? 0 : 1;
-    if (deleted) {
-        screen->selectTab(tab);
-        chooseFilter(QStringLiteral("deleted"));
-    }
-    PostCard *target = card(tab, id);
+    PostCard *target = shownPost(collection, status, deleted);
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible()); // the tab's page shows once its switch has run
     QStringList graphics;
