@@ -3,6 +3,7 @@
 #include "ui/circular_progress.h"
 #include "ui/icon.h"
 #include "ui/list_tile.h"
+#include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/text_field.h"
 #include "ui/virtual_list.h"
@@ -20,12 +21,13 @@ constexpr int kShadowMargin = 4;
 constexpr int kGap = 4; // between the field's box and the list
 } // namespace
 
-// The list under the field. It lives in the field's window, above the page, and never
-// takes the keyboard focus, so the field keeps typing while the list is open.
+// The list under the field. It lives in the field's window (on the layer of the dialog or
+// sheet that holds the field), above the page, and never takes the keyboard focus, so the
+// field keeps typing while the list is open.
 class SuggestionPopup : public ThemedWidget
 {
 public:
-    explicit SuggestionPopup(QWidget *window) : ThemedWidget(window)
+    explicit SuggestionPopup(QWidget *parent) : ThemedWidget(parent)
     {
         setObjectName(QStringLiteral("suggestionPopup"));
         setFocusPolicy(Qt::NoFocus);
@@ -86,6 +88,11 @@ public:
     VirtualListFunctions rows;
 
 protected:
+    // A press on the margin or the padding ends here, not on the layer of a dialog under it
+    // (which would close the dialog).
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -257,9 +264,12 @@ void AutocompleteField::_updatePopup()
         return;
     }
     QWidget *win = window();
-    if (!_popup || _popupWindow != win) {
+    // In a dialog or sheet the list lies on its layer, over the scrim, as part of it.
+    OverlayEntry *entry = OverlayEntry::of(this);
+    QWidget *parent = entry && entry->layer() ? entry->layer() : win;
+    if (!_popup || _popupWindow != win || _popup->parentWidget() != parent) {
         delete _popup.data();
-        _popup = new SuggestionPopup(win);
+        _popup = new SuggestionPopup(parent);
         _popup->icon = _rowIcon;
         _popup->onChoose = [this](int row) { choose(row); };
         if (_popupWindow) {
@@ -270,7 +280,7 @@ void AutocompleteField::_updatePopup()
     }
     _popup->setItems(_results, _highlight);
     const QRect box = _field->boxRect();
-    const QPoint topLeft = _field->mapTo(win, box.bottomLeft() + QPoint(0, kGap));
+    const QPoint topLeft = _field->mapTo(parent, box.bottomLeft() + QPoint(0, kGap));
     const int height = qMin(kPopupMaxHeight + 2 * kShadowMargin, _popup->contentHeight());
     _popup->setGeometry(topLeft.x() - kShadowMargin, topLeft.y() - kShadowMargin,
                         box.width() + 2 * kShadowMargin, height);

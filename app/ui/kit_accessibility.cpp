@@ -8,6 +8,7 @@
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
@@ -47,13 +48,6 @@ QString pressOrToggle(const QAccessible::State &state)
 {
     return state.checkable ? QAccessibleActionInterface::toggleAction()
                            : QAccessibleActionInterface::pressAction();
-}
-
-// Whether w lies under the scrim of the window's top dialog or sheet (the host that holds the
-// dialog is not).
-bool underScrim(const QWidget *w)
-{
-    return !qobject_cast<const OverlayHost *>(w) && OverlayHost::covers(w);
 }
 
 // One part of a composite control.
@@ -102,7 +96,7 @@ public:
         if (!_owner->isEnabled()) {
             s.disabled = true;
         }
-        if (!_owner->isVisible() || underScrim(_owner)) {
+        if (!_owner->isVisible() || OverlayHost::behindScrim(_owner)) {
             s.invisible = true;
         }
         return s;
@@ -149,7 +143,7 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !underScrim(w)) {
+            !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
     }
@@ -165,7 +159,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (underScrim(widget())) {
+        if (OverlayHost::behindScrim(widget())) {
             s.invisible = true;
         }
         // The focus goes to the proxy (a field's editor), which is the control.
@@ -550,8 +544,9 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
             s.selectable = true;
             s.selected = tile->isSelected();
         };
+        // (a suggestion row is pressed though it never takes the focus from its field)
         a->press = [tile] {
-            if (tile->focusPolicy() != Qt::NoFocus) {
+            if (tile->isClickable()) {
                 tile->click();
             }
         };
@@ -704,6 +699,10 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->description = [card] { return card->_message->fullText(); };
         a->addState = [](QAccessible::State &s) { s.modal = true; };
         return a;
+    }
+    if (auto *icon = qobject_cast<Icon *>(widget)) {
+        // Silent unless the screen names it (accessibleName) where it carries meaning.
+        return new KitWidgetAccessible(icon, QAccessible::Graphic);
     }
     if (auto *label = qobject_cast<TextLabel *>(widget)) {
         auto *a = new KitWidgetAccessible(label, QAccessible::StaticText);

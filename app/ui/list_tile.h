@@ -39,6 +39,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
     void setClickable(bool clickable);
+    bool isClickable() const { return _clickable; }
     // 48 / 64 px minimum instead of 56 / 72.
     void setDense(bool dense);
     void setContentPadding(int left, int right);

@@ -256,6 +256,11 @@ OverlayEntry *OverlayEntry::of(const QWidget *widget)
     return nullptr;
 }
 
+QWidget *OverlayEntry::layer() const
+{
+    return _layer;
+}
+
 void OverlayEntry::close(const QVariant &answer)
 {
     if (_state->done) {
@@ -406,6 +411,29 @@ bool OverlayHost::covers(const QWidget *widget)
     }
     return widget != top->_layer && !top->_layer->isAncestorOf(widget) &&
            !(host->_snack && (host->_snack == widget || host->_snack->isAncestorOf(widget)));
+}
+
+bool OverlayHost::behindScrim(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    auto *host = window->findChild<OverlayHost *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!host || (host->_snack && (host->_snack == widget || host->_snack->isAncestorOf(widget)))) {
+        return false;
+    }
+    // From the top down: the popups over the top dialog or sheet, then that one.
+    for (auto it = host->_entries.crbegin(); it != host->_entries.crend(); ++it) {
+        const QWidget *layer = (*it)->_layer;
+        if (!layer) {
+            continue;
+        }
+        if (widget == layer || layer->isAncestorOf(widget) || widget->isAncestorOf(layer)) {
+            return false;
+        }
+        if ((*it)->kind() != OverlayEntry::Kind::popup) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<OverlayEntry *> OverlayHost::entries() const

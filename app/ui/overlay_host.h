@@ -48,6 +48,9 @@ public:
 
     Kind kind() const { return _kind; }
     QWidget *content() const { return _content; }
+    // The layer the entry lies on, over the whole window. What a control of the content
+    // shows beside it (a field's suggestions) goes here, so that it is part of the entry.
+    QWidget *layer() const;
     bool isOpen() const { return !_state->done; }
     // Whether a press outside and Escape close the entry (default true).
     void setDismissible(bool dismissible) { _dismissible = dismissible; }
@@ -131,6 +134,9 @@ public:
 
     // Whether an open entry lies over widget (it is under the top entry's scrim).
     static bool covers(const QWidget *widget);
+    // Whether widget lies under the scrim of the window's top dialog or sheet. Popups draw
+    // none: the page under a menu still shows. The window and the host are never under it.
+    static bool behindScrim(const QWidget *widget);
 
     QList<OverlayEntry *> entries() const;
     OverlayEntry *topEntry() const;

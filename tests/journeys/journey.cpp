@@ -76,8 +76,7 @@ void walk(QAccessibleInterface *iface, const QRect &screen, QList<Control> &out,
         return;
     }
     const QAccessible::State state = iface->state();
-    // (the window itself may call itself covered while a menu is open over it)
-    if ((state.invisible || state.offscreen) && depth > 0) {
+    if (state.invisible || state.offscreen) {
         return;
     }
     if (auto *w = qobject_cast<QWidget *>(iface->object()); w && !w->isVisible()) {

@@ -26,6 +26,28 @@ QList<Journey::Control> inOrder(Journey::App &app, const QString &name, int leas
     }
     return out;
 }
+// The status a screen reader reads on the card of My posts that names `text`, or "".
+QString statusOf(Journey::App &app, const QString &text)
+{
+    const auto cardOf = [](const QWidget *w) -> const QWidget * {
+        for (; w; w = w->parentWidget()) {
+            if (w->objectName() == QLatin1String("postCard")) {
+                return w;
+            }
+        }
+        return nullptr;
+    };
+    const QList<Journey::Control> named = app.findAll(
+        [&](const Journey::Control &c) { return c.name.contains(text) && cardOf(c.widget); });
+    if (named.isEmpty()) {
+        return {};
+    }
+    const QWidget *card = cardOf(named.first().widget);
+    const QList<Journey::Control> status = app.findAll([&](const Journey::Control &c) {
+        return c.role == QAccessible::Graphic && cardOf(c.widget) == card;
+    });
+    return status.isEmpty() ? QString() : status.first().name;
+}
 } // namespace
 
 class TstPostLoadJourney : public QObject
@@ -61,7 +83,7 @@ private slots:
                 app.step("dates picked");
 
                 // The cities come from the lookup; the country follows the city.
-                // The first suggestion, chosen from the keyboard as the lookup offers it.
+                // The city is chosen by its name from the suggestions.
             const auto chooseCity = [&](const QString &field, const QString &typed,
                                         const QString &city) {
                 const qsizetype lookups =
@@ -73,10 +95,9 @@ private slots:
                                lookups;
                     },
                     QStringLiteral("the city lookup for %1").arg(typed));
-                QTest::qWait(300);
+                const Journey::Control suggestion = app.find(city, QAccessible::ListItem);
                 app.step(QStringLiteral("city lookup ") + typed);
-                app.key(Qt::Key_Down);
-                app.key(Qt::Key_Return);
+                app.click(suggestion);
                 app.waitFor([&] { return app.textIn(field) == city; },
                             QStringLiteral("%1 chosen").arg(city));
             };
@@ -117,6 +138,7 @@ private slots:
                 // In My posts, where its status changes.
                 app.click(app.find(t.myPosts(), QAccessible::PageTab));
                 app.waitFor(showsLoad, "the new load in My posts");
+                QCOMPARE(statusOf(app, QStringLiteral("JRN-0001")), t.statusOpen());
                 app.step("in my posts");
                 app.click(inOrder(app, t.postActions()).first());
                 app.step("post actions");
@@ -136,23 +158,11 @@ private slots:
                 };
                 app.waitFor([&] { return statusOnServer() == QLatin1String("reserved"); },
                             "the load reserved on the server");
-                // The card's actions follow: a reserved load is set open again, not reserved.
-                // (the list reloads after the change; the button is pressed once it is back)
-                app.waitFor(
-                    [&] {
-                        const QList<Journey::Control> buttons = inOrder(app, t.postActions(), 0);
-                        return !buttons.isEmpty() && buttons.first().widget &&
-                               buttons.first().widget->isEnabled() &&
-                               app.server().requestsTo("GET", "/api/my/loads").size() >= 2;
-                    },
-                    "My posts loaded again");
-                QTest::qWait(200);
-                app.click(inOrder(app, t.postActions()).first());
-                app.waitForName(QStringLiteral("Set open"));
-                QVERIFY(!app.isShown(QStringLiteral("Mark reserved")));
+                // The card reads its status out: reserved once the list has loaded again.
+                app.waitFor([&] { return statusOf(app, QStringLiteral("JRN-0001")) ==
+                                         t.statusReserved(); },
+                            "the load shown reserved");
                 app.step("reserved");
-                app.key(Qt::Key_Escape);
-                app.waitUntilGone(QStringLiteral("Set open"));
             });
     }
 };

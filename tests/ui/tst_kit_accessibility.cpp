@@ -2,6 +2,7 @@
 // state, default action), and the kit used by keyboard alone.
 
 #include "support/test_support.h"
+#include "ui/autocomplete_field.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
@@ -149,6 +150,42 @@ QAccessibleActionInterface *actions(QAccessibleInterface *iface)
     return iface ? iface->actionInterface() : nullptr;
 }
 
+// The nodes a screen reader reaches from root (root included): none that says it is
+// invisible, nor anything below one.
+void shownNodes(QAccessibleInterface *node, QList<QAccessibleInterface *> &out)
+{
+    if (!node || !node->isValid() || node->state().invisible) {
+        return;
+    }
+    out.append(node);
+    for (int i = 0; i < node->childCount(); ++i) {
+        shownNodes(node->child(i), out);
+    }
+}
+
+QStringList shownNames(QWidget *window)
+{
+    QList<QAccessibleInterface *> nodes;
+    shownNodes(QAccessible::queryAccessibleInterface(window), nodes);
+    QStringList names;
+    for (QAccessibleInterface *node : std::as_const(nodes)) {
+        names << node->text(QAccessible::Name);
+    }
+    return names;
+}
+
+QAccessibleInterface *shownNode(QWidget *window, QAccessible::Role role, const QString &name)
+{
+    QList<QAccessibleInterface *> nodes;
+    shownNodes(QAccessible::queryAccessibleInterface(window), nodes);
+    for (QAccessibleInterface *node : std::as_const(nodes)) {
+        if (node->role() == role && node->text(QAccessible::Name) == name) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstKitAccessibility : public QObject
@@ -171,6 +208,10 @@ private slots:
     void snackBarActionByKeyboard();
     void snackBarsAreAnnounced();
     void pickersTakeArrows();
+    void whatAnOverlayHides_data();
+    void whatAnOverlayHides();
+    void suggestionsAreAListOfNamedItems_data();
+    void suggestionsAreAListOfNamedItems();
 
 private:
     std::unique_ptr<Surface> _window;
@@ -686,6 +727,114 @@ void TstKitAccessibility::pickersTakeArrows()
     QCOMPARE(time->selectedTime(), QTime(0, 0));
     QCOMPARE(time->mode(), TimePickerDialog::Mode::minutes);
     timeEntry->close();
+}
+
+void TstKitAccessibility::whatAnOverlayHides_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("pageShows");
+    QTest::newRow("a menu over the page") << false << true << true;
+    QTest::newRow("a dialog") << true << false << false;
+    QTest::newRow("a menu over a dialog") << true << true << false;
+}
+
+// The page under a dialog's scrim is out of the tree; a menu draws no scrim and hides
+// nothing. The window itself, and the open dialog and menu, always show.
+void TstKitAccessibility::whatAnOverlayHides()
+{
+    QFETCH(bool, dialog);
+    QFETCH(bool, menu);
+    QFETCH(bool, pageShows);
+    auto *page = new Button(QStringLiteral("Refresh"), Button::Kind::text, _window.get());
+    page->move(20, 20);
+    page->show();
+    QWidget *anchor = page;
+    if (dialog) {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *inDialog = new Button(QStringLiteral("Choose"), Button::Kind::text);
+        layout->addWidget(inDialog);
+        OverlayHost::of(_window.get())->showDialog(content);
+        anchor = inDialog;
+    }
+    if (menu) {
+        auto *popup = new PopupMenu;
+        popup->addItem(QStringLiteral("copy"), QStringLiteral("Copy link"));
+        popup->popup(anchor);
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(!QAccessible::queryAccessibleInterface(_window.get())->state().invisible);
+    const QStringList names = shownNames(_window.get());
+    QCOMPARE(names.contains(QStringLiteral("Refresh")), pageShows);
+    QCOMPARE(names.contains(QStringLiteral("Choose")), dialog);
+    QCOMPARE(names.contains(QStringLiteral("Copy link")), menu);
+    QCOMPARE(bool(QAccessible::queryAccessibleInterface(page)->state().invisible), !pageShows);
+}
+
+void TstKitAccessibility::suggestionsAreAListOfNamedItems_data()
+{
+    QTest::addColumn<bool>("inDialog");
+    QTest::newRow("on the page") << false;
+    QTest::newRow("in a dialog") << true;
+}
+
+// The suggestions under a lookup field are a list of items named by their titles; pressing
+// one chooses it as a click does.
+void TstKitAccessibility::suggestionsAreAListOfNamedItems()
+{
+    QFETCH(bool, inDialog);
+    auto *field = new AutocompleteField(QStringLiteral("Origin city"));
+    field->setDebounceMs(0);
+    field->setLookup([](QString) -> QCoro::Task<QList<AutocompleteSuggestion>> {
+        co_return QList<AutocompleteSuggestion>{
+            {QStringLiteral("Munich"), QStringLiteral("Germany"), 1},
+            {QStringLiteral("Munster"), QStringLiteral("Germany"), 2}};
+    });
+    QSignalSpy selected(field, &AutocompleteField::selected);
+    if (inDialog) {
+        auto *content = new QWidget;
+        content->setMinimumSize(320, 300);
+        auto *layout = new QVBoxLayout(content);
+        layout->addWidget(field);
+        layout->addStretch();
+        OverlayHost::of(_window.get())->showDialog(content);
+    } else {
+        field->setParent(_window.get());
+        field->setGeometry(20, 20, 320, 56);
+        field->show();
+    }
+    QLineEdit *line = field->textField()->lineEdit();
+    line->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(line, QStringLiteral("Mun"));
+    QTRY_VERIFY(field->isPopupVisible());
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *munich = shownNode(_window.get(), QAccessible::ListItem,
+                                             QStringLiteral("Munich"));
+    QVERIFY2(munich, qPrintable(shownNames(_window.get()).join(QLatin1String(", "))));
+    QVERIFY(shownNode(_window.get(), QAccessible::ListItem, QStringLiteral("Munster")));
+    const auto inList = [](QAccessibleInterface *node) {
+        for (QAccessibleInterface *p = node->parent(); p; p = p->parent()) {
+            if (p->role() == QAccessible::List) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(inList(munich));
+    QCOMPARE(munich->text(QAccessible::Description), QStringLiteral("Germany"));
+    QAccessibleActionInterface *press = actions(munich);
+    QVERIFY(press);
+    QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(field->text(), QStringLiteral("Munich"));
+    QVERIFY(!field->isPopupVisible());
+    if (inDialog) {
+        QVERIFY(OverlayHost::of(_window.get())->topEntry()); // the dialog stays open
+    }
 }
 
 VARNEL_TEST_MAIN(TstKitAccessibility)

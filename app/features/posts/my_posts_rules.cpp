@@ -33,6 +33,17 @@ QList<StatusFilterOption> filterOptions(PostKind kind, bool companyPermission)
     return out;
 }
 
+QString statusLabel(PostKind kind, const QString &status, bool deleted)
+{
+    const QString value = deleted ? QStringLiteral("deleted") : status;
+    for (const StatusFilterOption &option : filterOptions(kind, false)) {
+        if (!option.value.isEmpty() && option.value == value) {
+            return option.label;
+        }
+    }
+    return status;
+}
+
 QString selectedFilterValue(const QString &status, const QString &scope, bool companyPermission)
 {
     if (!status.isEmpty()) {

@@ -51,6 +51,9 @@ QString vehicleSubtitle(const VehiclePost &vehicle);
 QString expiryText(const std::optional<QString> &expiresAt);
 // Whether the status shows the post on offer (the lorry square).
 bool onOffer(const QString &status);
+// The status as the filter names it, in the app's language ("Deleted" for a deleted post);
+// a status the filter does not know shows as it is.
+QString statusLabel(PostKind kind, const QString &status, bool deleted);
 
 QString mobileEmptyHint(const QString &status, const QString &scope, bool companyPermission);
 

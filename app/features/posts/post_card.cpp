@@ -81,7 +81,7 @@ void PostCard::setLoad(const FreightLoad &load)
     _actions = MyPostsRules::actions(_kind, load.status, load.deletedAt.has_value());
     _title->setText(MyPostsRules::loadTitle(load));
     _subtitle->setText(MyPostsRules::loadSubtitle(load));
-    _setStatus(load.status);
+    _setStatus(load.status, load.deletedAt.has_value());
 }
 
 void PostCard::setVehicle(const VehiclePost &vehicle)
@@ -91,7 +91,7 @@ void PostCard::setVehicle(const VehiclePost &vehicle)
     _actions = MyPostsRules::actions(_kind, vehicle.status, vehicle.deletedAt.has_value());
     _title->setText(MyPostsRules::vehicleTitle(vehicle));
     _subtitle->setText(MyPostsRules::vehicleSubtitle(vehicle));
-    _setStatus(vehicle.status);
+    _setStatus(vehicle.status, vehicle.deletedAt.has_value());
 }
 
 QString PostCard::title() const
@@ -104,8 +104,10 @@ QString PostCard::subtitle() const
     return _subtitle->fullText();
 }
 
-void PostCard::_setStatus(const QString &status)
+void PostCard::_setStatus(const QString &status, bool deleted)
 {
+    // The square shows the status by its icon alone; a screen reader reads it by name.
+    _statusIcon->setAccessibleName(MyPostsRules::statusLabel(_kind, status, deleted));
     const bool offered = MyPostsRules::onOffer(status);
     static_cast<StatusSquare *>(_square)->offered = offered;
     _statusIcon->setName(offered ? QStringLiteral("local_shipping")

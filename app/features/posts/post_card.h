@@ -37,7 +37,7 @@ signals:
     void actionChosen(PostKind kind, qint64 id, const QString &action);
 
 private:
-    void _setStatus(const QString &status);
+    void _setStatus(const QString &status, bool deleted);
     void _openMenu();
 
     PostKind _kind = PostKind::load;

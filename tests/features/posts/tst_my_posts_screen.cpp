@@ -20,6 +20,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QRandomGenerator>
 #include <QTest>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void searchIsSentOnEnterOnly();
     void cardActions_data();
     void cardActions();
+    void statusIsNamed_data();
+    void statusIsNamed();
     void reopenDismissedSendsNothingButRefreshes();
     void deleteCancelledSendsNothing();
     void actionFailureIsShown();
@@ -105,6 +108,9 @@ private Q_SLOTS:
 private:
     MyPostsScreen *makeScreen(int width = 1500, int height = 900);
     PostCard *card(int tab, qint64 id);
+    // The card of one post seeded in that status, on a new screen (under the deleted filter
+    // for a deleted one).
+    PostCard *shownPost(const QString &collection, const QString &status, bool deleted);
     QList<DevRequest> requests(const QString &path) const
     {
         return fx->server.requestsTo(QStringLiteral("GET"), path);
@@ -169,6 +175,20 @@ PostCard *TestMyPostsScreen::card(int tab, qint64 id)
     list->scrollToRow(row);
     QTRY_LOOP_IMPL_PUBLIC(list->rowWidget(row) != nullptr, 3000);
     return qobject_cast<PostCard *>(list->rowWidget(row));
+}
+
+PostCard *TestMyPostsScreen::shownPost(const QString &collection, const QString &status,
+                                       bool deleted)
+{
+    const qint64 id = fx->server.nextId(collection.toStdString());
+    seedPosts(fx->server, collection, {status}, deleted);
+    makeScreen();
+    const int tab = collection == QLatin1String("loads") ? 0 : 1;
+    if (deleted) {
+        screen->selectTab(tab);
+        chooseFilter(QStringLiteral("deleted"));
+    }
+    return card(tab, id);
 }
 
 void TestMyPostsScreen::tabsShowTheCountsOfTheLastRefresh()
@@ -382,16 +402,9 @@ void TestMyPostsScreen::cardActions()
     QFETCH(QString, method);
     QFETCH(QString, path);
     QFETCH(QString, body);
-    const qint64 id = fx->server.nextId(collection.toStdString());
-    seedPosts(fx->server, collection, {status}, deleted);
-    makeScreen();
-    const int tab = collection == QLatin1String("loads") ? 0 : 1;
-    if (deleted) {
-        screen->selectTab(tab);
-        chooseFilter(QStringLiteral("deleted"));
-    }
-    PostCard *target = card(tab, id);
+    PostCard *target = shownPost(collection, status, deleted);
     QVERIFY(target);
+    const qint64 id = target->postId();
     QStringList offered;
     for (const PostAction &entry : target->menuActions()) {
         offered << entry.value;
@@ -430,6 +443,48 @@ void TestMyPostsScreen::cardActions()
     settle(*fx);
     QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("scope")), QStringLiteral("mine"));
     QVERIFY(OverlayHost::of(screen.get())->currentSnackBar() == nullptr);
+}
+
+void TestMyPostsScreen::statusIsNamed_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("reserved load") << "en" << "loads" << "reserved" << false << "Reserved";
+    QTest::newRow("open load, Albanian") << "sq" << "loads" << "open" << false << "E hapur";
+    QTest::newRow("reserved vehicle, German")
+        << "de" << "vehicles" << "reserved" << false << "Reserviert";
+    QTest::newRow("deleted load") << "en" << "loads" << "open" << true << "Deleted";
+}
+
+// The square shows the status by its icon; a screen reader reads the filter's label for it.
+void TestMyPostsScreen::statusIsNamed()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, collection);
+    QFETCH(QString, status);
+    QFETCH(bool, deleted);
+    QFETCH(QString, name);
+    LocalizationScope::instance().setLanguage(language);
+    PostCard *target = shownPost(collection, status, deleted);
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible()); // the tab's page shows once its switch has run
+    QStringList graphics;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible) {
+            return;
+        }
+        if (node->role() == QAccessible::Graphic) {
+            graphics << node->text(QAccessible::Name);
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            walk(node->child(i));
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(target));
+    QCOMPARE(graphics, QStringList{name});
 }
 
 void TestMyPostsScreen::reopenDismissedSendsNothingButRefreshes()
