@@ -127,6 +127,13 @@ private slots:
                 app.type(t.filterName(), QStringLiteral("Munich reefers"));
                 app.step("naming the filter");
                 app.click(app.find(t.save(), QAccessible::PushButton));
+                const bool sent = QTest::qWaitFor(
+                    [&] {
+                        return !app.server().requestsTo("POST", "/api/saved-load-filters").isEmpty();
+                    },
+                    10000);
+                QVERIFY2(sent, app.shown(t.save()) ? "no save request; the dialog is still open"
+                                                   : "the dialog closed without a save request");
                 app.waitFor(
                     [&] { return app.state().savedLoadFilters().size() == savedBefore + 1; },
                     "the filter saved");
