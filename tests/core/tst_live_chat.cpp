@@ -102,6 +102,16 @@ private:
     qint64 _userId;
 };
 
+// Forty more chats between users 1 and 2 (ids 900 to 939): a long pass of authorisations.
+void addChatsOfUsers1And2(DevServer &server)
+{
+    for (qint64 id = 900; id < 940; ++id) {
+        server.collection("chat_rooms")
+            .push_back(
+                boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
+    }
+}
+
 DevReply delayedAuth(int ms)
 {
     DevReply reply = DevReply::json(boost::json::object{{"auth", "stalled"}});
@@ -175,11 +185,7 @@ private Q_SLOTS:
     {
         DevServer server;
         server.loadSeed(QStringLiteral("demo"));
-        for (qint64 id = 900; id < 940; ++id) {
-            server.collection("chat_rooms")
-                .push_back(
-                    boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
-        }
+        addChatsOfUsers1And2(server);
         server.start(0);
         server.replyDelay = [](const DevRequest &r) {
             return r.path == QLatin1String("/broadcasting/auth") ? 10 : 0;
@@ -289,11 +295,7 @@ private Q_SLOTS:
         server.loadSeed(QStringLiteral("demo"));
         // Enough chats of the impersonated user's that their authorisations are still on their
         // way when the administrator returns.
-        for (qint64 id = 900; id < 940; ++id) {
-            server.collection("chat_rooms")
-                .push_back(
-                    boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
-        }
+        addChatsOfUsers1And2(server);
         server.start(0);
         server.replyDelay = [whileLoading](const DevRequest &r) {
             if (r.path == QLatin1String("/broadcasting/auth")) {
