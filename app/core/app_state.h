@@ -431,6 +431,9 @@ private:
     void _onSessionRefused(const QString &token);
     // Held while an impersonation switches tokens.
     std::shared_ptr<void> _switchingTokens();
+    // Held from an impersonation's disconnect until its new session has begun: realtime is
+    // not connected meanwhile.
+    std::shared_ptr<void> _holdingRealtimeBack();
     QCoro::Task<void> _endRefusedSession();
 
     // Preferences (app_state_preferences.cpp).
@@ -594,6 +597,7 @@ private:
     bool _sessionEnded = false;
     // An impersonation is switching tokens: a refusal then is the switch's to handle.
     int _tokenSwitches = 0;
+    int _realtimeHolds = 0;
 
     // Not fields of the store's data: the session epoch, the counter of local
     // notification-switch changes, and the platform layers.

@@ -591,6 +591,9 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
 
     const Epoch alive = _epochNow();
     const auto switching = _switchingTokens();
+    // Until the new session has begun, a late step of the staff member's (a start-up refresh
+    // finishing) must not connect realtime with the token being put aside.
+    auto realtimeHeld = _holdingRealtimeBack();
     co_await _realtime->disconnect();
     if (_stale(alive)) {
         co_return;
@@ -605,6 +608,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         }
         _startEpoch();
         switched = _epochNow();
+        realtimeHeld.reset();
         if (!staffImpersonation) {
             // The administrator's own user, for a return whose reads fail.
             _administrator = staffUser;
@@ -646,6 +650,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         }
         _startEpoch();
         const Epoch restored = _epochNow();
+        realtimeHeld.reset();
         _user = staffUser;
         _impersonation = staffImpersonation;
         _awaitingFirstRefresh = false;
@@ -679,6 +684,9 @@ QCoro::Task<void> AppState::endImpersonation()
     // tokens and the store from then on, and this does nothing more.
     const Epoch alive = _epochNow();
     const auto switching = _switchingTokens();
+    // Until the administrator's session has begun, a late step of the impersonated one (its
+    // first refresh finishing) must not connect realtime with the token that is ending.
+    auto realtimeHeld = _holdingRealtimeBack();
     co_await _realtime->disconnect();
     if (_stale(alive)) {
         co_return;
@@ -705,11 +713,13 @@ QCoro::Task<void> AppState::endImpersonation()
     }
     if (failure) {
         // The impersonated session goes on: so does its realtime connection.
+        realtimeHeld.reset();
         co_await _connectRealtime();
         std::rethrow_exception(failure);
     }
     _startEpoch();
     const Epoch epoch = _epochNow();
+    realtimeHeld.reset();
     _impersonation.reset();
     const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
     // The administrator is read first, on its own: a full refresh that fails must not leave
@@ -766,7 +776,7 @@ void AppState::_connectRealtimeBehind()
 QCoro::Task<void> AppState::_connectRealtime()
 {
     const std::optional<QString> token = _api->token();
-    if (!token) {
+    if (!token || _realtimeHolds > 0) {
         co_return;
     }
     const Epoch epoch = _epochNow();
@@ -793,6 +803,10 @@ QCoro::Task<void> AppState::_connectRealtime()
     } catch (...) {
         // A store that is gone was quit while the socket opened: nobody is left to tell.
         if (!self) {
+            co_return;
+        }
+        // Cut short by an impersonation's switch, which connects its own session itself.
+        if (_stale(epoch) || _realtimeHolds > 0) {
             co_return;
         }
         // Without realtime the app still loads the board and chats by request.
@@ -830,7 +844,11 @@ QCoro::Task<void> AppState::_subscribeRealtimeChannels()
         }
         return realtime->subscribeChat((*chatIds)[i - 2]);
     };
-    steps.failed = [](std::size_t, std::exception_ptr failure) {
+    steps.failed = [epoch](std::size_t, std::exception_ptr failure) {
+        // Asked for by a session that has ended: not this session's refusal to report.
+        if (_stale(epoch)) {
+            return false;
+        }
         qCWarning(lcStore).noquote()
             << QStringLiteral("Unable to subscribe a realtime channel: ") + errorText(failure);
         return true;

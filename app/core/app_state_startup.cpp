@@ -88,13 +88,26 @@ QCoro::Task<void> AppState::_endRefusedSession()
     co_await std::move(signingOut);
 }
 
-std::shared_ptr<void> AppState::_switchingTokens()
+namespace {
+// Counts one holder of the store's counter until the returned handle goes.
+std::shared_ptr<void> holding(AppState *state, int AppState::*counter)
 {
-    ++_tokenSwitches;
-    QPointer<AppState> self(this);
-    return std::shared_ptr<void>(nullptr, [self](void *) {
+    ++(state->*counter);
+    QPointer<AppState> self(state);
+    return std::shared_ptr<void>(nullptr, [self, counter](void *) {
         if (self) {
-            --self->_tokenSwitches;
+            --(self.data()->*counter);
         }
     });
+}
+} // namespace
+
+std::shared_ptr<void> AppState::_switchingTokens()
+{
+    return holding(this, &AppState::_tokenSwitches);
+}
+
+std::shared_ptr<void> AppState::_holdingRealtimeBack()
+{
+    return holding(this, &AppState::_realtimeHolds);
 }

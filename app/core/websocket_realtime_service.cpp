@@ -360,6 +360,11 @@ QCoro::Task<void> WebSocketRealtimeService::_openConnection()
 
 QCoro::Task<void> WebSocketRealtimeService::_subscribe(QString name, bool isPrivate, bool remember)
 {
+    // Asked for after a disconnect and before the next connect: by a pass of the session that
+    // ended, whose channels the next session must not inherit.
+    if (_manuallyDisconnected) {
+        co_return;
+    }
     if (remember) {
         const bool known = std::any_of(_desiredChannels.begin(), _desiredChannels.end(),
                                        [&](const auto &entry) { return entry.first == name; });
@@ -396,14 +401,16 @@ QCoro::Task<void> WebSocketRealtimeService::_subscribe(QString name, bool isPriv
             it != _authorizing.cend() && it.value() == socket.data()) {
             _authorizing.erase(it);
         }
+        // The socket went or was replaced while the server was asked: the answer, a
+        // signature or a refusal, was for that socket (and perhaps a session and token that
+        // have ended since); the replay of the new one asks for the channel itself.
+        if (!socket || _channel != socket || !_greeted || !_socketOpen()) {
+            co_return;
+        }
         if (failure) {
             std::rethrow_exception(failure);
         }
-        // The socket went or was replaced while the server was asked: this socket id's
-        // signature is no good on another socket, and the replay of the new one sends the
-        // channel itself.
-        if (!socket || _channel != socket || !_greeted || !_socketOpen() ||
-            _subscribedChannels.contains(name)) {
+        if (_subscribedChannels.contains(name)) {
             co_return;
         }
         for (const auto &entry : auth) {
@@ -455,6 +462,7 @@ QCoro::Task<Json::Object> WebSocketRealtimeService::_authorize(QString channelNa
 QCoro::Task<void> WebSocketRealtimeService::_resubscribeDesiredChannels()
 {
     QPointer<WebSocketRealtimeService> self(this);
+    QPointer<QWebSocket> socket = _channel;
     auto channels = std::make_shared<QList<std::pair<QString, bool>>>(_desiredChannels);
     _subscribedChannels.clear();
     // A few authorisations at a time: a thousand chats replayed one after the other would
@@ -465,7 +473,9 @@ QCoro::Task<void> WebSocketRealtimeService::_resubscribeDesiredChannels()
         const auto &[name, isPrivate] = channels->at(qsizetype(i));
         return _subscribe(name, isPrivate, false);
     };
-    steps.stop = [self] { return !self; };
+    // A replay for a socket that has been replaced (or closed by a disconnect) starts nothing
+    // on its successor.
+    steps.stop = [self, socket] { return !self || !socket || self->_channel != socket; };
     std::exception_ptr failure;
     steps.failed = [self, channels, &failure](std::size_t i, std::exception_ptr error) {
         const QString &name = channels->at(qsizetype(i)).first;

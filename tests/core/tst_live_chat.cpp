@@ -102,6 +102,16 @@ private:
     qint64 _userId;
 };
 
+// Forty more chats between users 1 and 2 (ids 900 to 939): a long pass of authorisations.
+void addChatsOfUsers1And2(DevServer &server)
+{
+    for (qint64 id = 900; id < 940; ++id) {
+        server.collection("chat_rooms")
+            .push_back(
+                boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
+    }
+}
+
 DevReply delayedAuth(int ms)
 {
     DevReply reply = DevReply::json(boost::json::object{{"auth", "stalled"}});
@@ -175,11 +185,7 @@ private Q_SLOTS:
     {
         DevServer server;
         server.loadSeed(QStringLiteral("demo"));
-        for (qint64 id = 900; id < 940; ++id) {
-            server.collection("chat_rooms")
-                .push_back(
-                    boost::json::object{{"id", id}, {"participant_ids", boost::json::array{1, 2}}});
-        }
+        addChatsOfUsers1And2(server);
         server.start(0);
         server.replyDelay = [](const DevRequest &r) {
             return r.path == QLatin1String("/broadcasting/auth") ? 10 : 0;
@@ -271,6 +277,100 @@ private Q_SLOTS:
         TestSupport::await(arben.state->refreshAll());
         QTRY_VERIFY(authAsked(402) > refusedBefore);
         QCOMPARE(authAsked(later), 1);
+    }
+
+    void returningToTheAdministratorKeepsOnlyTheirChannels_data()
+    {
+        QTest::addColumn<bool>("whileLoading");
+        // The impersonated user's channels are being authorised when the return starts.
+        QTest::newRow("channels on their way") << false;
+        // The impersonated session's first refresh is still loading: it ends while the
+        // server is asked to end the impersonation, and its realtime connection would follow.
+        QTest::newRow("first refresh on its way") << true;
+    }
+    void returningToTheAdministratorKeepsOnlyTheirChannels()
+    {
+        QFETCH(bool, whileLoading);
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        // Enough chats of the impersonated user's that their authorisations are still on their
+        // way when the administrator returns.
+        addChatsOfUsers1And2(server);
+        server.start(0);
+        server.replyDelay = [whileLoading](const DevRequest &r) {
+            if (r.path == QLatin1String("/broadcasting/auth")) {
+                return 15;
+            }
+            if (whileLoading && r.path == QLatin1String("/api/chats") && r.userId == 1) {
+                return 60;
+            }
+            if (whileLoading && r.path == QLatin1String("/api/auth/impersonation/end")) {
+                return 250;
+            }
+            return 0;
+        };
+        const auto authAskedBy = [&](qint64 userId) {
+            int n = 0;
+            for (const DevRequest &r :
+                 server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))) {
+                n += r.userId == userId ? 1 : 0;
+            }
+            return n;
+        };
+        Client staff(server, 3);
+        QTRY_VERIFY(
+            staff.realtime->subscribedChannels().contains(QStringLiteral("private-user.3")));
+        QTRY_COMPARE(staff.authorisationsOpen(), 0);
+        const Json::Object answer = TestSupport::await(staff.api->post(
+            QStringLiteral("/admin/users/1/impersonate"),
+            TestSupport::object(
+                R"({"reason": "Checking a board report", "two_factor_code": "482913"})")));
+
+        QCoro::Task<void> beginning = staff.state->beginImpersonation(answer);
+        if (whileLoading) {
+            QTRY_VERIFY(
+                !server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/chats")).isEmpty() &&
+                server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/chats"))
+                        .last()
+                        .userId == 1);
+        } else {
+            QTRY_VERIFY(authAskedBy(1) > 0 && staff.authorisationsOpen() > 0);
+        }
+        QCOMPARE(staff.state->user()->id, 1);
+        const qsizetype asked =
+            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).size();
+        TestSupport::await(staff.state->endImpersonation());
+        TestSupport::await(std::move(beginning));
+        QCOMPARE(staff.state->user()->id, 3);
+
+        // The administrator's board, own channel and chats, authorised with their token; what
+        // the impersonated session still had on its way is neither applied nor a refusal
+        // (a warning would fail this test).
+        QStringList expected{QString::fromLatin1(WebSocketRealtimeService::kBoardChannel),
+                             QStringLiteral("private-user.3")};
+        for (const ChatRoom &chat : staff.state->chats()) {
+            expected.append(QStringLiteral("private-chat.%1").arg(chat.id));
+        }
+        expected.sort();
+        QTRY_COMPARE(staff.realtime->subscribedChannels(), expected);
+        QTRY_COMPARE(staff.authorisationsOpen(), 0);
+        QCOMPARE(staff.realtime->subscribedChannels(), expected);
+        QCOMPARE(staff.realtime->desiredChannels().size(), expected.size());
+        QCOMPARE(server.realtime().subscribers(QStringLiteral("private-user.3")).size(), 1);
+        QVERIFY(server.realtime().subscribers(QStringLiteral("private-user.1")).isEmpty());
+        QVERIFY(server.realtime().subscribers(QStringLiteral("private-chat.900")).isEmpty());
+        // Every authorisation the administrator's connection asked for carried their token, once
+        // per channel.
+        const QList<DevRequest> auths =
+            server.requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"));
+        int administrators = 0;
+        for (qsizetype i = asked; i < auths.size(); ++i) {
+            if (auths[i].body.contains(staff.realtime->socketId()->toUtf8())) {
+                QCOMPARE(auths[i].userId, std::optional<qint64>(3));
+                ++administrators;
+            }
+        }
+        QCOMPARE(administrators, expected.size() - 1);
     }
 };
 

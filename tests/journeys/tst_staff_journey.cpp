@@ -2,6 +2,7 @@
 // stays), then a look at the app as another user and back.
 #include "core/app_state.h"
 #include "devserver/dev_server.h"
+#include "devserver/realtime_endpoint.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
@@ -93,21 +94,33 @@ private slots:
                 app.waitFor([&] { return app.isShown(app.l10n().returnToAdmin()); },
                             "the banner's Return to admin");
                 app.step("viewing as Arben");
-                {
-                    // A channel authorisation still on its way while the token changes hands can
-                    // be refused (Arben's chats with the staff token, or the staff member's own
-                    // channel with Arben's); the refusal is only logged.
-                    Journey::ExpectedWarnings late;
-                    app.click(app.find(app.l10n().returnToAdmin(), QAccessible::PushButton));
-                    app.waitFor([&] { return app.state().user() && app.state().user()->id == 3; },
-                                "the app as Elira Hoxha again");
-                    app.waitFor([&] { return !app.isShown(app.l10n().returnToAdmin()); },
-                                "the banner gone");
-                    TestSupport::drainPostedEvents();
-                    for (const QString &line : late.lines()) {
-                        QVERIFY2(line.contains(QLatin1String(
-                                     "Unable to authorize realtime channel private-")),
-                                 qPrintable(line));
+                // Any warning fails the journey: a channel authorisation refused after the
+                // return among them.
+                const qsizetype authorisedBefore =
+                    app.server()
+                        .requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"))
+                        .size();
+                app.click(app.find(app.l10n().returnToAdmin(), QAccessible::PushButton));
+                app.waitFor([&] { return app.state().user() && app.state().user()->id == 3; },
+                            "the app as Elira Hoxha again");
+                app.waitFor([&] { return !app.isShown(app.l10n().returnToAdmin()); },
+                            "the banner gone");
+                // The staff member's own channel is listened to again.
+                app.waitFor(
+                    [&] {
+                        return app.server()
+                                   .realtime()
+                                   .subscribers(QStringLiteral("private-user.3"))
+                                   .size() == 1;
+                    },
+                    "the staff member's own channel subscribed");
+                TestSupport::drainPostedEvents();
+                // Asked for with the staff member's token only.
+                const QList<DevRequest> authorisations = app.server().requestsTo(
+                    QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"));
+                for (qsizetype i = authorisedBefore; i < authorisations.size(); ++i) {
+                    if (authorisations[i].body.contains("private-user.3")) {
+                        QCOMPARE(authorisations[i].userId, std::optional<qint64>(3));
                     }
                 }
                 QCOMPARE(app.l10n().languageCode(), row.language);
