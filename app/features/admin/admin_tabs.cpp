@@ -690,7 +690,7 @@ private:
         title->setWeight(QFont::Bold);
         auto *address = new TextLabel(
             url + QStringLiteral("\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
-                                 "specification."),
+                                 "document."),
             TextRole::bodyMedium, ColorRole::onSurfaceVariant);
         address->setObjectName(QStringLiteral("admin-documentation-address"));
         address->setWordWrap(true);

@@ -791,7 +791,7 @@ void TestAdminScreen::documentationTab()
     QCOMPARE(shownChild<TextLabel>(docs, "admin-documentation-address")->fullText(),
              fx->server.origin() +
                  "/documentation\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
-                 "specification.");
+                 "document.");
     // Shown again after another tab: downloaded again; a refusal shows the client's text.
     fx->server.overrideRoute("GET", "/api/admin/documentation/backend",
                              DevReply::error(403, "Staff only."), 1);
