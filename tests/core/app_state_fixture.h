@@ -211,6 +211,18 @@ struct Fixture
         makeState();
     }
 
+    // Every request the client sent has been answered and its answer handled.
+    bool requestsSettled() const
+    {
+        if (!TestSupport::drainPostedEvents()) {
+            return false;
+        }
+        const QList<QNetworkReply *> replies = api->client()->findChildren<QNetworkReply *>();
+        return std::all_of(replies.begin(), replies.end(),
+                           [](const QNetworkReply *r) { return r->isFinished(); }) &&
+               TestSupport::drainPostedEvents();
+    }
+
     // A fresh store over the same stores and services (a restart of the app).
     void makeState(bool withFakePasskeys = true)
     {

@@ -6,6 +6,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "journeys/journey.h"
+#include "ui/overlay_host.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
 
@@ -49,7 +50,9 @@ private slots:
                     // composer keeps every word.
                     app.type(t.writePrivateMessage(), QStringLiteral(" Or Tuesday?"), false);
                     app.click(t.sendMessage());
-                    QTest::qWait(500);
+                    app.waitFor(
+                        [&] { return OverlayHost::of(&app.root())->currentSnackBar() != nullptr; },
+                        "the failed send to be reported");
                     QCOMPARE(app.textIn(t.writePrivateMessage()), whole);
                     app.step("server away, text kept");
 

@@ -5,10 +5,12 @@
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "shared/standard_labels.h"
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/theme.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace tst_settings_journey {
 
@@ -97,7 +99,14 @@ private slots:
                         // The list slides back in before it takes presses.
                         app.waitUntilGone(now.back());
                         app.waitFor([&] { return TestSupport::drainPostedEvents(); }, "rest");
-                        QTest::qWait(400);
+                        app.waitFor(
+                            [&] {
+                                const auto shades =
+                                    app.root().findChildren<QWidget *>(QStringLiteral("pageShade"));
+                                return std::none_of(shades.begin(), shades.end(),
+                                                    [](QWidget *w) { return w->isVisible(); });
+                            },
+                            "the list back in place");
                     }
                     // The search used to find a page is cleared for the next.
                     if (app.isShown(now.clearSearch())) {
@@ -149,11 +158,13 @@ void TstSettingsJourney::mainActions()
             } else {
                 app.click(app.find(t.back(), QAccessible::PushButton));
                 app.waitFor([&] { return app.isReachable(t.feedback()); }, "the help page again");
-                QTest::qWait(400);
+                app.waitFor([&] { return TestSupport::animationsSettled(&app.root()); },
+                            "the help page in place");
                 app.click(app.find(t.feedback(), QAccessible::ListItem));
             }
             app.click(app.find(t.sendFeedback(), QAccessible::PushButton));
-            QTest::qWait(500);
+            app.waitFor([&] { return TestSupport::animationsSettled(&app.root()); },
+                        "the feedback form open");
             app.type(QStringLiteral("Subject"), QStringLiteral("Dark board cards"));
             app.click(app.find(QStringLiteral("Feedback"), QAccessible::EditableText));
             app.typeInFocus(QStringLiteral("The price could be larger on the cards."));

@@ -17,6 +17,7 @@
 #include "ui/popup_menu.h"
 #include "ui/theme.h"
 
+#include "support/animations.h"
 #include "support/widget_lookup.h"
 
 #include <QApplication>
@@ -131,6 +132,11 @@ private:
             [&] { return !topEntry() || !qobject_cast<PopupMenu *>(topEntry()->content()); });
     }
     QWidget *screenRoot() const { return _shell->sectionScreen(); }
+    // Nothing left in flight: requests answered, posted work done, animations over.
+    bool settled() const
+    {
+        return _fx->requestsSettled() && TestSupport::animationsSettled(_shell->window());
+    }
 
     std::unique_ptr<Fixture> _fx;
     std::unique_ptr<AppShell> _shell;
@@ -227,7 +233,7 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
     if (!dropdownInDialog) {
         QWidget *field = nullptr;
         QTRY_VERIFY((field = visibleNamed(screenRoot(), dropdown)));
-        QTest::qWait(50);
+        QTRY_VERIFY(settled());
         field = visibleNamed(screenRoot(), dropdown);
         field->setFocus(Qt::TabFocusReason);
         const QString before = qobject_cast<DropdownField *>(field)->value();
@@ -236,7 +242,7 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
         QVERIFY(!inRail(focus()));
         QVERIFY(qobject_cast<DropdownField *>(focus())->value() != before);
         // What the choice reloads comes in; the focus stays.
-        QTest::qWait(300);
+        QTRY_VERIFY(settled());
         QVERIFY2(focus() && focus()->objectName() == dropdown,
                  qPrintable(focus() ? focus()->objectName() : QStringLiteral("none")));
     }
@@ -247,7 +253,7 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
     // The dialog: opened with the keys from its button (or from a row's menu).
     QWidget *open = nullptr;
     QTRY_VERIFY((open = visibleNamed(screenRoot(), opener)));
-    QTest::qWait(50);
+    QTRY_VERIFY(settled());
     open = visibleNamed(screenRoot(), opener);
     open->setFocus(Qt::TabFocusReason);
     QTest::keyClick(open, Qt::Key_Space);
@@ -263,7 +269,7 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
     QTRY_VERIFY(topEntry() && !qobject_cast<PopupMenu *>(topEntry()->content()));
     OverlayEntry *dialog = topEntry();
     // The dialog has settled (some put the caret into their first field after a turn).
-    QTest::qWait(50);
+    QTRY_VERIFY(settled());
     QVERIFY(focus() && dialog->content()->parentWidget()->isAncestorOf(focus()));
 
     if (dropdownInDialog) {
@@ -293,7 +299,7 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
         QTest::keyClick(focus(), Qt::Key_Space);
     }
     QTRY_VERIFY(!topEntry());
-    QTest::qWait(100);
+    QTRY_VERIFY(settled());
     QVERIFY2(focus() && focus()->objectName() == opener,
              qPrintable(focus() ? focus()->objectName() + QLatin1Char('/') +
                                       QString::fromLatin1(focus()->metaObject()->className())

@@ -26,6 +26,7 @@
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
 #include "ui/virtual_list.h"
+#include "support/animations.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
@@ -184,8 +185,13 @@ struct NarrowShell
             // The button is on the list: back there first (the reply stays with its ticket).
             QTest::mouseClick(support->findChild<Control *>(QStringLiteral("support-narrow-back")),
                               Qt::LeftButton);
-            QTest::qWait(0);
-            create = support->findChild<QWidget *>(QStringLiteral("support-fab"));
+            const bool shown = QTest::qWaitFor([&] {
+                create = support->findChild<QWidget *>(QStringLiteral("support-fab"));
+                return create && create->isVisible();
+            });
+            if (!shown) {
+                return nullptr;
+            }
         }
         if (!create || !create->isVisible()) {
             return nullptr;
@@ -544,7 +550,7 @@ private slots:
         QVERIFY(cancel);
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_VERIFY(!s.newTicketDialog());
-        QTest::qWait(50);
+        QTRY_VERIFY(s.f.requestsSettled());
         QCOMPARE(s.f.server.requestsTo("POST", "/api/support/tickets").size(), 0);
         // The reply is still written, on its ticket.
         TextField *reply = support->findChild<TextField *>("support-reply-field");
@@ -730,7 +736,7 @@ private slots:
             }
         }
         QTRY_VERIFY(!s.newTicketDialog());
-        QTest::qWait(350);
+        QTRY_VERIFY(TestSupport::animationsSettled(s.shell.get()));
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_support_narrowed_reply.png"));
     }
 
