@@ -81,6 +81,7 @@ private slots:
                 }
                 if (!app.wide()) {
                     app.click(app.find(t.chats(), QAccessible::PageTab));
+                    app.waitFor([&] { return tiles(app).size() > 2; }, "the chat list");
                     app.click(tiles(app).at(2));
                     app.waitForName(t.writePrivateMessage());
                 }
