@@ -4,8 +4,8 @@
 #include "support/test_support.h"
 #include "ui/system_file_dialogs.h"
 
-#include <QApplication>
 #include "l10n/localization_scope.h"
+#include <QApplication>
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -49,6 +49,7 @@ private slots:
     void openReadsTheChosenFile();
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
+    void windowGoneGivesNothing();
     void labelsInTheAppsLanguage_data();
     void labelsInTheAppsLanguage();
 };
@@ -122,6 +123,22 @@ void TstSystemFileDialogs::cancelGivesNothing()
     QVERIFY(run.value && !*run.value);
 }
 
+// The window goes while its dialog is open (the app closes, the session ends): the wait ends
+// with nothing chosen instead of never.
+void TstSystemFileDialogs::windowGoneGivesNothing()
+{
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    SystemFileDialogs dialogs(window.get());
+    Running<std::optional<PickedFile>> run;
+    auto task = collect(dialogs.openFile(QStringLiteral("Open"), {}), &run);
+    QVERIFY(openDialog(window.get(), QStringLiteral("openFileDialog")));
+    window.reset();
+    QTRY_VERIFY(run.done);
+    QVERIFY(run.error.isEmpty());
+    QVERIFY(run.value && !*run.value);
+}
+
 void TstSystemFileDialogs::labelsInTheAppsLanguage_data()
 {
     QTest::addColumn<QString>("language");
@@ -130,9 +147,9 @@ void TstSystemFileDialogs::labelsInTheAppsLanguage_data()
     QTest::newRow("Albanian, attach")
         << "sq" << false
         << QStringList{"Kërko në:", "Emri i skedarit:", "Skedarë të llojit:", "Hap", "Anulo"};
-    QTest::newRow("German, save")
-        << "de" << true
-        << QStringList{"Suchen in:", "Dateiname:", "Dateityp:", "Speichern", "Abbrechen"};
+    QTest::newRow("German, save") << "de" << true
+                                  << QStringList{"Suchen in:", "Dateiname:", "Dateityp:",
+                                                 "Speichern", "Abbrechen"};
     QTest::newRow("English, attach")
         << "en" << false
         << QStringList{"Look in:", "File name:", "Files of type:", "Open", "Cancel"};
@@ -151,14 +168,14 @@ void TstSystemFileDialogs::labelsInTheAppsLanguage()
     Running<std::optional<PickedFile>> picked;
     std::optional<QCoro::Task<void>> task;
     if (save) {
-        task.emplace(collect(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"),
-                                              QByteArray("x"), {}),
-                             &saved));
+        task.emplace(collect(
+            dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"), QByteArray("x"), {}),
+            &saved));
     } else {
         task.emplace(collect(dialogs.openFile(QStringLiteral("Attach"), {}), &picked));
     }
-    QFileDialog *dialog =
-        openDialog(&window, save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    QFileDialog *dialog = openDialog(&window, save ? QStringLiteral("saveFileDialog")
+                                                   : QStringLiteral("openFileDialog"));
     LocalizationScope::instance().setLanguage(QStringLiteral("en"));
     QVERIFY(dialog);
     QCOMPARE(dialog->labelText(QFileDialog::LookIn), labels.at(0));
