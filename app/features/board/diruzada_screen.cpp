@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"
+#include "features/board/sponsored_banner.h"
 #include "features/chat/chat_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
@@ -324,6 +325,10 @@ void DiruzadaScreen::_layout(bool force)
     const int ww = window() ? window()->width() : width();
     const bool wide = ww >= kWideMinWidth;
     if (force || !_built || wide != _wide) {
+        // A wide board built again for another mode or language is the same banner view to
+        // the user: the banner moves over and records nothing new.
+        SponsoredBanner *keptBanner =
+            _built && wide == _wide && _wideBoard ? _wideBoard->takeBanner() : nullptr;
         _built = true;
         _wide = wide;
         if (_chatScreen) {
@@ -341,7 +346,7 @@ void DiruzadaScreen::_layout(bool force)
         _createPost = nullptr;
         _modeBar = nullptr;
         if (wide) {
-            _buildWide();
+            _buildWide(keptBanner);
         } else {
             _buildNarrow();
         }
@@ -357,7 +362,7 @@ void DiruzadaScreen::_layout(bool force)
     }
 }
 
-void DiruzadaScreen::_buildWide()
+void DiruzadaScreen::_buildWide(SponsoredBanner *keptBanner)
 {
     _content = new QWidget(this);
     _content->setObjectName(QStringLiteral("diruzadaWide"));
@@ -377,7 +382,7 @@ void DiruzadaScreen::_buildWide()
     column->addLayout(top);
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
-    _wideBoard = new BoardView(*_board, _board->mode());
+    _wideBoard = new BoardView(*_board, _board->mode(), std::nullopt, keptBanner);
     row->addWidget(_wideBoard, 1);
     // The box of the side panel; the chat screen comes into it while the panel shows.
     _chatPanel = new QWidget;

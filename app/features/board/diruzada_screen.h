@@ -24,6 +24,7 @@ class CollapsingMobileHeader;
 class ExpandingSearchAction;
 class IconButton;
 class MobileModeBar;
+class SponsoredBanner;
 class BoardPager;
 class UrlLauncher;
 class QVariantAnimation;
@@ -72,7 +73,7 @@ protected:
 
 private:
     void _layout(bool force = false);
-    void _buildWide();
+    void _buildWide(SponsoredBanner *keptBanner);
     void _buildNarrow();
     void _placeNarrowOverlays();
     void _syncChatPanel();

@@ -102,6 +102,25 @@ struct Screen
     }
 };
 
+// A board list of `count` loads, ids 1 … count, none of them the user's; the first also
+// has the `extra` fields.
+QString plainLoads(int count, const char *extra = nullptr)
+{
+    QStringList loads;
+    for (int id = 1; id <= count; ++id) {
+        QString load = QStringLiteral(R"({"id": %1, "reference_number": "P-%1",
+            "origin_city": "Graz", "origin_country": "Austria", "destination_city": "Split",
+            "destination_country": "Croatia", "status": "open",
+            "company": {"id": 99, "company_name": "Adria"})")
+                           .arg(id);
+        if (extra && id == 1) {
+            load += QStringLiteral(", ") + QString::fromLatin1(extra);
+        }
+        loads.append(load + QLatin1Char('}'));
+    }
+    return QStringLiteral(R"({"data": [)") + loads.join(QLatin1Char(',')) + QStringLiteral("]}");
+}
+
 int requestIndex(const DevServer &server, const QString &method, const QString &path)
 {
     const QList<DevRequest> &log = server.requests();
@@ -128,7 +147,9 @@ private slots:
     void contactFlow_data();
     void contactFlow();
     void ownPostsCannotBeContacted();
-    void cardImpressionOncePerBoard();
+    void cardImpressionPerCardBuilt();
+    void bannerImpressionPerBannerView();
+    void chatStartedAfterLeavingTheBoard();
     void bannerImpressionOncePerId();
     void narrowBannerImpressionWhenItsPageShows();
     void filterPanelFadesIn();
@@ -350,19 +371,121 @@ void TstDiruzadaScreen::ownPostsCannotBeContacted()
     }
 }
 
-void TstDiruzadaScreen::cardImpressionOncePerBoard()
+void TstDiruzadaScreen::cardImpressionPerCardBuilt()
+{
+    Fixture f;
+    // The banner's own campaign stays out of the count.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(plainLoads(30, R"("active_advertisement_id": 501)")));
+    f.startSignedIn(2);
+    Screen s(f, 1200, 600);
+    const QString impression = QStringLiteral("/ads/501/impression");
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    // Bound again while in view (a busy button, a refreshed list): still the same card.
+    s.board(BoardMode::loads)->list()->rebindVisibleRows();
+    TestSupport::await(f.state->refreshDiruzadaBoard());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    // Scrolled out and back, the card is built anew and records again.
+    BoardView *loads = s.board(BoardMode::loads);
+    const auto cardShown = [&s] {
+        const QList<LoadCard *> cards = s->findChildren<LoadCard *>();
+        return std::any_of(cards.begin(), cards.end(),
+                           [](LoadCard *card) { return card->isVisible() && card->loadId() == 1; });
+    };
+    VirtualList *list = loads->list();
+    if (list->indexOfId(QStringLiteral("l1")) < list->rowCount() / 2) {
+        list->scrollToBottom();
+    } else {
+        list->scrollToTop();
+    }
+    QTRY_VERIFY(!cardShown());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    // So does the board built for the other mode and back.
+    s->setModeValue(BoardMode::vehicles);
+    QTRY_VERIFY(s.board(BoardMode::vehicles));
+    s->setModeValue(BoardMode::loads);
+    QTRY_VERIFY(s.board(BoardMode::loads));
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 3);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 3);
+}
+
+void TstDiruzadaScreen::bannerImpressionPerBannerView()
+{
+    Fixture f;
+    // Plain cards, enough to scroll the narrow board's banner out of view.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(plainLoads(30)));
+    f.startSignedIn(2);
+    const QString impression = QStringLiteral("/ads/501/impression");
+    Screen s(f, 1200);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QPointer<SponsoredBanner> banner =
+        s->findChild<SponsoredBanner *>(QStringLiteral("sponsoredBanner"));
+    QVERIFY(banner);
+    // Three round trips through the mode switch and a change of language keep the view.
+    for (int trip = 0; trip < 3; ++trip) {
+        for (BoardMode mode : {BoardMode::vehicles, BoardMode::loads}) {
+            auto *modeSwitch = s->findChild<SegmentedButton *>(QStringLiteral("modeSwitch"));
+            const int x =
+                mode == BoardMode::loads ? modeSwitch->width() / 4 : modeSwitch->width() * 3 / 4;
+            QTest::mouseClick(modeSwitch, Qt::LeftButton, {}, QPoint(x, modeSwitch->height() / 2));
+            QTRY_VERIFY(s.board(mode));
+        }
+    }
+    LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+    QCoreApplication::processEvents();
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QVERIFY(banner && banner->isVisible());
+    QVERIFY(s.board(BoardMode::loads)->isAncestorOf(banner));
+
+    // Across 1080 px the board is built anew: a new view.
+    s->resize(900, 900);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    // The narrow board's banner scrolled out of the list and back is seen anew.
+    BoardView *loads = s.board(BoardMode::loads);
+    loads->list()->scrollToBottom();
+    QTRY_VERIFY(loads->list()->firstVisibleRow() > 2);
+    QVERIFY(!loads->findChild<SponsoredBanner *>()->isVisible());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    loads->list()->scrollToTop();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 3);
+    s->resize(1200, 900);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 4);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 4);
+}
+
+void TstDiruzadaScreen::chatStartedAfterLeavingTheBoard()
 {
     Fixture f;
     f.startSignedIn(1);
-    Screen s(f, 1200, 600);
-    QVERIFY(s.loadCard(101));
-    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
-    // Scrolled away and back, the card's row is made again; the board records it once.
-    s.board(BoardMode::loads)->list()->scrollToTop();
-    QCoreApplication::processEvents();
-    QVERIFY(s.loadCard(101));
+    f.server.replyDelay = [](const DevRequest &r) {
+        return r.path.endsWith(QLatin1String("/contact-load/101")) ? 300 : 0;
+    };
+    auto s = std::make_unique<Screen>(f, 1200);
+    LoadCard *card = s->loadCard(101);
+    QVERIFY(card);
+    f.server.clearLog();
+    card->contactButton()->click();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/101")), 1);
+    // The user leaves the board while the contact request runs.
+    s.reset();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/chat-started")), 1);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/click")), 1);
     settle(f);
-    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/chat-started")), 1);
 }
 
 void TstDiruzadaScreen::narrowBannerImpressionWhenItsPageShows()
