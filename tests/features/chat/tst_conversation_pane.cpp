@@ -391,6 +391,16 @@ private slots:
         }
         if (auto *image = qobject_cast<ImageViewer *>(body->preview())) {
             QCOMPARE(image->image().size(), QSize(480, 320));
+            // Half to five times the fitted picture.
+            QTest::keyClick(image, Qt::Key_0);
+            for (int i = 0; i < 20; ++i) {
+                QTest::keyClick(image, Qt::Key_Plus);
+            }
+            QCOMPARE(image->zoom(), image->fitZoom() * 5);
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(image, Qt::Key_Minus);
+            }
+            QCOMPARE(image->zoom(), image->fitZoom() * 0.5);
         }
         // The sheet's Download saves the bytes already fetched.
         p.dialogs.nextSavePath = QStringLiteral("/tmp/") + name;
