@@ -4,11 +4,12 @@
 #include "support/test_support.h"
 #include "ui/system_file_dialogs.h"
 
-#include <QApplication>
 #include "l10n/localization_scope.h"
+#include <QApplication>
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace tst_system_file_dialogs {
@@ -49,6 +50,7 @@ private slots:
     void openReadsTheChosenFile();
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
+    void openStartsAtHomeThenTheLastFolder();
     void labelsInTheAppsLanguage_data();
     void labelsInTheAppsLanguage();
 };
@@ -122,6 +124,44 @@ void TstSystemFileDialogs::cancelGivesNothing()
     QVERIFY(run.value && !*run.value);
 }
 
+void TstSystemFileDialogs::openStartsAtHomeThenTheLastFolder()
+{
+    // A home without a Documents folder, away from the working folder.
+    QTemporaryDir home;
+    QTemporaryDir other;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    QVERIFY(QDir::currentPath() != QDir(home.path()).canonicalPath());
+    const QString path = other.filePath(QStringLiteral("photo.png"));
+    FileAccess::write(path, QByteArray("png"));
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    const auto pick = [&](const QString &choose) -> QString {
+        Running<std::optional<PickedFile>> run;
+        auto task = collect(dialogs.openFile(QStringLiteral("Attach"), {}), &run);
+        QFileDialog *dialog = openDialog(&window, QStringLiteral("openFileDialog"));
+        if (!dialog) {
+            return QStringLiteral("no dialog");
+        }
+        const QString start = QDir(dialog->directory()).canonicalPath();
+        if (choose.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(QFileInfo(choose).absolutePath());
+            dialog->selectFile(choose);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        QTRY_LOOP_IMPL_PUBLIC(run.done, 5000);
+        return start;
+    };
+    QCOMPARE(pick(QString()), QDir(home.path()).canonicalPath());
+    // A cancelled dialog changes nothing.
+    QCOMPARE(pick(path), QDir(home.path()).canonicalPath());
+    QCOMPARE(pick(QString()), QDir(other.path()).canonicalPath());
+}
+
 void TstSystemFileDialogs::labelsInTheAppsLanguage_data()
 {
     QTest::addColumn<QString>("language");
@@ -130,9 +170,9 @@ void TstSystemFileDialogs::labelsInTheAppsLanguage_data()
     QTest::newRow("Albanian, attach")
         << "sq" << false
         << QStringList{"Kërko në:", "Emri i skedarit:", "Skedarë të llojit:", "Hap", "Anulo"};
-    QTest::newRow("German, save")
-        << "de" << true
-        << QStringList{"Suchen in:", "Dateiname:", "Dateityp:", "Speichern", "Abbrechen"};
+    QTest::newRow("German, save") << "de" << true
+                                  << QStringList{"Suchen in:", "Dateiname:", "Dateityp:",
+                                                 "Speichern", "Abbrechen"};
     QTest::newRow("English, attach")
         << "en" << false
         << QStringList{"Look in:", "File name:", "Files of type:", "Open", "Cancel"};
@@ -151,14 +191,14 @@ void TstSystemFileDialogs::labelsInTheAppsLanguage()
     Running<std::optional<PickedFile>> picked;
     std::optional<QCoro::Task<void>> task;
     if (save) {
-        task.emplace(collect(dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"),
-                                              QByteArray("x"), {}),
-                             &saved));
+        task.emplace(collect(
+            dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"), QByteArray("x"), {}),
+            &saved));
     } else {
         task.emplace(collect(dialogs.openFile(QStringLiteral("Attach"), {}), &picked));
     }
-    QFileDialog *dialog =
-        openDialog(&window, save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    QFileDialog *dialog = openDialog(&window, save ? QStringLiteral("saveFileDialog")
+                                                   : QStringLiteral("openFileDialog"));
     LocalizationScope::instance().setLanguage(QStringLiteral("en"));
     QVERIFY(dialog);
     QCOMPARE(dialog->labelText(QFileDialog::LookIn), labels.at(0));
