@@ -144,6 +144,8 @@ private slots:
     void breakpoints();
     void chatPanelClosesAndReopens();
     void narrowPillAndSearch();
+    void narrowPagerFollowsAMouseDrag_data();
+    void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
     void contactFlow();
     void ownPostsCannotBeContacted();
@@ -289,6 +291,59 @@ void TstDiruzadaScreen::narrowPillAndSearch()
 
     s->findChild<Control *>(QStringLiteral("createPostButton"))->click();
     QCOMPARE(s.createPost, 1);
+}
+
+void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
+{
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<bool>("follows");
+    QTest::addColumn<int>("page");
+    QTest::newRow("dragged left across a card: vehicles") << QPoint(-300, 10) << true << 1;
+    QTest::newRow("a short drag springs back") << QPoint(-60, 0) << true << 0;
+    QTest::newRow("a vertical drag is the list's") << QPoint(-40, -300) << false << 0;
+}
+
+void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag()
+{
+    QFETCH(QPoint, by);
+    QFETCH(bool, follows);
+    QFETCH(int, page);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    LoadCard *card = s.loadCard(102);
+    QVERIFY(card);
+    auto *pager = s->findChild<BoardPager *>();
+    f.server.clearLog();
+    // Press, ten moves 16 ms apart, release, as a mouse sends them to what was pressed (which
+    // moves with its page meanwhile).
+    const QPoint from(card->width() / 2, card->height() / 2);
+    const QPoint origin = card->mapToGlobal(QPoint(0, 0));
+    ulong time = 1000;
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        const QPoint global = origin + at;
+        QMouseEvent event(type, card->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        event.setTimestamp(time += 16);
+        QCoreApplication::sendEvent(card, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 10; ++step) {
+        send(QEvent::MouseMove, from + by * step / 10, Qt::LeftButton);
+    }
+    QCOMPARE(pager->isDragging(), follows);
+    if (follows) {
+        // The pages follow the pointer.
+        QVERIFY(s.board(BoardMode::vehicles)->isVisible());
+    }
+    send(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+    QTRY_VERIFY(!pager->isAnimating());
+    QCOMPARE(s->currentPage(), page);
+    QCOMPARE(s->mode(), page == 1 ? BoardMode::vehicles : BoardMode::loads);
+    QCOMPARE(s->findChild<MobileModeBar *>()->mode(), s->mode());
+    // The card under the drag was not tapped.
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/102")), 0);
 }
 
 void TstDiruzadaScreen::contactFlow_data()
