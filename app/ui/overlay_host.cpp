@@ -452,8 +452,8 @@ void OverlayHost::_remove(OverlayEntry *entry)
     if (entry->_content) {
         entry->_content->removeEventFilter(this);
     }
-    auto *top = _entries.isEmpty() ? nullptr
-                                   : static_cast<OverlayLayer *>(_entries.last()->_layer.data());
+    auto *top =
+        _entries.isEmpty() ? nullptr : static_cast<OverlayLayer *>(_entries.last()->_layer.data());
     if (entry->_layer) {
         // Hidden first, so that the focus it gives up does not land under the scrim.
         entry->_layer->hide();
@@ -660,6 +660,15 @@ void OverlayHost::_nextSnack()
     bar->raise();
 }
 
+void OverlayHost::keepSnackBarsAbove(QWidget *widget)
+{
+    _snackClearOf.removeAll(nullptr);
+    if (widget && !_snackClearOf.contains(widget)) {
+        _snackClearOf.append(widget);
+    }
+    _placeSnack();
+}
+
 void OverlayHost::_placeSnack()
 {
     if (!_snack) {
@@ -669,7 +678,15 @@ void OverlayHost::_placeSnack()
     const int w = std::min(std::max(_snack->sizeHint().width(), std::min(344, W - 24)),
                            std::min(600, W - 24));
     const int h = _snack->heightForWidth(w);
-    _snack->setGeometry((W - w) / 2, _window->height() - _snackInset - h, w, h);
+    int bottom = _window->height() - _snackInset;
+    for (const QPointer<QWidget> &clear : std::as_const(_snackClearOf)) {
+        if (clear && clear->isVisible() && clear->window() == _window) {
+            bottom = std::min(bottom, clear->mapTo(_window, QPoint(0, 0)).y() - 8);
+        }
+    }
+    // Never above the window's top.
+    bottom = std::max(bottom, std::min(h + 12, _window->height()));
+    _snack->setGeometry((W - w) / 2, bottom - h, w, h);
 }
 
 void OverlayHost::hideCurrentSnackBar()

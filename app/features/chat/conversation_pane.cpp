@@ -238,9 +238,19 @@ void ConversationPane::showEvent(QShowEvent *event)
         _watchedWindow->installEventFilter(this);
     }
     _reportOnScreen();
+    _keepSnackBarsClear();
     if (_focusOnOpen && _composer) {
         _focusOnOpen = false;
         _composer->takeFocus();
+    }
+}
+
+void ConversationPane::_keepSnackBarsClear()
+{
+    // Shown in its window: the host is that window's. A snack bar never covers the field
+    // the user is typing in.
+    if (_composer && isVisible()) {
+        OverlayHost::of(this)->keepSnackBarsAbove(_composer);
     }
 }
 
@@ -314,6 +324,7 @@ void ConversationPane::_syncBottom()
             emit replyTargetCleared();
         });
         _column->insertWidget(_column->indexOf(_toolbar), _composer);
+        _keepSnackBarsClear();
     } else {
         _composer->setRoom(*_room);
     }

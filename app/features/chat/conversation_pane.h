@@ -114,6 +114,7 @@ private:
     void _syncBottom();
     void _dropVanished();
     void _retranslate();
+    void _keepSnackBarsClear();
     // Tells the store which chat is on screen here (none while hidden or minimised).
     void _reportOnScreen();
 
