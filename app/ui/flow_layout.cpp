@@ -127,7 +127,11 @@ int FlowLayout::_doLayout(const QRect &rect, bool apply, int *rows) const
             for (const Placed &placed : std::as_const(row)) {
                 const int left = rtl ? area.right() + 1 - placed.x - placed.size.width()
                                      : area.left() + placed.x;
-                const int top = y + (rowHeight - placed.size.height()) / 2;
+                // Centred in the row, unless the item asks for its top (form fields, whose
+                // boxes line up whatever the messages under them).
+                const int top = placed.item->alignment() & Qt::AlignTop
+                                    ? y
+                                    : y + (rowHeight - placed.size.height()) / 2;
                 placed.item->setGeometry(QRect(QPoint(left, top), placed.size));
             }
         }

@@ -70,9 +70,15 @@ double ImageViewer::fitZoom() const
     return std::min({double(width()) / _image.width(), double(height()) / _image.height(), 1.0});
 }
 
-double ImageViewer::maximumZoom() const
+void ImageViewer::setZoomRange(double minScale, double maxScale)
 {
-    return std::max(kMaxZoom, fitZoom());
+    _minScale = std::min(minScale, 1.0);
+    _maxScale = std::max(maxScale, 1.0);
+    if (!_fitted) {
+        setZoom(_zoom);
+    } else {
+        _updateControls();
+    }
 }
 
 QRectF ImageViewer::imageRect() const

@@ -1,12 +1,14 @@
 #pragma once
 
 // A picture with zoom and pan (chat attachments, document previews). It opens fitted to
-// the view (small pictures at their own size, never enlarged); the wheel, the +/- keys,
-// the buttons in the corner and a double-click zoom about the pointer or the centre; a drag
-// or the arrow keys pan a picture larger than the view. The picture never leaves the
+// the view (small pictures at their own size, never enlarged) and zooms between two scales
+// of that fitted size (0.8 to 2.5 unless the caller sets its own range); the wheel, the +/-
+// keys, the buttons in the corner and a double-click zoom about the pointer or the centre;
+// a drag or the arrow keys pan a picture larger than the view. The picture never leaves the
 // view: a side smaller than the view is centred, a larger one always covers it.
 //
 //   auto *viewer = new ImageViewer;
+//   viewer->setZoomRange(0.5, 5);                // half to five times the fitted size
 //   viewer->setImage(QImage::fromData(bytes));   // a null image shows the broken-picture icon
 
 #include "ui/themed_widget.h"
@@ -21,7 +23,9 @@ class ImageViewer : public ThemedWidget
 {
     Q_OBJECT
 public:
-    static constexpr double kMaxZoom = 8.0;
+    // The zoom limits, as scales of the fitted picture, unless a caller sets its own.
+    static constexpr double kDefaultMinScale = 0.8;
+    static constexpr double kDefaultMaxScale = 2.5;
     static constexpr double kZoomStep = 1.25;
 
     explicit ImageViewer(QWidget *parent = nullptr);
@@ -32,8 +36,12 @@ public:
     // Screen pixels per picture pixel.
     double zoom() const { return _zoom; }
     double fitZoom() const;
-    double minimumZoom() const { return fitZoom(); }
-    double maximumZoom() const;
+    double minimumZoom() const { return fitZoom() * _minScale; }
+    double maximumZoom() const { return fitZoom() * _maxScale; }
+    // The zoom limits as scales of the fitted picture (1 = fitted).
+    void setZoomRange(double minScale, double maxScale);
+    double minimumScale() const { return _minScale; }
+    double maximumScale() const { return _maxScale; }
     bool isFitted() const { return _fitted; }
     // Zooms keeping the picture point under `anchor` (view coordinates) in place; the
     // centre of the view without one.
@@ -75,6 +83,8 @@ private:
     QImage _image;
     QPixmap _pixmap;
     double _zoom = 1.0;
+    double _minScale = kDefaultMinScale;
+    double _maxScale = kDefaultMaxScale;
     QPointF _centre; // the picture point shown at the centre of the view
     bool _fitted = true;
     bool _panning = false;

@@ -695,6 +695,15 @@ void OverlayHost::_nextSnack()
     bar->raise();
 }
 
+void OverlayHost::keepSnackBarsAbove(QWidget *widget)
+{
+    _snackClearOf.removeAll(nullptr);
+    if (widget && !_snackClearOf.contains(widget)) {
+        _snackClearOf.append(widget);
+    }
+    _placeSnack();
+}
+
 void OverlayHost::_placeSnack()
 {
     if (!_snack) {
@@ -704,7 +713,15 @@ void OverlayHost::_placeSnack()
     const int w = std::min(std::max(_snack->sizeHint().width(), std::min(344, W - 24)),
                            std::min(600, W - 24));
     const int h = _snack->heightForWidth(w);
-    _snack->setGeometry((W - w) / 2, _window->height() - _snackInset - h, w, h);
+    int bottom = _window->height() - _snackInset;
+    for (const QPointer<QWidget> &clear : std::as_const(_snackClearOf)) {
+        if (clear && clear->isVisible() && clear->window() == _window) {
+            bottom = std::min(bottom, clear->mapTo(_window, QPoint(0, 0)).y() - 8);
+        }
+    }
+    // Never above the window's top.
+    bottom = std::max(bottom, std::min(h + 12, _window->height()));
+    _snack->setGeometry((W - w) / 2, bottom - h, w, h);
 }
 
 void OverlayHost::hideCurrentSnackBar()

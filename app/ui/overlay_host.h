@@ -162,6 +162,9 @@ public:
     void clearSnackBars();
     // Space kept free under snack bars (a floating navigation bar), 12 px by default.
     void setSnackBarBottomInset(int px);
+    // Snack bars sit above `widget` while it shows in this window (the field the user types
+    // in), whatever the inset. Forgotten once the widget is gone.
+    void keepSnackBarsAbove(QWidget *widget);
 
     QWidget *window() const { return _window; }
 
@@ -191,4 +194,5 @@ private:
     std::vector<QueuedSnack> _snackQueue;
     QPointer<SnackBar> _snack;
     int _snackInset = 12;
+    QList<QPointer<QWidget>> _snackClearOf;
 };

@@ -84,10 +84,28 @@ void labelInAppLanguage(QFileDialog *dialog, bool save)
     dialog->setLabelText(QFileDialog::Reject, l10n.cancel());
 }
 
-QString startFolder()
+// The folder of the last file opened or saved in this run.
+QString g_lastFolder;
+
+void rememberFolder(const QString &path)
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    g_lastFolder = QFileInfo(path).absolutePath();
+}
+
+// Where a dialog starts: the last folder used while it still exists, else the given one.
+// QFileDialog shows the program's working folder for a folder that does not exist (a
+// desktop without a Documents folder), so each is checked.
+QString startFolder(const QString &otherwise)
+{
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) {
+        return g_lastFolder;
+    }
+    return !otherwise.isEmpty() && QFileInfo(otherwise).isDir() ? otherwise : QDir::homePath();
+}
+
+QString saveFolder()
+{
+    return startFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 } // namespace
@@ -99,7 +117,7 @@ QCoro::Task<std::optional<PickedFile>> SystemFileDialogs::openFile(QString title
     // name field as if it were the file to open.
     auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title, QString(),
                                    filterText(filters));
-    dialog->setDirectory(startFolder());
+    dialog->setDirectory(startFolder(QDir::homePath()));
     dialog->setObjectName(QStringLiteral("openFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -108,6 +126,7 @@ QCoro::Task<std::optional<PickedFile>> SystemFileDialogs::openFile(QString title
     if (!path) {
         co_return std::nullopt;
     }
+    rememberFolder(*path);
     co_return PickedFile{*path, QFileInfo(*path).fileName(), FileAccess::read(*path)};
 }
 
@@ -116,9 +135,8 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QString title,
                                                                 QByteArray bytes,
                                                                 QList<FileFilter> filters)
 {
-    auto *dialog =
-        new QFileDialog(_parent ? _parent->window() : nullptr, title,
-                        QDir(startFolder()).filePath(suggestedName), filterText(filters));
+    auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title,
+                                   QDir(saveFolder()).filePath(suggestedName), filterText(filters));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -128,6 +146,7 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QString title,
     if (!path) {
         co_return std::nullopt;
     }
+    rememberFolder(*path);
     FileAccess::write(*path, bytes);
     co_return path;
 }

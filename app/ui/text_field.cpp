@@ -121,6 +121,7 @@ void TextField::setHint(const QString &hint)
 void TextField::setHelperText(const QString &text)
 {
     _helper = text;
+    _lastSupportLines = _supportLinesFor(width() > 0 ? width() : 240);
     _updateAccessibleTexts();
     updateGeometry();
     update();
@@ -132,6 +133,7 @@ void TextField::setErrorText(const QString &text)
         return;
     }
     _error = text;
+    _lastSupportLines = _supportLinesFor(width() > 0 ? width() : 240);
     _updateAccessibleTexts();
     updateGeometry();
     update();
@@ -189,8 +191,9 @@ void TextField::setObscured(bool obscured, bool toggle)
         _visibilityButton->setSelectedIcon(QStringLiteral("visibility"));
         _visibilityButton->setCheckable(true);
         auto updateTip = [this] {
-            _visibilityButton->setToolTip(_visibilityButton->isSelected() ? KitTexts::hidePassword()
-                                                                          : KitTexts::showPassword());
+            _visibilityButton->setToolTip(_visibilityButton->isSelected()
+                                              ? KitTexts::hidePassword()
+                                              : KitTexts::showPassword());
         };
         updateTip();
         connect(_visibilityButton, &IconButton::toggled, this, [this, updateTip](bool shown) {
@@ -414,9 +417,37 @@ int TextField::heightForWidth(int width) const
 {
     int h = _boxTop() + _boxHeightFor(width);
     if (_hasSupportLine()) {
-        h += kSupportGap + theme().lineHeight(TextRole::bodySmall);
+        h += kSupportGap + _supportLinesFor(width) * theme().lineHeight(TextRole::bodySmall);
     }
     return h;
+}
+
+QString TextField::_counterText() const
+{
+    return _maxLength > 0 ? QStringLiteral("%1/%2").arg(text().size()).arg(_maxLength) : QString();
+}
+
+int TextField::_supportTextWidth(int fieldWidth) const
+{
+    const QString counter = _counterText();
+    const double counterW =
+        counter.isEmpty()
+            ? 0
+            : QFontMetricsF(theme().font(TextRole::bodySmall)).horizontalAdvance(counter) + 16;
+    return std::max(20, int(fieldWidth - 32 - counterW));
+}
+
+int TextField::_supportLinesFor(int fieldWidth) const
+{
+    // An error or helper text wraps rather than being cut: a message cut short says nothing.
+    const QString support = _error.isEmpty() ? _helper : _error;
+    if (support.isEmpty()) {
+        return 1;
+    }
+    const QFontMetrics fm(theme().font(TextRole::bodySmall));
+    const QRect r = fm.boundingRect(QRect(0, 0, _supportTextWidth(fieldWidth), 1 << 20),
+                                    Qt::TextWordWrap, support);
+    return std::max(1, int(std::lround(double(r.height()) / fm.lineSpacing())));
 }
 
 QRect TextField::_boxRect() const
@@ -580,6 +611,13 @@ void TextField::resizeEvent(QResizeEvent *event)
 {
     ThemedWidget::resizeEvent(event);
     _layoutEditor();
+    if (_hasSupportLine()) {
+        const int lines = _supportLinesFor(width());
+        if (lines != _lastSupportLines) {
+            _lastSupportLines = lines;
+            updateGeometry();
+        }
+    }
     if (_multi) {
         const int lines = _lineCount();
         if (lines != _lastLines) {
@@ -724,20 +762,24 @@ void TextField::paintEvent(QPaintEvent *)
         const QFont f = theme().font(TextRole::bodySmall);
         p.setFont(f);
         const double y = box.bottom() + kSupportGap;
-        const QRectF line(16, y, width() - 32, theme().lineHeight(TextRole::bodySmall));
-        QString counter;
-        if (_maxLength > 0) {
-            counter = QStringLiteral("%1/%2").arg(text().size()).arg(_maxLength);
+        const int lineHeight = theme().lineHeight(TextRole::bodySmall);
+        const QRectF line(16, y, width() - 32, lineHeight);
+        const QString counter = _counterText();
+        if (!counter.isEmpty()) {
             p.setPen(!enabled ? disabledContent : (error ? c.error : c.onSurfaceVariant));
             p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, counter);
         }
         const QString support = error ? _error : _helper;
         if (!support.isEmpty()) {
             p.setPen(!enabled ? disabledContent : (error ? c.error : c.onSurfaceVariant));
-            const double counterW =
-                counter.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(counter) + 16;
-            Paint::elidedText(p, line.adjusted(0, 0, -counterW, 0),
-                              Qt::AlignLeft | Qt::AlignVCenter, support);
+            const int lines = _supportLinesFor(width());
+            const QRectF area(16, y, _supportTextWidth(width()), lines * lineHeight);
+            if (lines == 1) {
+                // A single word longer than the line still ends in an ellipsis.
+                Paint::elidedText(p, area, Qt::AlignLeft | Qt::AlignVCenter, support);
+            } else {
+                p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, support);
+            }
         }
     }
 }

@@ -40,6 +40,8 @@ public:
     // An empty text clears the error.
     void setErrorText(const QString &text);
     QString errorText() const { return _error; }
+    // The lines the error (or helper) text takes at the field's width: it wraps, never cut.
+    int supportLineCount() const { return _supportLinesFor(width()); }
     bool hasError() const { return !_error.isEmpty(); }
 
     void setPrefixIcon(const QString &name);
@@ -117,6 +119,10 @@ private:
     int _lineCountFor(int fieldWidth) const;
     int _contentRightFor(int width) const;
     bool _hasSupportLine() const;
+    // The lines the error or helper text takes at a field width, and the width it has.
+    int _supportLinesFor(int fieldWidth) const;
+    int _supportTextWidth(int fieldWidth) const;
+    QString _counterText() const;
     bool _labelFloats() const;
     QRect _boxRect() const;
     int _contentLeft() const;
@@ -150,6 +156,7 @@ private:
     bool _settingText = false;
     bool _selectAllOnFocus = false;
     int _lastLines = 1;
+    int _lastSupportLines = 1;
     double _float = 0; // 0 resting … 1 floated
     QLineEdit *_line = nullptr;
     QTextEdit *_multi = nullptr;

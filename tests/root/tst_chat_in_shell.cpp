@@ -381,6 +381,36 @@ private slots:
         QCOMPARE(s.composer()->field()->text(), text);
     }
 
+    // A snack bar never covers the field the user types in: in the chats section and in the
+    // board's side panel it sits above the composer.
+    void snackBarAboveTheComposer_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("chats section") << false;
+        QTest::newRow("side panel") << true;
+    }
+    void snackBarAboveTheComposer()
+    {
+        QFETCH(bool, panel);
+        Shell s(panel);
+        OPEN(s, kChatA);
+        s.f.server.overrideRoute(
+            QStringLiteral("POST"), QStringLiteral("/api") + messagesPath(kChatA),
+            jsonReply(QStringLiteral(R"({"message":"Chat is closed."})"), 422), 1);
+        s.typeAndSend(QStringLiteral("Can you take 12 pallets?"));
+        SnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = OverlayHost::of(s.composer())->currentSnackBar()));
+        QCOMPARE(snack->text(), QStringLiteral("Chat is closed."));
+        QWidget *window = s.composer()->window();
+        const QRect field(s.composer()->mapTo(window, QPoint(0, 0)), s.composer()->size());
+        const QRect bar(snack->mapTo(window, QPoint(0, 0)), snack->size());
+        QVERIFY2(
+            bar.bottom() < field.top(),
+            qPrintable(QStringLiteral("snack %1, composer %2").arg(bar.bottom()).arg(field.top())));
+        QVERIFY(bar.top() >= 0);
+        QCOMPARE(s.composer()->field()->text(), QStringLiteral("Can you take 12 pallets?"));
+    }
+
     // The send fails after the user went to another chat: its text is kept for its chat and
     // the failure is still shown.
     void failureAfterSwitchingAway()

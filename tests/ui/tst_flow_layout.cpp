@@ -44,6 +44,7 @@ private slots:
     void wraps_data();
     void wraps();
     void hiddenItemsTakeNoPlace();
+    void itemsOfARowCentredUnlessTopAligned();
     void rightToLeftFillsFromTheRight();
     void gallery_data();
     void gallery();
@@ -118,6 +119,25 @@ void TstFlowLayout::hiddenItemsTakeNoPlace()
     QCOMPARE(c->pos(), QPoint(118, 6));
     QCOMPARE(flow->heightForWidth(panel.width()), 44);
     QCOMPARE(flow->sizeHint(), QSize(228, 44));
+}
+
+void TstFlowLayout::itemsOfARowCentredUnlessTopAligned()
+{
+    QWidget panel;
+    auto *flow = new FlowLayout(&panel, 8, 8);
+    QWidget *tall = box(&panel, 100, 60);
+    QWidget *centred = box(&panel, 100, 20);
+    QWidget *top = box(&panel, 100, 20);
+    flow->addWidget(tall);
+    flow->addWidget(centred);
+    flow->addWidget(top);
+    QVERIFY(flow->setAlignment(top, Qt::AlignTop));
+    panel.resize(316, 60);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(tall->pos(), QPoint(0, 0));
+    QCOMPARE(centred->pos(), QPoint(108, 20));
+    QCOMPARE(top->pos(), QPoint(216, 0));
 }
 
 void TstFlowLayout::rightToLeftFillsFromTheRight()

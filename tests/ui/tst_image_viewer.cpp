@@ -62,6 +62,7 @@ private slots:
     void opensFitted();
     void zoomKeepsThePointUnderTheAnchor_data();
     void zoomKeepsThePointUnderTheAnchor();
+    void zoomStaysWithinLimits_data();
     void zoomStaysWithinLimits();
     void panStaysWithinThePicture();
     void inputsZoomAndPan();
@@ -92,7 +93,8 @@ void TstImageViewer::opensFitted()
     _viewer->setImage(picture(size.width(), size.height()));
     QVERIFY(_viewer->isFitted());
     QCOMPARE(_viewer->imageRect(), rect);
-    QVERIFY(!_viewer->findChild<IconButton *>(QStringLiteral("zoomOut"))->isEnabled());
+    // It can still be made smaller than it opened.
+    QVERIFY(_viewer->findChild<IconButton *>(QStringLiteral("zoomOut"))->isEnabled());
     QVERIFY(!_viewer->findChild<IconButton *>(QStringLiteral("zoomFit"))->isEnabled());
 }
 
@@ -119,16 +121,41 @@ void TstImageViewer::zoomKeepsThePointUnderTheAnchor()
     QVERIFY(std::abs(under.y() - picturePoint.y()) < 1e-6);
 }
 
+void TstImageViewer::zoomStaysWithinLimits_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<double>("minScale"); // 0: the viewer's own range
+    QTest::addColumn<double>("maxScale");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+    // 400 x 300 view: the large picture opens at 0.5, the small one at its own size.
+    QTest::newRow("own range") << QSize(800, 600) << 0.0 << 0.0 << 0.4 << 1.25;
+    QTest::newRow("half to five times") << QSize(800, 600) << 0.5 << 5.0 << 0.25 << 2.5;
+    QTest::newRow("0.8 to 2.5 times") << QSize(800, 600) << 0.8 << 2.5 << 0.4 << 1.25;
+    QTest::newRow("small picture") << QSize(100, 50) << 0.5 << 5.0 << 0.5 << 5.0;
+}
+
 void TstImageViewer::zoomStaysWithinLimits()
 {
-    _viewer->setImage(picture(800, 600));
+    QFETCH(QSize, picture);
+    QFETCH(double, minScale);
+    QFETCH(double, maxScale);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    if (minScale > 0) {
+        _viewer->setZoomRange(minScale, maxScale);
+    }
+    _viewer->setImage(tst_image_viewer::picture(picture.width(), picture.height()));
     QSignalSpy changed(_viewer.get(), &ImageViewer::zoomChanged);
     _viewer->setZoom(100);
-    QCOMPARE(_viewer->zoom(), ImageViewer::kMaxZoom);
+    QCOMPARE(_viewer->zoom(), most);
     QVERIFY(!_viewer->findChild<IconButton *>(QStringLiteral("zoomIn"))->isEnabled());
     _viewer->setZoom(0.01);
-    QCOMPARE(_viewer->zoom(), 0.5);
-    QVERIFY(_viewer->isFitted());
+    QCOMPARE(_viewer->zoom(), least);
+    QVERIFY(!_viewer->isFitted());
+    QVERIFY(!_viewer->findChild<IconButton *>(QStringLiteral("zoomOut"))->isEnabled());
+    // Smaller than the view, the picture stays centred.
+    QCOMPARE(_viewer->imageRect().center(), QPointF(200, 150));
     QCOMPARE(changed.count(), 2);
 }
 
@@ -188,11 +215,11 @@ void TstImageViewer::resizeKeepsAFittedPictureFitted()
     _viewer->resize(200, 150);
     QVERIFY(_viewer->isFitted());
     QCOMPARE(_viewer->imageRect(), QRectF(0, 0, 200, 150));
-    // A zoom below the new fit is raised to it.
-    _viewer->setZoom(0.3);
+    // A zoom below the new limits is raised to them.
+    _viewer->setZoom(0.2);
     _viewer->resize(800, 600);
-    QCOMPARE(_viewer->zoom(), 1.0);
-    QCOMPARE(_viewer->imageRect(), QRectF(0, 0, 800, 600));
+    QCOMPARE(_viewer->zoom(), 0.8);
+    QCOMPARE(_viewer->imageRect(), QRectF(80, 60, 640, 480));
 }
 
 void TstImageViewer::nullPictureShowsTheFallback()

@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace tst_system_file_dialogs {
@@ -50,6 +51,7 @@ private slots:
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
     void windowGoneGivesNothing();
+    void openStartsAtHomeThenTheLastFolder();
     void labelsInTheAppsLanguage_data();
     void labelsInTheAppsLanguage();
 };
@@ -137,6 +139,44 @@ void TstSystemFileDialogs::windowGoneGivesNothing()
     QTRY_VERIFY(run.done);
     QVERIFY(run.error.isEmpty());
     QVERIFY(run.value && !*run.value);
+}
+
+void TstSystemFileDialogs::openStartsAtHomeThenTheLastFolder()
+{
+    // A home without a Documents folder, away from the working folder.
+    QTemporaryDir home;
+    QTemporaryDir other;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    QVERIFY(QDir::currentPath() != QDir(home.path()).canonicalPath());
+    const QString path = other.filePath(QStringLiteral("photo.png"));
+    FileAccess::write(path, QByteArray("png"));
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    const auto pick = [&](const QString &choose) -> QString {
+        Running<std::optional<PickedFile>> run;
+        auto task = collect(dialogs.openFile(QStringLiteral("Attach"), {}), &run);
+        QFileDialog *dialog = openDialog(&window, QStringLiteral("openFileDialog"));
+        if (!dialog) {
+            return QStringLiteral("no dialog");
+        }
+        const QString start = QDir(dialog->directory()).canonicalPath();
+        if (choose.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(QFileInfo(choose).absolutePath());
+            dialog->selectFile(choose);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        QTRY_LOOP_IMPL_PUBLIC(run.done, 5000);
+        return start;
+    };
+    QCOMPARE(pick(QString()), QDir(home.path()).canonicalPath());
+    // A cancelled dialog changes nothing.
+    QCOMPARE(pick(path), QDir(home.path()).canonicalPath());
+    QCOMPARE(pick(QString()), QDir(other.path()).canonicalPath());
 }
 
 void TstSystemFileDialogs::labelsInTheAppsLanguage_data()

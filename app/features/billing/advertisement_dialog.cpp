@@ -27,8 +27,9 @@ QHBoxLayout *halves(QWidget *left, QWidget *right)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
+    // Top-aligned: the two boxes line up when a message under one of them takes two lines.
+    row->addWidget(left, 1, Qt::AlignTop);
+    row->addWidget(right, 1, Qt::AlignTop);
     return row;
 }
 

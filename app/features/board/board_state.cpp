@@ -78,19 +78,6 @@ bool BoardState::isOwn(const Company &company) const
     return user && user->company.id == company.id;
 }
 
-void BoardState::recordCardImpression(const QString &postKey, std::optional<qint64> advertisementId)
-{
-    if (!advertisementId) {
-        return;
-    }
-    const QString key = postKey + QLatin1Char('#') + QString::number(*advertisementId);
-    if (_impressions.contains(key)) {
-        return;
-    }
-    _impressions.insert(key);
-    recordAdEvent(_store.api(), advertisementId, QStringLiteral("impression"));
-}
-
 QCoro::Task<void> BoardState::recordAdEventTask(ApiClient &api, qint64 advertisementId,
                                                 QString event)
 {
@@ -145,7 +132,7 @@ QCoro::Task<void> BoardState::_contact(QString key, std::optional<qint64> advert
         co_return;
     }
     QPointer<BoardState> self(this);
-    ApiClient *api = &_store.api();
+    QPointer<ApiClient> api(&_store.api());
     _contacting.insert(key);
     emit contactingChanged();
     recordAdEvent(*api, advertisementId, QStringLiteral("click"));
@@ -160,6 +147,10 @@ QCoro::Task<void> BoardState::_contact(QString key, std::optional<qint64> advert
     } catch (const std::exception &error) {
         failure = errorText(error);
     }
+    // The advertiser's figures count the chat whether or not the board is still there.
+    if (!failure && api) {
+        recordAdEvent(*api, advertisementId, QStringLiteral("chat-started"));
+    }
     if (!self) {
         co_return;
     }
@@ -171,7 +162,6 @@ QCoro::Task<void> BoardState::_contact(QString key, std::optional<qint64> advert
         }
         co_return;
     }
-    recordAdEvent(*api, advertisementId, QStringLiteral("chat-started"));
     if (openChat) {
         openChat();
     }

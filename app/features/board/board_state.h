@@ -2,8 +2,8 @@
 
 // The exchange board's view state, shared by the boards a DiruzadaScreen shows (one on
 // wide windows, one per mode in the narrow pager): the filter values, the mode, the two
-// panel flags, the filtered lists, the posts being contacted and the board view's
-// advertising impressions. It lives as long as the screen.
+// panel flags, the filtered lists and the posts being contacted. It lives as long as the
+// screen.
 
 #include "features/board/board_filter.h"
 
@@ -61,16 +61,14 @@ public:
     bool isOwn(const Company &company) const;
 
     // The contact action of a card: the click event, the contact request, the chat-started
-    // event and opening the chat. A failure shows its text in a snack bar over `context`.
-    // The post's button stays disabled while its request runs.
+    // event (sent also when the board went meanwhile) and opening the chat. A failure shows
+    // its text in a snack bar over `context`. The post's button stays disabled while its
+    // request runs.
     QCoro::Task<void> contactLoad(FreightLoad load, QPointer<QWidget> context);
     QCoro::Task<void> contactVehicle(VehiclePost vehicle, QPointer<QWidget> context);
     bool isContacting(const QString &postKey) const { return _contacting.contains(postKey); }
     static QString loadKey(qint64 id) { return QStringLiteral("load:%1").arg(id); }
     static QString vehicleKey(qint64 id) { return QStringLiteral("vehicle:%1").arg(id); }
-
-    // A card's impression, once per post and advertisement per board view.
-    void recordCardImpression(const QString &postKey, std::optional<qint64> advertisementId);
 
     // Opens the chat after a contact (the screen's side panel or the shell's chats).
     std::function<void()> openChat;
@@ -104,5 +102,4 @@ private:
     std::optional<quint64> _urgentRevision;
     qint64 _urgentCount = 0;
     QSet<QString> _contacting;
-    QSet<QString> _impressions;
 };

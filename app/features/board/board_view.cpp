@@ -29,6 +29,8 @@ namespace {
 constexpr int kStatsDenseBelow = 1180;
 const QString kLoadsValue = QStringLiteral("loads");
 const QString kVehiclesValue = QStringLiteral("vehicles");
+// What a live card recorded: its post and advertisement.
+const char *const kImpressionProperty = "varnelAdImpression";
 
 QString modeIcon(BoardMode mode)
 {
@@ -91,7 +93,7 @@ void StatCard::paintEvent(QPaintEvent *)
 // --- BoardView ---
 
 BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPadding,
-                     QWidget *parent)
+                     SponsoredBanner *banner, QWidget *parent)
     : ThemedWidget(parent), _state(state), _mode(mode), _topPadding(topPadding),
       _pageShown(!topPadding || mode == state.mode())
 {
@@ -128,8 +130,12 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     _bannerSlot = new QStackedWidget(this);
     _bannerSlot->setObjectName(QStringLiteral("bannerSlot"));
     _placeholder = new BannerPlaceholder;
-    _banner = nullptr;
+    _banner = banner;
     _bannerSlot->addWidget(_placeholder);
+    if (_banner) {
+        _banner->setPageShown(_pageShown);
+        _bannerSlot->addWidget(_banner);
+    }
 
     _emptyBand = new QWidget(this);
     _emptyBand->setObjectName(QStringLiteral("emptyBand"));
@@ -436,6 +442,19 @@ void BoardView::setPageShown(bool shown)
     }
 }
 
+SponsoredBanner *BoardView::takeBanner()
+{
+    SponsoredBanner *banner = _banner;
+    if (banner) {
+        _bannerSlot->removeWidget(banner);
+        banner->hide();
+        banner->setParent(nullptr);
+        _banner = nullptr;
+        _bannersRevision.reset();
+    }
+    return banner;
+}
+
 void BoardView::_syncBanner()
 {
     const AppState &store = _state.store();
@@ -659,6 +678,13 @@ void BoardView::bindRow(QWidget *widget, int row)
 {
     const int headers = int(_headerKinds.size());
     if (row < headers) {
+        // The compact board's banner came back into view: a new banner view.
+        if (_headerKinds[row] == bannerSlot && _bannerLeftView) {
+            _bannerLeftView = false;
+            if (_banner) {
+                _banner->restartView();
+            }
+        }
         return;
     }
     const int index = _rows[size_t(row - headers)];
@@ -675,7 +701,7 @@ void BoardView::bindRow(QWidget *widget, int row)
         binding.onContact = [state, load, context] { state->contactLoad(load, context); };
         binding.revision = (_shownRevision.value_or(0) << 16) ^ _lookEpoch;
         card->bind(load, binding);
-        _state.recordCardImpression(BoardState::loadKey(load.id), load.activeAdvertisementId);
+        _trackImpression(card, BoardState::loadKey(load.id), load.activeAdvertisementId);
     } else if (auto *vcard = qobject_cast<VehicleCard *>(widget)) {
         const VehiclePost &v = _vehicles.at(index);
         CardBinding binding;
@@ -686,8 +712,33 @@ void BoardView::bindRow(QWidget *widget, int row)
         binding.onContact = [state, v, context] { state->contactVehicle(v, context); };
         binding.revision = (_shownRevision.value_or(0) << 16) ^ _lookEpoch;
         vcard->bind(v, binding);
-        _state.recordCardImpression(BoardState::vehicleKey(v.id), v.activeAdvertisementId);
+        _trackImpression(vcard, BoardState::vehicleKey(v.id), v.activeAdvertisementId);
     }
+}
+
+void BoardView::unbindRow(QWidget *widget)
+{
+    if (widget == _bannerSlot) {
+        _bannerLeftView = true;
+    } else {
+        // The card's tracker ends with its row in view.
+        widget->setProperty(kImpressionProperty, QVariant());
+    }
+}
+
+void BoardView::_trackImpression(QWidget *card, const QString &postKey,
+                                 std::optional<qint64> advertisementId)
+{
+    // One impression per card built: a row bound again while in view (a busy button, another
+    // theme, a refreshed list) keeps what it recorded unless its advertisement changed.
+    const QString key = advertisementId
+                            ? postKey + QLatin1Char('#') + QString::number(*advertisementId)
+                            : QString();
+    if (card->property(kImpressionProperty).toString() == key) {
+        return;
+    }
+    card->setProperty(kImpressionProperty, key);
+    BoardState::recordAdEvent(_state.store().api(), advertisementId, QStringLiteral("impression"));
 }
 
 int BoardView::estimatedRowHeight(int kind) const

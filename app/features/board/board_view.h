@@ -33,9 +33,11 @@ class BoardView : public ThemedWidget, private VirtualListAdapter
 {
     Q_OBJECT
 public:
-    // `topPadding` makes the board compact (only the narrow pager gives one).
+    // `topPadding` makes the board compact (only the narrow pager gives one). A `banner`
+    // taken from the board this one replaces stays the same banner view: it records
+    // nothing again for the banner it showed.
     BoardView(BoardState &state, BoardMode mode, std::optional<int> topPadding = std::nullopt,
-              QWidget *parent = nullptr);
+              SponsoredBanner *banner = nullptr, QWidget *parent = nullptr);
     ~BoardView() override;
 
     BoardMode mode() const { return _mode; }
@@ -47,10 +49,13 @@ public:
     // The live card widgets.
     int liveCardCount() const;
     SponsoredBanner *banner() const { return _banner; }
+    // Hands the banner view over (unparented) to the board built in this one's place.
+    SponsoredBanner *takeBanner();
     BoardFiltersPanel *filtersPanel() const { return _filters; }
     // The filter panel fades in over this long when it is shown.
     static constexpr int kFiltersFadeMs = 180;
-    // The wide header's search field: this wide where there is room, never narrower than the minimum.
+    // The wide header's search field: this wide where there is room, never narrower than the
+    // minimum.
     static constexpr int kSearchWidth = 360;
     static constexpr int kSearchMinWidth = 200;
     bool filtersFading() const;
@@ -84,7 +89,12 @@ private:
     int rowKind(int row) const override;
     QWidget *createRow(int kind, QWidget *parent) override;
     void bindRow(QWidget *widget, int row) override;
+    void unbindRow(QWidget *widget) override;
     int estimatedRowHeight(int kind) const override;
+
+    // A sponsored card records its impression once while its row stays in view.
+    void _trackImpression(QWidget *card, const QString &postKey,
+                          std::optional<qint64> advertisementId);
 
     QList<int> _headerRows() const;
     // The header rows as the list last read them.
@@ -127,6 +137,8 @@ private:
     QStackedWidget *_bannerSlot;
     SponsoredBanner *_banner;
     bool _pageShown = true;
+    // The compact board's banner row left the view since it was last bound.
+    bool _bannerLeftView = false;
     BannerPlaceholder *_placeholder;
     QWidget *_emptyBand;
     TextLabel *_emptyText;

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"
+#include "features/board/sponsored_banner.h"
 #include "features/chat/chat_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
@@ -12,14 +13,18 @@
 #include "ui/card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/slider.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAbstractSlider>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -153,6 +158,9 @@ void MobileModeBar::mouseReleaseEvent(QMouseEvent *event)
 BoardPager::BoardPager(QWidget *parent) : QWidget(parent), _animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("boardPager"));
+    // The press lands on a card or the list inside a page, which then gets the moves; the
+    // pager sees them on their way.
+    qApp->installEventFilter(this);
     _animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         _position = v.toDouble();
@@ -220,6 +228,103 @@ void BoardPager::wheelEvent(QWheelEvent *event)
         return;
     }
     event->ignore();
+}
+
+bool BoardPager::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (_cancelling || !target || !(target == this || isAncestorOf(target))) {
+        return false;
+    }
+    return _dragEvent(target, static_cast<QMouseEvent *>(event));
+}
+
+bool BoardPager::_dragEvent(QWidget *target, QMouseEvent *event)
+{
+    const QPointF at = event->globalPosition();
+    if (event->type() == QEvent::MouseButtonPress) {
+        _tracking = false;
+        _dragging = false;
+        if (event->button() != Qt::LeftButton) {
+            return false;
+        }
+        // Text fields select with a drag and sliders move with one.
+        for (QWidget *w = target; w && w != this; w = w->parentWidget()) {
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSlider *>(w) ||
+                qobject_cast<QTextEdit *>(w) || qobject_cast<Slider *>(w)) {
+                return false;
+            }
+        }
+        _tracking = true;
+        _pressAt = at;
+        return false;
+    }
+    if (!_tracking) {
+        return false;
+    }
+    const double w = std::max(1, width());
+    const QPointF delta = at - _pressAt;
+    if (event->type() == QEvent::MouseMove) {
+        if (!(event->buttons() & Qt::LeftButton)) {
+            _tracking = false;
+            return false;
+        }
+        if (!_dragging) {
+            if (std::abs(delta.x()) < QApplication::startDragDistance() ||
+                std::abs(delta.x()) < 1.5 * std::abs(delta.y())) {
+                // Mostly vertical: the list's to scroll; the pager stops following.
+                if (std::abs(delta.y()) >= QApplication::startDragDistance()) {
+                    _tracking = false;
+                }
+                return false;
+            }
+            _dragging = true;
+            _animation->stop();
+            _dragFrom = _position;
+            _lastMoveMs = event->timestamp();
+            _lastMoveX = at.x();
+            _velocity = 0;
+            // What was pressed lets go without acting: a card under the drag is not tapped.
+            QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6),
+                               Qt::LeftButton, Qt::NoButton, event->modifiers());
+            _cancelling = true;
+            QCoreApplication::sendEvent(target, &cancel);
+            _cancelling = false;
+        }
+        const qint64 dt = qint64(event->timestamp()) - _lastMoveMs;
+        if (dt > 0) {
+            _velocity = (at.x() - _lastMoveX) / double(dt);
+            _lastMoveMs = qint64(event->timestamp());
+            _lastMoveX = at.x();
+        }
+        _position = std::clamp(_dragFrom - delta.x() / w, 0.0, 1.0);
+        _place();
+        return true;
+    }
+    // Release.
+    _tracking = false;
+    if (!_dragging) {
+        return false;
+    }
+    _dragging = false;
+    int page = int(std::lround(_dragFrom));
+    const double moved = _dragFrom - _position; // positive: towards the first page
+    constexpr double kFlick = 0.5;              // pixels per millisecond
+    if (moved <= -kTurnShare || _velocity < -kFlick) {
+        page = 1;
+    } else if (moved >= kTurnShare || _velocity > kFlick) {
+        page = 0;
+    }
+    animateTo(page, DiruzadaScreen::kPagerAnimationMs);
+    return true;
 }
 
 // --- DiruzadaScreen ---
@@ -324,6 +429,10 @@ void DiruzadaScreen::_layout(bool force)
     const int ww = window() ? window()->width() : width();
     const bool wide = ww >= kWideMinWidth;
     if (force || !_built || wide != _wide) {
+        // A wide board built again for another mode or language is the same banner view to
+        // the user: the banner moves over and records nothing new.
+        SponsoredBanner *keptBanner =
+            _built && wide == _wide && _wideBoard ? _wideBoard->takeBanner() : nullptr;
         _built = true;
         _wide = wide;
         if (_chatScreen) {
@@ -341,7 +450,7 @@ void DiruzadaScreen::_layout(bool force)
         _createPost = nullptr;
         _modeBar = nullptr;
         if (wide) {
-            _buildWide();
+            _buildWide(keptBanner);
         } else {
             _buildNarrow();
         }
@@ -357,7 +466,7 @@ void DiruzadaScreen::_layout(bool force)
     }
 }
 
-void DiruzadaScreen::_buildWide()
+void DiruzadaScreen::_buildWide(SponsoredBanner *keptBanner)
 {
     _content = new QWidget(this);
     _content->setObjectName(QStringLiteral("diruzadaWide"));
@@ -377,7 +486,7 @@ void DiruzadaScreen::_buildWide()
     column->addLayout(top);
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
-    _wideBoard = new BoardView(*_board, _board->mode());
+    _wideBoard = new BoardView(*_board, _board->mode(), std::nullopt, keptBanner);
     row->addWidget(_wideBoard, 1);
     // The box of the side panel; the chat screen comes into it while the panel shows.
     _chatPanel = new QWidget;

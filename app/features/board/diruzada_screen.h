@@ -24,6 +24,7 @@ class CollapsingMobileHeader;
 class ExpandingSearchAction;
 class IconButton;
 class MobileModeBar;
+class SponsoredBanner;
 class BoardPager;
 class UrlLauncher;
 class QVariantAnimation;
@@ -72,7 +73,7 @@ protected:
 
 private:
     void _layout(bool force = false);
-    void _buildWide();
+    void _buildWide(SponsoredBanner *keptBanner);
     void _buildNarrow();
     void _placeNarrowOverlays();
     void _syncChatPanel();
@@ -137,16 +138,21 @@ private:
 };
 
 // The narrow pager: two pages side by side, one filling the width; it slides between them.
+// A horizontal swipe of a touchpad or a horizontal mouse drag anywhere on a page turns it
+// (a drag that starts in a text field or on a slider is theirs).
 class BoardPager : public QWidget
 {
     Q_OBJECT
 public:
+    // A drag further than this share of the width, or a quick flick, turns the page.
+    static constexpr double kTurnShare = 0.2;
     explicit BoardPager(QWidget *parent = nullptr);
     void setPages(QWidget *first, QWidget *second);
     int page() const { return _page; }
     // Moves to the page, sliding over `ms` (0: at once); emits pageChanged when it differs.
     void animateTo(int page, int ms);
     bool isAnimating() const;
+    bool isDragging() const { return _dragging; }
 
 signals:
     void pageChanged(int page);
@@ -154,11 +160,23 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _place();
+    bool _dragEvent(QWidget *target, QMouseEvent *event);
     QWidget *_pages[2] = {nullptr, nullptr};
     int _page = 0;
     double _position = 0; // 0 … 1
     QVariantAnimation *_animation;
+    // A left-button press on a page, followed until it is a horizontal drag or ends.
+    bool _tracking = false;
+    bool _dragging = false;
+    // The press's own widget is being told to let go.
+    bool _cancelling = false;
+    QPointF _pressAt; // global
+    double _dragFrom = 0;
+    qint64 _lastMoveMs = 0;
+    double _lastMoveX = 0;
+    double _velocity = 0; // pixels per millisecond, positive to the right
 };

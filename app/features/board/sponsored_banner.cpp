@@ -147,8 +147,8 @@ int SponsoredBanner::heightForWidth(int width) const
     const QMargins m = _layout->contentsMargins();
     const int inner = width - m.left() - m.right();
     if (narrow) {
-        return m.top() + kNarrowMediaHeight + _layout->spacing() +
-               textHeight(std::max(0, inner)) + m.bottom();
+        return m.top() + kNarrowMediaHeight + _layout->spacing() + textHeight(std::max(0, inner)) +
+               m.bottom();
     }
     const int textWidth = std::max(0, inner - kWideMediaWidth - _layout->spacing());
     const int content = std::max(kWideMediaHeight, textHeight(textWidth));
@@ -204,6 +204,14 @@ void SponsoredBanner::setPageShown(bool shown)
 {
     _pageShown = shown;
     if (shown && _banner.id != 0) {
+        _recordImpression();
+    }
+}
+
+void SponsoredBanner::restartView()
+{
+    _recordedBannerId.reset();
+    if (_banner.id != 0) {
         _recordImpression();
     }
 }

@@ -2,8 +2,8 @@
 
 // The board's banner slot: the sponsored banner of the store's first banner, or the
 // placeholder when there is none. The banner view records one impression per banner id
-// for as long as it lives (a preview-only banner records nothing), opens the banner's link
-// after recording the click, and starts a chat with the advertiser.
+// while it lives and stays seen (a preview-only banner records nothing), opens the
+// banner's link after recording the click, and starts a chat with the advertiser.
 
 #include "core/models/board_models.h"
 #include "ui/themed_widget.h"
@@ -47,6 +47,8 @@ public:
     void setBanner(const AdvertisementBanner &banner);
     // Whether the user sees the page that holds the banner (a pager builds both boards).
     void setPageShown(bool shown);
+    // The view is seen anew (its row came back into a list's view): records again.
+    void restartView();
     const AdvertisementBanner &banner() const { return _banner; }
     bool opening() const { return _opening; }
     bool startingChat() const { return _startingChat; }

@@ -144,6 +144,7 @@ AttachmentPreviewBody::AttachmentPreviewBody(const ChatMessage &message, QByteAr
     case MessageRules::PreviewKind::image: {
         auto *image = new ImageViewer;
         image->setObjectName(QStringLiteral("attachment-preview-image"));
+        image->setZoomRange(0.5, 5.0);
         image->setImage(QImage::fromData(_bytes));
         _preview = image;
         break;

@@ -10,8 +10,8 @@
 #include "features/chat/chat_search_field.h"
 #include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_header.h"
-#include "features/chat/conversation_pane.h"
 #include "features/chat/conversation_list.h"
+#include "features/chat/conversation_pane.h"
 #include "features/chat/mobile_chat_conversation_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -286,7 +286,9 @@ void ChatScreen::_retranslate()
         _newChat->setToolTip(l10n.newChat());
     }
     if (_close) {
-        _close->setToolTip(StandardLabels::closeButtonTooltip());
+        // No tooltip on the docked panel's close button; assistive technologies still read
+        // its name.
+        _close->setAccessibleName(StandardLabels::closeButtonTooltip());
     }
     _mobileNewChat->setToolTip(l10n.newChat());
     _header->setTitle(l10n.chats());

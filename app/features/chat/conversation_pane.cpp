@@ -65,12 +65,10 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
                 ChatTasks::runUnwatched(_state.reactToMessage(m.id, reaction),
                                         QStringLiteral("React to a message"));
             });
-    connect(_list, &MessageList::previewRequested, this, [this](const ChatMessage &m) {
-        AttachmentFlows::preview(QPointer<QWidget>(this), &_state, _dialogs, m);
-    });
-    connect(_list, &MessageList::downloadRequested, this, [this](const ChatMessage &m) {
-        AttachmentFlows::download(QPointer<QWidget>(this), &_state, _dialogs, m);
-    });
+    connect(_list, &MessageList::previewRequested, this,
+            [this](const ChatMessage &m) { _openAttachment(m, false); });
+    connect(_list, &MessageList::downloadRequested, this,
+            [this](const ChatMessage &m) { _openAttachment(m, true); });
     _column->addWidget(_list, 1);
     _toolbar = new SelectionToolbar;
     _toolbar->hide();
@@ -100,6 +98,28 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
             &ConversationPane::_retranslate);
     _retranslate();
     sync();
+}
+
+void ConversationPane::_openAttachment(const ChatMessage &message, bool download)
+{
+    if (_attachmentsBusy.contains(message.id)) {
+        return;
+    }
+    _attachmentsBusy.insert(message.id);
+    const QPointer<QWidget> place(this);
+    _attachmentDone(message.id, download
+                                    ? AttachmentFlows::download(place, &_state, _dialogs, message)
+                                    : AttachmentFlows::preview(place, &_state, _dialogs, message));
+}
+
+QCoro::Task<void> ConversationPane::_attachmentDone(qint64 messageId, QCoro::Task<void> flow)
+{
+    const QPointer<ConversationPane> self(this);
+    // The flows report their own failures; the preview ends when its sheet closes.
+    co_await std::move(flow);
+    if (self) {
+        self->_attachmentsBusy.remove(messageId);
+    }
 }
 
 void ConversationPane::_retranslate()
@@ -218,9 +238,19 @@ void ConversationPane::showEvent(QShowEvent *event)
         _watchedWindow->installEventFilter(this);
     }
     _reportOnScreen();
+    _keepSnackBarsClear();
     if (_focusOnOpen && _composer) {
         _focusOnOpen = false;
         _composer->takeFocus();
+    }
+}
+
+void ConversationPane::_keepSnackBarsClear()
+{
+    // Shown in its window: the host is that window's. A snack bar never covers the field
+    // the user is typing in.
+    if (_composer && isVisible()) {
+        OverlayHost::of(this)->keepSnackBarsAbove(_composer);
     }
 }
 
@@ -294,6 +324,7 @@ void ConversationPane::_syncBottom()
             emit replyTargetCleared();
         });
         _column->insertWidget(_column->indexOf(_toolbar), _composer);
+        _keepSnackBarsClear();
     } else {
         _composer->setRoom(*_room);
     }

@@ -17,6 +17,7 @@
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -105,10 +106,15 @@ protected:
 
 private:
     void _onAction(const QString &action, const ChatMessage &message);
+    // A tile's preview or download, one at a time per message: a second press while one runs
+    // (a double click, Download twice) does nothing.
+    void _openAttachment(const ChatMessage &message, bool download);
+    QCoro::Task<void> _attachmentDone(qint64 messageId, QCoro::Task<void> flow);
     void _applyListState();
     void _syncBottom();
     void _dropVanished();
     void _retranslate();
+    void _keepSnackBarsClear();
     // Tells the store which chat is on screen here (none while hidden or minimised).
     void _reportOnScreen();
 
@@ -134,4 +140,5 @@ private:
     SelectionToolbar *_toolbar;
     QPointer<QWidget> _watchedWindow;
     bool _focusOnOpen = false;
+    QSet<qint64> _attachmentsBusy;
 };

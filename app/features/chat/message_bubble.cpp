@@ -137,9 +137,6 @@ void MessageBubble::bind(const SharedRecord<ChatMessage> &record, const BubbleSt
     if (c.attachment && !_tile) {
         _makeTile();
     }
-    // A message deleted for everyone is a placeholder: nothing to react to or act on.
-    _react->setVisible(!c.deleted);
-    _actions->setVisible(!c.deleted);
     if (_check) {
         _check->setVisible(state.selectionMode);
         const QSignalBlocker block(_check);

@@ -92,10 +92,8 @@ BubbleContent bubbleContent(const ChatMessage &message, bool starred, const QStr
     }
     c.starred = starred;
     c.note = note;
-    // The placeholder of a message deleted for everyone carries nothing of it.
-    if (!c.deleted) {
-        c.reactions = reactionChips(message.reactions);
-    }
+    // A placeholder keeps the reactions the message carries.
+    c.reactions = reactionChips(message.reactions);
     return c;
 }
 

@@ -507,7 +507,7 @@ QCoro::Task<void> MyPostsScreen::showStatusWheelPicker()
 {
     QPointer<MyPostsScreen> self(this);
     QCoro::Task<std::optional<QString>> pick =
-        StatusWheel::pick(this, filterOptions(), selectedFilterValue(), _clock);
+        StatusWheel::pick(this, filterOptions(), selectedFilterValue(), _animationClock);
     const std::optional<QString> chosen = co_await std::move(pick);
     if (!self || !chosen) {
         co_return;

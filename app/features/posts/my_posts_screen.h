@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
+class AnimationClock;
 class AppState;
 class Button;
 class CollapsingMobileHeader;
@@ -37,8 +38,8 @@ public:
     MyPostsScreen(AppState &state, std::function<void()> onCreatePost, QWidget *parent = nullptr);
     ~MyPostsScreen() override;
 
-    // The wheel's settling wait and the pager's slide take their time from here (tests).
-    void setClock(KitClock *clock) { _clock = clock; }
+    // The status wheel's panel opens on this clock (tests); the system's by default.
+    void setAnimationClock(AnimationClock *clock) { _animationClock = clock; }
 
     bool isWideLayout() const { return _wide; }
     int tabIndex() const { return _tabIndex; }
@@ -87,7 +88,7 @@ private:
 
     AppState &_state;
     std::function<void()> _onCreatePost;
-    KitClock *_clock = KitClock::system();
+    AnimationClock *_animationClock = nullptr;
 
     int _tabIndex = 0;
     QString _loadStatus;

@@ -112,6 +112,10 @@ void PostLoadDialog::_buildFields()
              _pickup, _delivery, _expiry, _equipment, _weight, _loadingMeters, _rate, _notes,
              _urgent}) {
         flow->addWidget(w);
+        // The boxes of a row line up when a message under one of them takes two lines.
+        if (w != _urgent) {
+            flow->setAlignment(w, Qt::AlignTop);
+        }
     }
     setBody(content);
 

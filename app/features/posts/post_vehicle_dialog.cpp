@@ -73,6 +73,8 @@ void PostVehicleDialog::_buildFields()
     for (QWidget *w : std::initializer_list<QWidget *>{_truckType, _currentCity, _destination,
                                                        _capacity, _availableDate, _expiry}) {
         flow->addWidget(w);
+        // The boxes of a row line up when a message under one of them takes two lines.
+        flow->setAlignment(w, Qt::AlignTop);
     }
     setBody(content);
 

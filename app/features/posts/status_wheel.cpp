@@ -1,11 +1,13 @@
 #include "features/posts/status_wheel.h"
 
+#include "ui/animation_clock.h"
 #include "ui/overlay_host.h"
 #include "ui/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -29,8 +31,7 @@ StatusWheel::StatusWheel(QList<StatusFilterOption> options, const QString &selec
 
 QSize StatusWheel::sizeHint() const
 {
-    // As wide as the dialog lets it be: the panel keeps 28 px from the window's sides.
-    return {4000, kHeight};
+    return {320, kHeight};
 }
 
 int StatusWheel::centredIndex() const
@@ -52,39 +53,31 @@ void StatusWheel::_setOffset(double rows)
     const double last = std::max(0.0, double(_options.size() - 1));
     _offset = std::clamp(rows, 0.0, last);
     update();
+    // The first other entry in the centre is the choice; the panel closes on it.
+    const int index = centredIndex();
+    if (!_committed && index >= 0 && index != _initial) {
+        _committed = true;
+        emit changed(_options.at(index).value);
+    }
 }
 
 void StatusWheel::turn(int rows)
 {
     _setOffset(std::round(_offset) + rows);
-    _waitToSettle();
 }
 
 void StatusWheel::chooseRow(int index)
 {
     _setOffset(index);
-    _settleNow();
-}
-
-void StatusWheel::_waitToSettle()
-{
-    _settle.start(kSettleMs, [this] { _settleNow(); });
-}
-
-void StatusWheel::_settleNow()
-{
-    _settle.stop();
-    _setOffset(centredIndex());
-    const int index = centredIndex();
-    if (index >= 0 && index != _initial) {
-        emit settled(_options.at(index).value);
-    }
 }
 
 void StatusWheel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (auto *panel = qobject_cast<StatusWheelPanel *>(parentWidget())) {
+        p.setOpacity(panel->opacity());
+    }
     const ColorScheme &c = Theme::instance().colors();
     const double centreY = height() / 2.0;
     const QRectF band(12, centreY - kRowHeight / 2.0, width() - 24, kRowHeight);
@@ -125,7 +118,6 @@ void StatusWheel::wheelEvent(QWheelEvent *event)
 
 void StatusWheel::mousePressEvent(QMouseEvent *event)
 {
-    _settle.stop();
     _dragging = true;
     _moved = false;
     _pressY = event->position().y();
@@ -153,7 +145,8 @@ void StatusWheel::mouseReleaseEvent(QMouseEvent *event)
     }
     _dragging = false;
     if (_moved) {
-        _waitToSettle();
+        // Let go between two rows: the nearer one is centred.
+        _setOffset(std::round(_offset));
         return;
     }
     const double distance = (event->position().y() - height() / 2.0) / kRowHeight;
@@ -170,11 +163,6 @@ void StatusWheel::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         turn(1);
         break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        _settleNow();
-        break;
     default:
         ThemedWidget::keyPressEvent(event);
     }
@@ -182,16 +170,18 @@ void StatusWheel::keyPressEvent(QKeyEvent *event)
 
 QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
                                                       QList<StatusFilterOption> options,
-                                                      QString selected, KitClock *clock)
+                                                      QString selected, AnimationClock *clock)
 {
+    QWidget *window = context->window();
+    // The window as it is now, for the panel's blurred background.
+    const QImage backdrop = window->grab().toImage();
     auto *wheel = new StatusWheel(std::move(options), selected);
-    if (clock) {
-        wheel->setClock(clock);
-    }
-    OverlayEntry *entry =
-        OverlayHost::of(context)->showDialog(wheel, true, context->window()->width() - 56);
+    auto *panel = new StatusWheelPanel(wheel, backdrop, clock);
+    panel->resize(window->size());
+    // The panel draws its own barrier and surface over the whole window.
+    OverlayEntry *entry = OverlayHost::of(context)->showPopup(panel, QPoint(0, 0));
     QPointer<OverlayEntry> watched(entry);
-    connect(wheel, &StatusWheel::settled, entry, [watched](const QString &value) {
+    connect(wheel, &StatusWheel::changed, entry, [watched](const QString &value) {
         if (watched) {
             watched->close(value);
         }
@@ -203,6 +193,123 @@ QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
         co_return std::nullopt;
     }
     co_return answer.toString();
+}
+
+// --- StatusWheelPanel ---
+
+StatusWheelPanel::StatusWheelPanel(StatusWheel *wheel, QImage backdrop, AnimationClock *clock,
+                                   QWidget *parent)
+    : ThemedWidget(parent), _wheel(wheel),
+      _open(new ClockAnimation(clock, kOpenMs, Easing::easeOutCubic, this)),
+      _backdrop(std::move(backdrop))
+{
+    setObjectName(QStringLiteral("statusWheelPanel"));
+    wheel->setParent(this);
+    connect(_open, &ClockAnimation::valueChanged, this, [this] {
+        _place();
+        update();
+        _wheel->update();
+    });
+    _open->start();
+}
+
+QSize StatusWheelPanel::sizeHint() const
+{
+    // The whole layer it lies on.
+    return parentWidget() ? parentWidget()->size() : size();
+}
+
+QRect StatusWheelPanel::panelRect() const
+{
+    const int w = std::max(0, width() - 2 * kSideMargin);
+    const int h = StatusWheel::kHeight + 2 * kPadding;
+    return QRect(kSideMargin, (height() - h) / 2, w, h);
+}
+
+double StatusWheelPanel::scale() const
+{
+    return kStartScale + (1.0 - kStartScale) * _open->value();
+}
+
+double StatusWheelPanel::opacity() const
+{
+    return _open->value();
+}
+
+bool StatusWheelPanel::isOpening() const
+{
+    return _open->isRunning();
+}
+
+void StatusWheelPanel::_place()
+{
+    const QRectF full(panelRect());
+    const double s = scale();
+    const QRectF now(full.center().x() - full.width() * s / 2,
+                     full.center().y() - full.height() * s / 2, full.width() * s,
+                     full.height() * s);
+    _wheel->setGeometry(
+        now.adjusted(kPadding * s, kPadding * s, -kPadding * s, -kPadding * s).toAlignedRect());
+}
+
+void StatusWheelPanel::resizeEvent(QResizeEvent *event)
+{
+    ThemedWidget::resizeEvent(event);
+    _blurBackdrop();
+    _place();
+}
+
+void StatusWheelPanel::_blurBackdrop()
+{
+    _blurred = QImage();
+    const QRect r = panelRect();
+    if (_backdrop.isNull() || r.isEmpty()) {
+        return;
+    }
+    const double dpr = _backdrop.devicePixelRatio();
+    QImage part =
+        _backdrop.copy(QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect());
+    // Shrunk and brought back smoothly, three times: a soft blur, cheap enough for one
+    // opening.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize small(std::max(1, part.width() / 12), std::max(1, part.height() / 12));
+        part = part.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    _blurred = part;
+}
+
+void StatusWheelPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double fade = opacity();
+    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * kBarrierOpacity * fade))));
+    const QRectF full(panelRect());
+    const double s = scale();
+    p.translate(full.center());
+    p.scale(s, s);
+    p.translate(-full.center());
+    QPainterPath shape;
+    shape.addRoundedRect(full, kRadius, kRadius);
+    p.setOpacity(fade);
+    p.setClipPath(shape);
+    if (!_blurred.isNull()) {
+        p.drawImage(full, _blurred);
+        // The barrier lies over what the panel blurs.
+        p.fillRect(full, QColor(0, 0, 0, int(std::lround(255 * kBarrierOpacity))));
+    }
+    p.fillRect(full, withOpacity(colors().surfaceContainerHigh, 0.78));
+}
+
+void StatusWheelPanel::mousePressEvent(QMouseEvent *event)
+{
+    // Outside the panel: closed without a change.
+    if (!panelRect().contains(event->position().toPoint())) {
+        if (OverlayEntry *entry = OverlayEntry::of(this)) {
+            entry->dismiss();
+        }
+    }
 }
 
 #include "moc_status_wheel.cpp"

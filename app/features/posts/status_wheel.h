@@ -1,18 +1,25 @@
 #pragma once
 
 // The narrow screen's status wheel: the filter entries on a wheel 260 px high with rows of
-// 56 px, the centred row magnified on a rounded band. The wheel commits the entry it
-// settles on: after a wheel turn, a drag or the arrow keys it rests for kSettleMs and then
-// closes with that entry's value when it differs from the one it opened on. A click on a
-// row moves there and settles at once.
+// 56 px, the centred row magnified on a rounded band. The wheel commits as soon as its
+// centred entry is another than the one it opened on (a wheel notch, an arrow key, a drag
+// past half a row, a click on a row): the panel closes with that entry's value.
 //
-//   const QString chosen = co_await StatusWheel::pick(this, options, selectedValue);
+// It lies on a panel over a barrier of black at 34 %, centred 28 px from the window's
+// sides, with rounded corners and a blurred, translucent background; the panel fades in
+// while growing from 96 % to its full size. A press outside it closes it with nothing.
+//
+//   const std::optional<QString> chosen = co_await StatusWheel::pick(this, options, value);
 
 #include "features/posts/my_posts_rules.h"
-#include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
+#include <optional>
+
+class AnimationClock;
+class ClockAnimation;
 
 class StatusWheel : public ThemedWidget
 {
@@ -20,30 +27,30 @@ class StatusWheel : public ThemedWidget
 public:
     static constexpr int kHeight = 260;
     static constexpr int kRowHeight = 56;
-    static constexpr int kSettleMs = 350;
 
     StatusWheel(QList<StatusFilterOption> options, const QString &selected,
                 QWidget *parent = nullptr);
 
-    void setClock(KitClock *clock) { _settle.setClock(clock); }
     // The entry in the centre now.
     int centredIndex() const;
     QString centredValue() const;
-    // Moves the wheel by whole rows (a wheel notch, an arrow key) and waits to settle.
+    // Moves the wheel by whole rows (a wheel notch, an arrow key).
     void turn(int rows);
-    // Puts a row in the centre and settles at once (a click on it).
+    // Puts a row in the centre (a click on it).
     void chooseRow(int index);
 
-    // Shows the wheel over context's window; the chosen value, or none when dismissed or
-    // when it settled where it started.
+    // Shows the wheel over context's window; the chosen value, or none when dismissed. The
+    // panel's opening runs on `clock` (the system's when null).
     static QCoro::Task<std::optional<QString>> pick(QWidget *context,
                                                     QList<StatusFilterOption> options,
-                                                    QString selected, KitClock *clock = nullptr);
+                                                    QString selected,
+                                                    AnimationClock *clock = nullptr);
 
     QSize sizeHint() const override;
 
 signals:
-    void settled(const QString &value);
+    // Once, for the first entry other than the one it opened on.
+    void changed(const QString &value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,16 +62,55 @@ protected:
 
 private:
     void _setOffset(double rows);
-    void _waitToSettle();
-    void _settleNow();
 
     QList<StatusFilterOption> _options;
     int _initial = 0;
     double _offset = 0; // the centred row, in rows (fractional while dragged)
-    KitTimer _settle{this};
+    bool _committed = false;
     bool _dragging = false;
     bool _moved = false;
     double _pressY = 0;
     double _pressOffset = 0;
     int _wheelRemainder = 0;
+};
+
+// What the wheel lies on: the whole window, the barrier drawn over it and the panel in
+// its middle.
+class StatusWheelPanel : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kBarrierOpacity = 0.34;
+    static constexpr int kSideMargin = 28;
+    static constexpr int kRadius = 28;
+    static constexpr int kPadding = 12;
+    static constexpr double kStartScale = 0.96;
+    static constexpr int kOpenMs = 220;
+
+    // `backdrop`: the window as it looked when the panel opened, blurred behind the panel.
+    StatusWheelPanel(StatusWheel *wheel, QImage backdrop, AnimationClock *clock = nullptr,
+                     QWidget *parent = nullptr);
+
+    StatusWheel *wheel() const { return _wheel; }
+    // Where the panel lies at full size, and its size now (0.96 … 1 while it opens).
+    QRect panelRect() const;
+    double scale() const;
+    double opacity() const;
+    bool isOpening() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void _place();
+    void _blurBackdrop();
+
+    StatusWheel *_wheel;
+    ClockAnimation *_open;
+    QImage _backdrop;
+    QImage _blurred; // the backdrop under the panel, blurred, at the panel's full size
 };

@@ -37,6 +37,7 @@ DocumentPreviewBody::DocumentPreviewBody(const CompanyDocument &document, const 
     case Account::PreviewKind::image: {
         auto *viewer = new ImageViewer;
         viewer->setObjectName(QStringLiteral("document-preview-image"));
+        viewer->setZoomRange(0.5, 5.0);
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

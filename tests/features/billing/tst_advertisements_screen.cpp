@@ -91,6 +91,7 @@ private Q_SLOTS:
     void newCampaign();
     void newCampaignRefusals_data();
     void newCampaignRefusals();
+    void budgetErrorShowsWholeAndRowStaysAligned();
     void newCampaignKeepsFormOnFailure();
     void pickedStartMovesTheEnd();
     void statisticsPage();
@@ -443,6 +444,29 @@ void TestAdvertisementsScreen::newCampaignRefusals()
     QCOMPARE(topEntry(screen)->content(), dialog);
     // Something was typed: a tap outside no longer throws the form away.
     QVERIFY(!topEntry(screen)->dismiss());
+}
+
+// The budget's message is longer than its half of the row: it wraps instead of being cut,
+// and the field beside it keeps its top.
+void TestAdvertisementsScreen::budgetErrorShowsWholeAndRowStaysAligned()
+{
+    open();
+    AdvertisementDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(chooseOption(dialog, find<DropdownField>(dialog, "campaign-dialog-load"), "104"));
+    find<TextField>(dialog, "campaign-dialog-title")->setText("T");
+    auto *budget = find<TextField>(dialog, "campaign-dialog-budget");
+    auto *countries = find<TextField>(dialog, "campaign-dialog-countries");
+    QCOMPARE(countries->y(), budget->y());
+    const int heightBefore = budget->height();
+    budget->setText("five");
+    QVERIFY(clickOn(dialog, "campaign-dialog-create"));
+    QTRY_COMPARE(budget->errorText(),
+                 QStringLiteral("Enter the amount as a number, such as 12.50."));
+    QCOMPARE(budget->supportLineCount(), 2);
+    QTRY_COMPARE(budget->height(), budget->sizeHint().height());
+    QVERIFY(budget->height() > heightBefore);
+    QCOMPARE(countries->y(), budget->y());
 }
 
 void TestAdvertisementsScreen::newCampaignKeepsFormOnFailure()

@@ -102,6 +102,25 @@ struct Screen
     }
 };
 
+// A board list of `count` loads, ids 1 … count, none of them the user's; the first also
+// has the `extra` fields.
+QString plainLoads(int count, const char *extra = nullptr)
+{
+    QStringList loads;
+    for (int id = 1; id <= count; ++id) {
+        QString load = QStringLiteral(R"({"id": %1, "reference_number": "P-%1",
+            "origin_city": "Graz", "origin_country": "Austria", "destination_city": "Split",
+            "destination_country": "Croatia", "status": "open",
+            "company": {"id": 99, "company_name": "Adria"})")
+                           .arg(id);
+        if (extra && id == 1) {
+            load += QStringLiteral(", ") + QString::fromLatin1(extra);
+        }
+        loads.append(load + QLatin1Char('}'));
+    }
+    return QStringLiteral(R"({"data": [)") + loads.join(QLatin1Char(',')) + QStringLiteral("]}");
+}
+
 int requestIndex(const DevServer &server, const QString &method, const QString &path)
 {
     const QList<DevRequest> &log = server.requests();
@@ -125,10 +144,14 @@ private slots:
     void breakpoints();
     void chatPanelClosesAndReopens();
     void narrowPillAndSearch();
+    void narrowPagerFollowsAMouseDrag_data();
+    void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
     void contactFlow();
     void ownPostsCannotBeContacted();
-    void cardImpressionOncePerBoard();
+    void cardImpressionPerCardBuilt();
+    void bannerImpressionPerBannerView();
+    void chatStartedAfterLeavingTheBoard();
     void bannerImpressionOncePerId();
     void narrowBannerImpressionWhenItsPageShows();
     void filterPanelFadesIn();
@@ -270,6 +293,59 @@ void TstDiruzadaScreen::narrowPillAndSearch()
     QCOMPARE(s.createPost, 1);
 }
 
+void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
+{
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<bool>("follows");
+    QTest::addColumn<int>("page");
+    QTest::newRow("dragged left across a card: vehicles") << QPoint(-300, 10) << true << 1;
+    QTest::newRow("a short drag springs back") << QPoint(-60, 0) << true << 0;
+    QTest::newRow("a vertical drag is the list's") << QPoint(-40, -300) << false << 0;
+}
+
+void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag()
+{
+    QFETCH(QPoint, by);
+    QFETCH(bool, follows);
+    QFETCH(int, page);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    LoadCard *card = s.loadCard(102);
+    QVERIFY(card);
+    auto *pager = s->findChild<BoardPager *>();
+    f.server.clearLog();
+    // Press, ten moves 16 ms apart, release, as a mouse sends them to what was pressed (which
+    // moves with its page meanwhile).
+    const QPoint from(card->width() / 2, card->height() / 2);
+    const QPoint origin = card->mapToGlobal(QPoint(0, 0));
+    ulong time = 1000;
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        const QPoint global = origin + at;
+        QMouseEvent event(type, card->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        event.setTimestamp(time += 16);
+        QCoreApplication::sendEvent(card, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 10; ++step) {
+        send(QEvent::MouseMove, from + by * step / 10, Qt::LeftButton);
+    }
+    QCOMPARE(pager->isDragging(), follows);
+    if (follows) {
+        // The pages follow the pointer.
+        QVERIFY(s.board(BoardMode::vehicles)->isVisible());
+    }
+    send(QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+    QTRY_VERIFY(!pager->isAnimating());
+    QCOMPARE(s->currentPage(), page);
+    QCOMPARE(s->mode(), page == 1 ? BoardMode::vehicles : BoardMode::loads);
+    QCOMPARE(s->findChild<MobileModeBar *>()->mode(), s->mode());
+    // The card under the drag was not tapped.
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/102")), 0);
+}
+
 void TstDiruzadaScreen::contactFlow_data()
 {
     QTest::addColumn<qint64>("load");
@@ -350,19 +426,121 @@ void TstDiruzadaScreen::ownPostsCannotBeContacted()
     }
 }
 
-void TstDiruzadaScreen::cardImpressionOncePerBoard()
+void TstDiruzadaScreen::cardImpressionPerCardBuilt()
+{
+    Fixture f;
+    // The banner's own campaign stays out of the count.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(plainLoads(30, R"("active_advertisement_id": 501)")));
+    f.startSignedIn(2);
+    Screen s(f, 1200, 600);
+    const QString impression = QStringLiteral("/ads/501/impression");
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    // Bound again while in view (a busy button, a refreshed list): still the same card.
+    s.board(BoardMode::loads)->list()->rebindVisibleRows();
+    TestSupport::await(f.state->refreshDiruzadaBoard());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    // Scrolled out and back, the card is built anew and records again.
+    BoardView *loads = s.board(BoardMode::loads);
+    const auto cardShown = [&s] {
+        const QList<LoadCard *> cards = s->findChildren<LoadCard *>();
+        return std::any_of(cards.begin(), cards.end(),
+                           [](LoadCard *card) { return card->isVisible() && card->loadId() == 1; });
+    };
+    VirtualList *list = loads->list();
+    if (list->indexOfId(QStringLiteral("l1")) < list->rowCount() / 2) {
+        list->scrollToBottom();
+    } else {
+        list->scrollToTop();
+    }
+    QTRY_VERIFY(!cardShown());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    // So does the board built for the other mode and back.
+    s->setModeValue(BoardMode::vehicles);
+    QTRY_VERIFY(s.board(BoardMode::vehicles));
+    s->setModeValue(BoardMode::loads);
+    QTRY_VERIFY(s.board(BoardMode::loads));
+    QVERIFY(s.loadCard(1));
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 3);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 3);
+}
+
+void TstDiruzadaScreen::bannerImpressionPerBannerView()
+{
+    Fixture f;
+    // Plain cards, enough to scroll the narrow board's banner out of view.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(plainLoads(30)));
+    f.startSignedIn(2);
+    const QString impression = QStringLiteral("/ads/501/impression");
+    Screen s(f, 1200);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QPointer<SponsoredBanner> banner =
+        s->findChild<SponsoredBanner *>(QStringLiteral("sponsoredBanner"));
+    QVERIFY(banner);
+    // Three round trips through the mode switch and a change of language keep the view.
+    for (int trip = 0; trip < 3; ++trip) {
+        for (BoardMode mode : {BoardMode::vehicles, BoardMode::loads}) {
+            auto *modeSwitch = s->findChild<SegmentedButton *>(QStringLiteral("modeSwitch"));
+            const int x =
+                mode == BoardMode::loads ? modeSwitch->width() / 4 : modeSwitch->width() * 3 / 4;
+            QTest::mouseClick(modeSwitch, Qt::LeftButton, {}, QPoint(x, modeSwitch->height() / 2));
+            QTRY_VERIFY(s.board(mode));
+        }
+    }
+    LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+    QCoreApplication::processEvents();
+    LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 1);
+    QVERIFY(banner && banner->isVisible());
+    QVERIFY(s.board(BoardMode::loads)->isAncestorOf(banner));
+
+    // Across 1080 px the board is built anew: a new view.
+    s->resize(900, 900);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    // The narrow board's banner scrolled out of the list and back is seen anew.
+    BoardView *loads = s.board(BoardMode::loads);
+    loads->list()->scrollToBottom();
+    QTRY_VERIFY(loads->list()->firstVisibleRow() > 2);
+    QVERIFY(!loads->findChild<SponsoredBanner *>()->isVisible());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 2);
+    loads->list()->scrollToTop();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 3);
+    s->resize(1200, 900);
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), 4);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 4);
+}
+
+void TstDiruzadaScreen::chatStartedAfterLeavingTheBoard()
 {
     Fixture f;
     f.startSignedIn(1);
-    Screen s(f, 1200, 600);
-    QVERIFY(s.loadCard(101));
-    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
-    // Scrolled away and back, the card's row is made again; the board records it once.
-    s.board(BoardMode::loads)->list()->scrollToTop();
-    QCoreApplication::processEvents();
-    QVERIFY(s.loadCard(101));
+    f.server.replyDelay = [](const DevRequest &r) {
+        return r.path.endsWith(QLatin1String("/contact-load/101")) ? 300 : 0;
+    };
+    auto s = std::make_unique<Screen>(f, 1200);
+    LoadCard *card = s->loadCard(101);
+    QVERIFY(card);
+    f.server.clearLog();
+    card->contactButton()->click();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/chats/contact-load/101")), 1);
+    // The user leaves the board while the contact request runs.
+    s.reset();
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/chat-started")), 1);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/click")), 1);
     settle(f);
-    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/impression")), 1);
+    QCOMPARE(f.count(QStringLiteral("POST"), QStringLiteral("/ads/501/chat-started")), 1);
 }
 
 void TstDiruzadaScreen::narrowBannerImpressionWhenItsPageShows()

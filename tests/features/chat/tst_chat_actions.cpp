@@ -24,11 +24,12 @@
 #include "ui/popup_menu.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "ui/text_label.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTextEdit>
 #include <QGuiApplication>
+#include <QTextEdit>
 
 namespace tst_chat_actions {
 
@@ -275,9 +276,12 @@ private slots:
         QTest::addColumn<bool>("typed");
         for (const bool typed : {true, false}) {
             const char *how = typed ? "typed" : "untouched";
-            QTest::addRow("report, %s", how) << "report-dialog" << "report-details" << typed;
-            QTest::addRow("note, %s", how) << "note-dialog" << "note-field" << typed;
-            QTest::addRow("edit, %s", how) << "edit-message-dialog" << "edit-message-field" << typed;
+            QTest::addRow("report, %s", how) << "report-dialog"
+                                             << "report-details" << typed;
+            QTest::addRow("note, %s", how) << "note-dialog"
+                                           << "note-field" << typed;
+            QTest::addRow("edit, %s", how) << "edit-message-dialog"
+                                           << "edit-message-field" << typed;
         }
     }
     void dialogsKeepWhatWasTyped()
@@ -331,8 +335,9 @@ private slots:
         QCOMPARE(s.pane()->composer()->field()->text(), QStringLiteral("Yes"));
     }
 
-    // Deleted for everyone: the placeholder offers no reactions or actions, and a reply
-    // quoting it shows "Deleted message" at once.
+    // Deleted for everyone: the placeholder keeps its reactions, its react and actions
+    // buttons and the whole menu; its delete offers only "Delete for me". A reply quoting it
+    // shows "Deleted message" at once.
     void deletedForEveryonePlaceholder()
     {
         Fixture f;
@@ -342,7 +347,8 @@ private slots:
         TestSupport::await(f.state->sendMessage(kChat, QStringLiteral("About that"), 9102));
         const qint64 reply = f.state->activeChat()->messages.last().id;
         QTRY_VERIFY(s.bubble(9102) && s.bubble(reply));
-        QVERIFY(!s.bubble(9102)->content().reactions.isEmpty());
+        const QStringList chips = s.bubble(9102)->content().reactions;
+        QVERIFY(!chips.isEmpty());
         QVERIFY(s.bubble(reply)->content().quotePreview != QStringLiteral("Deleted message"));
         // The list reload after the send is over.
         QTRY_COMPARE(f.count("GET", "/chats"), 1);
@@ -352,12 +358,38 @@ private slots:
         s.press(QStringLiteral("delete-for-everyone"));
         QTRY_COMPARE(f.count("DELETE", "/messages/9102/everyone"), 1);
         QTRY_VERIFY(s.bubble(9102) && s.bubble(9102)->content().deleted);
-        QVERIFY(s.bubble(9102)->content().reactions.isEmpty());
-        QVERIFY(!s.bubble(9102)->actionsButton()->isVisible());
-        QVERIFY(!s.bubble(9102)->reactButton()->isVisible());
         QTRY_COMPARE(s.bubble(reply)->content().quotePreview, QStringLiteral("Deleted message"));
         // Without a list reload.
         QCOMPARE(f.count("GET", "/chats"), 0);
+        MessageBubble *placeholder = s.bubble(9102);
+        QCOMPARE(placeholder->content().reactions, chips);
+        QVERIFY(placeholder->actionsButton()->isVisible());
+        QVERIFY(placeholder->reactButton()->isVisible());
+
+        QTest::mouseClick(placeholder->actionsButton(), Qt::LeftButton);
+        PopupMenu *menu = s.lastMenu(QStringLiteral("message-actions-menu"));
+        QVERIFY(menu);
+        QStringList entries;
+        for (const PopupMenu::Item &item : menu->items()) {
+            if (!item.divider) {
+                entries.append(item.id + (item.enabled ? QString() : QStringLiteral(" (off)")));
+            }
+        }
+        QCOMPARE(entries, (QStringList{"reply", "copy", "forward", "pin", "star", "edit (off)",
+                                       "note", "select", "report (off)", "delete"}));
+        QVERIFY(menu->trigger(QStringLiteral("delete")));
+        DialogCard *dialog = nullptr;
+        QTRY_VERIFY((dialog = s.dialog(QStringLiteral("delete-message-dialog"))));
+        const QList<TextLabel *> labels = dialog->findChildren<TextLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](TextLabel *label) {
+            return label->fullText() ==
+                   QStringLiteral("Deleted-message placeholders can only be removed for you.");
+        }));
+        QVERIFY(!dialog->findChild<Button *>(QStringLiteral("delete-for-everyone"))->isEnabled());
+        s.press(QStringLiteral("delete-for-me"));
+        QTRY_COMPARE(f.count("DELETE", "/messages/9102"), 1);
+        QTRY_VERIFY(!s.bubble(9102));
+        QCOMPARE(f.count("DELETE", "/messages/9102/everyone"), 1);
     }
 
     void blockDialog_data()

@@ -19,6 +19,7 @@
 #include "ui/popup_menu.h"
 #include "ui/text_field.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 
 namespace tst_chat_screen_frame {
@@ -178,6 +179,11 @@ private slots:
         Screen s(f, {430, 800}, QStringLiteral("panel"));
         auto *listClose = s.screen->findChild<IconButton *>(QStringLiteral("chat-panel-close"));
         QVERIFY(listClose && listClose->isVisible());
+        // No tooltip, but a name for assistive technologies.
+        QCOMPARE(listClose->toolTip(), QString());
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(listClose);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Close"));
         QVERIFY(!s.screen->findChild<QWidget *>(QStringLiteral("chat-new")));
         QTest::mouseClick(listClose, Qt::LeftButton);
         QCOMPARE(s.closes, 1);

@@ -391,6 +391,16 @@ private slots:
         }
         if (auto *image = qobject_cast<ImageViewer *>(body->preview())) {
             QCOMPARE(image->image().size(), QSize(480, 320));
+            // Half to five times the fitted picture.
+            QTest::keyClick(image, Qt::Key_0);
+            for (int i = 0; i < 20; ++i) {
+                QTest::keyClick(image, Qt::Key_Plus);
+            }
+            QCOMPARE(image->zoom(), image->fitZoom() * 5);
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(image, Qt::Key_Minus);
+            }
+            QCOMPARE(image->zoom(), image->fitZoom() * 0.5);
         }
         // The sheet's Download saves the bytes already fetched.
         p.dialogs.nextSavePath = QStringLiteral("/tmp/") + name;
@@ -490,6 +500,70 @@ private slots:
         // A tap on the tile opens the preview, as for a document.
         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, tile->height() / 2));
         QTRY_VERIFY(p.window.findChild<AttachmentPreviewBody *>());
+    }
+
+    // A double click on a tile, or Download pressed twice, fetches once: one preview sheet,
+    // one save. Once it has ended, the tile opens again.
+    void oneAttachmentFlowPerTile_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::newRow("double click on the tile") << false;
+        QTest::newRow("Download twice") << true;
+    }
+    void oneAttachmentFlowPerTile()
+    {
+        QFETCH(bool, download);
+        Pane p(*f);
+        const ChatMessage m = withAttachment(*f->state, QStringLiteral("CMR-2026-1214.pdf"));
+        QTRY_VERIFY(p.bubble(m.id) || (p.list()->list()->scrollToId(QString::number(m.id)),
+                                       p.bubble(m.id) != nullptr));
+        AttachmentTile *tile = p.bubble(m.id)->attachmentTile();
+        const QString path = QUrl(*m.attachmentUrl).path();
+        const auto fetches = [&] {
+            return f->server.requestsTo(QStringLiteral("GET"), path).size();
+        };
+        // The bytes take a while: the second press comes while the first still waits.
+        f->server.replyDelay = [path](const DevRequest &r) { return r.path == path ? 150 : 0; };
+        f->server.clearLog();
+        p.dialogs.nextSavePath = QStringLiteral("/tmp/cmr.pdf");
+        const auto press = [&] {
+            if (download) {
+                QTest::mouseClick(tile->downloadButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, tile->height() / 2));
+            }
+        };
+        if (download) {
+            press();
+            press();
+        } else {
+            // What the window system sends for a double click: press, release, double
+            // click (which a widget takes as a press), release.
+            const QPoint at(30, tile->height() / 2);
+            QTest::mouseClick(tile, Qt::LeftButton, {}, at);
+            QMouseEvent twice(QEvent::MouseButtonDblClick, at, tile->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tile, &twice);
+            QTest::mouseRelease(tile, Qt::LeftButton, {}, at);
+        }
+        QTRY_COMPARE(fetches(), 1);
+        if (download) {
+            QTRY_VERIFY(p.snack());
+            QCOMPARE(p.snack()->text(), QStringLiteral("File saved."));
+        } else {
+            QTRY_VERIFY(p.window.findChild<AttachmentPreviewBody *>());
+        }
+        settle(*f);
+        QCOMPARE(fetches(), 1);
+        QCOMPARE(p.dialogs.requests.size(), download ? 1 : 0);
+        QCOMPARE(p.window.findChildren<AttachmentPreviewBody *>().size(), download ? 0 : 1);
+        if (!download) {
+            OverlayEntry *top = OverlayHost::of(p.pane)->topEntry();
+            QVERIFY(top && top->dismiss());
+            QTRY_VERIFY(!p.window.findChild<AttachmentPreviewBody *>());
+        }
+        press();
+        QTRY_COMPARE(fetches(), 2);
     }
 
     // A save from the preview sheet that cannot be written says so.

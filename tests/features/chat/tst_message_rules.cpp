@@ -117,14 +117,16 @@ private slots:
             m.editedAt = QStringLiteral("2026-12-15T08:00:00Z");
             m.attachmentName = QStringLiteral("cmr.pdf");
             m.attachmentUrl = QStringLiteral("/api/chats/1/attachments/1");
+            m.reactions = reactions({QStringLiteral("👍"), QStringLiteral("👍")});
             MessageRules::BubbleContent c;
+            c.reactions = {QStringLiteral("👍 2")};
             c.hasQuote = true;
             c.quoteSender = QStringLiteral("Dragan");
             c.quotePreview = QStringLiteral("Rate?");
             c.deleted = true;
             c.starred = true;
             c.note = QStringLiteral("check");
-            QTest::newRow("deleted: quote and local marks, nothing else")
+            QTest::newRow("deleted: quote, local marks and reactions, nothing else")
                 << m << true << QStringLiteral("check") << c;
         }
         {

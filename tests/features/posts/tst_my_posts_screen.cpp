@@ -13,6 +13,7 @@
 #include "features/posts/status_wheel.h"
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
+#include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
 #include "ui/kit.h"
@@ -100,7 +101,9 @@ private Q_SLOTS:
     void loadingUntilTheFirstRefresh();
     void failedRefresh_data();
     void failedRefresh();
-    void narrowWheelCommitsTheSettledEntry();
+    void narrowWheelCommitsAtTheFirstChange_data();
+    void narrowWheelCommitsAtTheFirstChange();
+    void narrowWheelPanel();
     void narrowKeepsStateAcrossResize();
     void narrowSearchAndCompactTitle();
     void screenshots();
@@ -125,7 +128,6 @@ private:
 
     std::unique_ptr<Fixture> fx;
     std::unique_ptr<MyPostsScreen> screen;
-    std::unique_ptr<ManualKitClock> clock;
 };
 
 void TestMyPostsScreen::initTestCase()
@@ -139,7 +141,6 @@ void TestMyPostsScreen::init()
     Theme::instance().setBrightness(Brightness::light, false);
     fx = std::make_unique<Fixture>();
     fx->startSignedIn(1);
-    clock = std::make_unique<ManualKitClock>();
 }
 
 void TestMyPostsScreen::cleanup()
@@ -147,13 +148,11 @@ void TestMyPostsScreen::cleanup()
     screen.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fx.reset();
-    clock.reset();
 }
 
 MyPostsScreen *TestMyPostsScreen::makeScreen(int width, int height)
 {
     screen = std::make_unique<MyPostsScreen>(*fx->state, [] {});
-    screen->setClock(clock.get());
     screen->resize(width, height);
     screen->show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(screen.get())); }();
@@ -452,11 +451,18 @@ void TestMyPostsScreen::statusIsNamed_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<QString>("name");
-    QTest::newRow("reserved load") << "en" << "loads" << "reserved" << false << "Reserved";
-    QTest::newRow("open load, Albanian") << "sq" << "loads" << "open" << false << "E hapur";
-    QTest::newRow("reserved vehicle, German")
-        << "de" << "vehicles" << "reserved" << false << "Reserviert";
-    QTest::newRow("deleted load") << "en" << "loads" << "open" << true << "Deleted";
+    QTest::newRow("reserved load") << "en"
+                                   << "loads"
+                                   << "reserved" << false << "Reserved";
+    QTest::newRow("open load, Albanian") << "sq"
+                                         << "loads"
+                                         << "open" << false << "E hapur";
+    QTest::newRow("reserved vehicle, German") << "de"
+                                              << "vehicles"
+                                              << "reserved" << false << "Reserviert";
+    QTest::newRow("deleted load") << "en"
+                                  << "loads"
+                                  << "open" << true << "Deleted";
 }
 
 // The square shows the status by its icon; a screen reader reads the filter's label for it.
@@ -662,40 +668,116 @@ void TestMyPostsScreen::failedRefresh()
     }
 }
 
-void TestMyPostsScreen::narrowWheelCommitsTheSettledEntry()
+void TestMyPostsScreen::narrowWheelCommitsAtTheFirstChange_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a wheel notch") << "notch"
+                                   << "scope:company";
+    QTest::newRow("an arrow key") << "key"
+                                  << "scope:company";
+    QTest::newRow("a drag past half a row up") << "drag"
+                                               << "scope:company";
+    QTest::newRow("a click on the third row") << "click"
+                                              << "open";
+}
+
+void TestMyPostsScreen::narrowWheelCommitsAtTheFirstChange()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, chosen);
     makeScreen(700, 900);
     QVERIFY(!screen->isWideLayout());
+    waitIdle();
     const int before = int(requests(kMyLoads).size());
     screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
     StatusWheel *wheel = nullptr;
     QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
     QCOMPARE(wheel->centredValue(), QStringLiteral("scope:mine"));
-    // Passing entries on the way sends nothing; the one it rests on is committed.
-    wheel->turn(1);
-    clock->advance(100);
-    wheel->turn(1);
-    clock->advance(100);
-    wheel->turn(1);
-    QCOMPARE(int(requests(kMyLoads).size()), before);
-    clock->advance(StatusWheel::kSettleMs);
-    QTRY_VERIFY(!screen->findChild<StatusWheel *>());
+    QPointer<StatusWheel> open(wheel);
+    const QPoint centre(wheel->width() / 2, wheel->height() / 2);
+    if (how == QLatin1String("notch")) {
+        QWheelEvent notch(centre, wheel->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(wheel, &notch);
+    } else if (how == QLatin1String("key")) {
+        QTest::keyClick(wheel, Qt::Key_Down);
+    } else if (how == QLatin1String("drag")) {
+        QTest::mousePress(wheel, Qt::LeftButton, {}, centre);
+        // A third of a row: still the same entry, nothing sent.
+        QMouseEvent a(QEvent::MouseMove, centre - QPoint(0, 19), wheel->mapToGlobal(centre),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(wheel, &a);
+        QVERIFY(open);
+        QVERIFY(OverlayEntry::of(wheel)->isOpen());
+        // Past half a row the next entry is centred: committed while still held.
+        QMouseEvent b(QEvent::MouseMove, centre - QPoint(0, 30), wheel->mapToGlobal(centre),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(wheel, &b);
+    } else {
+        QTest::mouseClick(wheel, Qt::LeftButton, {},
+                          centre + QPoint(0, 2 * StatusWheel::kRowHeight));
+    }
+    QTRY_VERIFY(!open);
     waitIdle();
+    settle(*fx);
+    // One change, one request.
     QCOMPARE(int(requests(kMyLoads).size()), before + 1);
-    QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("status")),
-             QStringLiteral("reserved"));
-    QCOMPARE(screen->loadStatus(), QStringLiteral("reserved"));
+    if (chosen.startsWith(QLatin1String("scope:"))) {
+        QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("scope")), chosen.mid(6));
+    } else {
+        QCOMPARE(queryOf(requests(kMyLoads).last(), QStringLiteral("status")), chosen);
+        QCOMPARE(screen->loadStatus(), chosen);
+    }
     QCOMPARE(screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->icon(),
              QStringLiteral("filter_alt"));
-    // Back where it opened, the wheel closes with nothing.
+}
+
+// The panel: a barrier of black at 34 % over the window, the wheel on a rounded panel 28 px
+// from the sides that fades in while growing from 96 %; a press outside closes it with no
+// change.
+void TestMyPostsScreen::narrowWheelPanel()
+{
+    makeScreen(700, 900);
+    waitIdle();
+    const int before = int(requests(kMyLoads).size());
+    ManualAnimationClock frames;
+    screen->setAnimationClock(&frames);
+    QWidget probe;
+    const QColor pageColor = probe.palette().color(QPalette::Window);
     screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
-    QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
-    wheel->turn(1);
-    wheel->turn(-1);
-    clock->advance(StatusWheel::kSettleMs);
-    OverlayEntry::of(wheel)->dismiss();
+    StatusWheelPanel *panel = nullptr;
+    QTRY_VERIFY((panel = screen->window()->findChild<StatusWheelPanel *>()));
+    QCOMPARE(panel->geometry(), screen->window()->rect());
+    QCOMPARE(panel->panelRect().left(), 28);
+    QCOMPARE(panel->panelRect().right(), 700 - 28 - 1);
+    QCOMPARE(panel->panelRect().center().y(), 900 / 2 - 1);
+    QVERIFY(panel->isOpening());
+    QCOMPARE(panel->scale(), StatusWheelPanel::kStartScale);
+    QCOMPARE(panel->opacity(), 0.0);
+    frames.advance(StatusWheelPanel::kOpenMs / 2);
+    QVERIFY(panel->scale() > StatusWheelPanel::kStartScale && panel->scale() < 1.0);
+    QVERIFY(panel->opacity() > 0.0 && panel->opacity() < 1.0);
+    frames.advance(StatusWheelPanel::kOpenMs);
+    QVERIFY(!panel->isOpening());
+    QCOMPARE(panel->scale(), 1.0);
+    QCOMPARE(panel->opacity(), 1.0);
+    QVERIFY(panel->panelRect().contains(panel->wheel()->geometry()));
+    // Away from the panel, the page under black at 34 %.
+    const QColor barred = panel->grab().toImage().pixelColor(4, 4);
+    const QColor page = pageColor;
+    for (auto [got, under] :
+         {std::pair{barred.red(), page.red()}, std::pair{barred.green(), page.green()},
+          std::pair{barred.blue(), page.blue()}}) {
+        QVERIFY2(std::abs(got - under * (1 - StatusWheelPanel::kBarrierOpacity)) <= 2,
+                 qPrintable(barred.name() + QLatin1Char(' ') + page.name()));
+    }
+    QPointer<StatusWheelPanel> open(panel);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(!open);
     settle(*fx);
-    QCOMPARE(int(requests(kMyLoads).size()), before + 1);
+    QCOMPARE(int(requests(kMyLoads).size()), before);
+    QCOMPARE(screen->loadStatus(), QString());
 }
 
 void TestMyPostsScreen::narrowKeepsStateAcrossResize()

@@ -16,6 +16,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace tst_post_dialogs {
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void loadChecksInOrder_data();
     void loadChecksInOrder();
     void unparsableNumberIsRefusedAtItsField();
+    void numberErrorShowsWholeAndRowStaysAligned();
     void publishIsBusyWhileItRuns();
     void refreshFailureAfterAcceptedCreateCloses();
     void draftRestoreAndLateDraft_data();
@@ -362,6 +364,41 @@ void TestPostDialogs::loadChecksInOrder()
     QVERIFY(isOpen(dialog));
     settle(*fx);
     QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/loads")), 0);
+}
+
+// The German message under the vehicle's capacity is longer than the field: it wraps onto a
+// second line instead of being cut, and the fields of the same row keep their tops.
+void TestPostDialogs::numberErrorShowsWholeAndRowStaysAligned()
+{
+    LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+    const auto restore =
+        qScopeGuard([] { LocalizationScope::instance().setLanguage(QStringLiteral("en")); });
+    PostVehicleDialog *dialog = openVehicle();
+    QVERIFY(dialog);
+    fillVehicle(dialog);
+    auto *capacity = find<TextField>(dialog, "capacity");
+    QList<QWidget *> rowMates;
+    for (const char *name :
+         {"truckType", "currentCity", "destinationPreference", "availableDate", "expiry"}) {
+        QWidget *w = dialog->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w, name);
+        if (w->y() == capacity->y()) {
+            rowMates.append(w);
+        }
+    }
+    QVERIFY(!rowMates.isEmpty());
+    const int heightBefore = capacity->height();
+    type(capacity, QStringLiteral("12,5"));
+    publishButton(dialog)->click();
+    QCOMPARE(capacity->errorText(), QStringLiteral("Geben Sie eine Zahl ein, zum Beispiel 12.5."));
+    QCOMPARE(capacity->supportLineCount(), 2);
+    QTRY_COMPARE(capacity->height(), capacity->sizeHint().height());
+    QVERIFY(capacity->height() > heightBefore);
+    for (QWidget *mate : std::as_const(rowMates)) {
+        QCOMPARE(mate->y(), capacity->y());
+    }
+    settle(*fx);
+    QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/vehicles")), 0);
 }
 
 void TestPostDialogs::unparsableNumberIsRefusedAtItsField()

@@ -14,6 +14,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon_button.h"
+#include "ui/image_viewer.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
 #include "ui/scroll_area.h"
@@ -529,6 +530,14 @@ void TestProfileDocuments::previewDownloads()
     QTRY_VERIFY(shown(root(), view));
     const DevRequest sent = fx->server.requestsTo("GET", path).last();
     QCOMPARE(sent.header("Authorization").startsWith("Bearer "), authorized);
+    if (view == "document-preview-image") {
+        // Half to five times the fitted picture.
+        auto *image = find<ImageViewer>(root(), view);
+        image->setZoom(100);
+        QCOMPARE(image->zoom(), image->fitZoom() * 5);
+        image->setZoom(0);
+        QCOMPARE(image->zoom(), image->fitZoom() * 0.5);
+    }
     if (view == "document-preview-none") {
         QCOMPARE(find<ListTile>(root(), view)->title(), QStringLiteral("EORI document"));
         QCOMPARE(find<ListTile>(root(), view)->subtitle(),
