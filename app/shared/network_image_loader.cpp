@@ -1,5 +1,7 @@
 #include "shared/network_image_loader.h"
 
+#include "core/client_headers.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -245,6 +247,7 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
 
     QMetaObject::invokeMethod(_network, [network = _network, workers = &_workers, url, promise] {
         QNetworkRequest request{QUrl(url)};
+        setClientHeaders(request);
         request.setTransferTimeout(kTransferTimeoutMs);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
                              QNetworkRequest::Manual);
