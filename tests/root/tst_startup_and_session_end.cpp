@@ -333,6 +333,8 @@ void TestStartupAndSessionEnd::screenshotsFailingStart()
     for (const QSize size : {QSize(1500, 900), QSize(700, 900)}) {
         app->resize(size);
         QTRY_COMPARE(app->size(), size);
+        // Laid out with the failure's text.
+        QTRY_COMPARE(failureLine()->shownText(), failureLine()->fullText());
         VARNEL_SCREENSHOT(*app, QStringLiteral("root_failing_start_%1.png").arg(size.width()));
     }
 }
