@@ -588,8 +588,9 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     if (!token || token->isEmpty()) {
         throw ApiException(QStringLiteral("The impersonation token was not returned."));
     }
-    // The user is read before anything changes: an answer whose user cannot be read must
-    // not leave the administrator's session switched to a token nobody is shown for.
+    // The user is read before anything changes: an answer without a readable user is
+    // refused, since it would leave the administrator's session switched to a token nobody
+    // is shown for.
     const Json::Object *userObject = Json::nestedObject(answer, "user");
     if (!userObject) {
         throw ApiException(QStringLiteral("The impersonated user was not returned."));
@@ -643,7 +644,8 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     }
     if (failure) {
         // The impersonated session did not start: the staff member's own session comes back
-        // as it was, and the failure is the caller's to show.
+        // as it was, so that no screen shows one identity's data under the other's token,
+        // and the failure is the caller's to show.
         try {
             if (staffImpersonation && staffToken) {
                 // Nested: the user impersonated before becomes current again; the
@@ -737,9 +739,10 @@ QCoro::Task<void> AppState::endImpersonation()
     realtimeHeld.reset();
     _impersonation.reset();
     const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
-    // The administrator is read first, on its own: a full refresh that fails must not leave
-    // the impersonated user shown while the administrator's token is in use. The refresh
-    // reads "/me" again; the administrator's cached local preferences are not reloaded.
+    // The administrator is read first, on its own, before the full refresh: a refresh that
+    // fails must not leave the impersonated user shown while the administrator's token is in
+    // use, so no screen mixes the two identities. The refresh reads "/me" again; the
+    // administrator's cached local preferences are not reloaded.
     bool administratorRead = false;
     std::exception_ptr refreshFailure;
     try {
