@@ -1,8 +1,8 @@
 #pragma once
 
-// The stand-in for the real server: an in-memory implementation of the REST API (and,
-// later, the realtime endpoint) on 127.0.0.1. Tests start it in-process with port 0,
-// seed it, script replies per route and read the log of every request.
+// The stand-in for the real server: an in-memory implementation of the REST API and the
+// realtime endpoint on 127.0.0.1. Tests start it in-process with port 0, seed it, script
+// replies per route and read the log of every request.
 
 #include <QAbstractHttpServer>
 #include <QByteArray>

@@ -80,6 +80,14 @@ bool HostWindow::onWindowCreated()
     // loop, so the handler set here still receives them.
     installDesktopChannel();
     addTrayIcon();
+    if (_services.tray) {
+        QPointer<HostWindow> window = this;
+        _services.tray->watchNotificationArea([window] {
+            if (window) {
+                window->notificationAreaChanged();
+            }
+        });
+    }
     if (_services.refreshShortcut) {
         _services.refreshShortcut();
     }
@@ -120,6 +128,18 @@ void HostWindow::addTrayIcon()
     }
 }
 
+void HostWindow::notificationAreaChanged()
+{
+    // An icon whose area went away is made anew when one comes (back): a panel started after
+    // the program (a start at login) or restarted gets the icon too.
+    if (_trayIconAdded && !_services.tray->shown()) {
+        removeTrayIcon();
+    }
+    if (_closeToTray) {
+        addTrayIcon();
+    }
+}
+
 void HostWindow::removeTrayIcon()
 {
     if (_trayIconAdded) {
@@ -152,7 +172,7 @@ void HostWindow::closeEvent(QCloseEvent *event)
 {
     // Hidden only while the icon can bring it back. Without a shown icon close to tray has
     // nowhere to go, and closing ends the program as it does with close to tray off.
-    if (_closeToTray && _trayIconAdded && !_exiting) {
+    if (_closeToTray && _trayIconAdded && _services.tray->shown() && !_exiting) {
         event->ignore();
         hide();
         return;

@@ -69,6 +69,7 @@ private:
     void installDesktopChannel();
     void addTrayIcon();
     void removeTrayIcon();
+    void notificationAreaChanged();
     void teardown();
 
     EngineProject _project;

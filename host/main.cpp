@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <cstdio>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcInstance, "varnel.host.instance")
@@ -36,8 +38,17 @@ int main(int argc, char **argv)
     // but the request to show the window is passed on.
     SingleInstance instance;
     switch (instance.acquire()) {
-    case SingleInstance::Role::Failed:
+    case SingleInstance::Role::Failed: {
+        // Said, never a silent exit: without the lock a second window could open over the
+        // same session and its files.
+        const QString text = QStringLiteral("Varnel cannot start: ") + instance.failure();
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            QMessageBox::critical(nullptr, QStringLiteral("Varnel"), text);
+        }
         return 1;
+    }
     case SingleInstance::Role::Second:
         instance.handOver();
         return 0;

@@ -1,5 +1,7 @@
 #include "core/api_client.h"
 
+#include "core/client_headers.h"
+
 #include "core/json_arena.h"
 #include "core/page_warmer.h"
 #include "platform/secure_store.h"
@@ -344,15 +346,22 @@ QUrl ApiClient::urlFor(const QString &path) const
     return QUrl(_baseUrl + path);
 }
 
-QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
+QNetworkRequest ApiClient::plainRequest(const QUrl &url) const
 {
     QNetworkRequest request(url);
+    setClientHeaders(request);
+    request.setTransferTimeout(_transferTimeoutMs);
+    return request;
+}
+
+QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
+{
+    QNetworkRequest request = plainRequest(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     }
-    request.setTransferTimeout(_transferTimeoutMs);
     return request;
 }
 
@@ -521,13 +530,12 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     if (_gone(life)) {
         throw closedError(urlFor(path));
     }
-    QNetworkRequest request(urlFor(path));
+    QNetworkRequest request = plainRequest(urlFor(path));
     const std::optional<QString> sentToken = _token;
     request.setRawHeader("Accept", "application/json");
     if (_token) {
         request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     }
-    request.setTransferTimeout(_transferTimeoutMs);
 
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
@@ -581,14 +589,13 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
     bool mayAuthorize = true;
     for (int hop = 0;; ++hop) {
         mayAuthorize = mayAuthorize && sameOriginAsApi(url);
-        QNetworkRequest request(url);
+        QNetworkRequest request = plainRequest(url);
         request.setRawHeader("Accept", "*/*");
         if (_token && mayAuthorize) {
             request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
         }
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(_transferTimeoutMs);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
         new ArrivingAnswer(reply.get());

@@ -172,6 +172,7 @@ private:
     }
 
     QNetworkRequest jsonRequest(const QUrl &url) const;
+    QNetworkRequest plainRequest(const QUrl &url) const;
     // Tells about a 401 to a request sent with a token.
     void noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken);
     // With a reader, the answer goes to it and the result is empty.

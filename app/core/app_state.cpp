@@ -204,9 +204,25 @@ QString AppState::_ensureDeviceId()
     const QString id = QStringLiteral("dvk_") +
                        QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding |
                                                           QByteArray::OmitTrailingEquals));
-    _localStore->setString(key, id);
+    _writeLocal(key, id);
     _deviceId = id;
     return id;
+}
+
+void AppState::_writeLocal(const QString &key, const QString &value)
+{
+    try {
+        _localStore->setString(key, value);
+    } catch (const KeyValueStoreError &error) {
+        if (_localWriteFailureLogged) {
+            qCDebug(lcStore).noquote() << error.description();
+            return;
+        }
+        _localWriteFailureLogged = true;
+        qCWarning(lcStore).noquote()
+            << error.description() + QStringLiteral(" The app goes on with what it holds in "
+                                                    "memory.");
+    }
 }
 
 void AppState::_cancelTimers()

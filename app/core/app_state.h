@@ -192,6 +192,8 @@ public:
     QCoro::Task<void> acceptQrSignIn(QString token, bool rememberDevice);
     // Tries the failed start-up again now instead of at its next retry. Never fails.
     void retryStartup();
+    // Leaves a failing start-up: signs out as logout does and shows the sign-in screen.
+    QCoro::Task<void> signOutOfStartup();
     // The wait before the next try after `failures` failed start-up tries in a row:
     // the first delay, doubled each time, at most the longest.
     static std::chrono::milliseconds startupRetryDelay(int failures, const Timings &timings);
@@ -354,7 +356,9 @@ Q_SIGNALS:
 
 private:
     // refused: the server no longer accepts the token; it is deleted without telling it.
-    enum class SignOut { full, inMemory, refused };
+    // failedStart: a start-up that is tried again; the token and the preferences the launch
+    // screen shows stay.
+    enum class SignOut { full, failedStart, refused };
 
     // Coroutines of the store. Two rules hold for every one of them:
     //
@@ -417,6 +421,9 @@ private:
     QCoro::Task<void> _acceptSignIn(QString token, const Json::Object &answer, Epoch &epoch);
     void _clearCodeFields();
     QString _ensureDeviceId();
+    // A local cache or preference that cannot be written (a read-only or full folder) never
+    // stops the session: it goes on from memory, and the first such failure is logged.
+    void _writeLocal(const QString &key, const QString &value);
     QCoro::Task<void> _connectRealtime();
     // Connects realtime without anybody waiting for it.
     void _connectRealtimeBehind();
@@ -590,6 +597,7 @@ private:
     QHash<QString, QTimer *> _typingTimers;
     QList<qint64> _notifiedMessageIds;
     std::optional<QString> _deviceId;
+    bool _localWriteFailureLogged = false;
     std::optional<QString> _startupFailure;
     bool _startingUp = false;
     int _startupFailures = 0;

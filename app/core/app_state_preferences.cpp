@@ -61,7 +61,7 @@ void AppState::_loadLocalPreferences(std::optional<qint64> userId)
 
 void AppState::_saveLocalPreferences(const QString &key, const AppPreferences &preferences)
 {
-    _localStore->setString(key, QString::fromUtf8(Json::serializeBytes(preferences.toJson())));
+    _writeLocal(key, QString::fromUtf8(Json::serializeBytes(preferences.toJson())));
 }
 
 QCoro::Task<void> AppState::updatePreferences(AppPreferences next)

@@ -130,7 +130,8 @@ QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
         co_return;
     }
     // Every listed chat, a few at a time (a thousand chats must not mean a thousand requests
-    // per network blip); the first failure ends the catch-up once the started ones have ended.
+    // per network blip). A chat whose sync fails does not stop the others; once all have
+    // ended the first failure is raised, and the board and the inbox are not refreshed.
     auto chatIds = std::make_shared<std::vector<qint64>>();
     chatIds->reserve(std::size_t(_chats.items.size()));
     for (const ChatRoom &chat : _chats.items) {

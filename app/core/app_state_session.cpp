@@ -74,7 +74,11 @@ QCoro::Task<void> AppState::bootstrap()
     std::exception_ptr failure;
     bool refused = false;
     try {
-        _loadLocalPreferences(std::nullopt);
+        // A retry keeps what the failed try applied (the user's language and theme once
+        // "/me" had answered): the launch screen must not switch back and forth.
+        if (!_startupFailure) {
+            _loadLocalPreferences(std::nullopt);
+        }
         QCoro::Task<void> loading = _api->loadToken();
         co_await std::move(loading);
         if (!_stale(epoch) && _api->token()) {
@@ -95,14 +99,16 @@ QCoro::Task<void> AppState::bootstrap()
         qCWarning(lcStore).noquote()
             << QStringLiteral("Start-up failed, signing out: ") + errorText(failure);
         // Only a refused token is deleted; after any other failure (server down, a
-        // failing refresh) the next start restores the session from it.
-        const SignOut kind = refused ? SignOut::full : SignOut::inMemory;
+        // failing refresh) the session is tried again from it, from the launch screen,
+        // also when the start followed a sign-in the server had just approved.
+        const SignOut kind = refused ? SignOut::full : SignOut::failedStart;
         QCoro::Task<void> signingOut = _signOut(kind);
         co_await std::move(signingOut);
         if (_gone(epoch)) {
             co_return;
         }
-        if (!refused && !_bootstrapped) {
+        if (!refused) {
+            _bootstrapped = false;
             _startupFailed(errorText(failure));
             co_return;
         }
@@ -150,7 +156,9 @@ QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
     if (failure) {
         std::rethrow_exception(failure);
     }
-    if (!_user) {
+    // A start that failed otherwise than by a refusal is tried again from the launch screen,
+    // as a stored session's start is.
+    if (!_user && _bootstrapped) {
         throw AppException(
             QStringLiteral("The session could not be started. Refresh the QR code."));
     }
@@ -254,7 +262,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     if (_gone(alive)) {
         co_return;
     }
-    if (kind != SignOut::inMemory) {
+    if (kind != SignOut::failedStart) {
         if (kind == SignOut::full && _api->token()) {
             try {
                 QCoro::Task<Json::Object> request =
@@ -278,15 +286,22 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
             co_return;
         }
     }
-    // clearToken drops the token from memory before it touches the store.
-    _api->forgetToken();
+    // clearToken drops the token from memory before it touches the store. A failed start
+    // keeps it there: the retry needs it when it was never stored (kept in memory only, or
+    // a device not to be remembered), and a sign-out from the launch screen still tells the
+    // server.
+    if (kind != SignOut::failedStart) {
+        _api->forgetToken();
+    }
     endSessionWork();
 
     _user.reset();
     _clearUserLists();
-    // In memory only: nothing is written locally and nothing goes to the desktop.
-    _preferences = AppPreferences();
-    _themeMode = ThemeMode::system;
+    if (kind != SignOut::failedStart) {
+        // In memory only: nothing is written locally and nothing goes to the desktop.
+        _preferences = AppPreferences();
+        _themeMode = ThemeMode::system;
+    }
     _unreadNotificationCount = 0;
     _impersonation.reset();
     _administrator.reset();
@@ -573,8 +588,9 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     if (!token || token->isEmpty()) {
         throw ApiException(QStringLiteral("The impersonation token was not returned."));
     }
-    // The user is read before anything changes: an answer whose user cannot be read must
-    // not leave the administrator's session switched to a token nobody is shown for.
+    // The user is read before anything changes: an answer without a readable user is
+    // refused, since it would leave the administrator's session switched to a token nobody
+    // is shown for.
     const Json::Object *userObject = Json::nestedObject(answer, "user");
     if (!userObject) {
         throw ApiException(QStringLiteral("The impersonated user was not returned."));
@@ -628,7 +644,8 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     }
     if (failure) {
         // The impersonated session did not start: the staff member's own session comes back
-        // as it was, and the failure is the caller's to show.
+        // as it was, so that no screen shows one identity's data under the other's token,
+        // and the failure is the caller's to show.
         try {
             if (staffImpersonation && staffToken) {
                 // Nested: the user impersonated before becomes current again; the
@@ -722,9 +739,10 @@ QCoro::Task<void> AppState::endImpersonation()
     realtimeHeld.reset();
     _impersonation.reset();
     const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
-    // The administrator is read first, on its own: a full refresh that fails must not leave
-    // the impersonated user shown while the administrator's token is in use. The refresh
-    // reads "/me" again; the administrator's cached local preferences are not reloaded.
+    // The administrator is read first, on its own, before the full refresh: a refresh that
+    // fails must not leave the impersonated user shown while the administrator's token is in
+    // use, so no screen mixes the two identities. The refresh reads "/me" again; the
+    // administrator's cached local preferences are not reloaded.
     bool administratorRead = false;
     std::exception_ptr refreshFailure;
     try {

@@ -46,7 +46,7 @@ void AppState::_startupDone()
 
 void AppState::retryStartup()
 {
-    if (_bootstrapped || _startingUp) {
+    if (_bootstrapped || _startingUp || !_startupFailure) {
         return;
     }
     if (_startupRetryTimer) {
@@ -55,6 +55,25 @@ void AppState::retryStartup()
     _startingUp = true;
     notify();
     _detach(_startUp(), QStringLiteral("Start-up failed: "));
+}
+
+QCoro::Task<void> AppState::signOutOfStartup()
+{
+    if (_bootstrapped || _startingUp || !_startupFailure) {
+        co_return;
+    }
+    // No retry may restore the session while it ends; the launch screen shows its spinner
+    // meanwhile.
+    _startupDone();
+    notify();
+    const Epoch alive = _epochNow();
+    QCoro::Task<void> signingOut = _signOut(SignOut::full);
+    co_await std::move(signingOut);
+    if (_gone(alive)) {
+        co_return;
+    }
+    _bootstrapped = true;
+    notify();
 }
 
 QCoro::Task<void> AppState::_startUp()

@@ -2,8 +2,8 @@
 
 // The app's side of the desktop channel "varnel/windows_desktop": the taskbar unread
 // badge, message toasts and the start-at-login and close-to-tray settings. No operation
-// fails towards the store; failures only reach the debug log. Until the channel lands,
-// InertDesktopIntegrationService stands in and sends nothing.
+// fails towards the store; failures only reach the debug log.
+// InertDesktopIntegrationService sends nothing: for tests and an app without a host.
 
 #include "core/models/user_models.h"
 

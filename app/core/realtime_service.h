@@ -2,8 +2,8 @@
 
 // The app's realtime connection (Pusher Channels protocol 7): the store connects it after
 // sign-in, subscribes the board, user and chat channels and disconnects it on sign-out.
-// Until the WebSocket client lands, InertRealtimeService stands in: it never connects, so
-// the store works by requests alone.
+// InertRealtimeService never connects: tests that need no realtime use it, and the store
+// then works by requests alone.
 
 #include "core/json.h"
 

@@ -1,6 +1,7 @@
 #include "core/websocket_realtime_service.h"
 
 #include "core/bounded_steps.h"
+#include "core/client_headers.h"
 #include "core/lifetime.h"
 
 #include <QCoreApplication>
@@ -439,6 +440,7 @@ QCoro::Task<Json::Object> WebSocketRealtimeService::_authorize(QString channelNa
         throw AppException(QString::fromLatin1(kNotReady));
     }
     QNetworkRequest request(authorizationUrl());
+    setClientHeaders(request);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader,

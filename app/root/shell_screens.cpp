@@ -14,8 +14,7 @@
 #include "features/feedback/feedback_screen.h"
 #include "shared/app_shell.h"
 
-// The one place where the shell's sections meet their screens. A section whose screen is
-// not built yet shows its placeholder; the screen replaces that line, taking the context's
+// The one place where the shell's sections meet their screens, each taking the context's
 // callbacks as the comment of ShellSectionContext lists them.
 namespace {
 

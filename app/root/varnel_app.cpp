@@ -69,12 +69,28 @@ LaunchScreen::LaunchScreen(AppState *state, QWidget *parent)
     _retryButton->setObjectName(QStringLiteral("startupRetryButton"));
     _retryButton->setIcon(QStringLiteral("refresh"));
     row->addWidget(_retryButton, 0, Qt::AlignVCenter);
+    // The way out of a start-up that keeps failing (an account gone, a server that stays
+    // down): the stored session ends as a sign-out ends it.
+    _signOutButton = new Button({}, Button::Kind::text, _failure);
+    _signOutButton->setObjectName(QStringLiteral("startupSignOutButton"));
+    _signOutButton->setIcon(QStringLiteral("logout"));
+    row->addWidget(_signOutButton, 0, Qt::AlignVCenter);
     row->addStretch(1);
     layout->addWidget(_failure);
     layout->addStretch(1);
 
     if (_state) {
         connect(_retryButton, &Button::clicked, _state, &AppState::retryStartup);
+        connect(_signOutButton, &Button::clicked, _state, [state = _state] {
+            auto leave = [](AppState *state) -> QCoro::Task<void> {
+                try {
+                    co_await state->signOutOfStartup();
+                } catch (const std::exception &e) {
+                    qCWarning(lcStore) << "Unable to sign out:" << e.what();
+                }
+            };
+            leave(state);
+        });
         connect(_state, &AppState::changed, this, &LaunchScreen::_rebuild);
     }
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
@@ -99,6 +115,9 @@ void LaunchScreen::_rebuild()
         _retryButton->setText(l10n.retry());
         _retryButton->setAccessibleName(l10n.retry());
         _retryButton->setEnabled(!_state->startingUp());
+        _signOutButton->setText(l10n.signOut());
+        _signOutButton->setAccessibleName(l10n.signOut());
+        _signOutButton->setEnabled(!_state->startingUp());
     }
 }
 

@@ -46,6 +46,7 @@ private:
     QWidget *_failure = nullptr;
     TextLabel *_failureText = nullptr;
     Button *_retryButton = nullptr;
+    Button *_signOutButton = nullptr;
 };
 
 // Sees every mouse press in the root's window without taking it; a press outside the

@@ -1,5 +1,6 @@
 #include "shared/network_image_loader.h"
 
+#include "core/client_headers.h"
 #include "core/lifetime.h"
 
 #include <QBuffer>
@@ -247,6 +248,7 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
 
     QMetaObject::invokeMethod(_network, [network = _network, workers = &_workers, url, promise] {
         QNetworkRequest request{QUrl(url)};
+        setClientHeaders(request);
         request.setTransferTimeout(kTransferTimeoutMs);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -26,12 +27,16 @@ SingleInstance::SingleInstance(QString folder, QString session, QObject *parent)
 
 QString SingleInstance::currentSession()
 {
-    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
-    if (!id.isEmpty()) {
-        return QStringLiteral("session-") + id;
-    }
+    // What every way of starting the program in one desktop session shares: its display.
+    // The runtime folder is the user's already. The logind session id is not used: a start
+    // at login run by the user's service manager has none, a start from the launcher has
+    // one, and the two would not find each other.
     QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty()) {
+    if (!display.isEmpty()) {
+        // ":0" and ":0.0" are one display; the screen number does not matter.
+        static const QRegularExpression screen(QStringLiteral("(:\\d+)\\.\\d+$"));
+        display.replace(screen, QStringLiteral("\\1"));
+    } else {
         display = qEnvironmentVariable("WAYLAND_DISPLAY");
     }
     return display.isEmpty() ? QString() : QStringLiteral("display-") + display;
@@ -76,7 +81,12 @@ QString SingleInstance::socketPath() const
 
 SingleInstance::Role SingleInstance::acquire()
 {
-    if (_folder.isEmpty() || !QDir().mkpath(_folder)) {
+    if (_folder.isEmpty()) {
+        _failure = QStringLiteral("No runtime folder is known for the single-instance lock.");
+        return Role::Failed;
+    }
+    if (!QDir().mkpath(_folder)) {
+        _failure = QStringLiteral("The runtime folder %1 cannot be made.").arg(_folder);
         return Role::Failed;
     }
     // The folder is the user's own; made here, it is made for the user alone.
@@ -88,7 +98,14 @@ SingleInstance::Role SingleInstance::acquire()
     if (!_lock->tryLock(0)) {
         const QLockFile::LockError error = _lock->error();
         _lock.reset();
-        return error == QLockFile::LockFailedError ? Role::Second : Role::Failed;
+        if (error == QLockFile::LockFailedError) {
+            return Role::Second;
+        }
+        _failure = QStringLiteral("The single-instance lock %1 cannot be written%2.")
+                       .arg(lockPath(), error == QLockFile::PermissionError
+                                            ? QStringLiteral(" (permission denied)")
+                                            : QString());
+        return Role::Failed;
     }
     _server = new QLocalServer(this);
     _server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -1,9 +1,9 @@
 #pragma once
 
-// One instance per session of the user: a lock file and a local socket in the user's
-// runtime folder (user-only access), named after the session, since a second graphical or
-// remote session of the same user shares that folder. A second start finds the first
-// through the socket, asks it to show its window, and ends.
+// One instance per desktop session of the user: a lock file and a local socket in the user's
+// runtime folder (user-only access), named after the session's display, since a second
+// graphical or remote session of the same user shares that folder. A second start finds the
+// first through the socket, asks it to show its window, and ends.
 
 #include <QLockFile>
 #include <QObject>
@@ -22,7 +22,8 @@ public:
     static constexpr int kSearchPauseMs = 50;
 
     // folder: the runtime folder; empty takes the user's ($XDG_RUNTIME_DIR). session: what
-    // tells this session from the user's others (see currentSession); empty: none known.
+    // tells this desktop session from the user's others (see currentSession); empty: none
+    // known.
     explicit SingleInstance(QString folder = {}, QString session = currentSession(),
                             QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -40,8 +41,11 @@ public:
     QString lockPath() const;
     QString socketPath() const;
 
-    // "session-" and $XDG_SESSION_ID; where that is unset, "display-" and the display
-    // ($DISPLAY, else $WAYLAND_DISPLAY); empty when neither is known.
+    // Why acquire() failed, for the user.
+    const QString &failure() const { return _failure; }
+
+    // "display-" and the display ($DISPLAY without its screen number, else
+    // $WAYLAND_DISPLAY); empty when neither is known.
     static QString currentSession();
 
 private:
@@ -49,6 +53,7 @@ private:
 
     QString _folder;
     QString _session;
+    QString _failure;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer *_server = nullptr;
     std::function<void()> _show;

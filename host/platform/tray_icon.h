@@ -24,12 +24,18 @@ public:
     // True when the icon is really shown (the desktop has a notification area).
     virtual bool add(const Handlers &handlers) = 0;
     virtual void remove() = 0;
+    // Whether the icon is on screen now: the notification area it went to can go away while
+    // the program runs (a panel that crashed or was restarted).
+    virtual bool shown() const = 0;
+    // Called, from the event loop, each time a notification area comes or goes.
+    virtual void watchNotificationArea(std::function<void()> changed) { (void)changed; }
     // The icon with the badge over its corner; a null badge shows the plain icon.
     virtual void setBadge(const QImage &badge, const QString &description) = 0;
 };
 
 class QSystemTrayIcon;
 class QMenu;
+class QTimer;
 
 class SystemTrayIcon : public TrayIcon
 {
@@ -39,12 +45,15 @@ public:
 
     bool add(const Handlers &handlers) override;
     void remove() override;
+    bool shown() const override;
+    void watchNotificationArea(std::function<void()> changed) override;
     void setBadge(const QImage &badge, const QString &description) override;
 
     static bool available();
 
 private:
     QString _iconPath;
+    std::unique_ptr<QTimer> _areaWatch;
     std::unique_ptr<QSystemTrayIcon> _icon;
     std::unique_ptr<QMenu> _menu;
 };

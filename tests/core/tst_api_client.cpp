@@ -81,6 +81,7 @@ private Q_SLOTS:
     void transportErrorsNameNoQuery();
     void announcedLengthSetsAsideABoundedBuffer();
     void headersOfEachOperation();
+    void headersTellNothingAboutTheDesktop();
     void bodiesAreJsonInOrder();
     void queryRules();
     void resolveUri_data();
@@ -368,6 +369,29 @@ void TestApiClient::headersOfEachOperation()
         QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-1"));
     }
     QVERIFY(server->requests().at(2).body.isEmpty());
+}
+
+void TestApiClient::headersTellNothingAboutTheDesktop()
+{
+    // Left to itself Qt sends the desktop's locale ("de-DE,en,*" on a German desktop) and a
+    // browser's name.
+    server->overrideRoute("GET", "/api/h", DevReply::json(Json::Object{}));
+    server->overrideRoute("POST", "/api/upload", DevReply::json(Json::Object{}));
+    DevReply file;
+    file.contentType = "application/octet-stream";
+    file.body = "bytes";
+    server->overrideRoute("GET", "/api/file", file);
+    await(api->saveToken("tok-4"));
+
+    await(api->get("/h"));
+    await(api->multipartPost("/upload", {ApiUpload{"file", "a.txt", "A"}}, ApiFields{}));
+    await(api->getBytes("/api/file"));
+    const QList<DevRequest> requests = server->requests();
+    QCOMPARE(requests.size(), 3);
+    for (const DevRequest &r : requests) {
+        QCOMPARE(r.header("Accept-Language"), QByteArray("*"));
+        QCOMPARE(r.header("User-Agent"), QByteArray("Varnel/1.0.0"));
+    }
 }
 
 void TestApiClient::bodiesAreJsonInOrder()

@@ -3,7 +3,9 @@
 
 #include "core/app_state_fixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tst_app_state_session {
@@ -43,6 +45,13 @@ private Q_SLOTS:
     void bootstrapFailure();
     void startupRetryDelays_data();
     void startupRetryDelays();
+    void failedStartKeepsTheAppliedPreferences();
+    void signOutOfAFailingStartup_data();
+    void signOutOfAFailingStartup();
+    void approvedQrSignInRetriesItsStart_data();
+    void approvedQrSignInRetriesItsStart();
+    void localFilesThatCannotBeWritten_data();
+    void localFilesThatCannotBeWritten();
     void refusedSessionSignsOut();
     void refusedImpersonationUndoesOnlyTheSwitch();
     void bootstrapWithResetDue();
@@ -181,7 +190,8 @@ void TestAppStateSession::bootstrapFailure()
     QCOMPARE(f->state->startupFailure().has_value(), tokensKept);
     QVERIFY(!f->state->user());
     QVERIFY(f->state->loads().isEmpty());
-    QVERIFY(!f->state->api().token());
+    // A start that is tried again keeps the token for the retry and a sign-out.
+    QCOMPARE(f->state->api().token(), tokensKept ? std::optional<QString>(token) : std::nullopt);
     QCOMPARE(f->secure.values.contains(kJwt), tokensKept);
     QCOMPARE(f->secure.values.contains(kAdminJwt), tokensKept);
     // Only a full sign-out tells the server; a kept token must stay valid there.
@@ -217,6 +227,192 @@ void TestAppStateSession::startupRetryDelays()
     QFETCH(int, seconds);
     QCOMPARE(AppState::startupRetryDelay(failures, Timings()),
              std::chrono::milliseconds(seconds * 1000));
+}
+
+void TestAppStateSession::failedStartKeepsTheAppliedPreferences()
+{
+    // The user's cached preferences are German and dark; the guest's are the defaults.
+    AppPreferences own;
+    own.themeMode = QStringLiteral("dark");
+    own.language = QStringLiteral("de");
+    f->local.values.insert(QStringLiteral("preferences:user:1"),
+                           QString::fromUtf8(Json::serializeBytes(own.toJson())));
+    f->secure.values.insert(kJwt, f->server.issueToken(1));
+    // "/me" answers every time; a read of the full refresh fails three times.
+    f->server.overrideRoute("GET", "/api/equipment-types", DevReply::error(500, "Nope."), 3);
+    QStringList seen;
+    QObject::connect(f->state.get(), &AppState::changed, f->state.get(), [this, &seen] {
+        const QString shown = f->state->preferences().language +
+                              (f->state->themeMode() == ThemeMode::dark ? " dark" : " light");
+        if (seen.isEmpty() || seen.last() != shown) {
+            seen.append(shown);
+        }
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Start-up failed, signing out: Nope."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Start-up failed, signing out: Nope."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Start-up failed, signing out: Nope."));
+
+    await(f->state->bootstrap());
+    QVERIFY(f->state->startupFailure());
+    QCOMPARE(f->state->preferences().language, QStringLiteral("de"));
+    QCOMPARE(f->state->themeMode(), ThemeMode::dark);
+
+    // Through every retry until one succeeds, the launch screen stays German and dark.
+    QTRY_VERIFY(f->state->bootstrapped());
+    QVERIFY(f->state->user());
+    QCOMPARE(f->count("GET", "/equipment-types"), 4);
+    QCOMPARE(seen.first(), QStringLiteral("en light"));
+    const qsizetype own1 = seen.indexOf(QStringLiteral("de dark"));
+    QVERIFY2(own1 >= 0, qPrintable(seen.join(", ")));
+    // After the user's own: only the server's copy (Albanian in the demo data), once started.
+    const QStringList afterOwn = seen.mid(own1 + 1);
+    QVERIFY2(!afterOwn.contains(QStringLiteral("en light")) && afterOwn.size() <= 1,
+             qPrintable(seen.join(", ")));
+}
+
+void TestAppStateSession::signOutOfAFailingStartup_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("storedToken");
+    QTest::newRow("the account answers 404") << 404 << true;
+    QTest::newRow("the server keeps failing") << 500 << true;
+    // A sign-in whose token could not be stored anywhere: the token lives in memory only.
+    QTest::newRow("a token kept in memory only") << 503 << false;
+}
+
+void TestAppStateSession::signOutOfAFailingStartup()
+{
+    QFETCH(int, status);
+    QFETCH(bool, storedToken);
+    const QString token = f->server.issueToken(1);
+    f->server.overrideRoute("GET", "/api/me", DevReply::error(status, "Nope."));
+    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Nope.");
+    if (storedToken) {
+        f->secure.values.insert(kJwt, token);
+        await(f->state->bootstrap());
+    } else {
+        f->secure.failing = true;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The session could not be stored"));
+        await(f->state->acceptQrSignIn(token, true));
+        f->secure.failing = false;
+    }
+    QVERIFY(f->state->startupFailure());
+    QVERIFY(!f->state->bootstrapped());
+    auto *retry = f->state->findChild<QTimer *>(QStringLiteral("startupRetryTimer"));
+    QVERIFY(retry && retry->isActive());
+
+    await(f->state->signOutOfStartup());
+
+    // Ended as a sign-out ends a session: the server is told, nothing is kept, and the
+    // sign-in screen follows.
+    QVERIFY(f->state->bootstrapped());
+    QVERIFY(!f->state->user());
+    QVERIFY(!f->state->startupFailure());
+    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->secure.values.contains(kJwt));
+    const QList<DevRequest> logouts = f->server.requestsTo("POST", "/api/auth/logout");
+    QCOMPARE(logouts.size(), 1);
+    QCOMPARE(logouts.first().header("Authorization"), "Bearer " + token.toUtf8());
+    // And no retry comes after it.
+    QVERIFY(!retry->isActive());
+    const int asked = f->count("GET", "/me");
+    f->state->retryStartup();
+    settle(*f);
+    QCOMPARE(f->count("GET", "/me"), asked);
+    QVERIFY(f->state->bootstrapped());
+}
+
+void TestAppStateSession::approvedQrSignInRetriesItsStart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("a corrupted /me, remembered") << "/api/me" << true;
+    QTest::newRow("a corrupted /me, not remembered") << "/api/me" << false;
+    QTest::newRow("a corrupted refresh read, remembered") << "/api/dashboard" << true;
+    QTest::newRow("a corrupted refresh read, not remembered") << "/api/dashboard" << false;
+}
+
+void TestAppStateSession::approvedQrSignInRetriesItsStart()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, remember);
+    await(f->state->bootstrap());
+    QVERIFY(f->state->bootstrapped());
+    const QString token = f->server.issueToken(1);
+    f->server.overrideRoute("GET", path, DevReply{200, "{\"data\": {\"id\"", "application/json"},
+                            1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Start-up failed, signing out: "));
+
+    // The sign-in itself does not fail: its start is tried again from the launch screen.
+    await(f->state->acceptQrSignIn(token, remember));
+    QVERIFY(!f->state->bootstrapped());
+    QVERIFY(f->state->startupFailure());
+    QCOMPARE(f->secure.values.contains(kJwt), remember);
+
+    QTRY_VERIFY(f->state->bootstrapped());
+    QVERIFY(f->state->user());
+    QCOMPARE(f->state->user()->id, 1);
+    QCOMPARE(f->state->api().token(), std::optional<QString>(token));
+    QCOMPARE(f->secure.values.contains(kJwt), remember);
+    QVERIFY(!f->state->startupFailure());
+    QCOMPARE(f->count("POST", "/auth/logout"), 0);
+}
+
+void TestAppStateSession::localFilesThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("configWritable");
+    QTest::addColumn<bool>("dataWritable");
+    QTest::newRow("config folder") << false << true;
+    QTest::newRow("data folder") << true << false;
+    QTest::newRow("both") << false << false;
+}
+
+void TestAppStateSession::localFilesThatCannotBeWritten()
+{
+    QFETCH(bool, configWritable);
+    QFETCH(bool, dataWritable);
+    // A folder that cannot be made: its parent is a file (root writes any folder).
+    QTemporaryDir home;
+    QFile blocker(home.filePath(QStringLiteral("blocked")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString config = (configWritable ? home.path() : blocker.fileName()) +
+                           QStringLiteral("/Varnel/preferences.ini");
+    const QString data = (dataWritable ? home.path() : blocker.fileName()) +
+                         QStringLiteral("/Varnel/secure_storage.json");
+    SettingsKeyValueStore local(config);
+    FileSecureStore secure(data);
+    ApiClient api(f->server.baseUrl(), &secure);
+    AppStatePlatform platform;
+    platform.localStore = &local;
+    platform.desktop = &f->desktop;
+    platform.timings = f->timings;
+    auto state = std::make_unique<AppState>(&api, &f->push, &f->realtime, platform);
+    if (!configWritable) {
+        // Once, however many writes fail.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Unable to write the preferences file .* The "
+                                                "app goes on with what it holds in memory.$"));
+    }
+    if (!dataWritable) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The session could not be stored"));
+    }
+
+    await(state->bootstrap());
+    await(state->acceptQrSignIn(f->server.issueToken(1), true));
+    QVERIFY(state->user());
+    QCOMPARE(state->user()->id, 1);
+    QVERIFY(!state->loads().isEmpty());
+
+    // A code request draws a device id, a preference change reaches the server.
+    await(state->requestOtp(kArbenPhone));
+    QVERIFY(state->deviceId());
+    QCOMPARE(text(f->lastBody("POST", "/auth/otp/request"), "device_id"), *state->deviceId());
+    AppPreferences next = state->preferences();
+    next.language = QStringLiteral("de");
+    await(state->updatePreferences(next));
+    QCOMPARE(state->preferences().language, QStringLiteral("de"));
+    QCOMPARE(text(f->lastBody("PUT", "/preferences"), "language"), QStringLiteral("de"));
 }
 
 void TestAppStateSession::refusedSessionSignsOut()

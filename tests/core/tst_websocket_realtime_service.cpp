@@ -273,6 +273,9 @@ void TestWebSocketRealtimeService::subscribesPublicAndPrivateChannelsOnce()
     QCOMPARE(auths.first().header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(auths.first().header("Accept"), QByteArray("application/json"));
     QCOMPARE(auths.first().header("Authorization"), "Bearer " + token.toUtf8());
+    // Nothing about the desktop: no language preference, the app's own name.
+    QCOMPARE(auths.first().header("Accept-Language"), QByteArray("*"));
+    QCOMPARE(auths.first().header("User-Agent"), QByteArray("Varnel/1.0.0"));
 
     // Asking again sends nothing more.
     TestSupport::await(service->subscribeUser(1));

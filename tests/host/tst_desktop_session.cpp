@@ -19,10 +19,11 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
-#include <QWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #if defined(VARNEL_HAVE_XCB_TEST)
 #include <xcb/xcb.h>
@@ -285,6 +286,17 @@ private:
     QProcess _process;
 };
 
+// The whole X display as the user sees it, for looking at (never compared).
+void screenshotOfDisplay(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VARNEL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !QGuiApplication::primaryScreen()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
+}
+
 QString brandPicture()
 {
     return TestSupport::assetFolder() + QStringLiteral("/brand/favicon.png");
@@ -416,6 +428,63 @@ private slots:
         QVERIFY(program.waitForFinished(15000));
         const QString output = QString::fromLocal8Bit(program.readAll());
         QVERIFY2(program.exitStatus() == QProcess::NormalExit, qPrintable(output));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void notificationAreaThatGoesAndComes()
+    {
+        startNotificationArea();
+        QProcess program;
+        QVERIFY(startProgram(program));
+        WindowId window = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
+                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedIcon(QStringLiteral("varnel_diruzada")) != 0, 10000);
+
+        // The panel ends and starts again: the icon comes back, and closing hides again.
+        _tray.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!_display.hasNotificationArea(), 10000);
+        startNotificationArea();
+        WindowId icon = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
+                                 15000);
+        QTRY_VERIFY(_display.isViewable(icon));
+        screenshotOfDisplay(QStringLiteral("host_tray_back.png"));
+        _display.requestClose(window);
+        QTRY_VERIFY(!_display.isViewable(window));
+        QCOMPARE(program.state(), QProcess::Running);
+        _display.click(_display.geometry(icon).center(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(_display.isViewable(window), 10000);
+
+        // The panel ends for good: closing the window has nowhere to hide it, so it quits.
+        _tray.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!_display.hasNotificationArea(), 10000);
+        _display.requestClose(window);
+        QVERIFY2(program.waitForFinished(15000),
+                 "closing the window left the program running, unseen");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void notificationAreaThatComesAfterTheStart()
+    {
+        // Started at login before the panel: the icon comes with the panel.
+        QVERIFY(!_display.hasNotificationArea());
+        QProcess program;
+        QVERIFY(startProgram(program));
+        WindowId window = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
+                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
+        startNotificationArea();
+        WindowId icon = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
+                                 15000);
+        QTRY_VERIFY(_display.isViewable(icon));
+        _display.requestClose(window);
+        QTRY_VERIFY(!_display.isViewable(window));
+        QCOMPARE(program.state(), QProcess::Running);
+        chooseFromTrayMenu(_display.geometry(icon).center(), &TrayMenuLayout::exit);
+        QVERIFY(program.waitForFinished(15000));
         QCOMPARE(program.exitCode(), 0);
     }
 

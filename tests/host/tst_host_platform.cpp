@@ -282,22 +282,36 @@ private slots:
         QTest::addColumn<QByteArray>("wayland");
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("logind session") << QByteArray("3") << QByteArray(":0") << QByteArray()
-                                        << "session-3" << "Varnel.DaruvevIdozavud.SingleInstance.session-3.socket";
-        QTest::newRow("display") << QByteArray() << QByteArray(":1") << QByteArray("wayland-0")
-                                 << "display-:1" << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A1.socket";
+        // The logind session plays no part: a start at login by the user's service manager
+        // has none, a start from the launcher has one, and both are in one desktop session.
+        QTest::newRow("logind session and display")
+            << QByteArray("3") << QByteArray(":0") << QByteArray() << "display-:0"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A0.socket";
+        QTest::newRow("display without logind session")
+            << QByteArray() << QByteArray(":0") << QByteArray() << "display-:0"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A0.socket";
+        QTest::newRow("display with its screen")
+            << QByteArray() << QByteArray(":0.0") << QByteArray() << "display-:0"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A0.socket";
+        QTest::newRow("display beside wayland")
+            << QByteArray() << QByteArray(":1") << QByteArray("wayland-0") << "display-:1"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A1.socket";
         QTest::newRow("wayland display") << QByteArray() << QByteArray() << QByteArray("wayland-0")
                                          << "display-wayland-0"
                                          << "Varnel.DaruvevIdozavud.SingleInstance.display-wayland-0.socket";
+        QTest::newRow("logind session alone")
+            << QByteArray("3") << QByteArray() << QByteArray() << ""
+            << "Varnel.DaruvevIdozavud.SingleInstance.socket";
         QTest::newRow("none known") << QByteArray() << QByteArray() << QByteArray() << ""
                                     << "Varnel.DaruvevIdozavud.SingleInstance.socket";
-        QTest::newRow("path in the id stays a name")
-            << QByteArray("../../etc/x") << QByteArray() << QByteArray() << "session-../../etc/x"
-            << "Varnel.DaruvevIdozavud.SingleInstance.session-..%2F..%2Fetc%2Fx.socket";
-        QTest::newRow("long id is hashed")
-            << QByteArray(200, 'a') << QByteArray() << QByteArray() << "session-" + QString(200, QLatin1Char('a'))
+        QTest::newRow("path in the display stays a name")
+            << QByteArray() << QByteArray("../../etc/x") << QByteArray() << "display-../../etc/x"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-..%2F..%2Fetc%2Fx.socket";
+        QTest::newRow("long display is hashed")
+            << QByteArray() << QByteArray(200, 'a') << QByteArray()
+            << "display-" + QString(200, QLatin1Char('a'))
             << "Varnel.DaruvevIdozavud.SingleInstance." +
-                   QString::fromLatin1(QCryptographicHash::hash("session-" + QByteArray(200, 'a'),
+                   QString::fromLatin1(QCryptographicHash::hash("display-" + QByteArray(200, 'a'),
                                                                 QCryptographicHash::Sha256)
                                            .toHex()
                                            .left(32)) +
@@ -359,6 +373,9 @@ private slots:
         QVERIFY(notAFolder.open());
         SingleInstance broken(notAFolder.fileName() + QStringLiteral("/sub"));
         QCOMPARE(broken.acquire(), SingleInstance::Role::Failed);
+        QCOMPARE(
+            broken.failure(),
+            QStringLiteral("The runtime folder %1/sub cannot be made.").arg(notAFolder.fileName()));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 namespace tst_host_window {
 
@@ -72,19 +73,27 @@ struct Recorded
     int shortcutRefreshes = 0;
     QMap<QString, QString> runKey;
     TrayIcon::Handlers handlers;
+    // Whether the desktop shows the icon now, and who hears when that changes.
+    bool trayShown = true;
+    std::function<void()> areaChanged;
 };
 
 class FakeTray : public TrayIcon
 {
 public:
-    FakeTray(Recorded &recorded, bool shown) : _recorded(recorded), _shown(shown) {}
+    FakeTray(Recorded &recorded, bool shown) : _recorded(recorded) { _recorded.trayShown = shown; }
     bool add(const Handlers &handlers) override
     {
         _recorded.tray << QStringLiteral("add");
         _recorded.handlers = handlers;
-        return _shown;
+        return _recorded.trayShown;
     }
     void remove() override { _recorded.tray << QStringLiteral("remove"); }
+    bool shown() const override { return _recorded.trayShown; }
+    void watchNotificationArea(std::function<void()> changed) override
+    {
+        _recorded.areaChanged = std::move(changed);
+    }
     void setBadge(const QImage &badge, const QString &description) override
     {
         _recorded.tray << (badge.isNull() ? QStringLiteral("badge cleared")
@@ -93,7 +102,6 @@ public:
 
 private:
     Recorded &_recorded;
-    bool _shown;
 };
 
 class FakeRunKey : public RunKey
@@ -314,6 +322,55 @@ private slots:
         }
     }
 
+    void trayThatGoesAwayAndComesBack()
+    {
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded, true));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        QVERIFY(window.trayIconAdded());
+        QVERIFY(recorded.areaChanged);
+
+        // The panel goes away: the icon is gone, and so is the place to hide in.
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        QVERIFY(!window.trayIconAdded());
+        // It comes back: so does the icon.
+        recorded.trayShown = true;
+        recorded.areaChanged();
+        QVERIFY(window.trayIconAdded());
+        QCOMPARE(recorded.tray.count(QStringLiteral("remove")), 1);
+        QCOMPARE(recorded.tray.last(), QStringLiteral("add"));
+
+        // Gone again, this time unannounced when the window is closed: closing quits.
+        recorded.trayShown = false;
+        QTimer::singleShot(0, &window, [&window] { window.close(); });
+        QTimer::singleShot(1000, &window, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
+    }
+
+    void trayThatAppearsLaterGetsTheIcon()
+    {
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded, false));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QVERIFY(!window.trayIconAdded());
+        recorded.trayShown = true;
+        recorded.areaChanged();
+        QVERIFY(window.trayIconAdded());
+        window.updateUnreadBadge(3);
+        QCOMPARE(recorded.tray.last(), QStringLiteral("badge 3 unread messages"));
+
+        // With close to tray off, a panel that comes adds nothing.
+        QVERIFY(!window.setCloseToTray(false));
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        recorded.trayShown = true;
+        recorded.areaChanged();
+        QVERIFY(!window.trayIconAdded());
+    }
+
     void trayIconAddedOnce()
     {
         Recorded recorded;
@@ -447,7 +504,10 @@ private slots:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnel.host.instance.info=true"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Started from the launcher: in a logind session, on display :7.
         env.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("7"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
         const QString program = QDir(folder.path()).filePath(QStringLiteral("varnel_diruzada"));
@@ -457,7 +517,8 @@ private slots:
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.start(program, {});
         QVERIFY(first.waitForStarted());
-        const QString socket = runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.session-7.socket");
+        const QString socket =
+            runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.display-%3A7.socket");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
 
         QElapsedTimer timer;
@@ -470,10 +531,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("A later start asked for the window"), 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
-        // A start in another session of the same user runs its own instance: its window
-        // opens (the report) and it ends by itself.
+        // Started at login by the user's service manager: no logind session, the display
+        // with its screen. The same desktop session, so it hands over too.
+        QProcessEnvironment atLogin = env;
+        atLogin.remove(QStringLiteral("XDG_SESSION_ID"));
+        atLogin.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7.0"));
+        atLogin.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"),
+                       folder.filePath(QStringLiteral("login.json")));
+        const Run login = runProgram(folder.path(), {}, atLogin);
+        QVERIFY(login.finished);
+        QCOMPARE(login.exitCode, 0);
+        QVERIFY2(!QFile::exists(folder.filePath(QStringLiteral("login.json"))),
+                 "a second window opened");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += first.readAll()).count("A later start asked for the window") == 2, 10000);
+
+        // A start in another desktop session of the same user (another display) runs its own
+        // instance: its window opens (the report) and it ends by itself.
         QProcessEnvironment otherSession = env;
-        otherSession.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("8"));
+        otherSession.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("7"));
+        otherSession.insert(QStringLiteral("DISPLAY"), QStringLiteral(":8"));
         otherSession.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("other.json")));
         const Run other = runProgram(folder.path(), {}, otherSession);
         QVERIFY(other.finished);
@@ -485,7 +562,9 @@ private slots:
         QVERIFY(first.waitForFinished(10000));
 
         // With the first gone, its leftovers do not stop the next start.
-        QVERIFY(QFile::exists(runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.session-7.lock")) ||
+        QVERIFY(QFile::exists(
+                    runtime +
+                    QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.display-%3A7.lock")) ||
                 QFile::exists(socket));
         QProcessEnvironment reporting = env;
         reporting.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("report.json")));
@@ -493,6 +572,50 @@ private slots:
         QVERIFY(third.finished);
         QCOMPARE(third.exitCode, 0);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("report.json"))));
+    }
+
+    void programThatCannotTakeItsLockSaysWhy()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data/assets")));
+        QVERIFY(QFile::copy(TestSupport::fixtureAppLibrary(), folder.filePath("data/app.so")));
+        // A runtime folder in which the lock cannot be written: read-only for its user, and
+        // for root (who writes anywhere) a read-only file system mounted there.
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        const QString lock =
+            runtime + QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.display-%3A7.lock");
+        QVERIFY(QDir().mkpath(runtime));
+        bool mounted = false;
+        if (::geteuid() == 0) {
+            mounted = QProcess::execute(QStringLiteral("mount"),
+                                        {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                         QStringLiteral("-o"), QStringLiteral("ro,mode=0700"),
+                                         QStringLiteral("tmpfs"), runtime}) == 0;
+            if (!mounted) {
+                QSKIP("running as root without the right to mount a read-only folder");
+            }
+        } else {
+            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) {
+                QProcess::execute(QStringLiteral("umount"), {runtime});
+            }
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7"));
+        env.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"),
+                   folder.filePath(QStringLiteral("report.json")));
+        const Run run = runProgram(folder.path(), {}, env);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.errors.contains(QStringLiteral("Varnel cannot start: The single-instance lock ") +
+                                lock + QStringLiteral(" cannot be written")),
+            qPrintable(run.errors));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("report.json"))));
     }
 
     void programWithoutAppLibraryExitsWithOne()

@@ -127,6 +127,62 @@ private slots:
                 app.step("back to admin");
             });
     }
+
+    void replyToATicket_data() { Journey::addRows(); }
+    void replyToATicket()
+    {
+        Journey::runSignedIn(
+            QStringLiteral("staff support"), 3, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                if (app.wide()) {
+                    app.click(app.find(t.admin(), QAccessible::PageTab));
+                } else {
+                    app.click(app.find(t.settings(), QAccessible::PageTab));
+                    app.click(app.find(t.administration()));
+                }
+                // On a narrow window the console's tab row is scrolled: the arrow keys walk it
+                // from the last tab in view, keeping the chosen tab in view.
+                if (!app.isShown(QStringLiteral("Support"))) {
+                    app.click(app.find(QStringLiteral("Payments"), QAccessible::PageTab));
+                    for (int i = 0; i < 4 && !app.isShown(QStringLiteral("Support")); ++i) {
+                        app.key(Qt::Key_Right);
+                    }
+                }
+                app.click(app.find(QStringLiteral("Support"), QAccessible::PageTab));
+                app.click(app.find(QStringLiteral("Cannot publish a load to Italy")));
+                app.waitForName(QStringLiteral("Reply to the customer"));
+                app.step("ticket");
+
+                // On a narrow window too, the reply and its send button are not covered by
+                // the console's tabs or the shell's bar.
+                app.type(QStringLiteral("Reply to the customer"),
+                         QStringLiteral("Italy is open again; please try once more."));
+                app.step("reply written");
+                app.click(app.find(QStringLiteral("Send"), QAccessible::Button));
+                app.waitFor(
+                    [&] {
+                        return !app.server()
+                                    .requestsTo("PUT", "/api/admin/support-tickets/22")
+                                    .isEmpty();
+                    },
+                    "the reply sent");
+                const DevRequest sent =
+                    app.server().requestsTo("PUT", "/api/admin/support-tickets/22").first();
+                QVERIFY2(sent.body.contains("Italy is open again; please try once more."),
+                         sent.body.constData());
+                app.waitFor(
+                    [&] { return app.textIn(QStringLiteral("Reply to the customer")).isEmpty(); },
+                    "the reply field emptied");
+                app.step("reply sent");
+                if (!app.wide()) {
+                    // Back to the console's list.
+                    app.click(app.find(QStringLiteral("Back"), QAccessible::Button));
+                    app.waitUntilGone(QStringLiteral("Reply to the customer"));
+                    app.find(QStringLiteral("Cannot publish a load to Italy"));
+                    app.step("back to the tickets");
+                }
+            });
+    }
 };
 
 VARNEL_TEST_MAIN(TstStaffJourney)

@@ -19,6 +19,7 @@
 #include "ui/circular_progress.h"
 #include "ui/overlay_host.h"
 #include "ui/text_label.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -62,6 +63,10 @@ private Q_SLOTS:
     void retryTriesAtOnce();
     void refusedSessionEndsOnSignIn();
     void dialogsGoWithTheirSessionAndTheApp();
+    void retriesKeepTheUsersLanguageAndTheme();
+    void signOutLeavesAStartThatKeepsFailing();
+    void approvedSignInWhoseStartFailsRetries();
+    void screenshotsFailingStart();
 
 private:
     void makeApp(const QString &baseUrl, Timings timings);
@@ -245,6 +250,128 @@ void TestStartupAndSessionEnd::refusedSessionEndsOnSignIn()
     // A sign-out of the user's own leaves no such line.
     TestSupport::await(app->state().logout());
     QVERIFY(!app->state().sessionEnded());
+}
+
+void TestStartupAndSessionEnd::retriesKeepTheUsersLanguageAndTheme()
+{
+    QVERIFY(server->start(0) != 0);
+    secure.values.insert("jwt", server->issueToken(1));
+    AppPreferences own;
+    own.themeMode = QStringLiteral("dark");
+    own.language = QStringLiteral("de");
+    local.values.insert(QStringLiteral("preferences:user:1"),
+                        QString::fromUtf8(Json::serializeBytes(own.toJson())));
+    // "/me" answers; a read of the full refresh fails on the first three tries.
+    server->overrideRoute("GET", "/api/equipment-types", DevReply::error(500, "Bad gateway"), 3);
+    Timings timings;
+    timings.startupRetryFirst = std::chrono::milliseconds(20);
+    timings.startupRetryLongest = std::chrono::milliseconds(80);
+    for (int i = 0; i < 3; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Bad gateway");
+    }
+    QStringList languages;
+    QList<Brightness> brightness;
+    QObject watching;
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, &watching,
+            [&languages] { languages.append(AppLocalizations::current().signOut()); });
+    connect(&Theme::instance(), &Theme::changed, &watching, [&brightness] {
+        if (brightness.isEmpty() || brightness.last() != Theme::instance().brightness()) {
+            brightness.append(Theme::instance().brightness());
+        }
+    });
+    makeApp(server->baseUrl(), timings);
+
+    QTRY_VERIFY(failureLine());
+    QTRY_COMPARE(failureLine()->fullText(),
+                 QStringLiteral("Varnel konnte nicht starten: Bad gateway"));
+    QCOMPARE(Theme::instance().brightness(), Brightness::dark);
+    QCOMPARE(shownChild<Button>(app.get(), "startupRetryButton")->accessibleName(),
+             QStringLiteral("Erneut versuchen"));
+    QCOMPARE(shownChild<Button>(app.get(), "startupSignOutButton")->accessibleName(),
+             QStringLiteral("Abmelden"));
+
+    // Every try after that, until one succeeds: German and dark all along.
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QCOMPARE(server->requestsTo("GET", "/api/equipment-types").size(), 4);
+    const qsizetype german = languages.indexOf(QStringLiteral("Abmelden"));
+    QVERIFY2(german >= 0, qPrintable(languages.join(", ")));
+    // Then only the server's copy of the preferences (Albanian in the demo data).
+    QVERIFY2(!languages.mid(german).contains(QStringLiteral("Sign out")),
+             qPrintable(languages.join(", ")));
+    const qsizetype dark = brightness.indexOf(Brightness::dark);
+    QVERIFY(dark >= 0);
+    QCOMPARE(brightness.size(), dark + (brightness.last() == Brightness::dark ? 1 : 2));
+}
+
+void TestStartupAndSessionEnd::signOutLeavesAStartThatKeepsFailing()
+{
+    QVERIFY(server->start(0) != 0);
+    const QString token = server->issueToken(1);
+    secure.values.insert("jwt", token);
+    // The account is gone: every try answers 404.
+    server->overrideRoute("GET", "/api/me", DevReply::error(404, "No query results."));
+    Timings timings;
+    timings.startupRetryFirst = std::chrono::hours(1);
+    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: No query results.");
+    makeApp(server->baseUrl(), timings);
+    QTRY_VERIFY(failureLine());
+    auto *signOut = shownChild<Button>(app.get(), "startupSignOutButton");
+    QVERIFY(signOut);
+    QCOMPARE(signOut->accessibleName(), QStringLiteral("Sign out"));
+    QVERIFY(signOut->isEnabled());
+
+    TestSupport::click(signOut);
+    // The QR card, with the stored session ended as a sign-out ends it.
+    QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+    QTRY_VERIFY(shownChild<QWidget>(app.get(), QStringLiteral("qrLoginCard")));
+    QVERIFY(!secure.values.contains("jwt"));
+    QVERIFY(!app->state().api().token());
+    QCOMPARE(server->requestsTo("POST", "/api/auth/logout").size(), 1);
+    QCOMPARE(server->requestsTo("POST", "/api/auth/logout").first().header("Authorization"),
+             "Bearer " + token.toUtf8());
+    auto *retry = app->state().findChild<QTimer *>("startupRetryTimer");
+    QVERIFY(!retry || !retry->isActive());
+}
+
+void TestStartupAndSessionEnd::approvedSignInWhoseStartFailsRetries()
+{
+    QVERIFY(server->start(0) != 0);
+    Timings timings;
+    timings.startupRetryFirst = std::chrono::milliseconds(50);
+    makeApp(server->baseUrl(), timings);
+    QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+
+    // The server approved the sign-in; the first "/me" after it comes back cut short.
+    server->overrideRoute("GET", "/api/me", DevReply{200, "{\"data\": {\"id\"", "application/json"},
+                          1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Start-up failed, signing out: "));
+    std::optional<QCoro::Task<void>> signingIn;
+    signingIn.emplace(app->state().acceptQrSignIn(server->issueToken(1), true));
+    QTRY_COMPARE(app->home(), VarnelApp::Home::launch);
+    QTRY_VERIFY(failureLine());
+    QVERIFY(shownChild<Button>(app.get(), "startupRetryButton"));
+    // And tries again by itself, into the shell.
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
+}
+
+void TestStartupAndSessionEnd::screenshotsFailingStart()
+{
+    QVERIFY(server->start(0) != 0);
+    secure.values.insert("jwt", server->issueToken(1));
+    server->overrideRoute("GET", "/api/me", DevReply::error(502, "Bad gateway"));
+    Timings timings;
+    timings.startupRetryFirst = std::chrono::hours(1);
+    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Bad gateway");
+    makeApp(server->baseUrl(), timings);
+    QTRY_VERIFY(failureLine());
+    for (const QSize size : {QSize(1500, 900), QSize(700, 900)}) {
+        app->resize(size);
+        QTRY_COMPARE(app->size(), size);
+        // Laid out with the failure's text.
+        QTRY_COMPARE(failureLine()->shownText(), failureLine()->fullText());
+        VARNEL_SCREENSHOT(*app, QStringLiteral("root_failing_start_%1.png").arg(size.width()));
+    }
 }
 
 VARNEL_TEST_MAIN(TestStartupAndSessionEnd)

@@ -80,6 +80,10 @@ private slots:
         QCOMPARE(a.pixelColor(1, 1), QColor(Qt::red));
         QCOMPARE(b.size(), QSize(6, 4));
         QCOMPARE(_server.requestsTo("GET", "/pictures/red.png").size(), 1);
+        // A picture host learns nothing about the desktop either.
+        const DevRequest fetched = _server.requestsTo("GET", "/pictures/red.png").first();
+        QCOMPARE(fetched.header("Accept-Language"), QByteArray("*"));
+        QCOMPARE(fetched.header("User-Agent"), QByteArray("Varnel/1.0.0"));
 
         QCOMPARE(loader.cached(url).size(), QSize(6, 4));
         const QImage c = TestSupport::await(loader.load(url));

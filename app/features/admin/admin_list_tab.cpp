@@ -197,7 +197,8 @@ QCoro::Task<void> AdminListTab::reload()
         std::make_pair(_setup.searchOnServer ? search.trimmed() : QString(), _filter);
     const bool inPlace = _page->showsResult() && _shownQuery == shownQuery;
     const quint64 ticket = inPlace ? _page->beginQuietLoad() : _page->beginLoad();
-    if (_refresh && (inPlace || _setup.refreshDisabledWhileLoading)) {
+    if (_refresh && !_setup.refreshAlwaysEnabled &&
+        (inPlace || _setup.refreshDisabledWhileLoading)) {
         _refresh->setEnabled(false);
     }
     std::optional<ApiQuery> query;

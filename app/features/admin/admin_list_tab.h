@@ -92,6 +92,8 @@ struct AdminListSetup
 
     QString refreshTooltip;
     bool refreshDisabledWhileLoading = false;
+    // Pressable during a refresh too (the later answer is the one shown).
+    bool refreshAlwaysEnabled = false;
     std::function<QString(int count)> countText;
     QString emptyText;
     AdminLoadablePage::ErrorStyle errorStyle = AdminLoadablePage::ErrorStyle::retryButton;

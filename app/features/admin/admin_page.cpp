@@ -238,10 +238,13 @@ int AdminGridLayout::_doLayout(const QRect &rect, bool apply) const
             rowHeight = std::max(rowHeight, h);
         }
         if (apply) {
+            // The rounding goes into the cells' widths, so the gaps stay exact.
+            const auto left = [&](int column) { return rect.x() + qRound(column * (cell + _gap)); };
             for (int i = start; i < std::min(int(_items.size()), start + columns); ++i) {
                 const int column = i - start;
-                const int x = rect.x() + int(column * (cell + _gap));
-                _items[i]->setGeometry(QRect(x, y, int(cell), rowHeight));
+                const int x = left(column);
+                const int right = column + 1 < columns ? left(column + 1) - _gap : rect.right() + 1;
+                _items[i]->setGeometry(QRect(x, y, right - x, rowHeight));
             }
         }
         y += rowHeight + _gap;

@@ -139,6 +139,7 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 210;
     setup.refreshTooltip = QStringLiteral("Refresh payments");
+    setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No payments found.");
     setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminPaymentCard(parent); };

@@ -1,7 +1,6 @@
 #include "features/admin/admin_plan_rules.h"
 
 #include "core/money_text.h"
-#include "features/admin/admin_rules.h"
 
 #include <QHash>
 
@@ -395,16 +394,9 @@ CampaignCardModel campaignCard(const Json::Object &campaign)
                    QStringLiteral(" impressions  - ") + QString::number(sum(metrics, "clicks")) +
                    QStringLiteral(" clicks  - ") + QString::number(sum(metrics, "chats_started")) +
                    QStringLiteral(" chats started"));
-    // The console's short dates; an arrow only between two of them.
-    const QString starts = textOf(campaign, "starts_at").trimmed();
-    const QString ends = textOf(campaign, "ends_at").trimmed();
-    if (!starts.isEmpty() && !ends.isEmpty()) {
-        m.lines.append(shortDate(starts) + QStringLiteral(" -> ") + shortDate(ends));
-    } else if (!starts.isEmpty()) {
-        m.lines.append(QStringLiteral("From ") + shortDate(starts));
-    } else if (!ends.isEmpty()) {
-        m.lines.append(QStringLiteral("Until ") + shortDate(ends));
-    }
+    // The times as the server wrote them, an empty side where one is missing.
+    m.lines.append(textOf(campaign, "starts_at") + QStringLiteral(" -> ") +
+                   textOf(campaign, "ends_at"));
     const QStringList countries = textsOf(campaign.if_contains("target_countries"));
     if (!countries.isEmpty()) {
         m.lines.append(QStringLiteral("Countries: ") + countries.join(QStringLiteral(", ")));

@@ -34,16 +34,6 @@ Q_LOGGING_CATEGORY(lcConsole, "varnel.admin.console")
 
 constexpr int kMaxBodyWidth = 1180;
 
-// A page for the tabs whose screens come later.
-QWidget *notBuiltYet()
-{
-    auto *label = new TextLabel(QStringLiteral("This tab is not available in this build yet."),
-                                TextRole::bodyLarge, ColorRole::mutedText);
-    label->setObjectName(QStringLiteral("admin-tab-unavailable"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 struct ListRead
 {
     QList<Json::Object> rows;
@@ -247,16 +237,23 @@ void AdminScreen::_refreshPage(QWidget *page)
     }
 }
 
+void AdminScreen::_discardDocumentation()
+{
+    if (_built[documentationTab]) {
+        _built[documentationTab]->hide();
+        _built[documentationTab]->deleteLater();
+        _built[documentationTab] = nullptr;
+    }
+}
+
 void AdminScreen::_showTab(int index)
 {
     if (index < 0 || index >= tabCount) {
         return;
     }
     // The documentation is read afresh each time it is shown.
-    if (index != documentationTab && _built[documentationTab]) {
-        _built[documentationTab]->hide();
-        _built[documentationTab]->deleteLater();
-        _built[documentationTab] = nullptr;
+    if (index != documentationTab) {
+        _discardDocumentation();
     }
     if (_body->state() != AdminLoadablePage::State::content) {
         return;
@@ -267,8 +264,7 @@ void AdminScreen::_showTab(int index)
         _refreshPage(_built[index]);
     }
     if (!_built[index]) {
-        const PageFactory &build = tabs()[index].build;
-        QWidget *page = build ? build(*this) : notBuiltYet();
+        QWidget *page = tabs()[index].build(*this);
         slot->layout()->addWidget(page);
         _built[index] = page;
     }
@@ -354,6 +350,9 @@ QCoro::Task<void> AdminScreen::load()
     _body->showContent();
     emit listsLoaded();
     // The kept tabs load their data again: the one shown now, the others when next shown.
+    // The documentation is built anew, so a reload downloads it again (after a failed
+    // download the only way back while its tab is shown).
+    _discardDocumentation();
     for (int i = 0; i < tabCount; ++i) {
         if (_built[i]) {
             _stale.insert(i);
@@ -549,11 +548,6 @@ void AdminScreen::setUserActionHandler(const QString &id,
                                        std::function<void(const UserProfile &)> run)
 {
     _userHandlers.insert(id, std::move(run));
-}
-
-bool AdminScreen::hasUserActionHandler(const QString &id) const
-{
-    return _userHandlers.contains(id);
 }
 
 #include "moc_admin_screen.cpp"

@@ -117,9 +117,8 @@ public:
     // Runs a user menu entry (the entry ids of Admin::userMenu).
     void runUserAction(const QString &id, const UserProfile &user);
     // Handlers of the user menu entries built elsewhere (staff role, business type,
-    // impersonation); an entry without one is offered disabled.
+    // impersonation).
     void setUserActionHandler(const QString &id, std::function<void(const UserProfile &)> run);
-    bool hasUserActionHandler(const QString &id) const;
 
 signals:
     // A load ended with the three lists read: the tabs that show them take the new rows.
@@ -127,6 +126,7 @@ signals:
 
 private:
     void _retranslate();
+    void _discardDocumentation();
     void _showTab(int index);
     void _refreshPage(QWidget *page);
     // Sends a request of an action; false when it failed (its text is shown) or the console

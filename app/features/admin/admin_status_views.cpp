@@ -278,7 +278,7 @@ QWidget *responsiveCards(const QList<QWidget *> &cards)
 {
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("admin-status-cards"));
-    auto *layout = new AdminGridLayout(&AdminGridLayout::cardColumns, grid, 12);
+    auto *layout = new AdminGridLayout(&AdminGridLayout::cardColumns, grid);
     for (QWidget *card : cards) {
         layout->addWidget(card);
     }

@@ -7,9 +7,9 @@
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_ticket_detail.h"
+#include "features/admin/admin_ticket_page.h"
 #include "ui/divider.h"
 #include "ui/icon.h"
-#include "ui/page_stack.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
 
@@ -68,8 +68,8 @@ private:
 } // namespace
 
 AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
-    : QWidget(parent), _state(state), _pages(new PageStack), _root(new QWidget),
-      _divider(new Divider(Qt::Vertical)), _side(new QStackedWidget),
+    : QWidget(parent), _state(state), _root(new QWidget), _divider(new Divider(Qt::Vertical)),
+      _side(new QStackedWidget),
       _hint(new TextLabel(QStringLiteral("Select a ticket to open the conversation."),
                           TextRole::bodyLarge, ColorRole::mutedText))
 {
@@ -101,8 +101,7 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _pages->setEdgeDragEnabled(false);
-    layout->addWidget(_pages);
+    layout->addWidget(_root);
 
     auto *row = new QHBoxLayout(_root);
     row->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +113,6 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
     _hint->setWordWrap(true);
     _side->addWidget(_hint);
     row->addWidget(_side, 1);
-    _pages->push(_root, false);
 
     connect(_list, &AdminListTab::rowsApplied, this, [this] {
         if (_selectedId && !selected()) {
@@ -124,17 +122,18 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
         _showSelected();
     });
     connect(_list->page(), &AdminLoadablePage::stateChanged, this, [this] { _arrange(); });
-    connect(_pages, &PageStack::popped, this, [this](QWidget *page) {
-        if (page != _page) {
-            return;
-        }
-        _page = nullptr;
-        if (!_keepSelection) {
-            _select(std::nullopt);
-        }
-    });
     _arrange();
     _list->reload();
+}
+
+AdminSupportTab::~AdminSupportTab()
+{
+    delete _page.data();
+}
+
+AdminTicketPage *AdminSupportTab::ticketPage() const
+{
+    return _page;
 }
 
 QWidget *AdminSupportTab::selectHint() const
@@ -183,7 +182,7 @@ void AdminSupportTab::_arrange()
     if (_lastWide && _page) {
         // The ticket of the narrow page moves beside the list.
         _keepSelection = true;
-        _pages->pop(false);
+        _page->closePage(false);
         _keepSelection = false;
         _showSelected();
     }
@@ -221,8 +220,8 @@ AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket, boo
     std::function<void()> onBack;
     if (page) {
         onBack = [self] {
-            if (self) {
-                self->_pages->pop();
+            if (self && self->_page) {
+                self->_page->closePage();
             }
         };
     }
@@ -253,8 +252,18 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket)
     }
     AdminTicketDetail *detail = _makeDetail(ticket, true);
     _pageDetail = detail;
-    _page = detail;
-    _pages->push(detail);
+    // Over the whole window, not inside the tab: the console's title and tabs and the shell's
+    // floating bar would cover the reply field and its send button.
+    QPointer<AdminSupportTab> self(this);
+    _page = new AdminTicketPage(window(), detail, [self] {
+        if (!self) {
+            return;
+        }
+        self->_page = nullptr;
+        if (!self->_keepSelection && self->isVisible()) {
+            self->_select(std::nullopt);
+        }
+    });
 }
 
 QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::Object body)

@@ -22,7 +22,7 @@ class AdminListTab;
 class AdminScreen;
 class AppState;
 class Divider;
-class PageStack;
+class AdminTicketPage;
 class QStackedWidget;
 class TextLabel;
 
@@ -34,9 +34,12 @@ public:
     static constexpr int kListWidth = 390;
 
     explicit AdminSupportTab(AppState &state, QWidget *parent = nullptr);
+    // The ticket page lives on the window: it goes with the tab.
+    ~AdminSupportTab() override;
 
     AdminListTab *list() const { return _list; }
-    PageStack *pages() const { return _pages; }
+    // The narrow window's ticket page over the whole window, while it is open.
+    AdminTicketPage *ticketPage() const;
     // The detail beside the list (wide windows), or null before a ticket was selected there.
     AdminTicketDetail *detail() const { return _detail; }
     // The detail of the narrow window's ticket page, while it is open.
@@ -64,7 +67,6 @@ private:
 
     AppState &_state;
     Admin::TicketDrafts _drafts;
-    PageStack *_pages;
     QWidget *_root;
     AdminListTab *_list;
     Divider *_divider;
@@ -72,7 +74,7 @@ private:
     TextLabel *_hint;
     AdminTicketDetail *_detail = nullptr;
     QPointer<AdminTicketDetail> _pageDetail;
-    QWidget *_page = nullptr;
+    QPointer<AdminTicketPage> _page;
     std::optional<qint64> _selectedId;
     bool _lastWide = false;
     bool _keepSelection = false;

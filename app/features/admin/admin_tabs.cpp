@@ -260,16 +260,7 @@ QCoro::Task<void> openUserMenu(QPointer<AdminScreen> screen, UserProfile user,
     if (!screen || !anchor) {
         co_return;
     }
-    QList<MenuEntry> entries = userMenu(user, screen->state().user());
-    for (MenuEntry &e : entries) {
-        const bool builtHere = e.id == QLatin1String("verify") || e.id == QLatin1String("ban") ||
-                               e.id == QLatin1String("unban") ||
-                               e.id == QLatin1String("sessions") ||
-                               e.id == QLatin1String("password") || e.id == QLatin1String("2fa");
-        if (!builtHere && !screen->hasUserActionHandler(e.id)) {
-            e.enabled = false;
-        }
-    }
+    const QList<MenuEntry> entries = userMenu(user, screen->state().user());
     QCoro::Task<QString> choosing = openAdminMenu(anchor, entries);
     const QString chosen = co_await std::move(choosing);
     if (!screen || chosen.isEmpty()) {
@@ -690,7 +681,7 @@ private:
         title->setWeight(QFont::Bold);
         auto *address = new TextLabel(
             url + QStringLiteral("\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
-                                 "document."),
+                                 "specification."),
             TextRole::bodyMedium, ColorRole::onSurfaceVariant);
         address->setObjectName(QStringLiteral("admin-documentation-address"));
         address->setWordWrap(true);
@@ -846,6 +837,7 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
         humanizedOptions(QStringList{QStringLiteral("all")} + verificationStatuses());
     setup.filterInitial = QStringLiteral("all");
     setup.refreshTooltip = QStringLiteral("Refresh companies");
+    setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No companies found.");
     setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };

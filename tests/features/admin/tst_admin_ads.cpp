@@ -123,22 +123,22 @@ void TestAdminAds::campaignCardTexts_data()
         << R"({"id":1,"rejection_reason":"","target_countries":[],"budget_cents":"99"})"
         << "Ad"
         << QStringList{"Unknown company  - ", "  - ", "Budget 0.99 EUR  - spent 0.00 EUR",
-                       "0 impressions  - 0 clicks  - 0 chats started"};
+                       "0 impressions  - 0 clicks  - 0 chats started", " -> "};
     QTest::newRow("metrics and countries that are not lists, company not an object")
         << R"({"title":null,"metrics":{"impressions":4},"target_countries":"DE","company":"x",)"
            R"("created_by":null,"budget_cents":12.0,"spent_cents":-50})"
         << "Ad"
         << QStringList{"Unknown company  - ", "  - ", "Budget 0.00 EUR  - spent -0.50 EUR",
-                       "0 impressions  - 0 clicks  - 0 chats started"};
+                       "0 impressions  - 0 clicks  - 0 chats started", " -> "};
     const QStringList counters{"Unknown company  - ", "  - ", "Budget 0.00 EUR  - spent 0.00 EUR",
                                "0 impressions  - 0 clicks  - 0 chats started"};
-    QTest::newRow("times as the console's dates")
+    QTest::newRow("times as the server sent them")
         << R"({"starts_at":"2026-12-08T00:00:00.000","ends_at":"2026-12-22T00:00:00.000"})"
-        << "Ad" << (counters + QStringList{"2026-12-08 -> 2026-12-22"});
+        << "Ad" << (counters + QStringList{"2026-12-08T00:00:00.000 -> 2026-12-22T00:00:00.000"});
     QTest::newRow("start only") << R"({"starts_at":"2026-12-08T00:00:00.000","ends_at":null})"
-                                << "Ad" << (counters + QStringList{"From 2026-12-08"});
+                                << "Ad" << (counters + QStringList{"2026-12-08T00:00:00.000 -> "});
     QTest::newRow("end only") << R"({"starts_at":"","ends_at":"2026-12-22"})"
-                              << "Ad" << (counters + QStringList{"Until 2026-12-22"});
+                              << "Ad" << (counters + QStringList{" -> 2026-12-22"});
 }
 
 void TestAdminAds::campaignCardTexts()
@@ -248,7 +248,7 @@ void TestAdminAds::loadsCampaignsAndRatesTogether()
              QString("Adria Route S.r.l.  - Luca Bianchi\nBanner  - Active\n"
                      "Budget 80.00 EUR  - spent 21.40 EUR\n"
                      "1576 impressions  - 53 clicks  - 6 chats started\n"
-                     "2026-12-01 -> 2026-12-31\n"
+                     "2026-12-01T00:00:00.000 -> 2026-12-31T00:00:00.000\n"
                      "Countries: AL, XK, MK"));
 
     QVERIFY(console->chooseDropdown(shownChild<DropdownField>(tab, "admin-ads-filter"),

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void oddShapes();
     void failedLoadRetries_data();
     void failedLoadRetries();
+    void statusCardsTenApart_data();
+    void statusCardsTenApart();
 
     void screenshots();
 
@@ -165,6 +167,38 @@ void TestAdminMonitoringTabs::oddShapes()
         QCOMPARE(texts(tab, "admin-detail-none").value(0), none);
         auto *badge = tab->findChildren<StatusPill *>("admin-status-badge").value(0);
         QCOMPARE(badge->color().rgba(), Admin::kRed);
+    }
+}
+
+void TestAdminMonitoringTabs::statusCardsTenApart_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("notifications") << int(AdminScreen::notificationsTab);
+    QTest::newRow("health") << int(AdminScreen::healthTab);
+}
+
+void TestAdminMonitoringTabs::statusCardsTenApart()
+{
+    QFETCH(int, tab);
+    AdminDashboardTab *page = open(tab);
+    QVERIFY(page);
+    QWidget *grid = page->findChild<QWidget *>(QStringLiteral("admin-status-cards"));
+    QVERIFY(grid);
+    QList<QWidget *> cells;
+    for (QObject *child : grid->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisibleTo(grid)) {
+            cells.append(w);
+        }
+    }
+    std::sort(cells.begin(), cells.end(), [](QWidget *a, QWidget *b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    // Three across at 1500 px, 10 px apart across (and down, where there is a second row).
+    QVERIFY(cells.size() >= 3);
+    QCOMPARE(cells[1]->x() - cells[0]->geometry().right() - 1, 10);
+    QCOMPARE(cells[2]->x() - cells[1]->geometry().right() - 1, 10);
+    if (cells.size() > 3) {
+        QCOMPARE(cells[3]->y() - cells[0]->geometry().bottom() - 1, 10);
     }
 }
 

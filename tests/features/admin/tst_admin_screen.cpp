@@ -70,6 +70,8 @@ private Q_SLOTS:
     void refreshKeepsTheTabAndReloadsIt();
     void reloadKeepsTheUsersTabAsItWas();
     void reloadKeepsTheCompaniesFilterAndPlace();
+    void listRefreshStaysEnabled_data();
+    void listRefreshStaysEnabled();
     void staffOnly();
     void usersMenuOwnRow();
     void banSendsTheEndFromTheClock();
@@ -773,6 +775,44 @@ void TestAdminScreen::documentPreviewKinds()
     QVERIFY(screen->window()->findChild<QWidget *>("admin-preview-approve"));
 }
 
+void TestAdminScreen::listRefreshStaysEnabled_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("companies") << int(AdminScreen::companiesTab) << "admin-companies"
+                               << "/api/admin/companies";
+    QTest::newRow("payments") << int(AdminScreen::paymentsTab) << "admin-payments"
+                              << "/api/admin/payments";
+}
+
+void TestAdminScreen::listRefreshStaysEnabled()
+{
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    open();
+    auto *page = tab<QWidget>(index);
+    QVERIFY(page);
+    auto *list = qobject_cast<AdminListTab *>(page);
+    if (!list) {
+        list = page->findChild<AdminListTab *>();
+    }
+    QVERIFY(list);
+    QTRY_VERIFY(!fx->server.requestsTo("GET", path).isEmpty());
+    QTRY_VERIFY(!list->page()->isLoading());
+    auto *refresh = shownChild<IconButton>(list, name + "-refresh");
+    QVERIFY(refresh);
+    // While a refresh is held open by the server, the button can be pressed again.
+    const qsizetype before = fx->server.requestsTo("GET", path).size();
+    fx->server.overrideRoute("GET", path, delayed(jsonReply("{\"data\": []}"), 20000), 1);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_COMPARE(fx->server.requestsTo("GET", path).size(), before + 1);
+    QVERIFY(refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_COMPARE(fx->server.requestsTo("GET", path).size(), before + 2);
+}
+
 void TestAdminScreen::documentationTab()
 {
     open();
@@ -791,7 +831,7 @@ void TestAdminScreen::documentationTab()
     QCOMPARE(shownChild<TextLabel>(docs, "admin-documentation-address")->fullText(),
              fx->server.origin() +
                  "/documentation\nEnter an administrator JWT to load the protected OpenAPI 3.1 "
-                 "document.");
+                 "specification.");
     // Shown again after another tab: downloaded again; a refusal shows the client's text.
     fx->server.overrideRoute("GET", "/api/admin/documentation/backend",
                              DevReply::error(403, "Staff only."), 1);
@@ -802,6 +842,14 @@ void TestAdminScreen::documentationTab()
     QCOMPARE(shownChild<TextLabel>(docs, "admin-error-text")->fullText(),
              QString("Unable to download this file."));
     QCOMPARE(fx->server.requestsTo("GET", "/api/admin/documentation/backend").size(), 2);
+
+    // The console's Refresh is the way back from a failed download while the tab is shown.
+    QTest::mouseClick(screen->findChild<IconButton *>("admin-refresh"), Qt::LeftButton);
+    QTRY_COMPARE(fx->server.requestsTo("GET", "/api/admin/documentation/backend").size(), 3);
+    QTRY_VERIFY(screen->tabPage(AdminScreen::documentationTab) &&
+                shownChild<TextView>(screen->tabPage(AdminScreen::documentationTab),
+                                     "admin-documentation-text"));
+    QCOMPARE(screen->currentTab(), int(AdminScreen::documentationTab));
 }
 
 void TestAdminScreen::overviewNeedsBothReplies()

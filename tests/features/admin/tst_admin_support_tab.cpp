@@ -13,6 +13,7 @@
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_support_tab.h"
 #include "features/admin/admin_ticket_detail.h"
+#include "features/admin/admin_ticket_page.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
@@ -243,11 +244,14 @@ void TestAdminSupportTab::listLoadsAndSplits()
              QString("Cannot publish a load to Italy"));
     QCOMPARE(shownChild<TextLabel>(detail, "admin-ticket-line")->fullText(),
              QString("SUP-000022 - Besnik Gashi - Alpentrans Logistics"));
-    QCOMPARE(tab->pages()->count(), wide ? 1 : 2);
+    QCOMPARE(tab->ticketPage() != nullptr, !wide);
     if (!wide) {
+        // A page of its own over the whole window, the console's title and tabs under it.
+        QTRY_VERIFY(!tab->ticketPage()->isAnimating());
+        QCOMPARE(tab->ticketPage()->geometry(), screen->window()->rect());
         // Back closes the page and clears the selection.
         click(shownChild<IconButton>(detail, "admin-ticket-back"));
-        QTRY_COMPARE(tab->pages()->count(), 1);
+        QTRY_VERIFY(!tab->ticketPage());
         QVERIFY(!tab->selectedId());
     } else {
         QVERIFY(!detail->findChild<IconButton *>("admin-ticket-back"));
@@ -703,7 +707,7 @@ void TestAdminSupportTab::screenshots()
             AdminSupportTab *tab = supportTab();
             VARNEL_SCREENSHOT(*screen, QString("admin_support_%1_%2.png").arg(size, look));
             click(cardOf(tab->list(), "ticketId", 24));
-            QTRY_VERIFY(!tab->pages()->isAnimating());
+            QTRY_VERIFY(!tab->ticketPage() || !tab->ticketPage()->isAnimating());
             pump();
             VARNEL_SCREENSHOT(*screen, QString("admin_support_ticket_%1_%2.png").arg(size, look));
             if (width > 820 && !dark) {
@@ -713,6 +717,10 @@ void TestAdminSupportTab::screenshots()
                 pump();
                 VARNEL_SCREENSHOT(*screen, "admin_support_status_menu.png");
                 topEntry()->close();
+                pump();
+            }
+            if (tab->ticketPage()) {
+                tab->ticketPage()->closePage(false);
                 pump();
             }
             AdminListTab *feedback = feedbackTab();

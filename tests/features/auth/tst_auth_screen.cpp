@@ -417,11 +417,10 @@ void TestAuthScreen::failuresOfferRefresh_data()
         << true << false;
     QTest::newRow("redeem refused")
         << "redeem refused" << true << "This QR code has already been used." << true << false;
-    // A start that fails on a server error keeps the stored token for the next start...
-    QTest::newRow("session start ends signed out")
-        << "signed out" << true << notStarted << true << true;
-    // ...unless this device was not to be remembered.
-    QTest::newRow("session start ends signed out, not remembered")
+    // A start the server refuses ends signed out (one that fails otherwise is tried again
+    // from the launch screen).
+    QTest::newRow("session start refused") << "signed out" << true << notStarted << true << false;
+    QTest::newRow("session start refused, not remembered")
         << "signed out" << false << notStarted << true << false;
 }
 
@@ -454,8 +453,8 @@ void TestAuthScreen::failuresOfferRefresh()
             boost::json::object reply{{"token", Json::fromQString(fx->server.issueToken(2))}};
             fx->server.overrideRoute("POST", apiPath(kSessions + "/s1/redeem"),
                                      DevReply::json(reply));
-            fx->server.overrideRoute("GET", "/api/me", DevReply::error(500, "Server error"));
-            QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Server error");
+            fx->server.overrideRoute("GET", "/api/me", DevReply::error(401, "Unauthenticated."));
+            QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Unauthenticated.");
         }
     }
     makeScreen();
