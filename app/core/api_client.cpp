@@ -203,8 +203,7 @@ private:
 // secret (the QR poll token) and error texts are shown and logged.
 QString urlForErrors(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 TransportError transportError(QNetworkReply *reply)
@@ -218,7 +217,20 @@ TransportError transportError(QNetworkReply *reply)
             reason.replace(full, shown);
         }
     }
-    return TransportError(QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown));
+    const QString text = QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown);
+    // Only a connection that was never made surely carried nothing to the server.
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolUnknownError:
+        return TransportError(text);
+    default:
+        return TransportError(text, true);
+    }
 }
 
 // The answer's text as UTF-8 for the parser: the bytes themselves when they are UTF-8 (the
@@ -283,8 +295,7 @@ AnswerQueue::Work bytesWork(QNetworkReply *reply, QByteArray &into)
 }
 
 // The same error, marked when the server had accepted the request.
-template <class Error>
-[[noreturn]] void throwUnreadable(const Error &error, int status)
+template <class Error> [[noreturn]] void throwUnreadable(const Error &error, int status)
 {
     if (succeeded(status)) {
         throw UnreadableAcceptedAnswer<Error>(error);
@@ -471,8 +482,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
 
 void ApiClient::noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken)
 {
-    if (sentToken &&
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
+    if (sentToken && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
         Q_EMIT sessionRefused(*sentToken);
     }
 }

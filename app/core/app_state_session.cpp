@@ -282,6 +282,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _api->forgetToken();
     endSessionWork();
 
+    _endSessionDrafts(kind);
     _user.reset();
     _clearUserLists();
     // In memory only: nothing is written locally and nothing goes to the desktop.
@@ -294,8 +295,11 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _chatSearch.clear();
     _showArchivedChats = false;
     _sessionEnded = kind == SignOut::refused;
-    // Unsent text is the signed-out user's.
+    // Unsent text is the signed-out user's, and so is what was open: the next sign-in, perhaps
+    // of another user, starts with no chat open.
     _chatComposerTexts.clear();
+    _chatDraftLines.clear();
+    _activeChatId.reset();
     _syncWindowsUnreadBadge();
     notify();
 }

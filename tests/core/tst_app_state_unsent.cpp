@@ -1,0 +1,376 @@
+// What the user typed survives a server that stalls or goes away, a restart of the app and a
+// session the server ends, and nothing is sent twice: the store's local drafts, its unsent
+// chat texts and the check of a send whose answer never came.
+
+#include "core/app_state_fixture.h"
+
+#include <QTest>
+
+namespace tst_app_state_unsent {
+
+using namespace StoreTest;
+using TestSupport::await;
+using TestSupport::failureOf;
+using TestSupport::object;
+namespace json = boost::json;
+
+namespace {
+
+// The demo data: Arben and Miriam talk in chat 401.
+constexpr qint64 kArben = 1;
+constexpr qint64 kMiriam = 2;
+constexpr qint64 kChat = 401;
+const QString kMessages = QStringLiteral("/api/chats/401/messages");
+const QString kDraft = QStringLiteral("/api/chats/401/draft");
+
+int messagesWithBody(const AppState &state, const QString &body)
+{
+    int count = 0;
+    for (const ChatRoom &chat : state.chats()) {
+        for (const ChatMessage &message : chat.messages) {
+            count += chat.id == kChat && message.body == body ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// What a composer opened on the chat starts with: what this device holds that the server may
+// not have, else the chat's draft as the store last had it.
+QString composerStart(const AppState &state)
+{
+    if (const std::optional<QString> held = state.chatComposerText(kChat)) {
+        return *held;
+    }
+    for (const ChatRoom &chat : state.chats()) {
+        if (chat.id == kChat && chat.draft) {
+            return chat.draft->body.value_or(QString());
+        }
+    }
+    return QString();
+}
+
+// The server's own copy of the chat's draft for the signed-in user, read through the store.
+QString serverChatDraft(Fixture &f)
+{
+    await(f.state->refreshChats());
+    for (const ChatRoom &chat : f.state->chats()) {
+        if (chat.id == kChat) {
+            return chat.draft ? chat.draft->body.value_or(QString()) : QStringLiteral("none");
+        }
+    }
+    return QStringLiteral("not listed");
+}
+
+QString serverPostDraft(Fixture &f)
+{
+    const Json::Object reply = await(f.api->get(QStringLiteral("/drafts/load/default")));
+    const Json::Object *data = Json::nestedObject(reply, "data");
+    const Json::Value *payload = data ? Json::find(*data, "payload") : nullptr;
+    return payload ? compact(*payload) : QStringLiteral("none");
+}
+
+QStringList localKeysOf(const Fixture &f, qint64 userId)
+{
+    QStringList keys;
+    const QString id = QString::number(userId);
+    for (auto it = f.local.values.cbegin(); it != f.local.values.cend(); ++it) {
+        if (it.key().startsWith(QStringLiteral("draft:user:") + id + QLatin1Char(':')) ||
+            it.key() == QStringLiteral("drafts:user:") + id) {
+            keys.append(it.key());
+        }
+    }
+    return keys;
+}
+
+// Ends the session the way the server does: its token no longer counts, and the next request
+// of the session's own is answered 401.
+void serverEndsTheSession(Fixture &f)
+{
+    f.server.revokeToken(*f.state->api().token());
+    const auto me = [](ApiClient &api) -> QCoro::Task<void> {
+        co_await api.get(QStringLiteral("/me"));
+    };
+    QCOMPARE(failureOf(me(f.state->api())), QStringLiteral("Unauthenticated."));
+    QTRY_VERIFY(!f.state->user());
+    QVERIFY(f.state->sessionEnded());
+}
+
+// Requests the given user's session sent.
+int requestsBy(const Fixture &f, qint64 userId, const QString &method, const QString &path)
+{
+    int count = 0;
+    for (const DevRequest &request : f.server.requestsTo(method, path)) {
+        count += request.userId == userId ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestAppStateUnsent : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void sendWithoutAnswer_data();
+    void sendWithoutAnswer();
+    void draftRequestsOfAChatKeepTheirOrder();
+    void chatTextTypedWhileServerAwayOutlivesARestart();
+    void postDraftTypedWhileServerAwayWins();
+    void sessionEndClosesTheOpenChat_data();
+    void sessionEndClosesTheOpenChat();
+    void textsOfASessionTheServerEndedComeBackForTheSameUserOnly();
+    void aSendThatFailsAfterTheSessionEndedIsKeptForItsUser();
+
+private:
+    std::unique_ptr<Fixture> f;
+};
+
+void TestAppStateUnsent::init()
+{
+    f = std::make_unique<Fixture>();
+}
+
+void TestAppStateUnsent::cleanup()
+{
+    f->server.replyDelay = nullptr;
+    settle(*f);
+    f.reset();
+}
+
+void TestAppStateUnsent::sendWithoutAnswer_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("inChat");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("posts");
+    // The server took it and its answer came after the client gave up: sent, once.
+    QTest::newRow("answer after the time-out") << "late"
+                                               << "done" << 1 << true << 1;
+    // The connection was cut before the server took it (Qt itself tries once more on a new
+    // connection): the chat says it is not there.
+    QTest::newRow("connection cut, not taken")
+        << "cut"
+        << "refused: ClientException: Connection closed, uri=" << 0 << true << 2;
+    // The server answered with a refusal: it surely did not take it; no need to look.
+    QTest::newRow("refused") << "refused"
+                             << "refused: Server says no" << 0 << false << 1;
+}
+
+void TestAppStateUnsent::sendWithoutAnswer()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, outcome);
+    QFETCH(int, inChat);
+    QFETCH(bool, checked);
+    QFETCH(int, posts);
+    f->timings.requestTimeout = std::chrono::milliseconds(700);
+    f->makeState();
+    f->startSignedIn(kArben);
+    const QString text = QStringLiteral("Can you load on Monday?");
+    if (how == QLatin1String("late")) {
+        f->server.replyDelay = [](const DevRequest &request) {
+            return request.method == QLatin1String("POST") && request.path == kMessages ? 5000 : 0;
+        };
+    } else if (how == QLatin1String("cut")) {
+        DevReply cut;
+        cut.drop = true;
+        // Every try: Qt sends a request again once when its connection closes unanswered.
+        f->server.overrideRoute(QStringLiteral("POST"), kMessages, cut);
+    } else {
+        f->server.overrideRoute(QStringLiteral("POST"), kMessages,
+                                DevReply::error(500, QStringLiteral("Server says no")), 1);
+    }
+
+    QString result = outcomeOf(f->state->sendMessage(kChat, text));
+
+    // The transport's text names the host, which differs per run.
+    if (result.startsWith(QStringLiteral("refused: ClientException"))) {
+        result = result.left(result.indexOf(QStringLiteral("uri=")) + 4);
+    }
+    QCOMPARE(result, outcome);
+    QCOMPARE(messagesWithBody(*f->state, text), inChat);
+    QCOMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), posts);
+    QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")) > 0, checked);
+}
+
+void TestAppStateUnsent::draftRequestsOfAChatKeepTheirOrder()
+{
+    f->startSignedIn(kArben);
+    QStringList events;
+    // Listens only while this test runs.
+    QObject listening;
+    QObject::connect(&f->server, &DevServer::requestLogged, &listening,
+                     [&events](const QString &method, const QString &path) {
+                         events.append(method + QLatin1Char(' ') + path);
+                     });
+    QObject::connect(&f->server, &DevServer::delayedReplySent, &listening,
+                     [&events](const QString &method, const QString &path) {
+                         events.append(QStringLiteral("answered ") + method + QLatin1Char(' ') +
+                                       path);
+                     });
+    bool held = true;
+    f->server.replyDelay = [&held](const DevRequest &request) {
+        return held && request.method == QLatin1String("DELETE") && request.path == kDraft ? 400
+                                                                                           : 0;
+    };
+
+    // The send's draft deletion is slow; the text that came back is saved after it.
+    QCoro::Task<void> deleting = f->state->deleteChatDraft(kChat);
+    QCoro::Task<void> saving = f->state->saveChatDraft(kChat, QStringLiteral("Back again"));
+    await(std::move(deleting));
+    await(std::move(saving));
+    held = false;
+
+    QCOMPARE(events,
+             (QStringList{"DELETE " + kDraft, "answered DELETE " + kDraft, "PUT " + kDraft}));
+    QCOMPARE(serverChatDraft(*f), QStringLiteral("Back again"));
+
+    // Changes made while one is on its way: only the latest follows it.
+    f->clearLogs();
+    held = true;
+    QCoro::Task<void> first = f->state->deleteChatDraft(kChat);
+    QCoro::Task<void> second = f->state->saveChatDraft(kChat, QStringLiteral("Back"));
+    QCoro::Task<void> third = f->state->saveChatDraft(kChat, QStringLiteral("Back again, later"));
+    await(std::move(first));
+    await(std::move(second));
+    await(std::move(third));
+    held = false;
+    QCOMPARE(f->count(QStringLiteral("DELETE"), QStringLiteral("/chats/401/draft")), 1);
+    QCOMPARE(f->server.requestsTo(QStringLiteral("PUT"), kDraft).size(), 1);
+    QCOMPARE(f->lastBody(QStringLiteral("PUT"), QStringLiteral("/chats/401/draft")).at("body"),
+             json::value("Back again, later"));
+}
+
+void TestAppStateUnsent::chatTextTypedWhileServerAwayOutlivesARestart()
+{
+    f->startSignedIn(kArben);
+    f->server.goAway();
+    QVERIFY(!failureOf(f->state->saveChatDraft(kChat, QStringLiteral("Typed offline"))).isEmpty());
+
+    // The app quits and starts again once the server is back.
+    f->makeState();
+    QVERIFY(f->server.comeBack());
+    f->startSignedIn(kArben);
+
+    QCOMPARE(composerStart(*f->state), QStringLiteral("Typed offline"));
+    settle(*f);
+    // It went to the server when the server answered.
+    QCOMPARE(serverChatDraft(*f), QStringLiteral("Typed offline"));
+}
+
+void TestAppStateUnsent::postDraftTypedWhileServerAwayWins()
+{
+    f->startSignedIn(kArben);
+    await(f->state->saveDraft(QStringLiteral("load"), object(R"({"notes":"older"})")));
+    f->server.goAway();
+    QVERIFY(!failureOf(f->state->saveDraft(QStringLiteral("load"), object(R"({"notes":"newer"})")))
+                 .isEmpty());
+
+    f->makeState();
+    QVERIFY(f->server.comeBack());
+    f->startSignedIn(kArben);
+
+    const std::optional<Json::Object> draft = await(f->state->loadDraft(QStringLiteral("load")));
+    QVERIFY(draft);
+    QCOMPARE(compact(*draft), QStringLiteral(R"({"notes":"newer"})"));
+    settle(*f);
+    // The failed save was sent again once the server answered.
+    QCOMPARE(serverPostDraft(*f), QStringLiteral(R"({"notes":"newer"})"));
+    // And from then on the server's copy counts again.
+    await(f->api->put(QStringLiteral("/drafts/load/default"),
+                      object(R"({"payload":{"notes":"from the other device"}})")));
+    const std::optional<Json::Object> later = await(f->state->loadDraft(QStringLiteral("load")));
+    QCOMPARE(compact(*later), QStringLiteral(R"({"notes":"from the other device"})"));
+}
+
+void TestAppStateUnsent::sessionEndClosesTheOpenChat_data()
+{
+    QTest::addColumn<bool>("serverEnded");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("session ended by the server") << true;
+}
+
+void TestAppStateUnsent::sessionEndClosesTheOpenChat()
+{
+    QFETCH(bool, serverEnded);
+    f->startSignedIn(kArben);
+    f->state->selectChat(kChat);
+    QTRY_COMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/read")), 1);
+    if (serverEnded) {
+        serverEndsTheSession(*f);
+    } else {
+        await(f->state->logout());
+    }
+    QCOMPARE(f->state->activeChatId(), std::nullopt);
+
+    // Another account that takes part in the same chat does not find it open, nor marks it.
+    f->startSignedIn(kMiriam);
+    settle(*f);
+    QCOMPARE(f->state->activeChatId(), std::nullopt);
+    QCOMPARE(requestsBy(*f, kMiriam, QStringLiteral("POST"), QStringLiteral("/api/chats/401/read")),
+             0);
+    await(f->state->logout());
+
+    // Nor does the same user's next session.
+    f->startSignedIn(kArben);
+    settle(*f);
+    QCOMPARE(f->state->activeChatId(), std::nullopt);
+    QCOMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/read")), 0);
+}
+
+void TestAppStateUnsent::textsOfASessionTheServerEndedComeBackForTheSameUserOnly()
+{
+    f->startSignedIn(kArben);
+    // What a composer holds: typed while the server was away, never saved.
+    f->state->setChatComposerText(kChat, QStringLiteral("Half typed"));
+    serverEndsTheSession(*f);
+    QCOMPARE(f->state->chatComposerText(kChat), std::nullopt);
+
+    f->startSignedIn(kMiriam);
+    QCOMPARE(composerStart(*f->state), QString());
+    settle(*f);
+    QCOMPARE(serverChatDraft(*f), QStringLiteral("none"));
+    await(f->state->logout());
+
+    f->startSignedIn(kArben);
+    QCOMPARE(composerStart(*f->state), QStringLiteral("Half typed"));
+    settle(*f);
+    QCOMPARE(serverChatDraft(*f), QStringLiteral("Half typed"));
+
+    // A sign-out the user chose leaves nothing of theirs on this device; the server keeps
+    // what it accepted.
+    await(f->state->logout());
+    QCOMPARE(localKeysOf(*f, kArben), QStringList());
+    f->makeState();
+    f->startSignedIn(kArben);
+    QCOMPARE(f->state->chatComposerText(kChat), std::nullopt);
+    QCOMPARE(serverChatDraft(*f), QStringLiteral("Half typed"));
+}
+
+void TestAppStateUnsent::aSendThatFailsAfterTheSessionEndedIsKeptForItsUser()
+{
+    f->startSignedIn(kArben);
+    f->server.overrideRoute(QStringLiteral("POST"), kMessages,
+                            delayed(DevReply::error(503, QStringLiteral("Busy")), 300), 1);
+    QCoro::Task<void> sending = f->state->sendMessage(kChat, QStringLiteral("Sent too late"));
+    serverEndsTheSession(*f);
+
+    // Nothing for a composer to put back: whoever signs in next must not get it.
+    QCOMPARE(outcomeOf(std::move(sending)), QStringLiteral("refused: The session has ended."));
+    f->startSignedIn(kMiriam);
+    QCOMPARE(composerStart(*f->state), QString());
+    await(f->state->logout());
+
+    f->startSignedIn(kArben);
+    QCOMPARE(composerStart(*f->state), QStringLiteral("Sent too late"));
+}
+
+VARNEL_TEST_MAIN(TestAppStateUnsent)
+
+} // namespace tst_app_state_unsent
+
+#include "tst_app_state_unsent.moc"
