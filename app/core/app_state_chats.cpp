@@ -617,6 +617,9 @@ void AppState::_endSessionDrafts(SignOut kind)
             // The user chose to leave: nothing of theirs stays on this device. What the server
             // had accepted it keeps.
             drafts.removeAll(userId);
+            // The post drafts kept before they were kept per user.
+            _localStore->remove(QStringLiteral("draft:load"));
+            _localStore->remove(QStringLiteral("draft:vehicle"));
             return;
         }
         // What the composers held that the server may not have; it comes back at the user's

@@ -343,8 +343,11 @@ void TestAppStateUnsent::textsOfASessionTheServerEndedComeBackForTheSameUserOnly
 
     // A sign-out the user chose leaves nothing of theirs on this device; the server keeps
     // what it accepted.
+    f->local.values.insert(QStringLiteral("draft:load"), QStringLiteral(R"({"notes":"old"})"));
     await(f->state->logout());
     QCOMPARE(localKeysOf(*f, kArben), QStringList());
+    // Nor does a post draft kept before drafts were kept per user.
+    QVERIFY(!f->local.values.contains(QStringLiteral("draft:load")));
     f->makeState();
     f->startSignedIn(kArben);
     QCOMPARE(f->state->chatComposerText(kChat), std::nullopt);
