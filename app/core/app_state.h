@@ -513,6 +513,10 @@ private:
     // At the end of a session: the texts the composers held, kept for the user (the server
     // ended it), or every local copy of the user removed (the user signed out).
     void _endSessionDrafts(SignOut kind);
+    // Another user takes over (an impersonation begins or ends): what the composers held is
+    // kept on this device for the user who leaves, and nothing of it, nor the open chat, is
+    // left for the one who comes.
+    void _putAwayUserTexts();
     struct ChatDraftLine
     {
         quint64 made = 0;

@@ -642,6 +642,14 @@ void AppState::_endSessionDrafts(SignOut kind)
     }
 }
 
+void AppState::_putAwayUserTexts()
+{
+    _endSessionDrafts(SignOut::inMemory);
+    _chatComposerTexts.clear();
+    _chatDraftLines.clear();
+    _activeChatId.reset();
+}
+
 QCoro::Task<void> AppState::sendTyping(qint64 chatId, bool typing)
 {
     Json::Object body;

@@ -613,6 +613,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         _startEpoch();
         switched = _epochNow();
         realtimeHeld.reset();
+        _putAwayUserTexts();
         if (!staffImpersonation) {
             // The administrator's own user, for a return whose reads fail.
             _administrator = staffUser;
@@ -724,6 +725,7 @@ QCoro::Task<void> AppState::endImpersonation()
     _startEpoch();
     const Epoch epoch = _epochNow();
     realtimeHeld.reset();
+    _putAwayUserTexts();
     _impersonation.reset();
     const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
     // The administrator is read first, on its own: a full refresh that fails must not leave

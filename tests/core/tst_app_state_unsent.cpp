@@ -123,6 +123,7 @@ private Q_SLOTS:
     void sessionEndClosesTheOpenChat();
     void textsOfASessionTheServerEndedComeBackForTheSameUserOnly();
     void aSendThatFailsAfterTheSessionEndedIsKeptForItsUser();
+    void impersonationHandsOverNothingOfTheAdministrators();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -370,6 +371,35 @@ void TestAppStateUnsent::aSendThatFailsAfterTheSessionEndedIsKeptForItsUser()
 
     f->startSignedIn(kArben);
     QCOMPARE(composerStart(*f->state), QStringLiteral("Sent too late"));
+}
+
+void TestAppStateUnsent::impersonationHandsOverNothingOfTheAdministrators()
+{
+    // The administrator takes no part in the chat: the server refuses what is sent for it.
+    constexpr qint64 kAdministrator = 3;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Unable to mark the chat read: You are not a participant of this chat.");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Unable to save a chat draft: You are not a participant of this chat.");
+    f->startSignedIn(kAdministrator);
+    f->state->setChatComposerText(kChat, QStringLiteral("Note to self"));
+    f->state->selectChat(kChat);
+    const Json::Object answer = await(f->state->api().post(
+        QStringLiteral("/admin/users/1/impersonate"),
+        object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
+
+    // Arben takes part in the chat: he finds neither the text nor the chat open.
+    await(f->state->beginImpersonation(answer));
+    QCOMPARE(f->state->user()->id, kArben);
+    QCOMPARE(f->state->chatComposerText(kChat), std::nullopt);
+    QCOMPARE(f->state->activeChatId(), std::nullopt);
+
+    // The text stays the administrator's, on this device.
+    await(f->state->endImpersonation());
+    QCOMPARE(f->state->user()->id, kAdministrator);
+    settle(*f);
+    QVERIFY(f->local.values.value(LocalDrafts::chatKey(kAdministrator, kChat))
+                .contains(QStringLiteral(R"("body":"Note to self")")));
 }
 
 VARNEL_TEST_MAIN(TestAppStateUnsent)
