@@ -510,6 +510,13 @@ private:
     // session that sent it runs; kept on this device for the user when the server ended that
     // session; dropped after a sign-out the user chose.
     void _keepUnsentAfterSession(std::optional<qint64> userId, qint64 chatId, const QString &text);
+    // The text as the chat's local draft still to send, before what that held.
+    void _keepTextLocally(qint64 userId, qint64 chatId, const QString &text);
+    // Messages an earlier run sent without an answer: looked for in the chat; those not
+    // there are the chat's text again.
+    QCoro::Task<void> _resolveUnconfirmed(qint64 chatId);
+    // Per chat, how many looks for unanswered messages run.
+    QHash<qint64, int> _confirmingSends;
     // At the end of a session: the texts the composers held, kept for the user (the server
     // ended it), or every local copy of the user removed (the user signed out).
     void _endSessionDrafts(SignOut kind);

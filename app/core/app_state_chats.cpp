@@ -568,6 +568,12 @@ void AppState::_sendPendingDrafts()
                         QStringLiteral("Unable to save a chat draft"));
             }
         }
+        for (const qint64 chatId : drafts.chatsWithUnconfirmed(*userId)) {
+            if (!_confirmingSends.contains(chatId)) {
+                _detach(_resolveUnconfirmed(chatId),
+                        QStringLiteral("Unable to look for an unanswered message"));
+            }
+        }
         for (const QString &kind : drafts.pendingPosts(*userId)) {
             _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
         }
@@ -695,10 +701,33 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
     // The request went out and no answer came: the server may have taken it. The chat tells.
     if (unknown && !_stale(epoch)) {
+        // Kept on this device while the chat is asked: an app that quits meanwhile asks at its
+        // next start.
+        if (userId) {
+            try {
+                LocalDrafts(*_localStore).addUnconfirmed(*userId, chatId, {text, before});
+            } catch (const std::exception &error) {
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("Unable to keep an unsent message: ") + errorText(error);
+            }
+        }
+        ++_confirmingSends[chatId];
         QCoro::Task<bool> checking = _wasSent(chatId, text, before);
         const bool sent = co_await std::move(checking);
         if (_gone(epoch)) {
             co_return;
+        }
+        if (--_confirmingSends[chatId] == 0) {
+            _confirmingSends.remove(chatId);
+        }
+        // Found, or given back to the composer below.
+        if (userId) {
+            try {
+                LocalDrafts(*_localStore).removeUnconfirmed(*userId, chatId, text);
+            } catch (const std::exception &error) {
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("Unable to forget an unsent message: ") + errorText(error);
+            }
         }
         if (sent) {
             co_return;
@@ -791,21 +820,67 @@ void AppState::_keepUnsentAfterSession(std::optional<qint64> userId, qint64 chat
         return;
     }
     // Only a session the server ended keeps its texts on this device.
-    if (!_sessionEnded) {
-        return;
+    if (_sessionEnded) {
+        _keepTextLocally(*userId, chatId, text);
     }
+}
+
+void AppState::_keepTextLocally(qint64 userId, qint64 chatId, const QString &text)
+{
     try {
         LocalDrafts drafts(*_localStore);
-        const std::optional<LocalDraft> held = drafts.chat(*userId, chatId);
+        const std::optional<LocalDraft> held = drafts.chat(userId, chatId);
         LocalDraft kept;
         kept.pending = true;
         kept.body = held && !held->deleted && !held->body.trimmed().isEmpty()
                         ? text + QLatin1Char('\n') + held->body
                         : text;
-        drafts.putChat(*userId, chatId, kept);
+        drafts.putChat(userId, chatId, kept);
     } catch (const std::exception &error) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("Unable to keep an unsent message: ") + errorText(error);
+    }
+}
+
+QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId) {
+        co_return;
+    }
+    ++_confirmingSends[chatId];
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> reading = _syncChatMessages(chatId);
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_gone(epoch)) {
+        co_return;
+    }
+    if (--_confirmingSends[chatId] == 0) {
+        _confirmingSends.remove(chatId);
+    }
+    // Asked again when the server next answers.
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    LocalDrafts drafts(*_localStore);
+    for (const LocalDrafts::Unconfirmed &message : drafts.unconfirmed(*userId, chatId)) {
+        if (!_holdsOwnMessage(chatId, message.body, message.after)) {
+            // Not sent: the text is the chat's again, as a failed send's is.
+            if (_chatComposerTexts.contains(chatId)) {
+                _keepUnsentAfterSession(userId, chatId, message.body);
+            } else {
+                _keepTextLocally(*userId, chatId, message.body);
+            }
+        }
+        drafts.removeUnconfirmed(*userId, chatId, message.body);
     }
 }
 

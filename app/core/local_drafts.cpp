@@ -3,6 +3,8 @@
 #include "core/app_state.h"
 #include "platform/key_value_store.h"
 
+#include <algorithm>
+
 namespace {
 
 QString userPrefix(qint64 userId)
@@ -83,11 +85,7 @@ void LocalDrafts::write(qint64 userId, const QString &key, const LocalDraft &dra
     }
     object["pending"] = draft.pending;
     // The index first: an entry is never left out of it.
-    QStringList keys = index(userId);
-    if (!keys.contains(key)) {
-        keys.append(key);
-        setIndex(userId, keys);
-    }
+    addToIndex(userId, key);
     _store.setString(key, textOf(object));
 }
 
@@ -96,6 +94,15 @@ void LocalDrafts::remove(qint64 userId, const QString &key)
     _store.remove(key);
     QStringList keys = index(userId);
     if (keys.removeAll(key) > 0) {
+        setIndex(userId, keys);
+    }
+}
+
+void LocalDrafts::addToIndex(qint64 userId, const QString &key)
+{
+    QStringList keys = index(userId);
+    if (!keys.contains(key)) {
+        keys.append(key);
         setIndex(userId, keys);
     }
 }
@@ -147,22 +154,97 @@ void LocalDrafts::removeChat(qint64 userId, qint64 chatId)
     remove(userId, chatKey(userId, chatId));
 }
 
-QList<qint64> LocalDrafts::pendingChats(qint64 userId) const
+QList<qint64> LocalDrafts::chatsUnder(qint64 userId, const QString &kind,
+                                      const std::function<bool(const QString &key)> &holds) const
 {
     QList<qint64> chats;
-    const QString prefix = userPrefix(userId) + QStringLiteral("chat:");
+    const QString prefix = userPrefix(userId) + kind + QLatin1Char(':');
     for (const QString &key : index(userId)) {
         if (!key.startsWith(prefix)) {
             continue;
         }
         bool ok = false;
         const qint64 chatId = key.mid(prefix.size()).toLongLong(&ok);
-        const std::optional<LocalDraft> draft = ok ? read(key) : std::nullopt;
-        if (draft && draft->pending) {
+        if (ok && holds(key)) {
             chats.append(chatId);
         }
     }
     return chats;
+}
+
+QList<qint64> LocalDrafts::pendingChats(qint64 userId) const
+{
+    return chatsUnder(userId, QStringLiteral("chat"), [this](const QString &key) {
+        const std::optional<LocalDraft> draft = read(key);
+        return draft && draft->pending;
+    });
+}
+
+QString LocalDrafts::unconfirmedKey(qint64 userId, qint64 chatId)
+{
+    return userPrefix(userId) + QStringLiteral("unconfirmed:") + QString::number(chatId);
+}
+
+QList<LocalDrafts::Unconfirmed> LocalDrafts::unconfirmed(qint64 userId, qint64 chatId) const
+{
+    QList<Unconfirmed> messages;
+    const std::optional<QString> text = _store.getString(unconfirmedKey(userId, chatId));
+    const std::optional<Json::Value> value =
+        text && !text->isEmpty() ? parsed(*text) : std::nullopt;
+    if (!value || !value->is_array()) {
+        return messages;
+    }
+    for (const Json::Value &each : value->get_array()) {
+        if (!each.is_object()) {
+            continue;
+        }
+        const Json::Object &object = each.get_object();
+        if (const std::optional<QString> body = Json::exactText(object, "body")) {
+            messages.append({*body, Json::exactInt(object, "after").value_or(0)});
+        }
+    }
+    return messages;
+}
+
+void LocalDrafts::putUnconfirmed(qint64 userId, qint64 chatId, const QList<Unconfirmed> &messages)
+{
+    const QString key = unconfirmedKey(userId, chatId);
+    if (messages.isEmpty()) {
+        remove(userId, key);
+        return;
+    }
+    Json::Array array;
+    for (const Unconfirmed &each : messages) {
+        Json::Object object;
+        object["body"] = Json::fromQString(each.body);
+        object["after"] = each.after;
+        array.push_back(std::move(object));
+    }
+    addToIndex(userId, key);
+    _store.setString(key, textOf(array));
+}
+
+void LocalDrafts::addUnconfirmed(qint64 userId, qint64 chatId, const Unconfirmed &message)
+{
+    QList<Unconfirmed> messages = unconfirmed(userId, chatId);
+    messages.append(message);
+    putUnconfirmed(userId, chatId, messages);
+}
+
+void LocalDrafts::removeUnconfirmed(qint64 userId, qint64 chatId, const QString &body)
+{
+    QList<Unconfirmed> messages = unconfirmed(userId, chatId);
+    const auto at = std::find_if(messages.cbegin(), messages.cend(),
+                                 [&body](const Unconfirmed &m) { return m.body == body; });
+    if (at != messages.cend()) {
+        messages.erase(at);
+        putUnconfirmed(userId, chatId, messages);
+    }
+}
+
+QList<qint64> LocalDrafts::chatsWithUnconfirmed(qint64 userId) const
+{
+    return chatsUnder(userId, QStringLiteral("unconfirmed"), [](const QString &) { return true; });
 }
 
 std::optional<LocalDraft> LocalDrafts::post(qint64 userId, const QString &kind) const

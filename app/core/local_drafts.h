@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class KeyValueStore;
@@ -45,11 +46,24 @@ public:
     void removePost(qint64 userId, const QString &kind);
     QStringList pendingPosts(qint64 userId) const;
 
+    // Messages sent without an answer, not yet found in their chat or given back: each text
+    // with the highest message id the chat held before it was sent.
+    struct Unconfirmed
+    {
+        QString body;
+        qint64 after = 0;
+    };
+    QList<Unconfirmed> unconfirmed(qint64 userId, qint64 chatId) const;
+    void addUnconfirmed(qint64 userId, qint64 chatId, const Unconfirmed &message);
+    void removeUnconfirmed(qint64 userId, qint64 chatId, const QString &body);
+    QList<qint64> chatsWithUnconfirmed(qint64 userId) const;
+
     // Every entry of the user.
     void removeAll(qint64 userId);
 
     static QString chatKey(qint64 userId, qint64 chatId);
     static QString postKey(qint64 userId, const QString &kind);
+    static QString unconfirmedKey(qint64 userId, qint64 chatId);
 
 private:
     std::optional<LocalDraft> read(const QString &key) const;
@@ -57,6 +71,10 @@ private:
     void remove(qint64 userId, const QString &key);
     QStringList index(qint64 userId) const;
     void setIndex(qint64 userId, const QStringList &keys);
+    void addToIndex(qint64 userId, const QString &key);
+    void putUnconfirmed(qint64 userId, qint64 chatId, const QList<Unconfirmed> &messages);
+    QList<qint64> chatsUnder(qint64 userId, const QString &kind,
+                             const std::function<bool(const QString &key)> &holds) const;
 
     KeyValueStore &_store;
 };

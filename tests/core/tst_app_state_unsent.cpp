@@ -105,6 +105,23 @@ int requestsBy(const Fixture &f, qint64 userId, const QString &method, const QSt
     return count;
 }
 
+// The server takes the chat's messages at once and answers only after the client gave up.
+void answerSendsLate(Fixture &f)
+{
+    f.server.replyDelay = [](const DevRequest &request) {
+        return request.method == QLatin1String("POST") && request.path == kMessages ? 5000 : 0;
+    };
+}
+
+// The connection of every send is cut before the server takes it (Qt itself tries once more
+// on a new connection).
+void cutEverySend(Fixture &f)
+{
+    DevReply cut;
+    cut.drop = true;
+    f.server.overrideRoute(QStringLiteral("POST"), kMessages, cut);
+}
+
 } // namespace
 
 class TestAppStateUnsent : public QObject
@@ -116,6 +133,8 @@ private Q_SLOTS:
 
     void sendWithoutAnswer_data();
     void sendWithoutAnswer();
+    void sendWithoutAnswerAcrossARestart_data();
+    void sendWithoutAnswerAcrossARestart();
     void draftRequestsOfAChatKeepTheirOrder();
     void chatTextTypedWhileServerAwayOutlivesARestart();
     void postDraftTypedWhileServerAwayWins();
@@ -173,14 +192,9 @@ void TestAppStateUnsent::sendWithoutAnswer()
     f->startSignedIn(kArben);
     const QString text = QStringLiteral("Can you load on Monday?");
     if (how == QLatin1String("late")) {
-        f->server.replyDelay = [](const DevRequest &request) {
-            return request.method == QLatin1String("POST") && request.path == kMessages ? 5000 : 0;
-        };
+        answerSendsLate(*f);
     } else if (how == QLatin1String("cut")) {
-        DevReply cut;
-        cut.drop = true;
-        // Every try: Qt sends a request again once when its connection closes unanswered.
-        f->server.overrideRoute(QStringLiteral("POST"), kMessages, cut);
+        cutEverySend(*f);
     } else {
         f->server.overrideRoute(QStringLiteral("POST"), kMessages,
                                 DevReply::error(500, QStringLiteral("Server says no")), 1);
@@ -196,6 +210,46 @@ void TestAppStateUnsent::sendWithoutAnswer()
     QCOMPARE(messagesWithBody(*f->state, text), inChat);
     QCOMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), posts);
     QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")) > 0, checked);
+}
+
+void TestAppStateUnsent::sendWithoutAnswerAcrossARestart_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the server took it") << true;
+    QTest::newRow("the server did not take it") << false;
+}
+
+void TestAppStateUnsent::sendWithoutAnswerAcrossARestart()
+{
+    QFETCH(bool, taken);
+    f->timings.requestTimeout = std::chrono::milliseconds(700);
+    f->makeState();
+    f->startSignedIn(kArben);
+    const QString text = QStringLiteral("Confirm the slot");
+    if (taken) {
+        answerSendsLate(*f);
+    } else {
+        cutEverySend(*f);
+    }
+    // The chat cannot be read to find out.
+    f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats/401"),
+                            DevReply::error(503, QStringLiteral("Busy")));
+    const QString kept = LocalDrafts::unconfirmedKey(kArben, kChat);
+
+    // The app quits while it waits to ask again.
+    f->state->sendMessage(kChat, text);
+    QTRY_VERIFY(f->local.values.contains(kept));
+    QTRY_VERIFY(
+        f->server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/chats/401")).size() >= 1);
+    f->makeState();
+    f->server.clearOverrides();
+    f->server.replyDelay = nullptr;
+    f->startSignedIn(kArben);
+
+    // The next start asks the chat: a message it holds is not given back.
+    QTRY_VERIFY(!f->local.values.contains(kept));
+    QCOMPARE(composerStart(*f->state), taken ? QString() : text);
+    QCOMPARE(messagesWithBody(*f->state, text), taken ? 1 : 0);
 }
 
 void TestAppStateUnsent::draftRequestsOfAChatKeepTheirOrder()
