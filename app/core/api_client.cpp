@@ -219,7 +219,20 @@ TransportError transportError(QNetworkReply *reply)
             reason.replace(full, shown);
         }
     }
-    return TransportError(QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown));
+    const QString text = QStringLiteral("ClientException: %1, uri=%2").arg(reason, shown);
+    // Only a connection that was never made surely carried nothing to the server.
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolUnknownError:
+        return TransportError(text);
+    default:
+        return TransportError(text, true);
+    }
 }
 
 // The answer's text as UTF-8 for the parser: the bytes themselves when they are UTF-8 (the

@@ -7,6 +7,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "core/list_reading.h"
+#include "core/local_drafts.h"
 #include "core/models/account_models.h"
 #include "core/models/board_models.h"
 #include "core/models/chat_models.h"
@@ -469,8 +470,7 @@ private:
     void _noteInboxMark(const QString &notificationId);
     void _confirmInboxMarks(const QStringList &notificationIds);
     void _dropInboxMarks(const QStringList &notificationIds);
-    void _applyInboxAnswer(const Json::Object &reply, QList<AppNotification> items,
-                           quint64 sentAt);
+    void _applyInboxAnswer(const Json::Object &reply, QList<AppNotification> items, quint64 sentAt);
     void _replaceCompany(Company company);
     QCoro::Task<void> _contact(QString path);
     // What follows a successful change of an own post: the own-posts lists, then, when asked,
@@ -500,6 +500,43 @@ private:
     // the answer (none: not even JSON) cannot be read.
     void _mergeSentMessage(qint64 chatId, const std::optional<Json::Object> &reply);
     void _setChatDraft(qint64 chatId, std::optional<ChatDraft> draft);
+    // A chat draft written locally first, then sent once the chat's earlier draft requests
+    // have ended, so that the server applies them in the order they were made; a change a
+    // later one has overtaken is not sent at all.
+    QCoro::Task<void> _changeChatDraft(qint64 chatId, LocalDraft draft);
+    // Sends what the server does not hold yet of the user's local drafts.
+    void _sendPendingDrafts();
+    // Sends a post-form draft the server does not hold yet.
+    QCoro::Task<void> _resendPostDraft(QString kind);
+    // A send whose answer never came: whether the chat now holds the user's message with
+    // this text, newer than `before`. Reads the chat until the server answers; false when it
+    // answered without the message or the session ended.
+    QCoro::Task<bool> _wasSent(qint64 chatId, QString text, qint64 before);
+    bool _holdsOwnMessage(qint64 chatId, const QString &text, qint64 before) const;
+    // A failed send or caption: the user's text again. Into the composer texts while the
+    // session that sent it runs; kept on this device for the user when the server ended that
+    // session; dropped after a sign-out the user chose.
+    void _keepUnsentAfterSession(std::optional<qint64> userId, qint64 chatId, const QString &text);
+    // The text as the chat's local draft still to send, before what that held.
+    void _keepTextLocally(qint64 userId, qint64 chatId, const QString &text);
+    // Messages an earlier run sent without an answer: looked for in the chat; those not
+    // there are the chat's text again.
+    QCoro::Task<void> _resolveUnconfirmed(qint64 chatId);
+    // Per chat, how many looks for unanswered messages run.
+    QHash<qint64, int> _confirmingSends;
+    // At the end of a session: the texts the composers held, kept for the user (the server
+    // ended it), or every local copy of the user removed (the user signed out).
+    void _endSessionDrafts(SignOut kind);
+    // Another user takes over (an impersonation begins or ends): what the composers held is
+    // kept on this device for the user who leaves, and nothing of it, nor the open chat, is
+    // left for the one who comes.
+    void _putAwayUserTexts();
+    struct ChatDraftLine
+    {
+        quint64 made = 0;
+        std::shared_ptr<PreferenceSaveLink> tail;
+    };
+    QHash<qint64, ChatDraftLine> _chatDraftLines;
     // Takes an archived, unarchived or deleted chat out of the list.
     void _dropChat(qint64 chatId);
     // Counts the chat-list loads, so that only the latest one's answer is applied.

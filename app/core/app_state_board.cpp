@@ -403,7 +403,18 @@ QCoro::Task<QList<LocationOption>> AppState::searchCities(QString query)
 
 QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
 {
-    std::optional<Json::Object> cached = cachedDraft(*_localStore, kind);
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    const std::optional<LocalDraft> local =
+        userId ? LocalDrafts(*_localStore).post(*userId, kind) : std::nullopt;
+    std::optional<Json::Object> cached;
+    if (local) {
+        if (!local->deleted) {
+            cached = local->payload;
+        }
+    } else {
+        cached = cachedDraft(*_localStore, kind);
+    }
     if (!_api->token()) {
         co_return cached;
     }
@@ -411,9 +422,17 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
     try {
         QCoro::Task<Json::Object> request = _api->get(draftPath(kind));
         const Json::Object reply = co_await std::move(request);
+        if (_stale(epoch)) {
+            co_return cached;
+        }
         const Json::Object *data = Json::nestedObject(reply, "data");
         const Json::Value *payload = data ? Json::find(*data, "payload") : nullptr;
-        if (payload && payload->is_object()) {
+        if (local && local->pending) {
+            // Typed here while the server was away: newer than the server's copy, and sent
+            // to it now that it answers.
+            result = local->deleted ? Json::Object() : local->payload;
+            _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
+        } else if (payload && payload->is_object()) {
             result = Json::detachedCopy(payload->get_object());
         } else if (!payload && !cached) {
             result = Json::Object();
@@ -427,29 +446,85 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
 
 QCoro::Task<void> AppState::saveDraft(QString kind, Json::Object draft)
 {
-    // The local copy first: it is what a later open falls back to when the server fails.
-    const std::string text = Json::serialize(draft);
-    _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    // The local copy first: it is what a later open falls back to when the server fails, and
+    // what is sent again once it answers.
+    if (userId) {
+        LocalDraft local;
+        local.pending = true;
+        local.payload = draft;
+        LocalDrafts(*_localStore).putPost(*userId, kind, local);
+    } else {
+        const std::string text = Json::serialize(draft);
+        _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
+    }
     if (!_api->token()) {
         co_return;
     }
     Json::Object body;
-    body["payload"] = std::move(draft);
+    body["payload"] = draft;
     QCoro::Task<Json::Object> request = _api->put(draftPath(kind), std::move(body));
     co_await std::move(request);
+    if (_stale(epoch) || !userId) {
+        co_return;
+    }
+    // The server holds it, unless the form changed meanwhile.
+    LocalDrafts drafts(*_localStore);
+    std::optional<LocalDraft> local = drafts.post(*userId, kind);
+    if (local && local->pending && !local->deleted && Json::equal(local->payload, draft)) {
+        local->pending = false;
+        drafts.putPost(*userId, kind, *local);
+    }
 }
 
 QCoro::Task<void> AppState::deleteDraft(QString kind)
 {
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
     _localStore->remove(draftKey(kind));
+    if (userId) {
+        // Kept as "no draft" until the server has forgotten its copy too, which would
+        // otherwise come back with the next form.
+        LocalDraft local;
+        local.pending = true;
+        local.deleted = true;
+        LocalDrafts(*_localStore).putPost(*userId, kind, local);
+    }
     if (!_api->token()) {
         co_return;
     }
     try {
         QCoro::Task<Json::Object> request = _api->del(draftPath(kind));
         co_await std::move(request);
+        if (!_stale(epoch) && userId) {
+            LocalDrafts drafts(*_localStore);
+            const std::optional<LocalDraft> local = drafts.post(*userId, kind);
+            if (local && local->deleted) {
+                drafts.removePost(*userId, kind);
+            }
+        }
     } catch (...) {
         qCDebug(lcStore).noquote() << QStringLiteral("Unable to delete the %1 draft: %2")
                                           .arg(kind, errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> AppState::_resendPostDraft(QString kind)
+{
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId) {
+        co_return;
+    }
+    const std::optional<LocalDraft> local = LocalDrafts(*_localStore).post(*userId, kind);
+    if (!local || !local->pending) {
+        co_return;
+    }
+    if (local->deleted) {
+        QCoro::Task<void> deleting = deleteDraft(kind);
+        co_await std::move(deleting);
+    } else {
+        QCoro::Task<void> saving = saveDraft(kind, local->payload);
+        co_await std::move(saving);
     }
 }

@@ -8,6 +8,8 @@
 
 #include "platform/key_value_store.h"
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 
 namespace {
@@ -23,11 +25,6 @@ QString chatPath(qint64 chatId)
 QString messagePath(qint64 messageId)
 {
     return QStringLiteral("/messages/") + ApiClient::pathSegment(messageId);
-}
-
-QString draftKey(qint64 chatId)
-{
-    return QStringLiteral("draft:chat:") + QString::number(chatId);
 }
 
 // A chat without a last message time sorts as the empty text, after every dated one.
@@ -211,6 +208,7 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
     }
     _chats.assign(takeChatList(reply.take()));
     _keepActiveChatValid();
+    _sendPendingDrafts();
     try {
         co_await _subscribeRealtimeChannels();
     } catch (...) {
@@ -281,7 +279,24 @@ bool AppState::chatOnScreen(qint64 chatId) const
 std::optional<QString> AppState::chatComposerText(qint64 chatId) const
 {
     const auto it = _chatComposerTexts.constFind(chatId);
-    return it == _chatComposerTexts.cend() ? std::nullopt : std::optional<QString>(*it);
+    if (it != _chatComposerTexts.cend()) {
+        return *it;
+    }
+    // What this device holds and the server does not yet is newer than the server's draft.
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId) {
+        return std::nullopt;
+    }
+    try {
+        const std::optional<LocalDraft> local = LocalDrafts(*_localStore).chat(*userId, chatId);
+        if (local && local->pending) {
+            return local->deleted ? QString() : local->body;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to read a local chat draft: ") + errorText(error);
+    }
+    return std::nullopt;
 }
 
 void AppState::setChatComposerText(qint64 chatId, QString text)
@@ -456,24 +471,116 @@ QCoro::Task<void> AppState::clearChat(qint64 chatId)
 QCoro::Task<void> AppState::saveChatDraft(qint64 chatId, QString text,
                                           std::optional<qint64> replyToMessageId)
 {
-    const Epoch epoch = _epochNow();
-    Json::Object body;
-    body["body"] = Json::fromQString(text);
-    if (replyToMessageId) {
-        body["reply_to_message_id"] = *replyToMessageId;
-    }
-    QCoro::Task<Json::Object> task =
-        _api->put(chatPath(chatId) + QStringLiteral("/draft"), std::move(body));
+    LocalDraft draft;
+    draft.pending = true;
+    draft.body = std::move(text);
+    draft.replyTo = replyToMessageId;
+    QCoro::Task<void> task = _changeChatDraft(chatId, std::move(draft));
     co_await std::move(task);
-    if (_stale(epoch)) {
-        co_return;
+}
+
+QCoro::Task<void> AppState::_changeChatDraft(qint64 chatId, LocalDraft draft)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    // What was typed is on this device before it goes anywhere.
+    if (userId) {
+        LocalDrafts(*_localStore).putChat(*userId, chatId, draft);
     }
-    // Written only once the server holds the draft.
-    Json::Object local;
-    local["body"] = Json::fromQString(text);
-    _localStore->setString(draftKey(chatId), QString::fromStdString(Json::serialize(local)));
-    // A composer built for the chat later starts from this text, not the last list load's.
-    _setChatDraft(chatId, ChatDraft{text});
+    ChatDraftLine &line = _chatDraftLines[chatId];
+    const quint64 turn = ++line.made;
+    const std::shared_ptr<PreferenceSaveLink> before = line.tail;
+    const auto link = std::make_shared<PreferenceSaveLink>();
+    line.tail = link;
+    if (before) {
+        co_await before->wait();
+    }
+    const auto latest = [this, chatId, turn] { return _chatDraftLines.value(chatId).made == turn; };
+    std::exception_ptr failure;
+    if (!_stale(epoch) && latest()) {
+        try {
+            const QString path = chatPath(chatId) + QStringLiteral("/draft");
+            std::optional<QCoro::Task<Json::Object>> task;
+            if (draft.deleted) {
+                task.emplace(_api->del(path));
+            } else {
+                Json::Object body;
+                body["body"] = Json::fromQString(draft.body);
+                if (draft.replyTo) {
+                    body["reply_to_message_id"] = *draft.replyTo;
+                }
+                task.emplace(_api->put(path, std::move(body)));
+            }
+            co_await std::move(*task);
+            if (!_stale(epoch)) {
+                // The server holds it; a later change still waiting keeps its own entry.
+                if (userId && latest()) {
+                    LocalDrafts drafts(*_localStore);
+                    if (draft.deleted) {
+                        drafts.removeChat(*userId, chatId);
+                    } else {
+                        draft.pending = false;
+                        drafts.putChat(*userId, chatId, draft);
+                    }
+                }
+                // A composer built for the chat later starts from this, not the last list
+                // load's draft.
+                _setChatDraft(chatId, draft.deleted
+                                          ? std::nullopt
+                                          : std::optional<ChatDraft>(ChatDraft{draft.body}));
+            }
+        } catch (const ApiException &error) {
+            // Refused: sending it again would be refused again. The text stays on this device.
+            if (!_stale(epoch) && userId && latest() && error.statusCode >= 400 &&
+                error.statusCode < 500) {
+                draft.pending = false;
+                LocalDrafts(*_localStore).putChat(*userId, chatId, draft);
+            }
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // The line goes on after a failed step and after the store has gone, so that no later
+    // step waits for ever; only this caller sees the failure.
+    link->end();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void AppState::_sendPendingDrafts()
+{
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId || !_api->token()) {
+        return;
+    }
+    try {
+        LocalDrafts drafts(*_localStore);
+        for (const qint64 chatId : drafts.pendingChats(*userId)) {
+            const auto line = _chatDraftLines.constFind(chatId);
+            // A change on its way sends the latest text itself.
+            if (line != _chatDraftLines.cend() && line->tail && !line->tail->ended()) {
+                continue;
+            }
+            if (std::optional<LocalDraft> draft = drafts.chat(*userId, chatId)) {
+                _detach(_changeChatDraft(chatId, std::move(*draft)),
+                        QStringLiteral("Unable to save a chat draft"));
+            }
+        }
+        for (const qint64 chatId : drafts.chatsWithUnconfirmed(*userId)) {
+            if (!_confirmingSends.contains(chatId)) {
+                _detach(_resolveUnconfirmed(chatId),
+                        QStringLiteral("Unable to look for an unanswered message"));
+            }
+        }
+        for (const QString &kind : drafts.pendingPosts(*userId)) {
+            _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to read the local drafts: ") + errorText(error);
+    }
 }
 
 void AppState::_setChatDraft(qint64 chatId, std::optional<ChatDraft> draft)
@@ -497,14 +604,56 @@ void AppState::_setChatDraft(qint64 chatId, std::optional<ChatDraft> draft)
 
 QCoro::Task<void> AppState::deleteChatDraft(qint64 chatId)
 {
-    const Epoch epoch = _epochNow();
-    QCoro::Task<Json::Object> task = _api->del(chatPath(chatId) + QStringLiteral("/draft"));
+    LocalDraft draft;
+    draft.pending = true;
+    draft.deleted = true;
+    QCoro::Task<void> task = _changeChatDraft(chatId, std::move(draft));
     co_await std::move(task);
-    if (_stale(epoch)) {
-        co_return;
+}
+
+void AppState::_endSessionDrafts(SignOut kind)
+{
+    if (!_user) {
+        return;
     }
-    _localStore->remove(draftKey(chatId));
-    _setChatDraft(chatId, std::nullopt);
+    const qint64 userId = _user->id;
+    try {
+        LocalDrafts drafts(*_localStore);
+        if (kind == SignOut::full) {
+            // The user chose to leave: nothing of theirs stays on this device. What the server
+            // had accepted it keeps.
+            drafts.removeAll(userId);
+            // The post drafts kept before they were kept per user.
+            _localStore->remove(QStringLiteral("draft:load"));
+            _localStore->remove(QStringLiteral("draft:vehicle"));
+            return;
+        }
+        // What the composers held that the server may not have; it comes back at the user's
+        // next sign-in on this device.
+        for (auto it = _chatComposerTexts.cbegin(); it != _chatComposerTexts.cend(); ++it) {
+            const std::optional<LocalDraft> held = drafts.chat(userId, it.key());
+            const bool empty = it.value().trimmed().isEmpty();
+            if (held ? (held->deleted ? empty : held->body == it.value()) : empty) {
+                continue;
+            }
+            LocalDraft kept;
+            kept.pending = true;
+            kept.deleted = empty;
+            kept.body = it.value();
+            drafts.putChat(userId, it.key(), kept);
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to keep the unsent texts: ") + errorText(error);
+    }
+}
+
+void AppState::_putAwayUserTexts()
+{
+    _endSessionDrafts(SignOut::inMemory);
+    _chatComposerTexts.clear();
+    _chatDraftLines.clear();
+    _activeChatId.reset();
 }
 
 QCoro::Task<void> AppState::sendTyping(qint64 chatId, bool typing)
@@ -520,6 +669,13 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
                                         std::optional<qint64> replyToMessageId)
 {
     const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    qint64 before = 0;
+    if (const qsizetype index = _chatIndex(chatId); index >= 0) {
+        for (const ChatMessage &message : _chats.items.at(index).messages) {
+            before = std::max(before, message.id);
+        }
+    }
     Json::Object body;
     body["message_type"] = "text";
     body["body"] = Json::fromQString(text);
@@ -529,12 +685,202 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     QCoro::Task<Json::Object> task =
         _api->post(chatPath(chatId) + QStringLiteral("/messages"), std::move(body));
     std::optional<Json::Object> reply;
+    std::exception_ptr failure;
+    bool unknown = false;
     try {
         reply = co_await std::move(task);
     } catch (const AcceptedAnswerUnreadable &) {
+    } catch (const TransportError &error) {
+        unknown = error.mayHaveArrived;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_gone(epoch)) {
+        co_return;
+    }
+    // The request went out and no answer came: the server may have taken it. The chat tells.
+    if (unknown && !_stale(epoch)) {
+        // Kept on this device while the chat is asked: an app that quits meanwhile asks at its
+        // next start.
+        if (userId) {
+            try {
+                LocalDrafts(*_localStore).addUnconfirmed(*userId, chatId, {text, before});
+            } catch (const std::exception &error) {
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("Unable to keep an unsent message: ") + errorText(error);
+            }
+        }
+        ++_confirmingSends[chatId];
+        QCoro::Task<bool> checking = _wasSent(chatId, text, before);
+        const bool sent = co_await std::move(checking);
+        if (_gone(epoch)) {
+            co_return;
+        }
+        if (--_confirmingSends[chatId] == 0) {
+            _confirmingSends.remove(chatId);
+        }
+        // Found, or given back to the composer below.
+        if (userId) {
+            try {
+                LocalDrafts(*_localStore).removeUnconfirmed(*userId, chatId, text);
+            } catch (const std::exception &error) {
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("Unable to forget an unsent message: ") + errorText(error);
+            }
+        }
+        if (sent) {
+            co_return;
+        }
+    }
+    if (failure && _stale(epoch)) {
+        // The session that sent it has ended: the text must not reach whoever comes next.
+        _keepUnsentAfterSession(userId, chatId, text);
+        throw ClientClosedError(QStringLiteral("The session has ended."));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     if (!_stale(epoch)) {
         _mergeSentMessage(chatId, reply);
+    }
+}
+
+bool AppState::_holdsOwnMessage(qint64 chatId, const QString &text, qint64 before) const
+{
+    const qsizetype index = _chatIndex(chatId);
+    if (index < 0) {
+        return false;
+    }
+    const std::optional<qint64> me = _currentUserId();
+    const ChatMessages &messages = _chats.items.at(index).messages;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const ChatMessage &message = messages.at(i);
+        if (message.id <= before) {
+            continue;
+        }
+        if (message.sender->id == me && message.body == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<bool> AppState::_wasSent(qint64 chatId, QString text, qint64 before)
+{
+    const Epoch epoch = _epochNow();
+    std::chrono::milliseconds wait = _timings.sentCheckRetryFirst;
+    for (;;) {
+        // The realtime echo of the message may have brought it already.
+        if (_holdsOwnMessage(chatId, text, before)) {
+            co_return true;
+        }
+        bool answered = false;
+        try {
+            QCoro::Task<void> reading = _syncChatMessages(chatId);
+            co_await std::move(reading);
+            answered = true;
+        } catch (const ClientClosedError &) {
+            co_return false;
+        } catch (const ApiException &) {
+            // The server answered; what it holds of the chat is not known.
+        } catch (...) {
+        }
+        if (_stale(epoch)) {
+            co_return false;
+        }
+        if (answered) {
+            co_return _holdsOwnMessage(chatId, text, before);
+        }
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("A sent message's chat cannot be read yet; asking again.");
+        QCoro::Task<> sleeping = QCoro::sleepFor(wait);
+        co_await std::move(sleeping);
+        if (_stale(epoch)) {
+            co_return false;
+        }
+        wait = std::min(wait * 2, _timings.sentCheckRetryLongest);
+    }
+}
+
+void AppState::_keepUnsentAfterSession(std::optional<qint64> userId, qint64 chatId,
+                                       const QString &text)
+{
+    if (!userId || text.trimmed().isEmpty()) {
+        return;
+    }
+    // Still the user's (a sign-out under way, or their next session): the end of that
+    // session decides about it with the composers' other texts.
+    if (_user) {
+        if (_user->id == *userId) {
+            const QString typed = _chatComposerTexts.value(chatId);
+            _chatComposerTexts.insert(
+                chatId, typed.trimmed().isEmpty() ? text : text + QLatin1Char('\n') + typed);
+        }
+        return;
+    }
+    // Only a session the server ended keeps its texts on this device.
+    if (_sessionEnded) {
+        _keepTextLocally(*userId, chatId, text);
+    }
+}
+
+void AppState::_keepTextLocally(qint64 userId, qint64 chatId, const QString &text)
+{
+    try {
+        LocalDrafts drafts(*_localStore);
+        const std::optional<LocalDraft> held = drafts.chat(userId, chatId);
+        LocalDraft kept;
+        kept.pending = true;
+        kept.body = held && !held->deleted && !held->body.trimmed().isEmpty()
+                        ? text + QLatin1Char('\n') + held->body
+                        : text;
+        drafts.putChat(userId, chatId, kept);
+    } catch (const std::exception &error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to keep an unsent message: ") + errorText(error);
+    }
+}
+
+QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId) {
+        co_return;
+    }
+    ++_confirmingSends[chatId];
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> reading = _syncChatMessages(chatId);
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_gone(epoch)) {
+        co_return;
+    }
+    if (--_confirmingSends[chatId] == 0) {
+        _confirmingSends.remove(chatId);
+    }
+    // Asked again when the server next answers.
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    LocalDrafts drafts(*_localStore);
+    for (const LocalDrafts::Unconfirmed &message : drafts.unconfirmed(*userId, chatId)) {
+        if (!_holdsOwnMessage(chatId, message.body, message.after)) {
+            // Not sent: the text is the chat's again, as a failed send's is.
+            if (_chatComposerTexts.contains(chatId)) {
+                _keepUnsentAfterSession(userId, chatId, message.body);
+            } else {
+                _keepTextLocally(*userId, chatId, message.body);
+            }
+        }
+        drafts.removeUnconfirmed(*userId, chatId, message.body);
     }
 }
 

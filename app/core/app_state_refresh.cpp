@@ -137,6 +137,8 @@ QCoro::Task<void> AppState::refreshAll()
 
         _keepActiveChatValid();
         _awaitingFirstRefresh = false;
+        // The server answers again: what was typed while it did not goes to it now.
+        _sendPendingDrafts();
         // The lists show while the channels of new chats are being subscribed.
         notify();
 

@@ -295,6 +295,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     }
     endSessionWork();
 
+    _endSessionDrafts(kind);
     _user.reset();
     _clearUserLists();
     if (kind != SignOut::failedStart) {
@@ -309,8 +310,11 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     _chatSearch.clear();
     _showArchivedChats = false;
     _sessionEnded = kind == SignOut::refused;
-    // Unsent text is the signed-out user's.
+    // Unsent text is the signed-out user's, and so is what was open: the next sign-in, perhaps
+    // of another user, starts with no chat open.
     _chatComposerTexts.clear();
+    _chatDraftLines.clear();
+    _activeChatId.reset();
     _syncWindowsUnreadBadge();
     notify();
 }
@@ -625,6 +629,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         _startEpoch();
         switched = _epochNow();
         realtimeHeld.reset();
+        _putAwayUserTexts();
         if (!staffImpersonation) {
             // The administrator's own user, for a return whose reads fail.
             _administrator = staffUser;
@@ -737,6 +742,7 @@ QCoro::Task<void> AppState::endImpersonation()
     _startEpoch();
     const Epoch epoch = _epochNow();
     realtimeHeld.reset();
+    _putAwayUserTexts();
     _impersonation.reset();
     const std::optional<UserProfile> administrator = std::exchange(_administrator, std::nullopt);
     // The administrator is read first, on its own, before the full refresh: a refresh that

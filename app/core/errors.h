@@ -56,7 +56,13 @@ public:
 class TransportError : public VarnelError
 {
 public:
-    using VarnelError::VarnelError;
+    // mayHaveArrived: the request went out and only its answer is missing (a time-out, a
+    // connection cut), so the server may have carried it out.
+    explicit TransportError(QString description, bool mayHaveArrived = false)
+        : VarnelError(std::move(description)), mayHaveArrived(mayHaveArrived)
+    {
+    }
+    bool mayHaveArrived = false;
 };
 
 // An error the app raises itself with a plain text; shown as "Exception: " + text.

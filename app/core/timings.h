@@ -23,4 +23,8 @@ struct Timings
     // time, up to the longest interval.
     Ms startupRetryFirst{2000};
     Ms startupRetryLongest{30000};
+    // A message whose answer never came is looked for in its chat; while the server cannot
+    // be asked, again after this, then after twice as long each time, up to the longest.
+    Ms sentCheckRetryFirst{2000};
+    Ms sentCheckRetryLongest{30000};
 };

@@ -1,6 +1,10 @@
 #include "platform/key_value_store.h"
 
+#include "platform/user_only_files.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -21,8 +25,20 @@ QString settingsKey(const QString &key)
 } // namespace
 
 SettingsKeyValueStore::SettingsKeyValueStore(QString path)
-    : _settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
 {
+    // Drafts and unsent texts are kept here: the file and the app's folders are the user's
+    // alone. The file is made before QSettings writes it, which keeps the mode of a file that
+    // exists and would otherwise give a new one the default mode.
+    const int ownLevels = path == defaultPath() ? 2 : 1;
+    if (UserOnlyFiles::makeFolder(QFileInfo(path).absolutePath(), ownLevels) &&
+        !QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    UserOnlyFiles::restrictFile(path);
+    _settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 SettingsKeyValueStore::~SettingsKeyValueStore() = default;
@@ -62,6 +78,7 @@ void SettingsKeyValueStore::remove(const QString &key)
 void SettingsKeyValueStore::flush()
 {
     _settings->sync();
+    UserOnlyFiles::restrictFile(path());
     if (_settings->status() != QSettings::NoError) {
         throw KeyValueStoreError(
             QStringLiteral("Unable to write the preferences file %1.").arg(path()));

@@ -1,5 +1,7 @@
 #include "platform/secure_store.h"
 
+#include "platform/user_only_files.h"
+
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -110,7 +112,7 @@ void FileSecureStore::save(const Entries &entries) const
         }
         return;
     }
-    QDir().mkpath(QFileInfo(_path).absolutePath());
+    UserOnlyFiles::makeFolder(QFileInfo(_path).absolutePath(), _path == defaultPath() ? 2 : 1);
     Json::Object root;
     QStringList keys = entries.keys();
     keys.sort();
@@ -255,8 +257,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     }
     // Nothing written through this store can be in the keyring alone then: every write
     // the keyring did not take went to the file.
-    qCInfo(lcSecureStore).noquote() << QStringLiteral("The keyring could not be read (%1).")
-                                           .arg(answer.error);
+    qCInfo(lcSecureStore).noquote()
+        << QStringLiteral("The keyring could not be read (%1).").arg(answer.error);
     co_return std::nullopt;
 }
 
@@ -288,8 +290,9 @@ QCoro::Task<void> KeychainSecureStore::change(QList<SecureStoreChange> changes)
                 change.value ? keyringWrite(change.key, *change.value) : keyringRemove(change.key);
             const KeyringAnswer answer = co_await std::move(asking);
             // A keyring without a default collection answers a write with "not found".
-            const bool taken = answer.outcome == KeyringAnswer::Outcome::done ||
-                               (!change.value && answer.outcome == KeyringAnswer::Outcome::notFound);
+            const bool taken =
+                answer.outcome == KeyringAnswer::Outcome::done ||
+                (!change.value && answer.outcome == KeyringAnswer::Outcome::notFound);
             if (!taken) {
                 // The rest of this operation goes to the file without asking again: a
                 // locked keyring would show its prompt once per key.

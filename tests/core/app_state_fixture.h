@@ -119,6 +119,8 @@ inline Timings fastTimings()
     timings.qrPollInterval = milliseconds(40);
     timings.startupRetryFirst = milliseconds(20);
     timings.startupRetryLongest = milliseconds(300);
+    timings.sentCheckRetryFirst = milliseconds(20);
+    timings.sentCheckRetryLongest = milliseconds(300);
     return timings;
 }
 

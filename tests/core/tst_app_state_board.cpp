@@ -1098,28 +1098,37 @@ void TestAppStateBoard::saveAndDeleteDrafts()
     QVERIFY(f->server.requests().isEmpty());
 
     f->startSignedIn(1);
+    const QString kUsersLoadDraft = QStringLiteral("draft:user:1:post:load");
     await(f->state->saveDraft(QStringLiteral("load"),
                               object(R"({"origin_city":"Graz","urgent":true})")));
     QCOMPARE(compact(f->lastBody("PUT", "/drafts/load/default")),
              QStringLiteral(R"({"payload":{"origin_city":"Graz","urgent":true}})"));
+    // Signed in: kept for the user, marked as held by the server.
+    QCOMPARE(f->local.values.value(kUsersLoadDraft),
+             QStringLiteral(R"({"payload":{"origin_city":"Graz","urgent":true},"pending":false})"));
     // Another device of the same user gets it from the server.
     f->local.values.clear();
     std::optional<Json::Object> draft = await(f->state->loadDraft(QStringLiteral("load")));
     QCOMPARE(compact(*draft), QStringLiteral(R"({"origin_city":"Graz","urgent":true})"));
 
-    // A failed save still leaves the local copy, and the error reaches the caller.
+    // A failed save still leaves the local copy, to be sent again, and the error reaches the
+    // caller.
     f->server.overrideRoute(QStringLiteral("PUT"), QStringLiteral("/api/drafts/load/default"),
                             DevReply::error(503, QStringLiteral("Try later")), 1);
     QCOMPARE(failureOf(f->state->saveDraft(QStringLiteral("load"), object(R"({"rate":1})"))),
              QStringLiteral("Try later"));
-    QCOMPARE(f->local.values.value(QStringLiteral("draft:load")), QStringLiteral(R"({"rate":1})"));
+    QCOMPARE(f->local.values.value(kUsersLoadDraft),
+             QStringLiteral(R"({"payload":{"rate":1},"pending":true})"));
 
-    // A failed delete is not the caller's concern; the local copy is gone either way.
+    // A failed delete is not the caller's concern; the local copy says "no draft" until the
+    // server has forgotten its own, and then goes.
     f->server.overrideRoute(QStringLiteral("DELETE"), QStringLiteral("/api/drafts/load/default"),
                             DevReply::error(500, QStringLiteral("Server Error")), 1);
     QCOMPARE(failureOf(f->state->deleteDraft(QStringLiteral("load"))), QString());
-    QVERIFY(!f->local.values.contains(QStringLiteral("draft:load")));
+    QCOMPARE(f->local.values.value(kUsersLoadDraft),
+             QStringLiteral(R"({"deleted":true,"pending":true})"));
     await(f->state->deleteDraft(QStringLiteral("load")));
+    QVERIFY(!f->local.values.contains(kUsersLoadDraft));
     draft = await(f->state->loadDraft(QStringLiteral("load")));
     QCOMPARE(compact(*draft), QStringLiteral("{}"));
     QCOMPARE(f->count("DELETE", "/drafts/load/default"), 2);
@@ -1167,7 +1176,6 @@ void TestAppStateBoard::staleRepliesWriteNothing()
     QCOMPARE(changed.count(), 0);
 }
 
-
 void TestAppStateBoard::staleInboxAnswerKeepsMarks_data()
 {
     QTest::addColumn<bool>("all");
@@ -1205,8 +1213,7 @@ void TestAppStateBoard::staleInboxAnswerKeepsMarks()
     f->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/notifications"),
                             jsonReply(bothUnread), 1);
     await(f->state->refreshInbox());
-    QCOMPARE(noteIds(f->state->notifications(), false),
-             QStringList({"ntf_7f3a01", "ntf_7f3a02"}));
+    QCOMPARE(noteIds(f->state->notifications(), false), QStringList({"ntf_7f3a01", "ntf_7f3a02"}));
     QCOMPARE(f->state->unreadNotificationCount(), 2);
 }
 

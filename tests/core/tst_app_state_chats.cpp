@@ -5,8 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <random>
 
@@ -27,7 +27,8 @@ namespace {
 constexpr qint64 kArben = 1;
 constexpr qint64 kMiriam = 2;
 constexpr qint64 kChat = 401;
-const QString kDraftKey = QStringLiteral("draft:chat:401");
+// Arben's local copy of the chat's draft.
+const QString kDraftKey = QStringLiteral("draft:user:1:chat:401");
 
 json::value messageJson(qint64 id, qint64 chatId, qint64 senderId, const QString &createdAt = {},
                         const QString &body = QStringLiteral("Hi"))
@@ -365,7 +366,10 @@ void TestAppStateChats::failuresChangeNothing()
     QCOMPARE(f->state->activeChatId(), std::optional<qint64>(kChat));
     QCOMPARE(f->state->chatSearch(), QString());
     QVERIFY(!f->state->showArchivedChats());
-    QCOMPARE(f->local.values.value(kDraftKey), QStringLiteral(R"({"body":"kept"})"));
+    // A draft change is kept on this device whatever the server says (see drafts()).
+    if (!path.endsWith(QLatin1String("/draft"))) {
+        QCOMPARE(f->local.values.value(kDraftKey), QStringLiteral(R"({"body":"kept"})"));
+    }
     QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats")), 0);
     QVERIFY(f->desktop.badges.isEmpty());
     QCOMPARE(notificationsOf(changed), 0);
@@ -678,8 +682,10 @@ void TestAppStateChats::clearChat()
 
 void TestAppStateChats::drafts()
 {
-    // The quotes of the text are escaped in the stored JSON.
-    const QString kSavedDraft = QStringLiteral("{\"body\":\"Half a \\\"thought\\\"\"}");
+    // The quotes of the text are escaped in the stored JSON; once the server holds the draft,
+    // the local copy says so.
+    const QString kSavedDraft = QStringLiteral(
+        "{\"body\":\"Half a \\\"thought\\\"\",\"reply_to_message_id\":9002,\"pending\":false}");
     await(f->state->saveChatDraft(kChat, QStringLiteral("Half a \"thought\""), 9002));
     QCOMPARE(f->local.values.value(kDraftKey), kSavedDraft);
     // The server keeps it for the user and shows it with the chat.
@@ -687,18 +693,22 @@ void TestAppStateChats::drafts()
     QCOMPARE(f->state->chats().first().draft->body,
              std::optional<QString>(QStringLiteral("Half a \"thought\"")));
 
-    // A refused save leaves the last saved draft in place.
+    // A refused save keeps the newer text on this device, not to be sent again.
     f->server.overrideRoute("PUT", "/api/chats/401/draft",
                             DevReply::error(422, QStringLiteral("Too long")), 1);
     QCOMPARE(failureOf(f->state->saveChatDraft(kChat, QStringLiteral("Newer"))),
              QStringLiteral("Too long"));
-    QCOMPARE(f->local.values.value(kDraftKey), kSavedDraft);
+    QCOMPARE(f->local.values.value(kDraftKey),
+             QStringLiteral(R"({"body":"Newer","pending":false})"));
 
-    // A refused deletion keeps it too; a successful one removes it.
+    // A deletion the server could not do yet is kept as one still to send; a successful one
+    // removes the local copy.
     f->server.overrideRoute("DELETE", "/api/chats/401/draft",
                             DevReply::error(500, QStringLiteral("Later")), 1);
     QCOMPARE(failureOf(f->state->deleteChatDraft(kChat)), QStringLiteral("Later"));
-    QVERIFY(f->local.values.contains(kDraftKey));
+    QCOMPARE(f->local.values.value(kDraftKey),
+             QStringLiteral(R"({"deleted":true,"pending":true})"));
+    QCOMPARE(f->state->chatComposerText(kChat), std::optional<QString>(QString()));
     await(f->state->deleteChatDraft(kChat));
     QVERIFY(!f->local.values.contains(kDraftKey));
     await(f->state->refreshChats());

@@ -3,6 +3,8 @@
 
 #include "core/app_state_fixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void settersChangeOnlyTheirSwitch();
     void notificationSwitches();
     void settingsStoreRoundTrip();
+    void settingsStoreIsTheUsersAlone();
 
 private:
     std::unique_ptr<Fixture> f;
@@ -317,6 +320,46 @@ void TestAppStatePreferences::settingsStoreRoundTrip()
              std::optional<QString>(QStringLiteral("a/b\\c")));
     QVERIFY(!reopened.getString(QStringLiteral("gone")));
     QVERIFY(!reopened.getString(QStringLiteral("never")));
+    QFile::remove(path);
+}
+
+void TestAppStatePreferences::settingsStoreIsTheUsersAlone()
+{
+    // Drafts are kept there: the file and the app's two folders are the user's alone, also
+    // where an earlier start left them readable by others.
+    const QString path = SettingsKeyValueStore::defaultPath();
+    const QString app = QFileInfo(path).absolutePath();
+    const QString organisation = QFileInfo(app).absolutePath();
+    QFile::remove(path);
+    const auto readableByOthers = QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                  QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QVERIFY(QDir().mkpath(app));
+    for (const QString &folder : {app, organisation}) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | readableByOthers));
+    }
+    const auto userOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                QFileDevice::WriteUser | QFileDevice::ExeUser;
+    {
+        SettingsKeyValueStore store;
+        store.setString(QStringLiteral("draft:user:1:chat:7"), QStringLiteral(R"({"body":"x"})"));
+    }
+    QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFile::permissions(app), userOnlyFolder);
+    QCOMPARE(QFile::permissions(organisation), userOnlyFolder);
+
+    // A file an earlier version left readable by others is the user's alone once opened.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadOther));
+    {
+        SettingsKeyValueStore store;
+        store.setString(QStringLiteral("gone"), QStringLiteral("x"));
+        store.remove(QStringLiteral("gone"));
+    }
+    QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
     QFile::remove(path);
 }
 

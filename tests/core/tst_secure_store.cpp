@@ -20,7 +20,7 @@ public:
     using KeychainSecureStore::KeychainSecureStore;
 
     bool running = true;
-    bool refusing = false; // running, but the user dismissed the unlock prompt
+    bool refusing = false;     // running, but the user dismissed the unlock prompt
     bool noCollection = false; // running, with nowhere to store: writes answer "not found"
     QHash<QString, QString> keyring;
     int calls = 0;
@@ -98,9 +98,12 @@ void TestSecureStore::fileStoreRoundTripIsPrivate()
     await(store.write("jwt", "token-a"));
     await(store.write("admin_jwt", "token-b"));
     QCOMPARE(*await(store.read("jwt")), QStringLiteral("token-a"));
-    QCOMPARE(QFile::permissions(path),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                 QFileDevice::WriteUser);
+    QCOMPARE(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Its folder too is the user's alone.
+    QCOMPARE(QFile::permissions(dir.filePath("nested")),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

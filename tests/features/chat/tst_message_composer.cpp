@@ -311,6 +311,53 @@ private slots:
         QVERIFY(!c.composer->isUploading());
     }
 
+    // The server took the message and its answer came only after the client gave up: the
+    // chat holds it, so the text does not come back to be sent a second time.
+    void sendWithoutAnswerIsLookedForBeforeItComesBack()
+    {
+        f->timings.requestTimeout = std::chrono::milliseconds(700);
+        f->makeState();
+        f->startSignedIn(kArben);
+        f->server.replyDelay = [](const DevRequest &request) {
+            return request.method == QLatin1String("POST") &&
+                           request.path == QLatin1String("/api/chats/404/messages")
+                       ? 5000
+                       : 0;
+        };
+        Composer c(*f);
+        c.type(QStringLiteral("Loading at 7"));
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
+        QTest::mouseClick(c.composer->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent.size(), 1);
+        f->server.replyDelay = nullptr;
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QVERIFY(!OverlayHost::of(&c.window)->currentSnackBar());
+        int shown = 0;
+        for (const ChatMessage &message : roomOf(*f, kChat).messages) {
+            shown += message.body == QStringLiteral("Loading at 7") ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+    }
+
+    // Typed while the server was away, then the app quit: the next start shows it again.
+    void textTypedWhileServerAwayIsThereAfterARestart()
+    {
+        {
+            Composer c(*f);
+            f->server.goAway();
+            c.type(QStringLiteral("Half a sentence"));
+            c.clock.advance(MessageComposer::kDraftDelayMs);
+            // The save has failed before the server comes back.
+            QTRY_VERIFY(!clientBusy(*f));
+        }
+        f->makeState();
+        QVERIFY(f->server.comeBack());
+        f->startSignedIn(kArben);
+        Composer again(*f);
+        QCOMPARE(again.composer->field()->text(), QStringLiteral("Half a sentence"));
+    }
+
     // The server stored the message and only its answer is unreadable: sent, not again.
     void acceptedButUnreadableIsSent_data()
     {
@@ -349,11 +396,12 @@ private slots:
         c.clock.advance(MessageComposer::kDraftDelayMs);
         QTRY_COMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
         QTRY_VERIFY(roomOf(*f, kChat).draft);
-        QCOMPARE(roomOf(*f, kChat).draft->body, std::optional<QString>(QStringLiteral("Pickup at 7")));
+        QCOMPARE(roomOf(*f, kChat).draft->body,
+                 std::optional<QString>(QStringLiteral("Pickup at 7")));
         const ChatRoom room = roomOf(*f, kChat);
         const ChatList::TileContent tile =
-            ChatList::tileContent(room, ChatHelpers::_other(room, *f->state), {},
-                                  *Clock::system(), AppLocalizations::current());
+            ChatList::tileContent(room, ChatHelpers::_other(room, *f->state), {}, *Clock::system(),
+                                  AppLocalizations::current());
         QCOMPARE(tile.previewText, QStringLiteral("Pickup at 7"));
         // Sent: the draft is gone with it.
         QSignalSpy sent(c.composer, &MessageComposer::sent);
