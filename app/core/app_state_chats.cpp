@@ -650,7 +650,8 @@ void AppState::_endSessionDrafts(SignOut kind)
 
 void AppState::_putAwayUserTexts()
 {
-    _endSessionDrafts(SignOut::inMemory);
+    // Kept as when the session ends without the user choosing it.
+    _endSessionDrafts(SignOut::refused);
     _chatComposerTexts.clear();
     _chatDraftLines.clear();
     _activeChatId.reset();
