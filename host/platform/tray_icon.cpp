@@ -1,16 +1,12 @@
 #include "host/platform/tray_icon.h"
 
+#include "host/platform/notification_area_watch.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
-#include <QTimer>
-
-namespace {
-// How often a desktop that does not announce its notification area is asked about it.
-constexpr int kAreaPollMs = 1000;
-} // namespace
 
 SystemTrayIcon::SystemTrayIcon(QString iconPath) : _iconPath(std::move(iconPath)) {}
 
@@ -69,19 +65,8 @@ bool SystemTrayIcon::shown() const
 
 void SystemTrayIcon::watchNotificationArea(std::function<void()> changed)
 {
-    // Qt has no public signal for it; the answer is cheap (the X11 platform keeps the tray's
-    // window at hand), so it is asked for now and then.
-    _areaWatch = std::make_unique<QTimer>();
-    _areaWatch->setInterval(kAreaPollMs);
-    QObject::connect(_areaWatch.get(), &QTimer::timeout, _areaWatch.get(),
-                     [changed = std::move(changed), was = available()]() mutable {
-                         const bool now = available();
-                         if (now != was) {
-                             was = now;
-                             changed();
-                         }
-                     });
-    _areaWatch->start();
+    _areaWatch =
+        std::make_unique<NotificationAreaWatch>(&SystemTrayIcon::available, std::move(changed));
 }
 
 void SystemTrayIcon::remove()

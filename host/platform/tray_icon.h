@@ -35,7 +35,7 @@ public:
 
 class QSystemTrayIcon;
 class QMenu;
-class QTimer;
+class NotificationAreaWatch;
 
 class SystemTrayIcon : public TrayIcon
 {
@@ -53,7 +53,7 @@ public:
 
 private:
     QString _iconPath;
-    std::unique_ptr<QTimer> _areaWatch;
+    std::unique_ptr<NotificationAreaWatch> _areaWatch;
     std::unique_ptr<QSystemTrayIcon> _icon;
     std::unique_ptr<QMenu> _menu;
 };

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "notification_area_probe.h"
+
 #include "host/platform/toast.h"
 #include "host/platform/unread_badge.h"
 
@@ -110,6 +112,35 @@ private slots:
         QCOMPARE(_recorder.launcherUpdates.at(0).value(QStringLiteral("count")).toLongLong(), 7);
         QCOMPARE(_recorder.launcherUpdates.at(0).value(QStringLiteral("count-visible")).toBool(), true);
         QCOMPARE(_recorder.launcherUpdates.at(1).value(QStringLiteral("count-visible")).toBool(), false);
+    }
+
+    // A StatusNotifier watcher that comes or goes makes the watch ask; only a different
+    // answer is passed on, and nothing is asked in between.
+    void statusNotifierWatcherComesAndGoes()
+    {
+        const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+        NotificationAreaProbe probe(false);
+        QCOMPARE(probe.asked, 1);
+        QVERIFY(probe.keepsNoTimer());
+
+        probe.answer = true;
+        QVERIFY(_bus.registerService(service));
+        QTRY_COMPARE(probe.changes, 1);
+        QCOMPARE(probe.asked, 2);
+
+        probe.answer = false;
+        QVERIFY(_bus.unregisterService(service));
+        QTRY_COMPARE(probe.changes, 2);
+        QCOMPARE(probe.asked, 3);
+
+        // Back, but the desktop still shows no icons (no host): asked, nothing passed on.
+        QVERIFY(_bus.registerService(service));
+        QTRY_COMPARE(probe.asked, 4);
+        QCOMPARE(probe.changes, 2);
+        QVERIFY(_bus.unregisterService(service));
+        QTRY_COMPARE(probe.asked, 5);
+        QCOMPARE(probe.changes, 2);
+        QVERIFY(probe.keepsNoTimer());
     }
 
     void cleanupTestCase()

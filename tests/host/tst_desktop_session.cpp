@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "notification_area_probe.h"
+
 #include "host/engine/messaging/method_channel.h"
 #include "host/engine/messaging/method_result.h"
 #include "host/host_window.h"
@@ -84,8 +86,12 @@ public:
     {
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &mask);
-        _announced = false;
         sync();
+        // What came before (an announcement this test repeated itself, say) is not it.
+        while (xcb_generic_event_t *event = xcb_poll_for_event(_connection)) {
+            free(event);
+        }
+        _announced = false;
     }
 
     // Whether a notification area has told the clients that it took over this screen's
@@ -221,6 +227,26 @@ public:
         sync();
     }
 
+    // The MANAGER message a notification area broadcasts once it holds the tray selection,
+    // sent again on behalf of the one that holds it now.
+    void repeatAnnouncement()
+    {
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            _connection, xcb_get_selection_owner(_connection, trayAtom()), nullptr);
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = _root;
+        event.type = atom("MANAGER");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = trayAtom();
+        event.data.data32[2] = owner ? owner->owner : XCB_WINDOW_NONE;
+        free(owner);
+        xcb_send_event(_connection, 0, _root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&event));
+        sync();
+    }
+
     xcb_atom_t trayAtom()
     {
         return atom(("_NET_SYSTEM_TRAY_S" + QByteArray::number(_screenNumber)).constData());
@@ -245,6 +271,7 @@ public:
     void watchAnnouncements() {}
     bool notificationAreaAnnounced() { return false; }
     bool hasNotificationArea() { return false; }
+    void repeatAnnouncement() {}
     QList<WindowId> topLevels() { return {}; }
     QList<WindowId> descendants(WindowId) { return {}; }
     QString windowClass(WindowId) { return {}; }
@@ -393,6 +420,58 @@ private slots:
         QTRY_COMPARE(embeddedIcon(self), WindowId(0));
         QVERIFY(TestSupport::drainPostedEvents());
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // The icon's watch follows a panel that ends, starts again and ends again.
+    void trayIconWatchFollowsThePanel()
+    {
+        startNotificationArea();
+        int changes = 0;
+        SystemTrayIcon icon(brandPicture());
+        icon.watchNotificationArea([&] { ++changes; });
+        QVERIFY(SystemTrayIcon::available());
+
+        _tray.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 10000);
+        QVERIFY(!SystemTrayIcon::available());
+        startNotificationArea();
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 2, 10000);
+        QVERIFY(SystemTrayIcon::available());
+        _tray.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(changes, 3, 10000);
+        QVERIFY(!SystemTrayIcon::available());
+    }
+
+    // The watch asks only when the display tells of a panel (its announcement, the end of
+    // the window that held the tray), passes on only a different answer, and keeps no timer.
+    void notificationAreaWatchAsksOnTheDisplaysEvents()
+    {
+        startNotificationArea();
+        NotificationAreaProbe probe(true);
+        QCOMPARE(probe.asked, 1);
+        QVERIFY(probe.keepsNoTimer());
+
+        // A panel that announces itself again: asked, nothing to pass on.
+        _display.repeatAnnouncement();
+        QTRY_COMPARE(probe.asked, 2);
+        QCOMPARE(probe.changes, 0);
+
+        probe.answer = false;
+        _tray.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(probe.changes, 1, 10000);
+        QCOMPARE(probe.asked, 3);
+
+        probe.answer = true;
+        startNotificationArea();
+        QTRY_COMPARE_WITH_TIMEOUT(probe.changes, 2, 10000);
+        QCOMPARE(probe.asked, 4);
+        QVERIFY(probe.keepsNoTimer());
+
+        // The panel that came later is followed too.
+        probe.answer = false;
+        _tray.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(probe.changes, 3, 10000);
+        QCOMPARE(probe.asked, 5);
     }
 
     void programInTheNotificationArea()
