@@ -240,7 +240,7 @@ public:
         event.type = atom("MANAGER");
         event.data.data32[0] = XCB_CURRENT_TIME;
         event.data.data32[1] = trayAtom();
-        event.data.data32[2] = owner ? owner->owner : XCB_WINDOW_NONE;
+        event.data.data32[2] = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
         free(owner);
         xcb_send_event(_connection, 0, _root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));
