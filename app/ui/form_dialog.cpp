@@ -36,6 +36,7 @@ void FormDialog::watch(TextField *field)
 void FormDialog::watch(TextField *field, bool returnSubmits)
 {
     connect(field, &TextField::textEdited, this, &FormDialog::markChanged);
+    field->setReturnSubmitsDialog(returnSubmits);
     if (!returnSubmits) {
         return;
     }
@@ -43,6 +44,15 @@ void FormDialog::watch(TextField *field, bool returnSubmits)
         field->textEdit()->installEventFilter(this);
     } else {
         connect(field, &TextField::submitted, this, &FormDialog::_submitDefault);
+    }
+}
+
+void FormDialog::pressPrimaryAction()
+{
+    if (_submits.isEmpty()) {
+        DialogCard::pressPrimaryAction();
+    } else {
+        _submitDefault();
     }
 }
 

@@ -62,6 +62,11 @@ public:
     // Selects the whole text when the field takes the focus, so typing replaces it (a
     // prefilled amount).
     void setSelectAllOnFocus(bool select) { _selectAllOnFocus = select; }
+    // In a dialog or sheet, a single-line field that first takes the focus by any means but
+    // a press (the dialog opening, focusEditor()) selects its text, so that typing replaces
+    // what it was prefilled with; and Return in it presses the dialog's primary action when
+    // nothing else handles its submitted(). This turns the latter off for the field.
+    void setReturnSubmitsDialog(bool submits) { _returnSubmitsDialog = submits; }
     // 48 px box instead of 56.
     void setDense(bool dense);
     void setReadOnly(bool readOnly);
@@ -128,6 +133,7 @@ private:
     void _animateLabel();
     void _onTextChanged();
     void _enforceMultiMaxLength();
+    void _onReturn();
 
     Variant _variant = Variant::outlined;
     QString _label;
@@ -149,6 +155,8 @@ private:
     bool _focusedLook = false;
     bool _settingText = false;
     bool _selectAllOnFocus = false;
+    bool _returnSubmitsDialog = true;
+    bool _focusedInEntry = false;
     int _lastLines = 1;
     double _float = 0; // 0 resting … 1 floated
     QLineEdit *_line = nullptr;
