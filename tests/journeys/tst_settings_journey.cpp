@@ -134,7 +134,7 @@ void TstSettingsJourney::mainActions()
                 app.type(t.searchSettings(), t.helpAndFeedback());
             }
             app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
-            app.click(app.find(QStringLiteral("Support"), QAccessible::ListItem));
+            app.click(app.find(t.support(), QAccessible::ListItem));
             // The ticket opens from its row (its second line: the narrow header floats over the
             // first row's title while it settles).
             app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
