@@ -76,9 +76,13 @@ ChannelDesktopIntegrationService::showMessageNotification(QString title, QString
 QCoro::Task<void> ChannelDesktopIntegrationService::applyPreferences(AppPreferences preferences)
 {
     // One after the other: a failure of the first skips the second.
+    const LifeWatch life = _life.watch();
     try {
         co_await _invoke(QStringLiteral("setLaunchAtStartup"),
                          StandardValue(preferences.startAtLogin));
+        if (life.gone()) {
+            co_return;
+        }
         co_await _invoke(QStringLiteral("setMinimizeToTray"),
                          StandardValue(preferences.minimizeToSystemTray));
     } catch (const std::exception &error) {

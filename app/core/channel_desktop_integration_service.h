@@ -6,6 +6,7 @@
 // host runs, as in tests) or a broken channel only prints a debug line.
 
 #include "core/desktop_integration_service.h"
+#include "core/lifetime.h"
 
 #include <QLoggingCategory>
 
@@ -33,5 +34,8 @@ private:
     // does not matter.
     QCoro::Task<void> _invoke(QString method, StandardValue arguments);
 
+    // The messenger, when given, outlives the service. The service may go while one of its
+    // operations waits for the host: the operation then ends without another call.
     BinaryMessenger *_messenger;
+    Lifetime _life;
 };

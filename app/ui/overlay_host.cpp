@@ -1,5 +1,6 @@
 #include "ui/overlay_host.h"
 
+#include "core/lifetime.h"
 #include "ui/paint.h"
 #include "ui/snack_bar.h"
 #include "ui/tooltip.h"
@@ -289,11 +290,13 @@ void OverlayEntry::_finish(const QVariant &answer)
         _layer->hide();
         _layer->deleteLater();
     }
-    // Waiters resume from the event loop, never inside the caller of close().
+    // Waiters resume from the event loop, never inside the caller of close() (nor inside
+    // the destructor of a window that takes its entries with it), and always: an entry
+    // that goes with the application still resumes its waiters then.
     auto waiters = std::move(_state->waiters);
     _state->waiters.clear();
     for (auto handle : waiters) {
-        QTimer::singleShot(0, qApp, [handle] { handle.resume(); });
+        resumeLater(handle);
     }
     emit closed(answer);
     deleteLater();
@@ -452,8 +455,8 @@ void OverlayHost::_remove(OverlayEntry *entry)
     if (entry->_content) {
         entry->_content->removeEventFilter(this);
     }
-    auto *top = _entries.isEmpty() ? nullptr
-                                   : static_cast<OverlayLayer *>(_entries.last()->_layer.data());
+    auto *top =
+        _entries.isEmpty() ? nullptr : static_cast<OverlayLayer *>(_entries.last()->_layer.data());
     if (entry->_layer) {
         // Hidden first, so that the focus it gives up does not land under the scrim.
         entry->_layer->hide();

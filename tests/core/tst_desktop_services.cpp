@@ -77,6 +77,8 @@ private Q_SLOTS:
     void notificationArguments();
     void failuresOnlyLog_data();
     void failuresOnlyLog();
+    void answerAfterTheServiceIsGone_data();
+    void answerAfterTheServiceIsGone();
 
     void soundsPlayOnlyWhenEnabled();
     void soundsUseTheirOwnAssets_data();
@@ -190,6 +192,76 @@ void TestDesktopServices::notificationArguments()
     const StandardMap *map = host.arguments.first().map();
     QVERIFY(map);
     QCOMPARE(map->entries().first().first, StandardValue("title"));
+}
+
+namespace {
+
+// Runs the operation to its end, as the store's detached work does, and says when it ended.
+QCoro::Task<void> runToEnd(QCoro::Task<void> operation, std::shared_ptr<bool> ended)
+{
+    co_await std::move(operation);
+    *ended = true;
+}
+
+} // namespace
+
+void TestDesktopServices::answerAfterTheServiceIsGone_data()
+{
+    QTest::addColumn<bool>("laterTurn");
+    QTest::addColumn<bool>("messengerGone");
+
+    QTest::newRow("answer in the same turn") << false << false;
+    QTest::newRow("answer in a later turn") << true << false;
+    QTest::newRow("messenger gone too, answer in the same turn") << false << true;
+    QTest::newRow("messenger gone too, answer in a later turn") << true << true;
+}
+
+// The app goes (a restart, a sign-out) while the desktop settings wait for the host's first
+// answer: the answer must not lead to a second call through the service that is gone, and
+// the operation still ends, also when the channel's messenger went with the service.
+void TestDesktopServices::answerAfterTheServiceIsGone()
+{
+    QFETCH(bool, laterTurn);
+    QFETCH(bool, messengerGone);
+    QStringList lines;
+    desktopLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(keepDesktopLines);
+    auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        desktopLines = nullptr;
+    });
+    auto link = std::make_unique<MessengerLink>();
+    QStringList calls;
+    QList<MethodReply> held;
+    auto hostChannel = std::make_unique<MethodChannel>(
+        QString::fromLatin1(ChannelDesktopIntegrationService::kChannelName), &link->hostSide());
+    hostChannel->setMethodCallHandler([&](const MethodCall &call, const MethodReply &reply) {
+        calls.append(call.method);
+        held.append(reply);
+    });
+    auto service = std::make_unique<ChannelDesktopIntegrationService>(&link->appSide());
+    auto ended = std::make_shared<bool>(false);
+    {
+        QCoro::Task<void> run = runToEnd(service->applyPreferences(preferences(true, true)), ended);
+    }
+    QTRY_COMPARE(held.size(), 1);
+
+    service.reset();
+    if (messengerGone) {
+        hostChannel.reset();
+        link.reset();
+    }
+    if (laterTurn) {
+        QVERIFY(TestSupport::drainPostedEvents());
+    }
+    held.first().success(StandardValue(true));
+    QVERIFY(TestSupport::drainPostedEvents());
+
+    QTRY_VERIFY(*ended);
+    QCOMPARE(calls, QStringList{QStringLiteral("setLaunchAtStartup")});
+    // Not even tried through another messenger.
+    QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("setMinimizeToTray")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestDesktopServices::failuresOnlyLog_data()

@@ -406,18 +406,20 @@ private slots:
 
     void linkGoneDropsWhatIsQueued()
     {
-        bool replied = false;
+        QList<QByteArray> replies;
         bool delivered = false;
         {
             Connection connection(true);
             connection.host()->setMessageHandler(
                 kChannel, [&](const QByteArray &, const BinaryResponder &) { delivered = true; });
-            connection.app->send(kChannel, "m", [&](const QByteArray &) { replied = true; });
+            connection.app->send(kChannel, "m",
+                                 [&](const QByteArray &reply) { replies.append(reply); });
         }
         // The send was queued before the link went: it would have been delivered by now.
+        // Its sender does not wait for ever: it got the empty answer, once.
         QVERIFY(TestSupport::drainPostedEvents());
         QVERIFY(!delivered);
-        QVERIFY(!replied);
+        QCOMPARE(replies, QList<QByteArray>{QByteArray()});
     }
 };
 

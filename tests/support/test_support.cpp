@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/lifetime.h"
 #include "devserver/dev_server.h"
 
 #include <QAbstractScrollArea>
@@ -116,8 +117,8 @@ bool isRichText(const QLabel &label)
 // Why the label's text does not show whole at its present size; empty when it does.
 QString textCut(const QLabel &label)
 {
-    const QRect box = label.contentsRect().adjusted(label.margin(), label.margin(),
-                                                    -label.margin(), -label.margin());
+    const QRect box = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
+                                                    -label.margin());
     const QFontMetrics fm = label.fontMetrics();
     if (label.wordWrap() || isRichText(label)) {
         const int needed = label.heightForWidth(label.width());
@@ -228,8 +229,8 @@ void failOnUnexpectedWarning(QtMsgType type, const QMessageLogContext &context,
 
 bool isTestFunction(const QMetaMethod &m)
 {
-    static const QByteArrayList fixtures = {"initTestCase", "initTestCase_data",
-                                            "cleanupTestCase", "init", "cleanup"};
+    static const QByteArrayList fixtures = {"initTestCase", "initTestCase_data", "cleanupTestCase",
+                                            "init", "cleanup"};
     return m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Private &&
            m.parameterCount() == 0 && m.returnType() == QMetaType::Void &&
            !m.name().endsWith("_data") && !fixtures.contains(m.name());
@@ -446,6 +447,27 @@ int run(QObject &testObject, int argc, char **argv)
     const int failed = QTest::qRun();
     QTest::qCleanup();
     return failed;
+}
+
+QCoro::Task<void> Gate::wait()
+{
+    struct Waiter
+    {
+        explicit Waiter(Gate *gate) : gate(gate) {}
+        bool await_ready() const noexcept { return gate->_open; }
+        void await_suspend(std::coroutine_handle<> handle) { gate->_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+        Gate *gate;
+    };
+    co_await Waiter(this);
+}
+
+void Gate::open()
+{
+    _open = true;
+    for (std::coroutine_handle<> handle : std::exchange(_waiters, {})) {
+        resumeLater(handle);
+    }
 }
 
 } // namespace TestSupport

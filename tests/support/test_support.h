@@ -9,17 +9,19 @@
 #include "support/test_registry.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QCoro/QCoroTask>
 #include <boost/json.hpp>
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 class QWidget;
 struct DevReply;
@@ -71,6 +73,28 @@ void await(QCoro::Task<void> &&task, int timeoutMs = 15000);
 // Runs the task and returns the text form of the error it fails with (empty when it
 // succeeds), for failure tables.
 QString failureOf(QCoro::Task<void> &&task, int timeoutMs = 15000);
+
+// Holds work open until the test lets it go, so that a test can check what is true while it
+// runs however slow the machine is: a fake request awaits wait(), the test calls open().
+// What waits resumes on a later turn of the event loop, never inside open().
+class Gate
+{
+public:
+    Gate() = default;
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+    ~Gate() { open(); }
+
+    QCoro::Task<void> wait();
+    void open();
+    bool isOpen() const { return _open; }
+    // How many are waiting now.
+    int waiting() const { return int(_waiters.size()); }
+
+private:
+    bool _open = false;
+    std::vector<std::coroutine_handle<>> _waiters;
+};
 
 // Runs the event loop until everything posted before the call has been delivered (a call
 // queued now runs after it); false if that takes longer than the timeout. For checks that
@@ -145,8 +169,8 @@ QString hostProgram();       // the built host program
 // Saves the screenshot and fails the test when a label does not fit at this size.
 #define VARNEL_SCREENSHOT(widget, fileName)                                                        \
     do {                                                                                           \
-        const QString screenshotProblems_ = TestSupport::saveScreenshot(widget, fileName);        \
-        QVERIFY2(screenshotProblems_.isEmpty(), qPrintable(screenshotProblems_));                 \
+        const QString screenshotProblems_ = TestSupport::saveScreenshot(widget, fileName);         \
+        QVERIFY2(screenshotProblems_.isEmpty(), qPrintable(screenshotProblems_));                  \
     } while (false)
 
 // QTEST_MAIN with QStandardPaths in test mode, so tests never touch the user's files, run

@@ -111,9 +111,10 @@ void TstFormDialog::outcomes()
     QFETCH(QString, shown);
     QFETCH(QString, snack);
     int sent = 0;
-    QPointer<FormDialog> dialog = show([&sent, outcome]() -> QCoro::Task<void> {
+    TestSupport::Gate answer;
+    QPointer<FormDialog> dialog = show([&sent, &answer, outcome]() -> QCoro::Task<void> {
         ++sent;
-        co_await QCoro::sleepFor(20ms);
+        co_await answer.wait();
         if (outcome == QLatin1String("refused")) {
             throw ApiException(QStringLiteral("Name taken."));
         }
@@ -145,6 +146,7 @@ void TstFormDialog::outcomes()
         QVERIFY(!dialog->findChild<Button *>("cancel")->isEnabled());
         emit dialog->findChild<Button *>("send")->clicked();
     }
+    answer.open();
     QTRY_VERIFY(!dialog || !dialog->isRunning());
     QTRY_COMPARE(bool(dialog), open);
     QCOMPARE(sent, outcome == QLatin1String("check") ? 0 : 1);
@@ -164,14 +166,16 @@ void TstFormDialog::outcomes()
 
 void TstFormDialog::failedRunLeavesAnUnchangedFormDismissible()
 {
-    QPointer<FormDialog> dialog = show([]() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(20ms);
+    TestSupport::Gate answer;
+    QPointer<FormDialog> dialog = show([&answer]() -> QCoro::Task<void> {
+        co_await answer.wait();
         throw ApiException(QStringLiteral("No."));
     });
     OverlayEntry *entry = OverlayEntry::of(dialog);
     QVERIFY(entry->isDismissible());
     TestSupport::click(dialog->findChild<Button *>("send"));
     QVERIFY(!entry->isDismissible());
+    answer.open();
     QTRY_VERIFY(!dialog->isRunning());
     // Nothing typed: a press outside may close it again; once typed, no more.
     QVERIFY(entry->isDismissible());

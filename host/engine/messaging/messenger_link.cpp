@@ -1,25 +1,55 @@
 #include "host/engine/messaging/messenger_link.h"
 
+#include <QCoreApplication>
 #include <QHash>
-#include <QPointer>
+
+#include <algorithm>
+#include <optional>
+
+// What both ends and every answer handle share: the answers still owed to senders. It
+// outlives the link, so that an answer given after the link is gone finds nothing to call.
+struct MessengerLink::Wire
+{
+    bool closed = false;
+    quint64 nextId = 0;
+    QHash<quint64, BinaryReplyHandler> owed;
+};
 
 class MessengerLink::End : public BinaryMessenger
 {
 public:
-    explicit End(QObject *context) : _context(context) {}
+    End(QObject *context, std::shared_ptr<Wire> wire) : _context(context), _wire(std::move(wire)) {}
 
     void connectTo(End *peer) { _peer = peer; }
 
     void send(const QString &channel, const QByteArray &message,
               BinaryReplyHandler onReply = {}) override
     {
+        if (_wire->closed) {
+            // Nobody is on the other side any more: the empty answer, on a later turn.
+            if (onReply) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [onReply] { onReply(QByteArray()); },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        std::optional<quint64> id;
+        if (onReply) {
+            id = _wire->nextId++;
+            _wire->owed.insert(*id, std::move(onReply));
+        }
         End *peer = _peer;
-        QPointer<QObject> context = _context;
+        std::shared_ptr<Wire> wire = _wire;
         QMetaObject::invokeMethod(
             _context,
-            [peer, context, channel, message, onReply = std::move(onReply)] {
-                BinaryResponder responder(channel, [context, onReply](const QByteArray &reply) {
-                    if (context && onReply) {
+            [peer, wire, channel, message, id] {
+                BinaryResponder responder(channel, [wire, id](const QByteArray &reply) {
+                    if (!id) {
+                        return;
+                    }
+                    const BinaryReplyHandler onReply = wire->owed.take(*id);
+                    if (onReply) {
                         onReply(reply);
                     }
                 });
@@ -50,13 +80,15 @@ private:
     }
 
     QObject *_context;
+    std::shared_ptr<Wire> _wire;
     End *_peer = nullptr;
     QHash<QString, BinaryMessageHandler> _handlers;
 };
 
 MessengerLink::MessengerLink()
-    : _context(std::make_unique<QObject>()), _host(std::make_unique<End>(_context.get())),
-      _app(std::make_unique<End>(_context.get()))
+    : _wire(std::make_shared<Wire>()), _context(std::make_unique<QObject>()),
+      _host(std::make_unique<End>(_context.get(), _wire)),
+      _app(std::make_unique<End>(_context.get(), _wire))
 {
     _host->connectTo(_app.get());
     _app->connectTo(_host.get());
@@ -64,8 +96,18 @@ MessengerLink::MessengerLink()
 
 MessengerLink::~MessengerLink()
 {
-    // The context goes first, so that no queued delivery can reach a destroyed end.
+    // Closed first: whatever the answers below set off and sends again is answered empty
+    // later. The context goes next, so that no queued delivery can reach a destroyed end.
+    _wire->closed = true;
+    const QHash<quint64, BinaryReplyHandler> owed = std::exchange(_wire->owed, {});
     _context.reset();
+    // A sender never waits for ever: what the other side still owed is answered empty, in
+    // the order it was sent.
+    QList<quint64> ids = owed.keys();
+    std::sort(ids.begin(), ids.end());
+    for (quint64 id : std::as_const(ids)) {
+        owed.value(id)(QByteArray());
+    }
 }
 
 BinaryMessenger &MessengerLink::hostSide()

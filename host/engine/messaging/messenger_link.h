@@ -7,8 +7,9 @@
 
 // The two ends of the channel connection between the host and the app code: what one
 // side sends reaches the handlers of the other. Messages are delivered on a later turn of
-// the event loop, in the order they were sent; whatever is still queued, and any answer
-// given after the link is gone, is dropped with it.
+// the event loop, in the order they were sent. When the link goes, whatever is still queued
+// is dropped, every answer still owed is given empty (so that no sender waits for ever), and
+// an answer given after that is dropped.
 class MessengerLink
 {
 public:
@@ -22,6 +23,8 @@ public:
 
 private:
     class End;
+    struct Wire;
+    std::shared_ptr<Wire> _wire;
     std::unique_ptr<QObject> _context;
     std::unique_ptr<End> _host;
     std::unique_ptr<End> _app;

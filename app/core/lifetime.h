@@ -1,0 +1,56 @@
+#pragma once
+
+// What keeps a coroutine from resuming into an object that is gone.
+//
+// Any object whose coroutines wait (a service, a channel handle, the store, a screen, an
+// overlay entry) can be destroyed while one of them is suspended: the app signs out, an
+// impersonation ends, a test restarts the app, a dialog closes. Two rules hold for every
+// coroutine of the app:
+//
+// 1. A coroutine that touches its owner after a co_await takes a watch of the owner before
+//    its first wait and checks it after every wait (in loops and catch blocks too), before
+//    it touches a member: a QObject is watched with a QPointer, the store with its Epoch,
+//    any other class with a Lifetime member (below), whose watch expires when the owner's
+//    destructor runs. A coroutine that finds its owner gone returns as if it had finished,
+//    so that whoever awaits it resumes too and checks its own watch.
+// 2. A suspended coroutine is always resumed, also when what it waits for goes away: a
+//    frame that is never resumed is leaked with everything it holds. Whatever resumes a
+//    coroutine later, and not inside the call that produced the answer, goes through
+//    resumeLater(): it resumes on the next turn of the event loop, or, when the application
+//    object is destroyed before that turn, at that moment.
+
+#include <coroutine>
+#include <memory>
+
+// The watch of one object's life: gone() once the owner was destroyed.
+class LifeWatch
+{
+public:
+    LifeWatch() = default;
+    bool gone() const { return _token.expired(); }
+
+private:
+    friend class Lifetime;
+    explicit LifeWatch(std::weak_ptr<const bool> token) : _token(std::move(token)) {}
+    std::weak_ptr<const bool> _token;
+};
+
+// A member of the owner; its watches expire when the owner's destructor destroys it.
+// Copying the owner gives the copy a life of its own.
+class Lifetime
+{
+public:
+    Lifetime() : _token(std::make_shared<const bool>(true)) {}
+    Lifetime(const Lifetime &) : Lifetime() {}
+    Lifetime &operator=(const Lifetime &) { return *this; }
+
+    LifeWatch watch() const { return LifeWatch(_token); }
+
+private:
+    std::shared_ptr<const bool> _token;
+};
+
+// Resumes the coroutine on a later turn of the event loop, in the order of the calls; what is
+// still queued when the application object is destroyed is resumed then. Without an
+// application object it resumes at once.
+void resumeLater(std::coroutine_handle<> handle);
