@@ -6,9 +6,9 @@
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "journeys/journey.h"
+#include "ui/overlay_host.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
-#include "ui/overlay_host.h"
 
 #include <QTest>
 
