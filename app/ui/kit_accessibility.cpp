@@ -44,6 +44,27 @@ struct KitItems
 
 namespace {
 
+// The part of a widget's rectangle (in its own coordinates) that its ancestors and its window
+// leave on screen: a row a list keeps below its view, or a page slid out, has none.
+QRect onScreenPart(const QWidget *w, const QRect &part)
+{
+    QRect r = part;
+    QPoint offset;
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        offset += p->pos();
+        const QWidget *parent = p->parentWidget();
+        if (parent) {
+            r &= QRect(-offset, parent->size());
+        }
+    }
+    return r;
+}
+
+bool offScreen(const QWidget *w, const QRect &part)
+{
+    return onScreenPart(w, part).isEmpty();
+}
+
 QString pressOrToggle(const QAccessible::State &state)
 {
     return state.checkable ? QAccessibleActionInterface::toggleAction()
@@ -99,6 +120,9 @@ public:
         if (!_owner->isVisible() || OverlayHost::behindScrim(_owner)) {
             s.invisible = true;
         }
+        if (offScreen(_owner, _items->rect(_index))) {
+            s.offscreen = true;
+        }
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -135,7 +159,8 @@ private:
     int _index;
 };
 
-// The child widgets assistive technologies are shown: those that are on screen, and none that
+// The child widgets assistive technologies are shown: those that are on screen (not hidden,
+// nor clipped away entirely, like the rows a list lays out below its view), and none that
 // lies under the scrim of an open dialog or sheet (it takes no input until that closes).
 QList<QWidget *> shownChildren(const QWidget *parent)
 {
@@ -143,7 +168,7 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !OverlayHost::behindScrim(w)) {
+            !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
     }
@@ -161,6 +186,9 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         if (OverlayHost::behindScrim(widget())) {
             s.invisible = true;
+        }
+        if (offScreen(widget(), widget()->rect())) {
+            s.offscreen = true;
         }
         // The focus goes to the proxy (a field's editor), which is the control.
         if (widget()->focusProxy()) {
@@ -219,6 +247,8 @@ public:
     std::function<void(QAccessible::State &)> addState;
     std::function<QAccessible::Role()> dynamicRole;
     std::function<void()> press;
+    // Whether press is offered now (always, when not set).
+    std::function<bool()> canPress;
     QString defaultAction;
     KitItems items;
 
@@ -315,14 +345,14 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (press && widget()->isEnabled()) {
+        if (_pressable()) {
             names.prepend(defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction);
         }
         return names;
     }
     void doAction(const QString &action) override
     {
-        if (press && widget()->isEnabled() &&
+        if (_pressable() &&
             action == (defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction)) {
             press();
             return;
@@ -331,6 +361,8 @@ public:
     }
 
 private:
+    bool _pressable() const { return press && widget()->isEnabled() && (!canPress || canPress()); }
+
     QHash<int, QAccessible::Id> _childIds;
 };
 
@@ -736,11 +768,8 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->dynamicRole = [card] {
             return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
         };
-        a->press = [card] {
-            if (card->isClickable()) {
-                emit card->clicked();
-            }
-        };
+        a->press = [card] { emit card->clicked(); };
+        a->canPress = [card] { return card->isClickable(); };
         return a;
     }
     if (auto *control = qobject_cast<Control *>(widget)) {

@@ -78,7 +78,10 @@ TextField::TextField(const QString &label, QWidget *parent)
     _line->installEventFilter(this);
     setFocusProxy(_line);
     connect(_line, &QLineEdit::textChanged, this, &TextField::_onTextChanged);
-    connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) { emit textEdited(t); });
+    connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) {
+        _lineEdited = true;
+        emit textEdited(t);
+    });
     connect(_line, &QLineEdit::returnPressed, this, &TextField::_onReturn);
     themeChanged();
     _updatePlaceholder();
@@ -306,6 +309,12 @@ void TextField::_onTextChanged()
             _layoutEditor();
         }
     }
+    // Text set through the editor's accessible interface (screen readers, input tools) is
+    // the user's too, though QLineEdit reports only typing as edited.
+    if (_line && !_multi && !_settingText && !_lineEdited) {
+        emit textEdited(text());
+    }
+    _lineEdited = false;
     if (!_focused) {
         _float = _labelFloats() ? 1 : 0;
     }

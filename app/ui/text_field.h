@@ -157,6 +157,7 @@ private:
     bool _selectAllOnFocus = false;
     bool _returnSubmitsDialog = true;
     bool _focusedInEntry = false;
+    bool _lineEdited = false;
     int _lastLines = 1;
     double _float = 0; // 0 resting … 1 floated
     QLineEdit *_line = nullptr;

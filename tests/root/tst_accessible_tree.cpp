@@ -70,8 +70,9 @@ bool takesInput(QAccessible::Role role)
            role == QAccessible::SpinBox || role == QAccessible::ListItem;
 }
 
-// What is wrong with one node of the tree, or nothing.
-QString fault(QAccessibleInterface *node)
+// What is wrong with one node of the tree, or nothing. window: the window's rectangle on
+// the screen.
+QString fault(QAccessibleInterface *node, const QRect &window)
 {
     if (qtScrollBarHolder(node)) {
         return {};
@@ -82,6 +83,12 @@ QString fault(QAccessibleInterface *node)
     }
     if (state.invisible) {
         return QStringLiteral("a node in the tree says it is invisible");
+    }
+    const QRect at = node->rect();
+    if (!state.offscreen && !at.isEmpty() && !at.intersects(window)) {
+        return QStringLiteral("a node outside the window (%1, %2) says it is showing")
+            .arg(at.x())
+            .arg(at.y());
     }
     if (state.disabled) {
         return {};
@@ -97,8 +104,7 @@ QString fault(QAccessibleInterface *node)
     if (!state.focusable && !pressable && !takesInput(role)) {
         return {}; // not a control
     }
-    if (role == QAccessible::NoRole || role == QAccessible::Client ||
-        role == QAccessible::Pane) {
+    if (role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane) {
         return QStringLiteral("a control without a role (%1)").arg(int(role));
     }
     if (node->text(QAccessible::Name).trimmed().isEmpty() && !holdsParts(node)) {
@@ -177,15 +183,16 @@ private slots:
             TestSupport::walkAccessible(
                 QAccessible::queryAccessibleInterface(&shell),
                 [&](QAccessibleInterface *node, const QString &path) {
-                    const QString problem = fault(node);
+                    const QString problem =
+                        fault(node, QRect(shell.mapToGlobal(QPoint(0, 0)), shell.size()));
                     if (!problem.isEmpty()) {
                         faults << QStringLiteral("%1: %2: %3").arg(where, problem, path);
                     }
                     return true;
                 });
         });
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0) + QStringLiteral(" (%1 more)")
-                                                                   .arg(faults.size() - 1)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n")) +
+                                              QStringLiteral(" (%1 more)").arg(faults.size() - 1)));
     }
 };
 
@@ -271,11 +278,12 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     QCOMPARE(int(row->role()), int(QAccessible::ListItem));
     QCOMPARE(row->text(QAccessible::Name), content.title);
     const QString said = row->text(QAccessible::Description);
-    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText), qPrintable(said));
+    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText),
+             qPrintable(said));
     QVERIFY2(!content.time.isEmpty() && said.contains(content.time), qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral("Unread: ") + content.badge), qPrintable(said));
-    QVERIFY(row->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
+    QVERIFY(
+        row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
     QTRY_VERIFY(row->state().selected);
