@@ -234,6 +234,7 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     layout->addLayout(monthRow);
 
     _grid = new DayGrid(this);
+    _grid->setObjectName(QStringLiteral("datePickerDays"));
     layout->addWidget(_grid, 0, Qt::AlignHCenter);
 
     auto *actions = new QHBoxLayout;
@@ -257,6 +258,16 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
 QSize DatePickerDialog::sizeHint() const
 {
     return {7 * kCell + 48, layout()->totalSizeHint().height()};
+}
+
+QWidget *DatePickerDialog::dayGrid() const
+{
+    return _grid;
+}
+
+QRect DatePickerDialog::dayRect(const QDate &day) const
+{
+    return _grid->cellOf(day);
 }
 
 QStringList DatePickerDialog::weekdayLetters()

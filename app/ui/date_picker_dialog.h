@@ -60,6 +60,11 @@ public:
     // A day as assistive technologies read it ("Thursday, 17 December 2026").
     static QString spokenDate(const QDate &day);
 
+    // The grid of days (assistive technologies see its days as its parts) and where a day of
+    // the shown month lies in it.
+    QWidget *dayGrid() const;
+    QRect dayRect(const QDate &day) const;
+
     // Closes the dialog with the chosen day (as OK does).
     void accept();
 

@@ -5,11 +5,13 @@
 #include "ui/card.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
@@ -564,8 +566,18 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->addState = [chip, kind](QAccessible::State &s) {
             s.checkable = kind == Chip::Kind::filter || kind == Chip::Kind::choice;
             s.checked = s.checkable && chip->isSelected();
+            if (!chip->acts()) {
+                s.focusable = false;
+            }
+        };
+        a->dynamicRole = [chip, kind] {
+            return !chip->acts()                ? QAccessible::StaticText
+                   : kind == Chip::Kind::filter ? QAccessible::CheckBox
+                   : kind == Chip::Kind::choice ? QAccessible::RadioButton
+                                                : QAccessible::Button;
         };
         a->press = [chip] { chip->click(); };
+        a->canPress = [chip] { return chip->acts(); };
         return a;
     }
     if (auto *tile = qobject_cast<ListTile *>(widget)) {
@@ -730,6 +742,27 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->name = [card] { return card->_title->fullText(); };
         a->description = [card] { return card->_message->fullText(); };
         a->addState = [](QAccessible::State &s) { s.modal = true; };
+        return a;
+    }
+    if (auto *picker = qobject_cast<DatePickerDialog *>(widget->parentWidget());
+        picker && widget == picker->dayGrid()) {
+        // The days of the shown month, each chosen by its press.
+        auto *a = new KitWidgetAccessible(widget, QAccessible::List);
+        a->name = [] { return KitTexts::selectDate(); };
+        const auto dayAt = [picker](int i) { return picker->shownMonth().addDays(i); };
+        a->items.count = [picker] { return picker->shownMonth().daysInMonth(); };
+        a->items.name = [dayAt](int i) { return DatePickerDialog::spokenDate(dayAt(i)); };
+        a->items.role = [](int) { return QAccessible::ListItem; };
+        a->items.state = [picker, widget, dayAt](int i) {
+            QAccessible::State s;
+            s.selectable = true;
+            s.selected = picker->selectedDate() == dayAt(i);
+            s.focused = s.selected && widget->hasFocus();
+            s.disabled = !picker->isSelectable(dayAt(i));
+            return s;
+        };
+        a->items.rect = [picker, dayAt](int i) { return picker->dayRect(dayAt(i)); };
+        a->items.activate = [picker, dayAt](int i) { picker->setSelectedDate(dayAt(i)); };
         return a;
     }
     if (auto *icon = qobject_cast<Icon *>(widget)) {

@@ -3,20 +3,28 @@
 // an action where it acts; nothing hidden is in the accessible tree.
 
 #include "core/app_state_fixture.h"
+#include "features/admin/admin_plans_tab.h"
 #include "features/board/post_cards.h"
 #include "features/chat/conversation_tile.h"
+#include "features/chat/message_bubble.h"
 #include "features/settings/chat_wallpaper_settings.h"
+#include "features/settings/image_crop_dialog.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
 #include "support/shell_walk.h"
 #include "support/widget_lookup.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
+#include "ui/overlay_host.h"
 #include "ui/tab_bar.h"
 #include "ui/theme.h"
+#include "ui/time_picker_dialog.h"
 
 #include <QAccessible>
+#include <QBuffer>
+#include <QImage>
 
 namespace tst_accessible_tree {
 
@@ -164,6 +172,8 @@ private slots:
         QTest::newRow("narrow, in Albanian") << 700 << "sq";
     }
     void paintedRowsSayWhatTheyShow();
+    void dialogsNameEveryControl_data();
+    void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
     void everyControlIsNamed()
@@ -195,6 +205,69 @@ private slots:
                                               QStringLiteral(" (%1 more)").arg(faults.size() - 1)));
     }
 };
+
+void TstAccessibleTree::dialogsNameEveryControl_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("language");
+    for (const char *dialog : {"date picker", "time picker", "crop", "plan", "reactions"}) {
+        QTest::addRow("%s", dialog) << QString::fromLatin1(dialog) << "en";
+        QTest::addRow("%s, in Albanian", dialog) << QString::fromLatin1(dialog) << "sq";
+    }
+}
+
+// The dialogs and pickers the journeys open, over the narrow shell: every control in them
+// is named, acts, and lies in the window.
+void TstAccessibleTree::dialogsNameEveryControl()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, language);
+    LocalizationScope::instance().setLanguage(language);
+    SignedInShell app;
+    app.start(kElira, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    OverlayHost *host = OverlayHost::of(&shell);
+    if (dialog == QLatin1String("date picker")) {
+        host->showDialog(
+            new DatePickerDialog(QDate(2026, 12, 17), QDate(2026, 1, 1), QDate(2027, 12, 31)));
+    } else if (dialog == QLatin1String("time picker")) {
+        host->showDialog(new TimePickerDialog(QTime(8, 0)));
+    } else if (dialog == QLatin1String("crop")) {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        host->showDialog(new ImageCropDialog(QStringLiteral("Profile picture"), png, 1.0, 400, 400),
+                         true, 720);
+    } else if (dialog == QLatin1String("plan")) {
+        host->showDialog(new AdminPlanDialog(std::nullopt), true, 720);
+    } else {
+        host->showPopup(new ReactionPicker, QPoint(40, 300));
+    }
+    QTRY_VERIFY(host->topEntry());
+    QCoreApplication::processEvents();
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    QStringList faults;
+    int controls = 0;
+    TestSupport::walkAccessible(QAccessible::queryAccessibleInterface(host->topEntry()->content()),
+                                [&](QAccessibleInterface *node, const QString &path) {
+                                    const QString problem = fault(node, window);
+                                    if (!problem.isEmpty()) {
+                                        faults << problem + QStringLiteral(": ") + path;
+                                    }
+                                    controls += node->state().focusable ? 1 : 0;
+                                    return true;
+                                });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(controls > 0);
+    host->topEntry()->close();
+}
 
 void TstAccessibleTree::consoleTabsByKeyboard_data()
 {

@@ -94,6 +94,8 @@ Case makeCase(const QString &control, QWidget *parent)
         chip->setIcon(QStringLiteral("call"));
         QObject::connect(chip, &Chip::clicked, [flag] { *flag = true; });
         c.widget = chip;
+    } else if (control == QLatin1String("status chip")) {
+        c.widget = new Chip(QStringLiteral("Pending Payment"), Chip::Kind::assist, parent);
     } else if (control == QLatin1String("text field")) {
         auto *field = new TextField(QStringLiteral("Weight"), parent);
         field->setHelperText(QStringLiteral("Gross weight"));
@@ -286,6 +288,12 @@ void TstKitAccessibility::controls_data()
                                  << ""
                                  << ""
                                  << "f" << press;
+    QTest::newRow("status chip: a label")
+        << "status chip" << int(QAccessible::StaticText) << "Pending Payment"
+        << ""
+        << ""
+        << ""
+        << "";
     QTest::newRow("text field") << "text field" << int(QAccessible::EditableText) << "Weight"
                                 << "Gross weight"
                                 << "24000"
