@@ -162,6 +162,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
         if (const std::optional<QString> problem = _check()) {
             showError(*problem);
             if (_snackOnFailure && !problem->isEmpty()) {
+                _snackShown.append(*problem);
                 OverlayHost::of(this)->showSnackBar(*problem);
             }
             co_return;
@@ -192,6 +193,11 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     }
     if (failure.isEmpty()) {
         QPointer<QWidget> window = this->window();
+        // An earlier failure of this form no longer holds once a later step succeeded.
+        if (OverlayHost *host = OverlayHost::of(this);
+            host->currentSnackBar() && _snackShown.contains(host->currentSnackBar()->text())) {
+            host->hideCurrentSnackBar();
+        }
         close(_answer.value_or(QVariant()));
         if (!refreshFailure.isEmpty() && window) {
             OverlayHost::of(window)->showSnackBar(refreshFailure);
@@ -200,6 +206,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     }
     showError(failure);
     if (_snackOnFailure) {
+        _snackShown.append(failure);
         OverlayHost::of(this)->showSnackBar(failure);
     }
 }

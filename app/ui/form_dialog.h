@@ -107,6 +107,8 @@ private:
     void _updateDismissible();
 
     QList<Submit> _submits;
+    // The failures this form put in the snack bar.
+    QStringList _snackShown;
     std::optional<QVariant> _answer;
     Check _check;
     FailureHandler _onFailure;

@@ -8,10 +8,12 @@
 #include "ui/fonts.h"
 #include "ui/form_dialog.h"
 #include "ui/overlay_host.h"
+#include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <stdexcept>
 
 namespace tst_dialog_fields {
 
@@ -40,6 +42,8 @@ private slots:
     void typingReplacesThePrefilledText();
     void returnPressesThePrimaryAction_data();
     void returnPressesThePrimaryAction();
+    void aLaterSuccessTakesBackTheFailuresSnackBar_data();
+    void aLaterSuccessTakesBackTheFailuresSnackBar();
 
 private:
     std::unique_ptr<QWidget> _window;
@@ -152,6 +156,49 @@ void TstDialogFields::returnPressesThePrimaryAction()
     if (card) {
         card->close();
     }
+}
+
+void TstDialogFields::aLaterSuccessTakesBackTheFailuresSnackBar_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the form's own failure") << QString() << false;
+    QTest::newRow("another screen's message") << "Chat archived" << true;
+}
+
+// A failed step's snack bar is gone once the form's next try succeeded (a two-step code typed
+// again); a snack bar that came from elsewhere meanwhile stays.
+void TstDialogFields::aLaterSuccessTakesBackTheFailuresSnackBar()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, kept);
+    OverlayHost *host = OverlayHost::of(_window.get());
+    auto *dialog = new FormDialog(QStringLiteral("Two-step verification"));
+    auto *code = new TextField(QStringLiteral("Code"));
+    dialog->setBody(code);
+    dialog->watch(code);
+    int tries = 0;
+    Button *verify = dialog->addSubmitAction(
+        QStringLiteral("Verify"), Button::Kind::filled, true, [&tries]() -> QCoro::Task<void> {
+            if (++tries == 1) {
+                throw std::runtime_error("The authenticator code is invalid.");
+            }
+            co_return;
+        });
+    QCoro::Task<QVariant> running = dialog->exec(_window.get());
+    dialog->submit(verify);
+    QTRY_VERIFY(host->currentSnackBar());
+    const QString failure = host->currentSnackBar()->text();
+    QVERIFY(failure.contains(QStringLiteral("The authenticator code is invalid.")));
+    if (!other.isEmpty()) {
+        host->hideCurrentSnackBar();
+        host->showSnackBar(other);
+        QTRY_VERIFY(host->currentSnackBar() && host->currentSnackBar()->text() == other);
+    }
+    dialog->submit(verify);
+    QTRY_VERIFY(!host->topEntry());
+    QCOMPARE(tries, 2);
+    QCOMPARE(bool(host->currentSnackBar()), kept);
 }
 
 VARNEL_TEST_MAIN(TstDialogFields)
