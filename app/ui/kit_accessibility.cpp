@@ -177,11 +177,22 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     return out;
 }
 
-// A widget whose children are the shown ones; one under a scrim says it is not showing.
+// A widget whose children are the shown ones; one under a scrim says it is not showing. A
+// plain widget that paints what it shows and is named for it (a balance tile) reads as text.
 class ShownChildrenAccessible : public QAccessibleWidget
 {
 public:
     using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::Role role() const override
+    {
+        const QAccessible::Role own = QAccessibleWidget::role();
+        if (own == QAccessible::Client && !widget()->accessibleName().isEmpty() &&
+            widget()->focusPolicy() == Qt::NoFocus && shownChildren(widget()).isEmpty()) {
+            return QAccessible::StaticText;
+        }
+        return own;
+    }
 
     QAccessible::State state() const override
     {

@@ -218,6 +218,7 @@ private slots:
     void suggestionsAreAListOfNamedItems();
     void onlyRowsInViewAreShowing();
     void textSetThroughAccessibilityIsEdited();
+    void aNamedPaintedWidgetIsText();
 
 private:
     std::unique_ptr<Surface> _window;
@@ -962,6 +963,24 @@ void TstKitAccessibility::textSetThroughAccessibilityIsEdited()
     edits.clear();
     field->setText(QStringLiteral("Elira"));
     QVERIFY(edits.isEmpty());
+}
+
+// A widget that paints a figure and is named after it (a balance tile) is read as text; an
+// unnamed container stays a container.
+void TstKitAccessibility::aNamedPaintedWidgetIsText()
+{
+    auto *tile = new QWidget(_window.get());
+    tile->setGeometry(10, 10, 180, 98);
+    tile->setAccessibleName(QStringLiteral("Available: 120.00 EUR"));
+    tile->show();
+    auto *column = new QWidget(_window.get());
+    column->setGeometry(200, 10, 180, 98);
+    column->show();
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+    QCOMPARE(int(node->role()), int(QAccessible::StaticText));
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Available: 120.00 EUR"));
+    QVERIFY(TestSupport::inAccessibleTree(_window.get(), tile));
+    QCOMPARE(int(QAccessible::queryAccessibleInterface(column)->role()), int(QAccessible::Client));
 }
 
 VARNEL_TEST_MAIN(TstKitAccessibility)
