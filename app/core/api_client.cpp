@@ -203,8 +203,7 @@ private:
 // secret (the QR poll token) and error texts are shown and logged.
 QString urlForErrors(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
 TransportError transportError(QNetworkReply *reply)
@@ -283,8 +282,7 @@ AnswerQueue::Work bytesWork(QNetworkReply *reply, QByteArray &into)
 }
 
 // The same error, marked when the server had accepted the request.
-template <class Error>
-[[noreturn]] void throwUnreadable(const Error &error, int status)
+template <class Error> [[noreturn]] void throwUnreadable(const Error &error, int status)
 {
     if (succeeded(status)) {
         throw UnreadableAcceptedAnswer<Error>(error);
@@ -446,6 +444,10 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
                                               AnswerReader read)
 {
     const Life life = _lifeNow();
+    // Asked for by a caller that the closing client resumed: no reply on a manager that goes.
+    if (_gone(life)) {
+        throw closedError(url);
+    }
     const QNetworkRequest request = jsonRequest(url);
     const std::optional<QString> sentToken = _token;
     QNetworkReply *raw = nullptr;
@@ -471,8 +473,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
 
 void ApiClient::noteRefusal(QNetworkReply *reply, const std::optional<QString> &sentToken)
 {
-    if (sentToken &&
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
+    if (sentToken && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401) {
         Q_EMIT sessionRefused(*sentToken);
     }
 }
@@ -517,6 +518,9 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
                                                    ApiFields fields)
 {
     const Life life = _lifeNow();
+    if (_gone(life)) {
+        throw closedError(urlFor(path));
+    }
     QNetworkRequest request(urlFor(path));
     const std::optional<QString> sentToken = _token;
     request.setRawHeader("Accept", "application/json");
@@ -568,6 +572,9 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
     const Life life = _lifeNow();
     QUrl url = resolveUri(pathOrUrl);
+    if (_gone(life)) {
+        throw closedError(url);
+    }
     // The token goes only to the API's own origin, never to a third-party file host. Files
     // are often served from such a host behind a redirect, so redirects are followed here,
     // one hop at a time, and once a hop has left the API's origin no later hop gets it.

@@ -19,8 +19,13 @@
 //    resumeLater(): it resumes on the next turn of the event loop, or, when the application
 //    object is destroyed before that turn, at that moment.
 
+#include <QObject>
+
 #include <coroutine>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 
 // The watch of one object's life: gone() once the owner was destroyed.
 class LifeWatch
@@ -35,8 +40,9 @@ private:
     std::weak_ptr<const bool> _token;
 };
 
-// A member of the owner; its watches expire when the owner's destructor destroys it.
-// Copying the owner gives the copy a life of its own.
+// A member of the owner, declared last so that it goes first: its watches expire when the
+// owner's destructor destroys it, before any other member. Copying the owner gives the copy a
+// life of its own.
 class Lifetime
 {
 public:
@@ -54,3 +60,65 @@ private:
 // still queued when the application object is destroyed is resumed then. Without an
 // application object it resumes at once.
 void resumeLater(std::coroutine_handle<> handle);
+
+// Waits for one emission of the sender's signal and gives its arguments, or gives nothing
+// when the sender is destroyed first (a plain wait for the signal would never end then). It
+// resumes through resumeLater(), never inside the emission or the destructor:
+//   const auto answer = co_await signalOrEnd(job, &Job::finished);
+//   if (!answer) { ... the job went unanswered ... }
+template <class Sender, class Owner, class... Args> class SignalOrEnd
+{
+public:
+    using Arguments = std::tuple<std::decay_t<Args>...>;
+
+    SignalOrEnd(Sender *sender, void (Owner::*signal)(Args...))
+        : _sender(sender), _signal(signal), _state(std::make_shared<State>())
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const std::shared_ptr<State> state = _state;
+        state->handle = handle;
+        state->emitted = QObject::connect(_sender, _signal, _sender, [state](Args... args) {
+            if (!state->woken) {
+                state->arguments.emplace(std::decay_t<Args>(args)...);
+                state->wake();
+            }
+        });
+        state->gone = QObject::connect(_sender, &QObject::destroyed, [state] { state->wake(); });
+    }
+    std::optional<Arguments> await_resume() { return std::move(_state->arguments); }
+
+private:
+    struct State
+    {
+        std::coroutine_handle<> handle;
+        bool woken = false;
+        std::optional<Arguments> arguments;
+        QMetaObject::Connection emitted;
+        QMetaObject::Connection gone;
+
+        void wake()
+        {
+            if (woken) {
+                return;
+            }
+            woken = true;
+            QObject::disconnect(emitted);
+            QObject::disconnect(gone);
+            resumeLater(handle);
+        }
+    };
+
+    Sender *_sender;
+    void (Owner::*_signal)(Args...);
+    std::shared_ptr<State> _state;
+};
+
+template <class Sender, class Owner, class... Args>
+SignalOrEnd<Sender, Owner, Args...> signalOrEnd(Sender *sender, void (Owner::*signal)(Args...))
+{
+    return SignalOrEnd<Sender, Owner, Args...>(sender, signal);
+}

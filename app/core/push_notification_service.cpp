@@ -1,7 +1,9 @@
 #include "core/push_notification_service.h"
 
 #include "core/api_client.h"
+
 #include "platform/push_messaging.h"
+#include <QPointer>
 
 PushNotificationService::PushNotificationService(PushMessaging *messaging) : _messaging(messaging)
 {
@@ -15,12 +17,21 @@ PushNotificationService::~PushNotificationService() = default;
 
 QCoro::Task<void> PushNotificationService::registerToken(ApiClient &api)
 {
-    // The first step that fails ends the registration silently.
+    // The first step that fails ends the registration silently, and so does the service or
+    // the client going meanwhile.
+    const LifeWatch life = _life.watch();
+    const QPointer<ApiClient> client(&api);
     try {
         co_await _messaging->initialize();
+        if (life.gone()) {
+            co_return;
+        }
         co_await _messaging->requestPermission();
+        if (life.gone()) {
+            co_return;
+        }
         const std::optional<QString> token = co_await _messaging->deviceToken();
-        if (token) {
+        if (token && client) {
             Json::Object body;
             body["platform"] = "windows";
             body["token"] = Json::fromQString(*token);

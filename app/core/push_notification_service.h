@@ -4,6 +4,7 @@
 // the permission, get the device token and, when there is one, register it with the
 // server. Nothing of it ever fails towards the store, and nothing is retried or stored.
 
+#include "core/lifetime.h"
 #include "core/notification_service.h"
 
 #include <memory>
@@ -22,4 +23,5 @@ public:
 private:
     PushMessaging *_messaging;
     std::unique_ptr<PushMessaging> _ownedMessaging;
+    Lifetime _life;
 };

@@ -1,6 +1,7 @@
 #include "core/websocket_realtime_service.h"
 
 #include "core/bounded_steps.h"
+#include "core/lifetime.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -112,8 +113,7 @@ private:
             }
             woken = true;
             changed = byChange;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h = handle] { h.resume(); }, Qt::QueuedConnection);
+            resumeLater(handle);
         }
     };
 
@@ -163,6 +163,15 @@ WebSocketRealtimeService::~WebSocketRealtimeService()
     _manuallyDisconnected = true;
     _reconnectTimer->stop();
     _closeCurrentConnection();
+    // Authorisations still in flight end now, while this object exists: the manager deletes
+    // its replies without finishing them, and whoever waits for one would wait for ever. Their
+    // subscribes find the socket gone and send nothing.
+    const QList<QNetworkReply *> replies = _network->findChildren<QNetworkReply *>();
+    for (const QPointer<QNetworkReply> reply : replies) {
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
 }
 
 bool WebSocketRealtimeService::reconnectPending() const

@@ -6,22 +6,23 @@
 #include "core/realtime_service.h"
 #include "features/auth/auth_screen.h"
 #include "features/auth/forced_password_reset_screen.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_theme.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/brand.h"
-#include "l10n/app_localizations.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/overlay_host.h"
 #include "ui/text_label.h"
 
 #include <QApplication>
-#include <algorithm>
-#include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ThemeData buildVarnelTheme()
 {
@@ -153,8 +154,8 @@ VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeSer
 VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeService> realtime,
                      std::unique_ptr<NotificationService> push, const AppStatePlatform &platform,
                      SystemTheme *systemTheme, QWidget *parent)
-    : QWidget(parent), _api(std::move(api)), _realtime(std::move(realtime)),
-      _push(std::move(push)), _systemTheme(systemTheme)
+    : QWidget(parent), _api(std::move(api)), _realtime(std::move(realtime)), _push(std::move(push)),
+      _systemTheme(systemTheme)
 {
     setObjectName(QStringLiteral("VarnelApp"));
     setWindowTitle(QStringLiteral("Varnel"));
@@ -188,7 +189,11 @@ VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeSer
 
 VarnelApp::~VarnelApp()
 {
-    // Screens go before the store they read.
+    // Screens go before the store they read, and so does whatever they show over the window
+    // (the window may outlive the app: the host's does).
+    if (OverlayHost *host = OverlayHost::existing(this)) {
+        host->closeAll(true);
+    }
     delete _homeWidget;
     _state.reset();
 }
@@ -238,6 +243,13 @@ void VarnelApp::_chooseHome()
         return;
     }
     QWidget *old = _homeWidget;
+    if (old) {
+        // The dialogs and sheets of the home that goes (a session that ended, a sign-in
+        // that completed) go with it.
+        if (OverlayHost *host = OverlayHost::existing(this)) {
+            host->closeAll();
+        }
+    }
     _home = next;
     _homeWidget = _makeHome(next);
     _stack->addWidget(_homeWidget);

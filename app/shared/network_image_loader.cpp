@@ -1,8 +1,9 @@
 #include "shared/network_image_loader.h"
 
+#include "core/lifetime.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -111,8 +112,8 @@ QImage NetworkImageLoader::scaledToCover(const QImage &image, QSize pixels)
     if (image.isNull() || pixels.isEmpty()) {
         return image;
     }
-    const double scale = std::max(double(pixels.width()) / image.width(),
-                                  double(pixels.height()) / image.height());
+    const double scale =
+        std::max(double(pixels.width()) / image.width(), double(pixels.height()) / image.height());
     if (scale >= 1.0) {
         return image;
     }
@@ -162,9 +163,10 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url)
     if (!pending) {
         pending = _start(url);
     }
-    // `pending` emits done() exactly once, later on the event loop, and only then goes.
-    const QImage image = co_await qCoro(pending, &PendingNetworkImage::done);
-    co_return image;
+    // `pending` emits done() exactly once, later on the event loop, and only then goes; or
+    // it goes unanswered with the loader, when the application ends.
+    const auto done = co_await signalOrEnd(pending, &PendingNetworkImage::done);
+    co_return done ? std::get<0>(*done) : QImage();
 }
 
 QCoro::Task<QImage> NetworkImageLoader::load(QString url, QSize pixels)
@@ -183,8 +185,8 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, QSize pixels)
     if (!pending) {
         pending = _startScaling(url, pixels);
     }
-    const QImage image = co_await qCoro(pending, &PendingNetworkImage::done);
-    co_return image;
+    const auto done = co_await signalOrEnd(pending, &PendingNetworkImage::done);
+    co_return done ? std::get<0>(*done) : QImage();
 }
 
 PendingNetworkImage *NetworkImageLoader::_startScaling(const QString &url, QSize pixels)
@@ -207,8 +209,8 @@ PendingNetworkImage *NetworkImageLoader::_startScaling(const QString &url, QSize
         connect(watcher, &QFutureWatcherBase::finished, pending, [self, key, pending, watcher] {
             self->_finish(key, pending, watcher->future().result());
         });
-        watcher->setFuture(
-            offThread(self->_workers, [picture, pixels] { return scaledToCover(picture, pixels); }));
+        watcher->setFuture(offThread(self->_workers,
+                                     [picture, pixels] { return scaledToCover(picture, pixels); }));
     }(this, url, key, pixels, pending);
     return pending;
 }
@@ -246,10 +248,8 @@ PendingNetworkImage *NetworkImageLoader::_start(const QString &url)
     QMetaObject::invokeMethod(_network, [network = _network, workers = &_workers, url, promise] {
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(kTransferTimeoutMs);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
-                             QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
-                             QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         QNetworkReply *reply = network->get(request);
         connect(reply, &QNetworkReply::finished, reply, [reply, workers, promise] {
             reply->deleteLater();

@@ -200,8 +200,12 @@ QCoro::Task<void> AutocompleteField::_run(QString query)
     ++_running;
     _updateBusy();
     emit lookupStarted(query);
+    // A copy: a look-up that is a coroutine keeps its captures in this frame, not in the
+    // member that a new look-up or the field's end replaces.
+    const Lookup lookup = _lookup;
     try {
-        QList<AutocompleteSuggestion> answer = co_await _lookup(query);
+        QCoro::Task<QList<AutocompleteSuggestion>> asking = lookup(query);
+        QList<AutocompleteSuggestion> answer = co_await std::move(asking);
         if (!self) {
             co_return;
         }

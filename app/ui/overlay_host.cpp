@@ -270,6 +270,11 @@ void OverlayEntry::close(const QVariant &answer)
     _finish(answer);
 }
 
+void OverlayEntry::closeWith(QObject *owner)
+{
+    connect(owner, &QObject::destroyed, this, [this] { close({}); });
+}
+
 bool OverlayEntry::dismiss()
 {
     if (!_dismissible || _state->done) {
@@ -447,6 +452,33 @@ QList<OverlayEntry *> OverlayHost::entries() const
 OverlayEntry *OverlayHost::topEntry() const
 {
     return _entries.isEmpty() ? nullptr : _entries.last();
+}
+
+void OverlayHost::closeAll(bool now)
+{
+    QList<QPointer<OverlayEntry>> open;
+    for (auto it = _entries.crbegin(); it != _entries.crend(); ++it) {
+        open.append(*it);
+    }
+    QList<QPointer<QWidget>> layers;
+    for (const QPointer<OverlayEntry> &entry : std::as_const(open)) {
+        if (entry) {
+            layers.append(entry->_layer.data());
+            entry->close({});
+        }
+    }
+    if (now) {
+        for (const QPointer<QWidget> &layer : std::as_const(layers)) {
+            delete layer.data();
+        }
+    }
+}
+
+OverlayHost *OverlayHost::existing(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    return window ? window->findChild<OverlayHost *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
 void OverlayHost::_remove(OverlayEntry *entry)

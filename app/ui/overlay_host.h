@@ -69,6 +69,9 @@ public:
     void close(const QVariant &answer = {});
     // Closes with no answer when dismissible (what a press outside does).
     bool dismiss();
+    // Closes with no answer when owner is destroyed: for content that holds on to the screen
+    // that opened it (its services, its files, a callback into it).
+    void closeWith(QObject *owner);
 
     // Completes with the answer once the entry has closed (at once when it is closed).
     QCoro::Task<QVariant> result();
@@ -140,6 +143,13 @@ public:
 
     QList<OverlayEntry *> entries() const;
     OverlayEntry *topEntry() const;
+    // Closes every open entry without an answer, dismissible or not, the top one first: what
+    // a screen that went away showed over the window goes with it. With `now`, their contents
+    // are destroyed before this returns, so that nothing of theirs runs on (an answer to their
+    // request) after whatever they talk to is gone.
+    void closeAll(bool now = false);
+    // The host of the window, if it has one yet (of() creates it).
+    static OverlayHost *existing(const QWidget *widget);
 
     // Queues a snack bar. The action (if any) runs when its label is pressed.
     void showSnackBar(const QString &text, const QString &actionLabel = {},

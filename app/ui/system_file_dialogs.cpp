@@ -1,8 +1,8 @@
 #include "ui/system_file_dialogs.h"
 
+#include "core/lifetime.h"
 #include "l10n/app_localizations.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +11,50 @@
 
 namespace {
 
+// Resumes once the dialog finished, with what was chosen, or once it was destroyed without
+// finishing (its window went): a wait for `finished` alone would never end then.
+class DialogEnd
+{
+public:
+    explicit DialogEnd(QFileDialog *dialog) : _dialog(dialog), _state(std::make_shared<State>()) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const std::shared_ptr<State> state = _state;
+        state->handle = handle;
+        QFileDialog *dialog = _dialog;
+        QObject::connect(dialog, &QDialog::finished, dialog, [state, dialog](int result) {
+            if (result == QDialog::Accepted) {
+                state->chosen = dialog->selectedFiles();
+            }
+            state->wake();
+        });
+        QObject::connect(dialog, &QObject::destroyed, [state] { state->wake(); });
+        dialog->open();
+    }
+    QStringList await_resume() const { return _state->chosen; }
+
+private:
+    struct State
+    {
+        std::coroutine_handle<> handle;
+        bool woken = false;
+        QStringList chosen;
+
+        void wake()
+        {
+            if (!woken) {
+                woken = true;
+                resumeLater(handle);
+            }
+        }
+    };
+
+    QFileDialog *_dialog;
+    std::shared_ptr<State> _state;
+};
+
 // Runs the dialog and returns the chosen path, or none when it was cancelled or its
 // window went away meanwhile.
 QCoro::Task<std::optional<QString>> run(QFileDialog *raw)
@@ -18,15 +62,11 @@ QCoro::Task<std::optional<QString>> run(QFileDialog *raw)
     QPointer<QFileDialog> dialog(raw);
     raw->setAttribute(Qt::WA_DeleteOnClose, false);
     raw->setWindowModality(Qt::WindowModal);
-    auto finished = qCoro(raw, &QFileDialog::finished);
-    raw->open();
-    const int result = co_await std::move(finished);
-    if (!dialog) {
-        co_return std::nullopt;
+    const QStringList chosen = co_await DialogEnd(raw);
+    if (dialog) {
+        dialog->deleteLater();
     }
-    const QStringList chosen = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty()) {
+    if (chosen.isEmpty()) {
         co_return std::nullopt;
     }
     co_return chosen.first();

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void authorisationOutcomes();
     void greetingWithoutSocketIdRefusesPrivateChannels();
     void authorisationKeepsTheTokenToItsOrigin();
+    void subscribeEndsWhenTheServiceGoesDuringItsAuthorisation();
     void answersPings();
     void framesReachTheHandler_data();
     void framesReachTheHandler();
@@ -383,6 +384,37 @@ void TestWebSocketRealtimeService::authorisationKeepsTheTokenToItsOrigin()
         QVERIFY(!request.hasHeader("Authorization"));
     }
     QVERIFY(elsewhere.requests().isEmpty());
+}
+
+namespace {
+QCoro::Task<void> runToEnd(QCoro::Task<void> work, std::shared_ptr<bool> ended)
+{
+    try {
+        co_await std::move(work);
+    } catch (...) {
+    }
+    *ended = true;
+}
+} // namespace
+
+// The app goes while a private channel's authorisation is asked for: the subscribe ends
+// (whoever waits for it resumes) instead of waiting for ever on a reply deleted unanswered.
+void TestWebSocketRealtimeService::subscribeEndsWhenTheServiceGoesDuringItsAuthorisation()
+{
+    DevReply slow = DevReply::json(json::object{{"auth", "x"}});
+    slow.delayMs = 60000;
+    server->overrideRoute(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth"), slow);
+    auto service = makeService(settingsFor(*server));
+    TestSupport::await(connectService(*service));
+    auto ended = std::make_shared<bool>(false);
+    {
+        QCoro::Task<void> run = runToEnd(service->subscribeChat(5), ended);
+    }
+    QTRY_COMPARE(
+        server->requestsTo(QStringLiteral("POST"), QStringLiteral("/broadcasting/auth")).size(), 1);
+    QVERIFY(!*ended);
+    service.reset();
+    QTRY_VERIFY(*ended);
 }
 
 void TestWebSocketRealtimeService::answersPings()

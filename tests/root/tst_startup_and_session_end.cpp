@@ -17,8 +17,11 @@
 #include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/overlay_host.h"
 #include "ui/text_label.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void serverAwayAtStartKeepsTheLaunchScreen();
     void retryTriesAtOnce();
     void refusedSessionEndsOnSignIn();
+    void dialogsGoWithTheirSessionAndTheApp();
 
 private:
     void makeApp(const QString &baseUrl, Timings timings);
@@ -92,10 +96,9 @@ void TestStartupAndSessionEnd::makeApp(const QString &baseUrl, Timings timings)
     platform.desktop = &desktop;
     platform.timings = timings;
     auto *systemTheme = new FixedSystemTheme(false);
-    app = std::make_unique<VarnelApp>(std::make_unique<ApiClient>(baseUrl, &secure),
-                                      std::make_unique<InertRealtimeService>(),
-                                      std::make_unique<InertNotificationService>(), platform,
-                                      systemTheme);
+    app = std::make_unique<VarnelApp>(
+        std::make_unique<ApiClient>(baseUrl, &secure), std::make_unique<InertRealtimeService>(),
+        std::make_unique<InertNotificationService>(), platform, systemTheme);
     systemTheme->setParent(app.get());
     app->resize(1500, 900);
     app->show();
@@ -169,6 +172,38 @@ void TestStartupAndSessionEnd::retryTriesAtOnce()
     QCOMPARE(server->requestsTo("GET", "/api/me").size(), 1);
     TestSupport::click(shownChild<Button>(app.get(), "startupRetryButton"));
     QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+}
+
+// What a session showed over the window goes with it: a dialog still open when the server
+// ends the session, and one still open when the app goes from a window that outlives it (as
+// the host's does), whose content must not run on after the store it talks to is gone.
+void TestStartupAndSessionEnd::dialogsGoWithTheirSessionAndTheApp()
+{
+    QVERIFY(server->start(0) != 0);
+    const QString token = server->issueToken(1);
+    secure.values.insert("jwt", token);
+    makeApp(server->baseUrl(), Timings());
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QTRY_VERIFY(!app->state().refreshing());
+
+    QPointer<QWidget> sessionDialog = new QLabel(QStringLiteral("Editing"));
+    OverlayHost::of(app.get())->showDialog(sessionDialog, false);
+    QTRY_VERIFY(OverlayHost::covers(
+        shownByAccessibleName(app.get(), AppLocalizations::current().myPosts())));
+    server->revokeToken(token);
+    TestSupport::await(app->state().refreshAll());
+    QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+    QTRY_VERIFY(!sessionDialog);
+    QVERIFY(OverlayHost::of(app.get())->entries().isEmpty());
+
+    QWidget frame;
+    app->setParent(&frame);
+    frame.show();
+    QPointer<QWidget> lastDialog = new QLabel(QStringLiteral("Still open"));
+    OverlayHost::of(app.get())->showDialog(lastDialog, false);
+    QCOMPARE(OverlayHost::of(app.get())->window(), &frame);
+    app.reset();
+    QVERIFY(!lastDialog);
 }
 
 void TestStartupAndSessionEnd::refusedSessionEndsOnSignIn()

@@ -6,6 +6,7 @@
 #   locked        the login keyring of an earlier session, locked; its unlock prompt cannot
 #                 show (no display), which the keyring reports like a dismissed prompt
 # usage: keyring_session.sh STATE HOME COMMAND [ARGUMENTS...]   (HOME is made afresh)
+# Nothing it started runs on after it.
 set -e
 state=$1
 home=$2
@@ -34,4 +35,19 @@ locked)
     ;;
 esac
 export VARNEL_KEYRING_STATE="$state"
-exec dbus-run-session -- sh -c "$start; exec \"\$@\"" keyring_session "$@"
+
+# The daemon forks away from its session bus and outlives it: every daemon of this run (the
+# only ones whose HOME is this run's fresh folder) is ended when the command ends, however it
+# ends.
+end_keyrings() {
+    for pid in $(pgrep -f gnome-keyring-daemon); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$home"; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+}
+trap end_keyrings EXIT
+trap 'exit 130' INT TERM
+status=0
+dbus-run-session -- sh -c "$start; exec \"\$@\"" keyring_session "$@" || status=$?
+exit "$status"

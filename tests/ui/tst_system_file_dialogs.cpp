@@ -57,6 +57,7 @@ private slots:
     void openReadsTheChosenFile();
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
+    void windowGoneGivesNothing();
     void labelsInTheAppsLanguage_data();
     void labelsInTheAppsLanguage();
     void qtsOwnTextsInTheAppsLanguage_data();
@@ -129,6 +130,22 @@ void TstSystemFileDialogs::cancelGivesNothing()
     QVERIFY(dialog);
     dialog->reject();
     QTRY_VERIFY(run.done);
+    QVERIFY(run.value && !*run.value);
+}
+
+// The window goes while its dialog is open (the app closes, the session ends): the wait ends
+// with nothing chosen instead of never.
+void TstSystemFileDialogs::windowGoneGivesNothing()
+{
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    SystemFileDialogs dialogs(window.get());
+    Running<std::optional<PickedFile>> run;
+    auto task = collect(dialogs.openFile(QStringLiteral("Open"), {}), &run);
+    QVERIFY(openDialog(window.get(), QStringLiteral("openFileDialog")));
+    window.reset();
+    QTRY_VERIFY(run.done);
+    QVERIFY(run.error.isEmpty());
     QVERIFY(run.value && !*run.value);
 }
 

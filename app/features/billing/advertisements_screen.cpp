@@ -11,11 +11,11 @@
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/corner_placement.h"
 #include "ui/dialog_card.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -534,6 +534,8 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
     Button *go = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
     go->setObjectName(QStringLiteral("topup-continue"));
     OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
+    // Its Continue calls into this screen.
+    entry->closeWith(this);
     connect(amount, &TextField::textChanged, card, [entry, amount] {
         entry->setDismissible(false);
         amount->setErrorText({});
@@ -605,6 +607,8 @@ QCoro::Task<void> AdvertisementsScreen::_create()
             return _sendCampaign(std::move(draft));
         });
     OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 640);
+    // It sends through this screen and picks files with its dialogs.
+    entry->closeWith(this);
     QCoro::Task<QVariant> answering = entry->result();
     co_await std::move(answering);
 }

@@ -212,6 +212,10 @@ QCoro::Task<void> preview(QPointer<QWidget> place, AppState *state, FileDialogs 
         auto *body = new AttachmentPreviewBody(message, std::move(bytes), *dialogs);
         QCoro::Task<QVariant> sheet =
             showWhatsappModalSheet(body, place, MessageRules::previewTitle(message));
+        // Its Save uses the conversation's file dialogs.
+        if (OverlayEntry *entry = OverlayEntry::of(body)) {
+            entry->closeWith(place);
+        }
         co_await std::move(sheet);
     } catch (const std::exception &error) {
         showSnack(place, errorText(error));

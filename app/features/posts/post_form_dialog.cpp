@@ -146,13 +146,15 @@ QCoro::Task<void> PostFormDialog::restore()
         co_return;
     }
     QPointer<PostFormDialog> self(this);
-    QCoro::Task<std::optional<Json::Object>> request = _state.loadDraft(_draftKind);
+    // A copy: the dialog may be gone when the answer comes.
+    const QString kind = _draftKind;
+    QCoro::Task<std::optional<Json::Object>> request = _state.loadDraft(kind);
     std::optional<Json::Object> draft;
     try {
         draft = co_await std::move(request);
     } catch (...) {
-        qCDebug(lcPostForm).noquote() << "Unable to read the" << _draftKind
-                                      << "draft:" << errorText(std::current_exception());
+        qCDebug(lcPostForm).noquote()
+            << "Unable to read the" << kind << "draft:" << errorText(std::current_exception());
     }
     if (!self) {
         co_return;

@@ -157,10 +157,12 @@ TwoFactorDialog::TwoFactorDialog(AppState &state, QString secret, QString otpaut
 QCoro::Task<void> TwoFactorDialog::_verify()
 {
     QPointer<TwoFactorDialog> self(this);
+    // The store outlives the dialog; the refresh below runs whether or not the dialog does.
+    AppState *state = &_state;
     Json::Object body;
     body["code"] = Json::fromQString(_code->text().trimmed());
     QCoro::Task<Json::Object> request =
-        _state.api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
+        state->api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
     const Json::Object reply = co_await std::move(request);
     const QStringList codes = Account::recoveryCodesOf(reply);
     if (self) {
@@ -169,7 +171,7 @@ QCoro::Task<void> TwoFactorDialog::_verify()
     // The server has switched verification on: the codes are shown whatever the refresh
     // after it does, since they are not shown again.
     try {
-        QCoro::Task<void> refresh = _state.refreshAll();
+        QCoro::Task<void> refresh = state->refreshAll();
         co_await std::move(refresh);
     } catch (...) {
         throw RefreshAfterActionError(std::current_exception());

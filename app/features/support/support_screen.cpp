@@ -8,12 +8,12 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
 #include "ui/corner_placement.h"
 #include "ui/divider.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -523,6 +523,8 @@ QCoro::Task<void> SupportScreen::createTicket()
         return self->_sendTicket(std::move(result));
     });
     OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 600);
+    // It picks its attachment with this screen's file dialogs.
+    entry->closeWith(this);
     QCoro::Task<QVariant> answering = entry->result();
     const QVariant answer = co_await std::move(answering);
     if (!self || !answer.isValid()) {
@@ -554,6 +556,10 @@ QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
         const QString title =
             message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
         QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
+        // Its Save uses this screen's file dialogs.
+        if (OverlayEntry *entry = OverlayEntry::of(preview)) {
+            entry->closeWith(this);
+        }
         co_await std::move(sheet);
     } catch (...) {
         if (self) {

@@ -1,11 +1,11 @@
 #include "host/engine/messaging/detached_messenger.h"
 
-#include <QTimer>
+#include "host/engine/messaging/run_later.h"
 
 void DetachedMessenger::send(const QString &, const QByteArray &, BinaryReplyHandler onReply)
 {
     if (onReply) {
-        QTimer::singleShot(0, [onReply = std::move(onReply)] { onReply(QByteArray()); });
+        runLater([onReply = std::move(onReply)] { onReply(QByteArray()); });
     }
 }
 

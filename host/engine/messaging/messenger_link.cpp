@@ -1,6 +1,7 @@
 #include "host/engine/messaging/messenger_link.h"
 
-#include <QCoreApplication>
+#include "host/engine/messaging/run_later.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -28,9 +29,7 @@ public:
         if (_wire->closed) {
             // Nobody is on the other side any more: the empty answer, on a later turn.
             if (onReply) {
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [onReply] { onReply(QByteArray()); },
-                    Qt::QueuedConnection);
+                runLater([onReply] { onReply(QByteArray()); });
             }
             return;
         }
