@@ -17,8 +17,10 @@ void LocalizationScope::setLanguage(const QString &languageCode)
     if (next == _current) {
         return;
     }
+    emit aboutToChange();
     _current = next;
     emit changed();
+    emit changeDone();
 }
 
 #include "moc_localization_scope.cpp"

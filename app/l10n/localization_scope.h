@@ -19,7 +19,10 @@ public:
     const AppLocalizations &localizations() const { return *_current; }
 
 signals:
+    // Around changed(): before the screens rebuild, and once every receiver of changed() has.
+    void aboutToChange();
     void changed();
+    void changeDone();
 
 private:
     LocalizationScope();

@@ -2,18 +2,16 @@
 
 #include "ui/kit_texts.h"
 
-using KitTexts::pick;
-
 namespace StandardLabels {
 
 QString searchFieldLabel()
 {
-    return pick("Suchen", "Search", "Kërko");
+    return KitTexts::search();
 }
 
 QString closeButtonTooltip()
 {
-    return pick("Schließen", "Close", "Mbyll");
+    return KitTexts::close();
 }
 
 } // namespace StandardLabels

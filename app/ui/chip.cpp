@@ -1,5 +1,7 @@
 #include "ui/chip.h"
 
+#include <QMetaMethod>
+
 #include "ui/icon.h"
 #include "ui/paint.h"
 
@@ -153,3 +155,8 @@ void Chip::paintEvent(QPaintEvent *)
 }
 
 #include "moc_chip.cpp"
+
+bool Chip::acts() const
+{
+    return _kind != Kind::assist || isSignalConnected(QMetaMethod::fromSignal(&Control::clicked));
+}

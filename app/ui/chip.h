@@ -21,6 +21,8 @@ public:
     void setIcon(const QString &name);
     QString icon() const { return _icon; }
     Kind kind() const { return _kind; }
+    // Whether a press does anything: an assist chip nobody listens to is a status label.
+    bool acts() const;
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
     // Input chips: whether the remove button shows (default true).

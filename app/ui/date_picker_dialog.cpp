@@ -1,6 +1,5 @@
 #include "ui/date_picker_dialog.h"
 
-#include "core/english_dates.h"
 #include "ui/button.h"
 #include "ui/divider.h"
 #include "ui/icon_button.h"
@@ -10,18 +9,13 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
-#include <QLocale>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 constexpr int kCell = 40;
-
-const QLocale &english()
-{
-    return EnglishDates::locale();
-}
 } // namespace
 
 // The days of one month in weeks starting on Monday, with the weekday initials on top.
@@ -67,11 +61,10 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         const ColorScheme &c = colors();
         p.setFont(theme().font(TextRole::bodyLarge));
-        static const char *initials[] = {"M", "T", "W", "T", "F", "S", "S"};
+        const QStringList letters = DatePickerDialog::weekdayLetters();
         p.setPen(c.onSurface);
         for (int i = 0; i < 7; ++i) {
-            p.drawText(QRect(i * kCell, 0, kCell, kCell), Qt::AlignCenter,
-                       QLatin1String(initials[i]));
+            p.drawText(QRect(i * kCell, 0, kCell, kCell), Qt::AlignCenter, letters.at(i));
         }
         const QDate month = _picker->shownMonth();
         const QDate today = QDate::currentDate();
@@ -217,8 +210,8 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     auto *header = new QVBoxLayout;
     header->setContentsMargins(24, 0, 24, 12);
     header->setSpacing(20);
-    header->addWidget(
-        new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
+    header->addWidget(new TextLabel(KitTexts::orOwn(texts.title, KitTexts::selectDate),
+                                    TextRole::labelLarge, ColorRole::onSurfaceVariant));
     _headline = new TextLabel({}, TextRole::headlineLarge, ColorRole::onSurface);
     header->addWidget(_headline);
     layout->addLayout(header);
@@ -241,13 +234,14 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     layout->addLayout(monthRow);
 
     _grid = new DayGrid(this);
+    _grid->setObjectName(QStringLiteral("datePickerDays"));
     layout->addWidget(_grid, 0, Qt::AlignHCenter);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(12, 8, 12, 4);
     actions->addStretch(1);
-    auto *cancel = new Button(texts.cancel, Button::Kind::text);
-    auto *ok = new Button(texts.confirm, Button::Kind::text);
+    auto *cancel = new Button(KitTexts::orOwn(texts.cancel, KitTexts::cancel), Button::Kind::text);
+    auto *ok = new Button(KitTexts::orOwn(texts.confirm, KitTexts::ok), Button::Kind::text);
     ok->setObjectName(QStringLiteral("datePickerOk"));
     connect(cancel, &Button::clicked, this, [this] {
         if (OverlayEntry *entry = OverlayEntry::of(this)) {
@@ -264,6 +258,31 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
 QSize DatePickerDialog::sizeHint() const
 {
     return {7 * kCell + 48, layout()->totalSizeHint().height()};
+}
+
+QWidget *DatePickerDialog::dayGrid() const
+{
+    return _grid;
+}
+
+QRect DatePickerDialog::dayRect(const QDate &day) const
+{
+    return _grid->cellOf(day);
+}
+
+QStringList DatePickerDialog::weekdayLetters()
+{
+    const QLocale locale = KitTexts::locale();
+    QStringList out;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        out << locale.dayName(day, QLocale::NarrowFormat);
+    }
+    return out;
+}
+
+QString DatePickerDialog::spokenDate(const QDate &day)
+{
+    return KitTexts::locale().toString(day, QLocale::LongFormat);
 }
 
 bool DatePickerDialog::isSelectable(const QDate &day) const
@@ -296,9 +315,8 @@ void DatePickerDialog::showMonth(int year, int month)
 
 void DatePickerDialog::_refresh()
 {
-    const QLocale &en = english();
-    _headline->setText(en.toString(_selected, QStringLiteral("ddd, d MMM")));
-    _monthButton->setText(en.toString(_month, QStringLiteral("MMMM yyyy")));
+    _headline->setText(KitTexts::pickerDate(_selected));
+    _monthButton->setText(KitTexts::locale().toString(_month, QStringLiteral("MMMM yyyy")));
     _monthButton->setIcon(_first.year() != _last.year() ? QStringLiteral("arrow_drop_down")
                                                         : QString());
     _monthButton->setEnabled(_first.year() != _last.year());

@@ -3,8 +3,8 @@
 // A Material date picker as dialog content: a headline with the chosen day, a month view
 // with arrows (and a year menu on the month label), and Cancel / OK. Only days within
 // [first, last] can be chosen; the initial day is clamped into that range (a range whose
-// first day lies after its last counts as the first day alone). Dates are shown with
-// English month and day names in every language.
+// first day lies after its last counts as the first day alone). Its own texts, month and
+// day names are those of the app's language.
 //
 //   const std::optional<QDate> day = co_await DatePickerDialog::pick(this, initial, first, last);
 
@@ -19,12 +19,13 @@ class IconButton;
 class TextLabel;
 class DayGrid;
 
-// The picker's own texts (callers pass the localised ones).
+// Texts a caller gives the picker instead of its own (empty: the kit's, in the app's
+// language).
 struct DatePickerTexts
 {
-    QString title = QStringLiteral("Select date");
-    QString cancel = QStringLiteral("Cancel");
-    QString confirm = QStringLiteral("OK");
+    QString title;
+    QString cancel;
+    QString confirm;
 };
 
 class DatePickerDialog : public ThemedWidget
@@ -53,6 +54,16 @@ public:
     {
         showMonth(_month.addMonths(-1).year(), _month.addMonths(-1).month());
     }
+
+    // The weekday letters over the days, Monday first, in the app's language.
+    static QStringList weekdayLetters();
+    // A day as assistive technologies read it ("Thursday, 17 December 2026").
+    static QString spokenDate(const QDate &day);
+
+    // The grid of days (assistive technologies see its days as its parts) and where a day of
+    // the shown month lies in it.
+    QWidget *dayGrid() const;
+    QRect dayRect(const QDate &day) const;
 
     // Closes the dialog with the chosen day (as OK does).
     void accept();

@@ -151,7 +151,19 @@ Button *DialogCard::addButton(const QString &label, Button::Kind kind)
 {
     auto *button = new Button(label, kind);
     _actions->addWidget(button);
+    _buttons.append(button);
     return button;
+}
+
+void DialogCard::pressPrimaryAction()
+{
+    for (auto it = _buttons.crbegin(); it != _buttons.crend(); ++it) {
+        Button *b = *it;
+        if (b && b->kind() == Button::Kind::filled && b->isEnabled() && b->isVisibleTo(this)) {
+            b->click();
+            return;
+        }
+    }
 }
 
 Button *DialogCard::addAction(const QString &label, Button::Kind kind, const QVariant &answer)

@@ -17,6 +17,7 @@
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QVariant>
 
 class QHBoxLayout;
@@ -50,6 +51,9 @@ public:
 
     // Closes the dialog this card is shown in.
     void close(const QVariant &answer = {});
+    // What Return in one of its single-line fields does: presses the primary action (the
+    // last filled button that is enabled), if there is one.
+    virtual void pressPrimaryAction();
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -71,4 +75,5 @@ private:
     DialogBodyScroll *_scroll;
     QVBoxLayout *_bodyLayout;
     QHBoxLayout *_actions;
+    QList<QPointer<Button>> _buttons;
 };

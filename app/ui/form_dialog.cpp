@@ -36,6 +36,7 @@ void FormDialog::watch(TextField *field)
 void FormDialog::watch(TextField *field, bool returnSubmits)
 {
     connect(field, &TextField::textEdited, this, &FormDialog::markChanged);
+    field->setReturnSubmitsDialog(returnSubmits);
     if (!returnSubmits) {
         return;
     }
@@ -43,6 +44,15 @@ void FormDialog::watch(TextField *field, bool returnSubmits)
         field->textEdit()->installEventFilter(this);
     } else {
         connect(field, &TextField::submitted, this, &FormDialog::_submitDefault);
+    }
+}
+
+void FormDialog::pressPrimaryAction()
+{
+    if (_submits.isEmpty()) {
+        DialogCard::pressPrimaryAction();
+    } else {
+        _submitDefault();
     }
 }
 
@@ -152,6 +162,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
         if (const std::optional<QString> problem = _check()) {
             showError(*problem);
             if (_snackOnFailure && !problem->isEmpty()) {
+                _snackShown.append(*problem);
                 OverlayHost::of(this)->showSnackBar(*problem);
             }
             co_return;
@@ -182,6 +193,11 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     }
     if (failure.isEmpty()) {
         QPointer<QWidget> window = this->window();
+        // An earlier failure of this form no longer holds once a later step succeeded.
+        if (OverlayHost *host = OverlayHost::of(this);
+            host->currentSnackBar() && _snackShown.contains(host->currentSnackBar()->text())) {
+            host->hideCurrentSnackBar();
+        }
         close(_answer.value_or(QVariant()));
         if (!refreshFailure.isEmpty() && window) {
             OverlayHost::of(window)->showSnackBar(refreshFailure);
@@ -190,6 +206,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     }
     showError(failure);
     if (_snackOnFailure) {
+        _snackShown.append(failure);
         OverlayHost::of(this)->showSnackBar(failure);
     }
 }

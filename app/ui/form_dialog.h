@@ -60,6 +60,8 @@ public:
     void watch(Switch *field);
     void markChanged();
     bool isChanged() const { return _changed; }
+    // Return in a single-line field that is not watched presses the latest submit action.
+    void pressPrimaryAction() override;
 
     // Runs the action's request as its button does (nothing when it is disabled or a request
     // is already running).
@@ -105,6 +107,8 @@ private:
     void _updateDismissible();
 
     QList<Submit> _submits;
+    // The failures this form put in the snack bar.
+    QStringList _snackShown;
     std::optional<QVariant> _answer;
     Check _check;
     FailureHandler _onFailure;

@@ -2,6 +2,7 @@
 
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -29,8 +30,7 @@ ImageViewer::ImageViewer(QWidget *parent) : ThemedWidget(parent)
     _zoomInButton->setObjectName(QStringLiteral("zoomIn"));
     _fitButton = new IconButton(QStringLiteral("fit_screen"), IconButton::Kind::tonal);
     _fitButton->setObjectName(QStringLiteral("zoomFit"));
-    setControlTooltips(QStringLiteral("Zoom in"), QStringLiteral("Zoom out"),
-                       QStringLiteral("Fit to window"));
+    setControlTooltips(KitTexts::zoomIn(), KitTexts::zoomOut(), KitTexts::fitToWindow());
     row->addWidget(_zoomOutButton);
     row->addWidget(_zoomInButton);
     row->addWidget(_fitButton);

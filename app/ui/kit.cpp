@@ -1,5 +1,6 @@
 #include "ui/kit.h"
 
+#include "ui/focus_keeper.h"
 #include "ui/fonts.h"
 #include "ui/kit_accessibility.h"
 #include "ui/kit_texts.h"
@@ -50,6 +51,7 @@ void initialise()
     });
     Tooltip::install();
     KitTexts::followAppLanguage();
+    FocusKeeper::followLanguageSwitches();
     KitAccessibility::install();
 }
 

@@ -5,11 +5,13 @@
 #include "ui/card.h"
 #include "ui/checkbox.h"
 #include "ui/chip.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
@@ -43,6 +45,27 @@ struct KitItems
 };
 
 namespace {
+
+// The part of a widget's rectangle (in its own coordinates) that its ancestors and its window
+// leave on screen: a row a list keeps below its view, or a page slid out, has none.
+QRect onScreenPart(const QWidget *w, const QRect &part)
+{
+    QRect r = part;
+    QPoint offset;
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        offset += p->pos();
+        const QWidget *parent = p->parentWidget();
+        if (parent) {
+            r &= QRect(-offset, parent->size());
+        }
+    }
+    return r;
+}
+
+bool offScreen(const QWidget *w, const QRect &part)
+{
+    return onScreenPart(w, part).isEmpty();
+}
 
 QString pressOrToggle(const QAccessible::State &state)
 {
@@ -99,6 +122,9 @@ public:
         if (!_owner->isVisible() || OverlayHost::behindScrim(_owner)) {
             s.invisible = true;
         }
+        if (offScreen(_owner, _items->rect(_index))) {
+            s.offscreen = true;
+        }
         return s;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -135,7 +161,8 @@ private:
     int _index;
 };
 
-// The child widgets assistive technologies are shown: those that are on screen, and none that
+// The child widgets assistive technologies are shown: those that are on screen (not hidden,
+// nor clipped away entirely, like the rows a list lays out below its view), and none that
 // lies under the scrim of an open dialog or sheet (it takes no input until that closes).
 QList<QWidget *> shownChildren(const QWidget *parent)
 {
@@ -143,24 +170,38 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !OverlayHost::behindScrim(w)) {
+            !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
     }
     return out;
 }
 
-// A widget whose children are the shown ones; one under a scrim says it is not showing.
+// A widget whose children are the shown ones; one under a scrim says it is not showing. A
+// plain widget that paints what it shows and is named for it (a balance tile) reads as text.
 class ShownChildrenAccessible : public QAccessibleWidget
 {
 public:
     using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::Role role() const override
+    {
+        const QAccessible::Role own = QAccessibleWidget::role();
+        if (own == QAccessible::Client && !widget()->accessibleName().isEmpty() &&
+            widget()->focusPolicy() == Qt::NoFocus && shownChildren(widget()).isEmpty()) {
+            return QAccessible::StaticText;
+        }
+        return own;
+    }
 
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
         if (OverlayHost::behindScrim(widget())) {
             s.invisible = true;
+        }
+        if (offScreen(widget(), widget()->rect())) {
+            s.offscreen = true;
         }
         // The focus goes to the proxy (a field's editor), which is the control.
         if (widget()->focusProxy()) {
@@ -219,6 +260,8 @@ public:
     std::function<void(QAccessible::State &)> addState;
     std::function<QAccessible::Role()> dynamicRole;
     std::function<void()> press;
+    // Whether press is offered now (always, when not set).
+    std::function<bool()> canPress;
     QString defaultAction;
     KitItems items;
 
@@ -315,14 +358,14 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (press && widget()->isEnabled()) {
+        if (_pressable()) {
             names.prepend(defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction);
         }
         return names;
     }
     void doAction(const QString &action) override
     {
-        if (press && widget()->isEnabled() &&
+        if (_pressable() &&
             action == (defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction)) {
             press();
             return;
@@ -331,6 +374,8 @@ public:
     }
 
 private:
+    bool _pressable() const { return press && widget()->isEnabled() && (!canPress || canPress()); }
+
     QHash<int, QAccessible::Id> _childIds;
 };
 
@@ -532,8 +577,18 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->addState = [chip, kind](QAccessible::State &s) {
             s.checkable = kind == Chip::Kind::filter || kind == Chip::Kind::choice;
             s.checked = s.checkable && chip->isSelected();
+            if (!chip->acts()) {
+                s.focusable = false;
+            }
+        };
+        a->dynamicRole = [chip, kind] {
+            return !chip->acts()                ? QAccessible::StaticText
+                   : kind == Chip::Kind::filter ? QAccessible::CheckBox
+                   : kind == Chip::Kind::choice ? QAccessible::RadioButton
+                                                : QAccessible::Button;
         };
         a->press = [chip] { chip->click(); };
+        a->canPress = [chip] { return chip->acts(); };
         return a;
     }
     if (auto *tile = qobject_cast<ListTile *>(widget)) {
@@ -700,6 +755,27 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->addState = [](QAccessible::State &s) { s.modal = true; };
         return a;
     }
+    if (auto *picker = qobject_cast<DatePickerDialog *>(widget->parentWidget());
+        picker && widget == picker->dayGrid()) {
+        // The days of the shown month, each chosen by its press.
+        auto *a = new KitWidgetAccessible(widget, QAccessible::List);
+        a->name = [] { return KitTexts::selectDate(); };
+        const auto dayAt = [picker](int i) { return picker->shownMonth().addDays(i); };
+        a->items.count = [picker] { return picker->shownMonth().daysInMonth(); };
+        a->items.name = [dayAt](int i) { return DatePickerDialog::spokenDate(dayAt(i)); };
+        a->items.role = [](int) { return QAccessible::ListItem; };
+        a->items.state = [picker, widget, dayAt](int i) {
+            QAccessible::State s;
+            s.selectable = true;
+            s.selected = picker->selectedDate() == dayAt(i);
+            s.focused = s.selected && widget->hasFocus();
+            s.disabled = !picker->isSelectable(dayAt(i));
+            return s;
+        };
+        a->items.rect = [picker, dayAt](int i) { return picker->dayRect(dayAt(i)); };
+        a->items.activate = [picker, dayAt](int i) { picker->setSelectedDate(dayAt(i)); };
+        return a;
+    }
     if (auto *icon = qobject_cast<Icon *>(widget)) {
         // Silent unless the screen names it (accessibleName) where it carries meaning.
         return new KitWidgetAccessible(icon, QAccessible::Graphic);
@@ -736,11 +812,8 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->dynamicRole = [card] {
             return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
         };
-        a->press = [card] {
-            if (card->isClickable()) {
-                emit card->clicked();
-            }
-        };
+        a->press = [card] { emit card->clicked(); };
+        a->canPress = [card] { return card->isClickable(); };
         return a;
     }
     if (auto *control = qobject_cast<Control *>(widget)) {

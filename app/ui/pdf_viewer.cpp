@@ -2,6 +2,7 @@
 
 #include "ui/divider.h"
 #include "ui/icon_button.h"
+#include "ui/kit_texts.h"
 #include "ui/scroll_bar.h"
 #include "ui/text_label.h"
 
@@ -36,9 +37,8 @@ PdfViewer::PdfViewer(QWidget *parent) : ThemedWidget(parent)
     _zoomOut = button("zoom_out", "pdfZoomOut");
     _zoomIn = button("zoom_in", "pdfZoomIn");
     _fit = button("fit_screen", "pdfFit");
-    setControlTooltips({QStringLiteral("Previous page"), QStringLiteral("Next page"),
-                        QStringLiteral("Zoom out"), QStringLiteral("Zoom in"),
-                        QStringLiteral("Fit to width")});
+    setControlTooltips({KitTexts::previousPage(), KitTexts::nextPage(), KitTexts::zoomOut(),
+                        KitTexts::zoomIn(), KitTexts::fitToWidth()});
     bar->addWidget(_previous);
     bar->addWidget(_pageLabel);
     bar->addWidget(_next);
@@ -68,8 +68,8 @@ PdfViewer::PdfViewer(QWidget *parent) : ThemedWidget(parent)
                 [this](int page) { emit pageRendered(page); });
     }
 
-    _errorLabel = new TextLabel(QStringLiteral("This document could not be opened."),
-                                TextRole::bodyLarge, ColorRole::mutedText);
+    _errorLabel =
+        new TextLabel(KitTexts::documentNotOpened(), TextRole::bodyLarge, ColorRole::mutedText);
     _errorLabel->setObjectName(QStringLiteral("pdfError"));
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);

@@ -1,9 +1,11 @@
 #include "ui/text_field.h"
 
 #include "l10n/localization_scope.h"
+#include "ui/dialog_card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/kit_texts.h"
+#include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
 
@@ -13,6 +15,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -75,8 +78,11 @@ TextField::TextField(const QString &label, QWidget *parent)
     _line->installEventFilter(this);
     setFocusProxy(_line);
     connect(_line, &QLineEdit::textChanged, this, &TextField::_onTextChanged);
-    connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) { emit textEdited(t); });
-    connect(_line, &QLineEdit::returnPressed, this, &TextField::submitted);
+    connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) {
+        _lineEdited = true;
+        emit textEdited(t);
+    });
+    connect(_line, &QLineEdit::returnPressed, this, &TextField::_onReturn);
     themeChanged();
     _updatePlaceholder();
     _updateAccessibleTexts();
@@ -305,6 +311,12 @@ void TextField::_onTextChanged()
             _layoutEditor();
         }
     }
+    // Text set through the editor's accessible interface (screen readers, input tools) is
+    // the user's too, though QLineEdit reports only typing as edited.
+    if (_line && !_multi && !_settingText && !_lineEdited) {
+        emit textEdited(text());
+    }
+    _lineEdited = false;
     if (!_focused) {
         _float = _labelFloats() ? 1 : 0;
     }
@@ -582,6 +594,13 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
     if (watched == editor()) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             _focused = event->type() == QEvent::FocusIn;
+            if (_focused && _line && !_focusedInEntry && OverlayEntry::of(this)) {
+                _focusedInEntry = true;
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                    _line->selectAll();
+                }
+            }
             if (_focused && _selectAllOnFocus && _line) {
                 // After the press that gave the focus has placed the cursor.
                 QTimer::singleShot(0, _line, [line = _line] {
@@ -597,6 +616,21 @@ bool TextField::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return ThemedWidget::eventFilter(watched, event);
+}
+
+void TextField::_onReturn()
+{
+    const bool handled = isSignalConnected(QMetaMethod::fromSignal(&TextField::submitted));
+    emit submitted();
+    if (handled || !_returnSubmitsDialog) {
+        return;
+    }
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *card = qobject_cast<DialogCard *>(p)) {
+            card->pressPrimaryAction();
+            return;
+        }
+    }
 }
 
 void TextField::changeEvent(QEvent *event)

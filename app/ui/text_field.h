@@ -64,6 +64,11 @@ public:
     // Selects the whole text when the field takes the focus, so typing replaces it (a
     // prefilled amount).
     void setSelectAllOnFocus(bool select) { _selectAllOnFocus = select; }
+    // In a dialog or sheet, a single-line field that first takes the focus by any means but
+    // a press (the dialog opening, focusEditor()) selects its text, so that typing replaces
+    // what it was prefilled with; and Return in it presses the dialog's primary action when
+    // nothing else handles its submitted(). This turns the latter off for the field.
+    void setReturnSubmitsDialog(bool submits) { _returnSubmitsDialog = submits; }
     // 48 px box instead of 56.
     void setDense(bool dense);
     void setReadOnly(bool readOnly);
@@ -134,6 +139,7 @@ private:
     void _animateLabel();
     void _onTextChanged();
     void _enforceMultiMaxLength();
+    void _onReturn();
 
     Variant _variant = Variant::outlined;
     QString _label;
@@ -155,6 +161,9 @@ private:
     bool _focusedLook = false;
     bool _settingText = false;
     bool _selectAllOnFocus = false;
+    bool _returnSubmitsDialog = true;
+    bool _focusedInEntry = false;
+    bool _lineEdited = false;
     int _lastLines = 1;
     int _lastSupportLines = 1;
     double _float = 0; // 0 resting … 1 floated

@@ -2,6 +2,7 @@
 
 #include "ui/button.h"
 #include "ui/control.h"
+#include "ui/kit_texts.h"
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/text_label.h"
@@ -26,6 +27,7 @@ public:
     void setValue(int value)
     {
         _value = value;
+        setAccessibleDescription(QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')));
         update();
     }
     void setActive(bool active)
@@ -193,12 +195,16 @@ TimePickerDialog::TimePickerDialog(const QTime &initial, const Texts &texts, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 12);
     layout->setSpacing(20);
-    layout->addWidget(
-        new TextLabel(texts.title, TextRole::labelLarge, ColorRole::onSurfaceVariant));
+    layout->addWidget(new TextLabel(KitTexts::orOwn(texts.title, KitTexts::selectTime),
+                                    TextRole::labelLarge, ColorRole::onSurfaceVariant));
     auto *fields = new QHBoxLayout;
     fields->setSpacing(6);
     _hourField = new TimeSegment;
+    _hourField->setObjectName(QStringLiteral("timePickerHour"));
+    _hourField->setAccessibleName(KitTexts::hour());
     _minuteField = new TimeSegment;
+    _minuteField->setObjectName(QStringLiteral("timePickerMinute"));
+    _minuteField->setAccessibleName(KitTexts::minute());
     auto *colon = new TextLabel(QStringLiteral(":"), TextRole::displayMedium, ColorRole::onSurface);
     fields->addStretch(1);
     fields->addWidget(_hourField);
@@ -220,8 +226,8 @@ TimePickerDialog::TimePickerDialog(const QTime &initial, const Texts &texts, QWi
     layout->addWidget(_dial, 0, Qt::AlignHCenter);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto *cancel = new Button(texts.cancel, Button::Kind::text);
-    auto *ok = new Button(texts.confirm, Button::Kind::text);
+    auto *cancel = new Button(KitTexts::orOwn(texts.cancel, KitTexts::cancel), Button::Kind::text);
+    auto *ok = new Button(KitTexts::orOwn(texts.confirm, KitTexts::ok), Button::Kind::text);
     connect(cancel, &Button::clicked, this, [this] {
         if (OverlayEntry *entry = OverlayEntry::of(this)) {
             entry->close();

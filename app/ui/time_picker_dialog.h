@@ -16,12 +16,13 @@
 class ClockDial;
 class TimeSegment;
 
-// The picker's own texts (callers pass the localised ones).
+// Texts a caller gives the picker instead of its own (empty: the kit's, in the app's
+// language).
 struct TimePickerTexts
 {
-    QString title = QStringLiteral("Select time");
-    QString cancel = QStringLiteral("Cancel");
-    QString confirm = QStringLiteral("OK");
+    QString title;
+    QString cancel;
+    QString confirm;
 };
 
 class TimePickerDialog : public ThemedWidget

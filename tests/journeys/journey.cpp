@@ -679,6 +679,7 @@ void addRows()
     QTest::newRow("wide") << QSize(1500, 900) << QStringLiteral("en");
     QTest::newRow("narrow") << QSize(700, 900) << QStringLiteral("en");
     QTest::newRow("wide, German") << QSize(1500, 900) << QStringLiteral("de");
+    QTest::newRow("narrow, Albanian") << QSize(700, 900) << QStringLiteral("sq");
 }
 
 Row currentRow()

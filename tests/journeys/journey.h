@@ -182,7 +182,7 @@ private:
     std::unique_ptr<VarnelApp> _root;
 };
 
-// The rows every journey runs: wide and narrow in English, and once more in German.
+// The rows every journey runs: wide and narrow in English, wide in German, narrow in Albanian.
 void addRows();
 struct Row
 {

@@ -6,6 +6,7 @@
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/kit_texts.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -75,7 +76,7 @@ private slots:
                 // The narrow board keeps its search field behind a button.
                 const auto search = [&](const QString &text) {
                     if (!app.isShown(t.searchLoadsHint())) {
-                        app.click(QStringLiteral("Search"));
+                        app.click(KitTexts::search());
                     }
                     app.type(t.searchLoadsHint(), text);
                 };
@@ -129,7 +130,9 @@ private slots:
                 app.click(app.find(t.save(), QAccessible::PushButton));
                 const bool sent = QTest::qWaitFor(
                     [&] {
-                        return !app.server().requestsTo("POST", "/api/saved-load-filters").isEmpty();
+                        return !app.server()
+                                    .requestsTo("POST", "/api/saved-load-filters")
+                                    .isEmpty();
                     },
                     10000);
                 QVERIFY2(sent, app.shown(t.save()) ? "no save request; the dialog is still open"

@@ -9,6 +9,7 @@
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/kit_texts.h"
 
 #include <QTest>
 
@@ -61,7 +62,7 @@ private slots:
             QStringLiteral("chat"), 1, [&](Journey::App &app, const Journey::Row &) {
                 const AppLocalizations &t = app.l10n();
                 if (!app.isShown(t.searchLoadsHint())) {
-                    app.click(QStringLiteral("Search"));
+                    app.click(KitTexts::search());
                 }
                 app.type(t.searchLoadsHint(), QStringLiteral("VL-2612-0102"));
                 app.waitForName(QStringLiteral("Tirana, Albania"));
@@ -147,7 +148,8 @@ private slots:
                 app.click(app.find(t.unread(), QAccessible::RadioButton));
                 const auto ours = [&] {
                     return app.findAll([](const Journey::Control &c) {
-                        return (c.role == QAccessible::ListItem || c.role == QAccessible::PushButton) &&
+                        return (c.role == QAccessible::ListItem ||
+                                c.role == QAccessible::PushButton) &&
                                c.description.contains(QLatin1String("The rate is 3100 EUR."));
                     });
                 };

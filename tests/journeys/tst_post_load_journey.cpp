@@ -6,6 +6,7 @@
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/kit_texts.h"
 
 #include <QTest>
 
@@ -72,11 +73,11 @@ private slots:
                 // Pickup and expiry from the pickers (today, at the time they offer).
                 const auto pick = [&](int index) {
                     app.click(inOrder(app, t.pickDateAndTime(), index + 1).at(index));
-                    app.waitForName(QStringLiteral("Select date"));
-                    app.click(app.find(QStringLiteral("OK"), QAccessible::PushButton));
-                    app.waitForName(QStringLiteral("Select time"));
-                    app.click(app.find(QStringLiteral("OK"), QAccessible::PushButton));
-                    app.waitUntilGone(QStringLiteral("Select time"));
+                    app.waitForName(KitTexts::selectDate());
+                    app.click(app.find(KitTexts::ok(), QAccessible::PushButton));
+                    app.waitForName(KitTexts::selectTime());
+                    app.click(app.find(KitTexts::ok(), QAccessible::PushButton));
+                    app.waitUntilGone(KitTexts::selectTime());
                 };
                 pick(0);
                 pick(2);
@@ -84,26 +85,26 @@ private slots:
 
                 // The cities come from the lookup; the country follows the city.
                 // The city is chosen by its name from the suggestions.
-            const auto chooseCity = [&](const QString &field, const QString &typed,
-                                        const QString &city) {
-                const qsizetype lookups =
-                    app.server().requestsTo("GET", "/api/locations/cities").size();
-                app.type(field, typed);
-                app.waitFor(
-                    [&] {
-                        return app.server().requestsTo("GET", "/api/locations/cities").size() >
-                               lookups;
-                    },
-                    QStringLiteral("the city lookup for %1").arg(typed));
-                const Journey::Control suggestion = app.find(city, QAccessible::ListItem);
-                app.step(QStringLiteral("city lookup ") + typed);
-                app.click(suggestion);
-                app.waitFor([&] { return app.textIn(field) == city; },
-                            QStringLiteral("%1 chosen").arg(city));
-            };
-            chooseCity(t.originCity(), QStringLiteral("Mun"), QStringLiteral("Munich"));
-            chooseCity(t.destinationCity(), QStringLiteral("Tir"), QStringLiteral("Tirana"));
-            app.click(app.find(t.equipment(), QAccessible::ComboBox));
+                const auto chooseCity = [&](const QString &field, const QString &typed,
+                                            const QString &city) {
+                    const qsizetype lookups =
+                        app.server().requestsTo("GET", "/api/locations/cities").size();
+                    app.type(field, typed);
+                    app.waitFor(
+                        [&] {
+                            return app.server().requestsTo("GET", "/api/locations/cities").size() >
+                                   lookups;
+                        },
+                        QStringLiteral("the city lookup for %1").arg(typed));
+                    const Journey::Control suggestion = app.find(city, QAccessible::ListItem);
+                    app.step(QStringLiteral("city lookup ") + typed);
+                    app.click(suggestion);
+                    app.waitFor([&] { return app.textIn(field) == city; },
+                                QStringLiteral("%1 chosen").arg(city));
+                };
+                chooseCity(t.originCity(), QStringLiteral("Mun"), QStringLiteral("Munich"));
+                chooseCity(t.destinationCity(), QStringLiteral("Tir"), QStringLiteral("Tirana"));
+                app.click(app.find(t.equipment(), QAccessible::ComboBox));
                 app.click(app.find(QStringLiteral("Reefer"), QAccessible::MenuItem));
                 app.type(t.reference(), QStringLiteral("JRN-0001"));
                 app.type(t.rate(), QStringLiteral("1999"));
@@ -121,7 +122,7 @@ private slots:
 
                 // On the board: found by its reference.
                 if (!app.isShown(t.searchLoadsHint())) {
-                    app.click(QStringLiteral("Search"));
+                    app.click(KitTexts::search());
                 }
                 app.type(t.searchLoadsHint(), QStringLiteral("JRN-0001"));
                 app.waitForName(QStringLiteral("Tirana, Albania"));
@@ -159,9 +160,9 @@ private slots:
                 app.waitFor([&] { return statusOnServer() == QLatin1String("reserved"); },
                             "the load reserved on the server");
                 // The card reads its status out: reserved once the list has loaded again.
-                app.waitFor([&] { return statusOf(app, QStringLiteral("JRN-0001")) ==
-                                         t.statusReserved(); },
-                            "the load shown reserved");
+                app.waitFor(
+                    [&] { return statusOf(app, QStringLiteral("JRN-0001")) == t.statusReserved(); },
+                    "the load shown reserved");
                 app.step("reserved");
             });
     }

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 
@@ -47,6 +48,15 @@ private slots:
                 app.waitFor([&] { return app.l10n().languageCode() == target; },
                             QStringLiteral("the app in %1").arg(target));
                 app.waitForName(app.l10n().dark());
+                // The focus stays on the drop-down the language was chosen in.
+                app.waitFor(
+                    [] {
+                        QWidget *focused = QApplication::focusWidget();
+                        return focused &&
+                               focused->objectName() == QLatin1String("settings-language") &&
+                               focused->isVisible();
+                    },
+                    "the focus on the language drop-down");
                 app.step("dark and in another language");
                 app.waitFor(
                     [&] {
@@ -134,7 +144,7 @@ void TstSettingsJourney::mainActions()
                 app.type(t.searchSettings(), t.helpAndFeedback());
             }
             app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
-            app.click(app.find(QStringLiteral("Support"), QAccessible::ListItem));
+            app.click(app.find(t.support(), QAccessible::ListItem));
             // The ticket opens from its row (its second line: the narrow header floats over the
             // first row's title while it settles).
             app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));

@@ -3,20 +3,28 @@
 // an action where it acts; nothing hidden is in the accessible tree.
 
 #include "core/app_state_fixture.h"
+#include "features/admin/admin_plans_tab.h"
 #include "features/board/post_cards.h"
 #include "features/chat/conversation_tile.h"
+#include "features/chat/message_bubble.h"
 #include "features/settings/chat_wallpaper_settings.h"
+#include "features/settings/image_crop_dialog.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
 #include "support/shell_walk.h"
 #include "support/widget_lookup.h"
+#include "ui/date_picker_dialog.h"
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
+#include "ui/overlay_host.h"
 #include "ui/tab_bar.h"
 #include "ui/theme.h"
+#include "ui/time_picker_dialog.h"
 
 #include <QAccessible>
+#include <QBuffer>
+#include <QImage>
 
 namespace tst_accessible_tree {
 
@@ -70,8 +78,9 @@ bool takesInput(QAccessible::Role role)
            role == QAccessible::SpinBox || role == QAccessible::ListItem;
 }
 
-// What is wrong with one node of the tree, or nothing.
-QString fault(QAccessibleInterface *node)
+// What is wrong with one node of the tree, or nothing. window: the window's rectangle on
+// the screen.
+QString fault(QAccessibleInterface *node, const QRect &window)
 {
     if (qtScrollBarHolder(node)) {
         return {};
@@ -82,6 +91,12 @@ QString fault(QAccessibleInterface *node)
     }
     if (state.invisible) {
         return QStringLiteral("a node in the tree says it is invisible");
+    }
+    const QRect at = node->rect();
+    if (!state.offscreen && !at.isEmpty() && !at.intersects(window)) {
+        return QStringLiteral("a node outside the window (%1, %2) says it is showing")
+            .arg(at.x())
+            .arg(at.y());
     }
     if (state.disabled) {
         return {};
@@ -97,8 +112,7 @@ QString fault(QAccessibleInterface *node)
     if (!state.focusable && !pressable && !takesInput(role)) {
         return {}; // not a control
     }
-    if (role == QAccessible::NoRole || role == QAccessible::Client ||
-        role == QAccessible::Pane) {
+    if (role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane) {
         return QStringLiteral("a control without a role (%1)").arg(int(role));
     }
     if (node->text(QAccessible::Name).trimmed().isEmpty() && !holdsParts(node)) {
@@ -158,6 +172,8 @@ private slots:
         QTest::newRow("narrow, in Albanian") << 700 << "sq";
     }
     void paintedRowsSayWhatTheyShow();
+    void dialogsNameEveryControl_data();
+    void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
     void everyControlIsNamed()
@@ -177,17 +193,81 @@ private slots:
             TestSupport::walkAccessible(
                 QAccessible::queryAccessibleInterface(&shell),
                 [&](QAccessibleInterface *node, const QString &path) {
-                    const QString problem = fault(node);
+                    const QString problem =
+                        fault(node, QRect(shell.mapToGlobal(QPoint(0, 0)), shell.size()));
                     if (!problem.isEmpty()) {
                         faults << QStringLiteral("%1: %2: %3").arg(where, problem, path);
                     }
                     return true;
                 });
         });
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.value(0) + QStringLiteral(" (%1 more)")
-                                                                   .arg(faults.size() - 1)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n")) +
+                                              QStringLiteral(" (%1 more)").arg(faults.size() - 1)));
     }
 };
+
+void TstAccessibleTree::dialogsNameEveryControl_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("language");
+    for (const char *dialog : {"date picker", "time picker", "crop", "plan", "reactions"}) {
+        QTest::addRow("%s", dialog) << QString::fromLatin1(dialog) << "en";
+        QTest::addRow("%s, in Albanian", dialog) << QString::fromLatin1(dialog) << "sq";
+    }
+}
+
+// The dialogs and pickers the journeys open, over the narrow shell: every control in them
+// is named, acts, and lies in the window.
+void TstAccessibleTree::dialogsNameEveryControl()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, language);
+    LocalizationScope::instance().setLanguage(language);
+    SignedInShell app;
+    app.start(kElira, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    OverlayHost *host = OverlayHost::of(&shell);
+    if (dialog == QLatin1String("date picker")) {
+        host->showDialog(
+            new DatePickerDialog(QDate(2026, 12, 17), QDate(2026, 1, 1), QDate(2027, 12, 31)));
+    } else if (dialog == QLatin1String("time picker")) {
+        host->showDialog(new TimePickerDialog(QTime(8, 0)));
+    } else if (dialog == QLatin1String("crop")) {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        host->showDialog(new ImageCropDialog(QStringLiteral("Profile picture"), png, 1.0, 400, 400),
+                         true, 720);
+    } else if (dialog == QLatin1String("plan")) {
+        host->showDialog(new AdminPlanDialog(std::nullopt), true, 720);
+    } else {
+        host->showPopup(new ReactionPicker, QPoint(40, 300));
+    }
+    QTRY_VERIFY(host->topEntry());
+    QCoreApplication::processEvents();
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    QStringList faults;
+    int controls = 0;
+    TestSupport::walkAccessible(QAccessible::queryAccessibleInterface(host->topEntry()->content()),
+                                [&](QAccessibleInterface *node, const QString &path) {
+                                    const QString problem = fault(node, window);
+                                    if (!problem.isEmpty()) {
+                                        faults << problem + QStringLiteral(": ") + path;
+                                    }
+                                    controls += node->state().focusable ? 1 : 0;
+                                    return true;
+                                });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(controls > 0);
+    host->topEntry()->close();
+}
 
 void TstAccessibleTree::consoleTabsByKeyboard_data()
 {
@@ -271,11 +351,12 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     QCOMPARE(int(row->role()), int(QAccessible::ListItem));
     QCOMPARE(row->text(QAccessible::Name), content.title);
     const QString said = row->text(QAccessible::Description);
-    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText), qPrintable(said));
+    QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText),
+             qPrintable(said));
     QVERIFY2(!content.time.isEmpty() && said.contains(content.time), qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral("Unread: ") + content.badge), qPrintable(said));
-    QVERIFY(row->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::pressAction()));
+    QVERIFY(
+        row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
     QTRY_VERIFY(row->state().selected);

@@ -1,6 +1,7 @@
 // Every kit control as assistive technology sees it (QAccessible: role, name, value,
 // state, default action), and the kit used by keyboard alone.
 
+#include "support/accessible_tree.h"
 #include "support/test_support.h"
 #include "ui/autocomplete_field.h"
 #include "ui/button.h"
@@ -26,6 +27,7 @@
 #include "ui/tab_bar.h"
 #include "ui/text_field.h"
 #include "ui/time_picker_dialog.h"
+#include "ui/virtual_list.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -92,6 +94,8 @@ Case makeCase(const QString &control, QWidget *parent)
         chip->setIcon(QStringLiteral("call"));
         QObject::connect(chip, &Chip::clicked, [flag] { *flag = true; });
         c.widget = chip;
+    } else if (control == QLatin1String("status chip")) {
+        c.widget = new Chip(QStringLiteral("Pending Payment"), Chip::Kind::assist, parent);
     } else if (control == QLatin1String("text field")) {
         auto *field = new TextField(QStringLiteral("Weight"), parent);
         field->setHelperText(QStringLiteral("Gross weight"));
@@ -212,6 +216,9 @@ private slots:
     void whatAnOverlayHides();
     void suggestionsAreAListOfNamedItems_data();
     void suggestionsAreAListOfNamedItems();
+    void onlyRowsInViewAreShowing();
+    void textSetThroughAccessibilityIsEdited();
+    void aNamedPaintedWidgetIsText();
 
 private:
     std::unique_ptr<Surface> _window;
@@ -246,38 +253,80 @@ void TstKitAccessibility::controls_data()
     const QString press = QAccessibleActionInterface::pressAction();
     const QString toggle = QAccessibleActionInterface::toggleAction();
     const QString focus = QAccessibleActionInterface::setFocusAction();
-    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish" << "" << ""
+    QTest::newRow("button") << "button" << int(QAccessible::Button) << "Publish"
+                            << ""
+                            << ""
                             << "f" << press;
-    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving" << ""
-                                 << "" << "bdf" << "";
+    QTest::newRow("busy button") << "busy button" << int(QAccessible::Button) << "Saving"
+                                 << ""
+                                 << ""
+                                 << "bdf"
+                                 << "";
     QTest::newRow("icon button: the tooltip names it")
-        << "icon button" << int(QAccessible::Button) << "More actions" << "More actions" << ""
+        << "icon button" << int(QAccessible::Button) << "More actions"
+        << "More actions"
+        << ""
         << "f" << press;
-    QTest::newRow("toggle icon button") << "toggle icon button" << int(QAccessible::Button)
-                                        << "Favourite" << "Favourite" << "" << "cxf" << toggle;
-    QTest::newRow("switch named by its tile") << "switch in a tile" << int(QAccessible::CheckBox)
-                                              << "Sounds" << "" << "0" << "cf" << toggle;
+    QTest::newRow("toggle icon button")
+        << "toggle icon button" << int(QAccessible::Button) << "Favourite"
+        << "Favourite"
+        << ""
+        << "cxf" << toggle;
+    QTest::newRow("switch named by its tile")
+        << "switch in a tile" << int(QAccessible::CheckBox) << "Sounds"
+        << ""
+        << "0"
+        << "cf" << toggle;
     QTest::newRow("checkbox") << "checkbox" << int(QAccessible::CheckBox) << "Stay logged in"
-                              << "" << "" << "cxf" << toggle;
-    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread" << ""
-                                 << "" << "cf" << toggle;
-    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call" << ""
-                                 << "" << "f" << press;
+                              << ""
+                              << ""
+                              << "cxf" << toggle;
+    QTest::newRow("filter chip") << "filter chip" << int(QAccessible::CheckBox) << "Unread"
+                                 << ""
+                                 << ""
+                                 << "cf" << toggle;
+    QTest::newRow("assist chip") << "assist chip" << int(QAccessible::Button) << "Call"
+                                 << ""
+                                 << ""
+                                 << "f" << press;
+    QTest::newRow("status chip: a label")
+        << "status chip" << int(QAccessible::StaticText) << "Pending Payment"
+        << ""
+        << ""
+        << ""
+        << "";
     QTest::newRow("text field") << "text field" << int(QAccessible::EditableText) << "Weight"
-                                << "Gross weight" << "24000" << "f" << focus;
-    QTest::newRow("field with error") << "field with error" << int(QAccessible::EditableText)
-                                      << "Rate" << "Enter a number" << "" << "f" << focus;
-    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment" << ""
-                              << "Box trailer" << "pf"
-                              << QAccessibleActionInterface::showMenuAction();
+                                << "Gross weight"
+                                << "24000"
+                                << "f" << focus;
+    QTest::newRow("field with error")
+        << "field with error" << int(QAccessible::EditableText) << "Rate"
+        << "Enter a number"
+        << ""
+        << "f" << focus;
+    QTest::newRow("dropdown") << "dropdown" << int(QAccessible::ComboBox) << "Equipment"
+                              << ""
+                              << "Box trailer"
+                              << "pf" << QAccessibleActionInterface::showMenuAction();
     QTest::newRow("list tile") << "list tile" << int(QAccessible::ListItem) << "Notifications"
-                               << "Alerts outside the app" << "" << "sf" << press;
-    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider)
-                                              << "Text size" << "" << "100" << "f" << "";
+                               << "Alerts outside the app"
+                               << ""
+                               << "sf" << press;
+    QTest::newRow("slider named by its tile") << "slider" << int(QAccessible::Slider) << "Text size"
+                                              << ""
+                                              << "100"
+                                              << "f"
+                                              << "";
     QTest::newRow("dialog") << "dialog" << int(QAccessible::Dialog) << "Delete chat?"
-                            << "The chat is removed for you." << "" << "" << "";
-    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage)
-                               << "Chat archived" << "" << "" << "f" << "";
+                            << "The chat is removed for you."
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("snack bar") << "snack bar" << int(QAccessible::AlertMessage) << "Chat archived"
+                               << ""
+                               << ""
+                               << "f"
+                               << "";
 }
 
 void TstKitAccessibility::controls()
@@ -331,17 +380,17 @@ void TstKitAccessibility::childrenOfCompositeControls_data()
     QTest::addColumn<int>("checkedPart");
     QTest::addColumn<int>("pressPart");
     QTest::addColumn<QString>("afterPress");
-    QTest::newRow("segmented button") << "segmented" << int(QAccessible::Grouping)
-                                      << int(QAccessible::RadioButton)
-                                      << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
+    QTest::newRow("segmented button")
+        << "segmented" << int(QAccessible::Grouping) << int(QAccessible::RadioButton)
+        << QStringList{"Loads", "Vehicles"} << 0 << 1 << "vehicles";
     QTest::newRow("radio group") << "radio" << int(QAccessible::Grouping)
                                  << int(QAccessible::RadioButton)
                                  << QStringList{"Automatic", "Light", "Dark"} << 1 << 2 << "dark";
     QTest::newRow("tabs") << "tabs" << int(QAccessible::PageTabList) << int(QAccessible::PageTab)
                           << QStringList{"Overview", "Users", "Payments"} << 0 << 2 << "2";
-    QTest::newRow("snack bar action") << "snack" << int(QAccessible::AlertMessage)
-                                      << int(QAccessible::Button) << QStringList{"Undo"} << -1
-                                      << 0 << "undone";
+    QTest::newRow("snack bar action")
+        << "snack" << int(QAccessible::AlertMessage) << int(QAccessible::Button)
+        << QStringList{"Undo"} << -1 << 0 << "undone";
 }
 
 void TstKitAccessibility::childrenOfCompositeControls()
@@ -372,14 +421,15 @@ void TstKitAccessibility::childrenOfCompositeControls()
         w = radio;
     } else if (control == QLatin1String("tabs")) {
         auto *tabs = new TabBar(_window.get());
-        tabs->setTabs({{QStringLiteral("Overview")}, {QStringLiteral("Users")},
+        tabs->setTabs({{QStringLiteral("Overview")},
+                       {QStringLiteral("Users")},
                        {QStringLiteral("Payments")}});
         tabs->setCurrentIndex(0);
         current = [tabs] { return QString::number(tabs->currentIndex()); };
         w = tabs;
     } else {
-        auto *bar = new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"),
-                                 _window.get());
+        auto *bar =
+            new SnackBar(QStringLiteral("Chat archived"), QStringLiteral("Undo"), _window.get());
         auto undone = std::make_shared<bool>(false);
         connect(bar, &SnackBar::actionTriggered, this, [undone] { *undone = true; });
         current = [undone] { return *undone ? QStringLiteral("undone") : QString(); };
@@ -598,8 +648,8 @@ void TstKitAccessibility::tabOrderAndKeysThroughAForm()
     tabs->setCurrentIndex(0);
     auto *save = new Button(QStringLiteral("Save"));
     QSignalSpy saved(save, &Button::clicked);
-    for (QWidget *w : std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode,
-                                                       tabs, save}) {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{name, equipment, sounds, stay, theme, mode, tabs, save}) {
         layout->addWidget(w);
     }
     QCoreApplication::processEvents();
@@ -693,7 +743,8 @@ void TstKitAccessibility::pickersTakeArrows()
     OverlayEntry *entry = OverlayHost::of(_window.get())->showDialog(date);
     QWidget *grid = nullptr;
     for (QWidget *w : date->findChildren<QWidget *>()) {
-        if (w->focusPolicy() == Qt::StrongFocus && w->metaObject() == &ThemedWidget::staticMetaObject) {
+        if (w->focusPolicy() == Qt::StrongFocus &&
+            w->metaObject() == &ThemedWidget::staticMetaObject) {
             grid = w;
         }
     }
@@ -811,8 +862,8 @@ void TstKitAccessibility::suggestionsAreAListOfNamedItems()
     QTRY_VERIFY(field->isPopupVisible());
     QCoreApplication::processEvents();
 
-    QAccessibleInterface *munich = shownNode(_window.get(), QAccessible::ListItem,
-                                             QStringLiteral("Munich"));
+    QAccessibleInterface *munich =
+        shownNode(_window.get(), QAccessible::ListItem, QStringLiteral("Munich"));
     QVERIFY2(munich, qPrintable(shownNames(_window.get()).join(QLatin1String(", "))));
     QVERIFY(shownNode(_window.get(), QAccessible::ListItem, QStringLiteral("Munster")));
     const auto inList = [](QAccessibleInterface *node) {
@@ -835,6 +886,101 @@ void TstKitAccessibility::suggestionsAreAListOfNamedItems()
     if (inDialog) {
         QVERIFY(OverlayHost::of(_window.get())->topEntry()); // the dialog stays open
     }
+}
+
+namespace {
+
+// Rows of 40 px, each a list tile named after its number.
+class NumberedRows : public VirtualListAdapter
+{
+public:
+    int rowCount() const override { return 100; }
+    QString rowId(int row) const override { return QString::number(row); }
+    QWidget *createRow(int, QWidget *parent) override { return new ListTile({}, {}, parent); }
+    void bindRow(QWidget *widget, int row) override
+    {
+        static_cast<ListTile *>(widget)->setTitle(QStringLiteral("Row %1").arg(row));
+    }
+    int estimatedRowHeight(int) const override { return 40; }
+};
+
+} // namespace
+
+// The list lays out a few rows below its view ahead of time: those are not in the tree (and
+// say they are off screen when asked for), and every row in the tree lies inside the window.
+void TstKitAccessibility::onlyRowsInViewAreShowing()
+{
+    NumberedRows rows;
+    auto *list = new VirtualList(_window.get());
+    list->setAdapter(&rows);
+    list->setGeometry(0, 0, 700, 300);
+    list->show();
+    list->reload();
+    QTRY_VERIFY(!list->findChildren<ListTile *>().isEmpty());
+    int showing = 0;
+    int below = 0;
+    for (ListTile *tile : list->findChildren<ListTile *>()) {
+        if (!tile->isVisible()) {
+            continue;
+        }
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+        const QRect inList(tile->mapTo(list, QPoint(0, 0)), tile->size());
+        const bool inView = inList.intersects(list->rect());
+        QCOMPARE(bool(node->state().offscreen), !inView);
+        QCOMPARE(TestSupport::inAccessibleTree(_window.get(), tile), inView);
+        if (inView) {
+            ++showing;
+            QVERIFY(node->rect().intersects(
+                QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size())));
+        } else {
+            ++below;
+        }
+    }
+    QVERIFY(showing > 0);
+    QVERIFY2(below > 0, "the list laid out no row below its view");
+}
+
+// What a screen reader or an input tool puts into a field through its accessible text
+// interface counts as the user's typing, once; the screen's own setText does not.
+void TstKitAccessibility::textSetThroughAccessibilityIsEdited()
+{
+    auto *field = new TextField(QStringLiteral("Search users"), _window.get());
+    field->show();
+    QStringList edits;
+    connect(field, &TextField::textEdited, field, [&edits](const QString &t) { edits << t; });
+    QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(field->lineEdit());
+    QVERIFY(editor);
+    editor->setText(QAccessible::Value, QStringLiteral("Arben"));
+    QCOMPARE(edits, QStringList{QStringLiteral("Arben")});
+    QAccessibleEditableTextInterface *editable = editor->editableTextInterface();
+    QVERIFY(editable);
+    editable->insertText(5, QStringLiteral(" K"));
+    QCOMPARE(edits.last(), QStringLiteral("Arben K"));
+    edits.clear();
+    field->focusEditor();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(edits, QStringList{QStringLiteral("Arben ")});
+    edits.clear();
+    field->setText(QStringLiteral("Elira"));
+    QVERIFY(edits.isEmpty());
+}
+
+// A widget that paints a figure and is named after it (a balance tile) is read as text; an
+// unnamed container stays a container.
+void TstKitAccessibility::aNamedPaintedWidgetIsText()
+{
+    auto *tile = new QWidget(_window.get());
+    tile->setGeometry(10, 10, 180, 98);
+    tile->setAccessibleName(QStringLiteral("Available: 120.00 EUR"));
+    tile->show();
+    auto *column = new QWidget(_window.get());
+    column->setGeometry(200, 10, 180, 98);
+    column->show();
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+    QCOMPARE(int(node->role()), int(QAccessible::StaticText));
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Available: 120.00 EUR"));
+    QVERIFY(TestSupport::inAccessibleTree(_window.get(), tile));
+    QCOMPARE(int(QAccessible::queryAccessibleInterface(column)->role()), int(QAccessible::Client));
 }
 
 VARNEL_TEST_MAIN(TstKitAccessibility)

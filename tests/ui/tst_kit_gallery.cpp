@@ -1,6 +1,7 @@
 // Renders every kit component in the light and the dark theme to PNG files, so the look
 // can be checked by eye, and checks that no label is cut. Nothing here compares pixels.
 
+#include "l10n/localization_scope.h"
 #include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/avatar.h"
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tst_kit_gallery {
 
@@ -106,19 +108,30 @@ private:
     QWidget *_display();
     void _shoot(QWidget *content, const QString &name, bool dark, QSize size);
     void _overlay(const QString &name, bool dark);
+
+    QString _suffix; // the language of a row that is not in English
 };
 
 void TstKitGallery::screenshots_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("language");
     for (const char *section :
          {"buttons", "inputs", "selection", "display", "dialog", "form_dialog", "date_picker",
           "time_picker", "menus", "dropdown", "bottom_sheet", "full_sheet"}) {
         for (bool dark : {false, true}) {
             QTest::newRow(qPrintable(
                 QStringLiteral("%1 %2").arg(QLatin1String(section), dark ? "dark" : "light")))
-                << QString::fromLatin1(section) << dark;
+                << QString::fromLatin1(section) << dark << QString();
+        }
+    }
+    // The kit's own texts, month and weekday names in the other two languages.
+    for (const char *section : {"date_picker", "time_picker"}) {
+        for (const char *language : {"de", "sq"}) {
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 light %2").arg(QLatin1String(section), QLatin1String(language))))
+                << QString::fromLatin1(section) << false << QString::fromLatin1(language);
         }
     }
 }
@@ -127,7 +140,12 @@ void TstKitGallery::screenshots()
 {
     QFETCH(QString, section);
     QFETCH(bool, dark);
+    QFETCH(QString, language);
     Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    LocalizationScope::instance().setLanguage(language.isEmpty() ? QStringLiteral("en") : language);
+    const auto english =
+        qScopeGuard([] { LocalizationScope::instance().setLanguage(QStringLiteral("en")); });
+    _suffix = language.isEmpty() ? QString() : QLatin1Char('_') + language;
     QWidget *content = nullptr;
     QSize size(900, 700);
     if (section == QLatin1String("buttons")) {
@@ -163,7 +181,8 @@ void TstKitGallery::_shoot(QWidget *content, const QString &name, bool dark, QSi
     // What showing posted is delivered, then the animations settle (label float, switches).
     QCoreApplication::sendPostedEvents();
     QTRY_VERIFY(TestSupport::animationsSettled(&window));
-    VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
+    VARNEL_SCREENSHOT(
+        window, QStringLiteral("kit_%1_%2%3.png").arg(name, dark ? "dark" : "light", _suffix));
 }
 
 void TstKitGallery::_overlay(const QString &name, bool dark)
@@ -281,7 +300,8 @@ void TstKitGallery::_overlay(const QString &name, bool dark)
     }
     QCoreApplication::sendPostedEvents();
     QTRY_VERIFY(TestSupport::animationsSettled(&window));
-    VARNEL_SCREENSHOT(window, QStringLiteral("kit_%1_%2.png").arg(name, dark ? "dark" : "light"));
+    VARNEL_SCREENSHOT(
+        window, QStringLiteral("kit_%1_%2%3.png").arg(name, dark ? "dark" : "light", _suffix));
 }
 
 QWidget *TstKitGallery::_buttons()
@@ -589,8 +609,8 @@ QWidget *TstKitGallery::_display()
         auto *cl = new QVBoxLayout(card);
         cl->setContentsMargins(16, 16, 16, 16);
         cl->addWidget(new TextLabel(title, TextRole::titleMedium));
-        auto *body = new TextLabel(QStringLiteral("Milano · <b>not bold</b>"),
-                                   TextRole::bodyMedium, ColorRole::mutedText);
+        auto *body = new TextLabel(QStringLiteral("Milano · <b>not bold</b>"), TextRole::bodyMedium,
+                                   ColorRole::mutedText);
         cl->addWidget(body);
         card->setFixedSize(260, 96);
         return card;

@@ -2,10 +2,13 @@
 
 #include "l10n/localization_scope.h"
 #include "support/test_support.h"
+#include "ui/button.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/text_field.h"
+#include "ui/text_label.h"
+#include "ui/time_picker_dialog.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -45,6 +48,8 @@ private slots:
     void textsFollowTheLanguage_data();
     void textsFollowTheLanguage();
     void passwordTooltipFollowsALanguageSwitch();
+    void pickersSpeakTheLanguage_data();
+    void pickersSpeakTheLanguage();
 };
 
 void TstKitTexts::textsFollowTheLanguage_data()
@@ -55,19 +60,31 @@ void TstKitTexts::textsFollowTheLanguage_data()
     QTest::addColumn<QString>("nextMonth");
     QTest::addColumn<QStringList>("menu");
     QTest::addColumn<QString>("undoKey");
-    QTest::newRow("English") << "en" << "Show password" << "Hide password" << "Next month"
-                             << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete",
-                                            "Select All"}
+    QTest::newRow("English") << "en"
+                             << "Show password"
+                             << "Hide password"
+                             << "Next month"
+                             << QStringList{"&Undo",  "&Redo",  "Cu&t",      "&Copy",
+                                            "&Paste", "Delete", "Select All"}
                              << "Ctrl+Z";
-    QTest::newRow("German") << "de" << "Passwort anzeigen" << "Passwort verbergen"
+    QTest::newRow("German") << "de"
+                            << "Passwort anzeigen"
+                            << "Passwort verbergen"
                             << "Nächster Monat"
-                            << QStringList{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",
-                                           "&Kopieren", "Einf&ügen", "Löschen", "Alles auswählen"}
+                            << QStringList{"&Rückgängig",    "Wieder&herstellen", "&Ausschneiden",
+                                           "&Kopieren",      "Einf&ügen",         "Löschen",
+                                           "Alles auswählen"}
                             << "Strg+Z";
-    QTest::newRow("Albanian") << "sq" << "Shfaq fjalëkalimin" << "Fshih fjalëkalimin"
-                              << "Muaji tjetër"
-                              << QStringList{"&Zhbëj", "&Ribëj", "&Prit", "&Kopjo", "&Ngjit",
-                                             "Fshi", "Përzgjidh të gjitha"}
+    QTest::newRow("Albanian") << "sq"
+                              << "Shfaq fjalëkalimin"
+                              << "Fshih fjalëkalimin"
+                              << "Muaji tjetër" << QStringList{"&Zhbëj",
+                                                               "&Ribëj",
+                                                               "&Prit",
+                                                               "&Kopjo",
+                                                               "&Ngjit",
+                                                               "Fshi",
+                                                               "Përzgjidh të gjitha"}
                               << "Ctrl+Z";
 }
 
@@ -121,6 +138,79 @@ void TstKitTexts::passwordTooltipFollowsALanguageSwitch()
     QCOMPARE(toggle->toolTip(), QStringLiteral("Shfaq fjalëkalimin"));
     LocalizationScope::instance().setLanguage(QStringLiteral("de"));
     QCOMPARE(toggle->toolTip(), QStringLiteral("Passwort anzeigen"));
+}
+
+namespace {
+
+QStringList shownTexts(QWidget *picker)
+{
+    QStringList out;
+    for (TextLabel *label : picker->findChildren<TextLabel *>()) {
+        out << label->fullText();
+    }
+    for (Button *button : picker->findChildren<Button *>()) {
+        out << button->text();
+    }
+    return out;
+}
+
+} // namespace
+
+void TstKitTexts::pickersSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("dateTexts"); // title, date line, month, Cancel, OK
+    QTest::addColumn<QString>("weekdays");
+    QTest::addColumn<QStringList>("timeTexts");  // title, Cancel, OK
+    QTest::addColumn<QStringList>("timeFields"); // the hour and minute buttons' names
+    QTest::newRow("English") << "en"
+                             << QStringList{"Select date", "Thu, 17 Dec", "December 2026", "Cancel",
+                                            "OK"}
+                             << "M T W T F S S" << QStringList{"Select time", "Cancel", "OK"}
+                             << QStringList{"Hour", "Minute"};
+    QTest::newRow("German") << "de"
+                            << QStringList{"Datum auswählen", "Do., 17. Dez.", "Dezember 2026",
+                                           "Abbrechen", "OK"}
+                            << "M D M D F S S"
+                            << QStringList{"Uhrzeit auswählen", "Abbrechen", "OK"}
+                            << QStringList{"Stunde", "Minute"};
+    QTest::newRow("Albanian") << "sq"
+                              << QStringList{"Zgjidh datën", "Enj, 17 dhj", "dhjetor 2026", "Anulo",
+                                             "OK"}
+                              << "h m m e p sh d" << QStringList{"Zgjidh orën", "Anulo", "OK"}
+                              << QStringList{"Ora", "Minuta"};
+}
+
+void TstKitTexts::pickersSpeakTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, dateTexts);
+    QFETCH(QString, weekdays);
+    QFETCH(QStringList, timeTexts);
+    QFETCH(QStringList, timeFields);
+    LocalizationScope::instance().setLanguage(language);
+
+    DatePickerDialog date(QDate(2026, 12, 17), QDate(2026, 1, 1), QDate(2027, 12, 31));
+    const QStringList shownDate = shownTexts(&date);
+    for (const QString &text : dateTexts) {
+        QVERIFY2(shownDate.contains(text),
+                 qPrintable(text + QLatin1String(" in ") + shownDate.join(QLatin1Char('|'))));
+    }
+    QCOMPARE(DatePickerDialog::weekdayLetters().join(QLatin1Char(' ')), weekdays);
+
+    TimePickerDialog time(QTime(8, 30));
+    const QStringList shownTime = shownTexts(&time);
+    for (const QString &text : timeTexts) {
+        QVERIFY2(shownTime.contains(text),
+                 qPrintable(text + QLatin1String(" in ") + shownTime.join(QLatin1Char('|'))));
+    }
+    QStringList names;
+    for (const char *name : {"timePickerHour", "timePickerMinute"}) {
+        auto *field = time.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(field);
+        names << QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name);
+    }
+    QCOMPARE(names, timeFields);
 }
 
 VARNEL_TEST_MAIN(TstKitTexts)

@@ -5,12 +5,18 @@
 #include "ui/system_file_dialogs.h"
 
 #include "l10n/localization_scope.h"
+#include "ui/kit_texts.h"
 #include <QApplication>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 
 namespace tst_system_file_dialogs {
 
@@ -47,6 +53,8 @@ class TstSystemFileDialogs : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { KitTexts::followAppLanguage(); }
+    void cleanup() { LocalizationScope::instance().setLanguage(QStringLiteral("en")); }
     void openReadsTheChosenFile();
     void saveWritesWhereTheUserChose();
     void cancelGivesNothing();
@@ -54,6 +62,8 @@ private slots:
     void openStartsAtHomeThenTheLastFolder();
     void labelsInTheAppsLanguage_data();
     void labelsInTheAppsLanguage();
+    void qtsOwnTextsInTheAppsLanguage_data();
+    void qtsOwnTextsInTheAppsLanguage();
 };
 
 void TstSystemFileDialogs::openReadsTheChosenFile()
@@ -229,6 +239,92 @@ void TstSystemFileDialogs::labelsInTheAppsLanguage()
     QCOMPARE(name->text(), save ? QStringLiteral("a.csv") : QString());
     dialog->reject();
     QTRY_VERIFY(save ? saved.done : picked.done);
+}
+
+void TstSystemFileDialogs::qtsOwnTextsInTheAppsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("allFiles");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("English") << "en" << QStringList{"Name", "Size", "Type", "Date Modified"}
+                             << "All Files (*)"
+                             << "a.csv already exists.\nDo you want to replace it?"
+                             << QStringList{"&Yes", "&No"};
+    QTest::newRow("German") << "de" << QStringList{"Name", "Größe", "Typ", "Änderungsdatum"}
+                            << "Alle Dateien (*)"
+                            << "Die Datei a.csv existiert bereits.\nSoll sie überschrieben werden?"
+                            << QStringList{"&Ja", "&Nein"};
+    QTest::newRow("Albanian") << "sq" << QStringList{"Emri", "Madhësia", "Lloji", "Ndryshuar më"}
+                              << "Të gjithë skedarët (*)"
+                              << "a.csv ekziston tashmë.\nDëshironi ta zëvendësoni?"
+                              << QStringList{"&Po", "&Jo"};
+}
+
+// The save dialog's columns, its filter and its question before it replaces a file.
+void TstSystemFileDialogs::qtsOwnTextsInTheAppsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, allFiles);
+    QFETCH(QString, question);
+    QFETCH(QStringList, answers);
+    LocalizationScope::instance().setLanguage(language);
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("a.csv"));
+    FileAccess::write(existing, QByteArray("old"));
+    QWidget window;
+    window.show();
+    SystemFileDialogs dialogs(&window);
+    Running<std::optional<QString>> saved;
+    auto task = collect(
+        dialogs.saveFile(QStringLiteral("Save"), QStringLiteral("a.csv"), QByteArray("new"), {}),
+        &saved);
+    QFileDialog *dialog = openDialog(&window, QStringLiteral("saveFileDialog"));
+    QVERIFY(dialog);
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view && view->model());
+    QStringList shownColumns;
+    for (int i = 0; i < view->model()->columnCount(view->rootIndex()); ++i) {
+        shownColumns << view->model()->headerData(i, Qt::Horizontal).toString();
+    }
+    QCOMPARE(shownColumns, columns);
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types && types->count() > 0);
+    QCOMPARE(types->itemText(0), allFiles);
+
+    // The question runs its own event loop inside accept(): it is read and answered "No"
+    // from there, and the dialog stays open with the file untouched.
+    QString asked;
+    QStringList offered;
+    QTimer answering;
+    answering.setInterval(20);
+    connect(&answering, &QTimer::timeout, dialog, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            return;
+        }
+        answering.stop();
+        asked = box->text();
+        for (QAbstractButton *b : box->buttons()) {
+            offered << b->text();
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    answering.start();
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(existing);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    QTRY_VERIFY(!asked.isEmpty());
+    QCOMPARE(asked, question);
+    offered.sort();
+    answers.sort();
+    QCOMPARE(offered, answers);
+    QVERIFY(!saved.done);
+    QCOMPARE(FileAccess::read(existing), QByteArray("old"));
+    dialog->reject();
+    QTRY_VERIFY(saved.done);
 }
 
 VARNEL_TEST_MAIN(TstSystemFileDialogs)

@@ -162,6 +162,7 @@ AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidge
     _sort->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _active = new Switch;
     _active->setObjectName(QStringLiteral("admin-plan-active"));
+    _active->setAccessibleName(QStringLiteral("Active"));
     _active->setChecked(f.active);
     auto *activeLabel = new TextLabel(QStringLiteral("Active"), TextRole::bodyLarge);
     auto *last = new QHBoxLayout;

@@ -657,11 +657,13 @@ ReactionPicker::ReactionPicker(QWidget *parent) : ThemedWidget(parent)
     for (const QString &reaction : MessageRules::reactionChoices()) {
         auto *button = new EmojiButton(reaction);
         button->setObjectName(QStringLiteral("reaction-choice"));
+        button->setAccessibleName(reaction);
         connect(button, &Control::clicked, this, [this, reaction] { _choose(reaction); });
         line->addWidget(button);
     }
     auto *more = new IconButton(QStringLiteral("add"));
     more->setObjectName(QStringLiteral("reaction-more"));
+    more->setToolTip(AppLocalizations::current().react());
     connect(more, &IconButton::clicked, this, [this] { _choose(QString()); });
     line->addWidget(more);
 }

@@ -106,6 +106,7 @@ QWidget *ImageCropDialog::_sliderRow(const QString &label, const QString &name, 
     layout->addWidget(text);
     auto *slider = new Slider;
     slider->setObjectName(name);
+    slider->setAccessibleName(label);
     slider->setRange(min, max);
     slider->setDivisions(20);
     slider->setValue(value);

@@ -94,6 +94,7 @@ NewTicketDialog::NewTicketDialog(FileDialogs &files, Submit submit, QWidget *par
     row->addWidget(_fileName, 1);
     auto *drop = new IconButton(QStringLiteral("close"));
     drop->setObjectName(QStringLiteral("support-new-ticket-file-drop"));
+    drop->setToolTip(QStringLiteral("Remove attachment"));
     drop->setButtonSize(IconButton::Size::small);
     _dropFile = drop;
     connect(drop, &IconButton::clicked, this, [this] { _setAttachment(std::nullopt); });

@@ -1,0 +1,33 @@
+#pragma once
+
+// Keeps the keyboard focus on its control across a rebuild of the screen that holds it. The
+// focused control (or the nearest named widget that holds it) is remembered by its
+// objectName; when the rebuild hid or replaced it, the widget of that name that the rebuild
+// made in its nearest surviving ancestor takes the focus, once it shows. Without that, Qt
+// moves the focus on to the next widget of the window (a language switch would leave it
+// on the navigation rail).
+//
+//   FocusKeeper keeper;
+//   keeper.remember();
+//   rebuild();
+//   keeper.restore();
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class FocusKeeper
+{
+public:
+    void remember();
+    void restore();
+
+    // Keeps the focus across every language switch (installed by Kit::initialise()).
+    static void followLanguageSwitches();
+
+private:
+    QPointer<QWidget> _holder;
+    QString _name;
+    QList<QPointer<QWidget>> _ancestors;
+};
