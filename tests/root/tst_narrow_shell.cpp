@@ -10,6 +10,8 @@
 #include "features/board/diruzada_screen.h"
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisements_screen.h"
+#include "features/billing/billing_widgets.h"
+#include "features/settings/settings_views.h"
 #include "features/settings/settings_screen.h"
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
@@ -19,19 +21,24 @@
 #include "ui/button.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/text_field.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
+#include "ui/text_label.h"
 #include "ui/virtual_list.h"
 #include "support/animations.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <climits>
 #include <QTextEdit>
 #include <QWheelEvent>
 
@@ -97,6 +104,71 @@ QStringList controlsUnderBar(QWidget *page, AppShell &shell)
         }
     }
     return under;
+}
+
+// The titles that headers and page bars show, in the shell's coordinates top to bottom.
+QStringList visibleTitles(AppShell &shell)
+{
+    QList<std::pair<int, QString>> found;
+    for (auto *header : shell.findChildren<CollapsingMobileHeader *>()) {
+        if (header->isVisible() && !shownRect(header, &shell).isEmpty() &&
+            !OverlayHost::covers(header)) {
+            found.append({header->mapTo(&shell, QPoint()).y(), header->title()});
+        }
+    }
+    for (auto *bar : shell.findChildren<BillingPageBar *>()) {
+        if (bar->isVisible() && !shownRect(bar, &shell).isEmpty()) {
+            found.append({bar->mapTo(&shell, QPoint()).y(), bar->titleLabel()->fullText()});
+        }
+    }
+    for (auto *bar : shell.findChildren<SubpageAppBar *>()) {
+        if (bar->isVisible() && !shownRect(bar, &shell).isEmpty()) {
+            found.append({bar->mapTo(&shell, QPoint()).y(), bar->title()});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList titles;
+    for (const auto &[y, title] : std::as_const(found)) {
+        titles << title;
+    }
+    return titles;
+}
+
+// The back controls of the page that are on screen.
+QList<QWidget *> visibleBackControls(QWidget *page)
+{
+    QList<QWidget *> found;
+    QWidget *top = page->window();
+    for (auto *button : page->findChildren<IconButton *>()) {
+        if (button->isVisible() && !shownRect(button, top).isEmpty() &&
+            (button->icon() == QLatin1String("chevron_left") ||
+             button->icon() == QLatin1String("arrow_back"))) {
+            found << button;
+        }
+    }
+    return found;
+}
+
+// Where the first shown child of the page's content starts, in the page's coordinates.
+int contentTop(QWidget *content, QWidget *page)
+{
+    int top = INT_MAX;
+    for (auto *area : content->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisible() && area->viewport()->isAncestorOf(area->findChild<QWidget *>())) {
+            const QWidget *inner = qobject_cast<QScrollArea *>(area)
+                                       ? qobject_cast<QScrollArea *>(area)->widget()
+                                       : nullptr;
+            if (!inner) {
+                continue;
+            }
+            for (QWidget *child : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible()) {
+                    top = std::min(top, child->mapTo(page, QPoint()).y());
+                }
+            }
+        }
+    }
+    return top;
 }
 
 struct NarrowShell
@@ -331,6 +403,198 @@ private slots:
         QCOMPARE(pages->currentPage(), page);
         QVERIFY(ads->isVisible());
         QTRY_COMPARE(s.f.count("GET", QStringLiteral("/advertisements")), 1);
+    }
+
+    // Advertising opened beside the list, then the window narrowed: a campaign's statistics
+    // open on the settings stack under one header, and its back returns to the campaigns.
+    void campaignStatsAfterNarrowing()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::advertisements);
+        QWidget *content = nullptr;
+        QTRY_VERIFY((content = s.settings->detailContent()));
+        QTRY_VERIFY(!anyLoading(content));
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        PageStack *pages = s.settings->pages();
+        QTRY_COMPARE(pages->count(), 2);
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->currentPage();
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = page->findChild<QWidget *>(QStringLiteral("campaign-card-501"))) &&
+                    card->isVisible());
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 3);
+        QTRY_VERIFY(!pages->isAnimating());
+        auto *stats = qobject_cast<AdvertisementDetailPage *>(pages->currentPage());
+        QVERIFY(stats);
+        QTRY_VERIFY(!anyLoading(stats));
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Campaign stats")});
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_campaign_stats_narrowed.png"));
+        auto *back = stats->findChild<Control *>(QStringLiteral("campaign-detail-back"));
+        QVERIFY(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 2);
+        QTRY_VERIFY(!pages->isAnimating());
+        QCOMPARE(pages->currentPage(), page);
+        QVERIFY(page->findChild<AdvertisementsScreen *>()->isVisible());
+    }
+
+    // Billing and Advertising follow the width they are shown at: narrowed, they lose their
+    // own bar under the pushed page's header, which has the back control; widened again,
+    // the page has one title and one back control.
+    void billingAndAdvertisingFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (int from : {1500, 700}) {
+            const int to = from == 1500 ? 700 : 1500;
+            QTest::addRow("billing %d to %d", from, to)
+                << int(Subpage::billing) << QStringLiteral("Plans and billing") << from << to;
+            QTest::addRow("advertisements %d to %d", from, to)
+                << int(Subpage::advertisements) << QStringLiteral("Advertisements") << from << to;
+        }
+    }
+    void billingAndAdvertisingFollowTheWidth()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, title);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(from, 900);
+        QTRY_COMPARE(s.shell->isWide(), from >= AppShell::kWideBreakpoint);
+        if (s.shell->isWide()) {
+            // Through its section's link, as a user gets there.
+            s.settings->_openSection(Settings::Section::businessTools);
+            s.settings->_openSubpage(Subpage(subpage));
+            QWidget *content = nullptr;
+            QTRY_VERIFY((content = s.settings->detailContent()));
+            QTRY_VERIFY(!anyLoading(content));
+        } else {
+            QVERIFY(s.open(Subpage(subpage)));
+        }
+        s.shell->resize(to, 900);
+        QTRY_COMPARE(s.shell->isWide(), to >= AppShell::kWideBreakpoint);
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->count() > 1 ? pages->currentPage() : s.settings->detailContent();
+        QVERIFY(page);
+        QTRY_VERIFY(!anyLoading(page));
+        QCoreApplication::processEvents();
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_%1_%2_to_%3.png")
+                                        .arg(subpage == int(Subpage::billing)
+                                                 ? QStringLiteral("billing")
+                                                 : QStringLiteral("advertisements"))
+                                        .arg(from)
+                                        .arg(to));
+        // The sub-page's title shows once, with one back control beside it.
+        const QStringList titles = visibleTitles(*s.shell);
+        QVERIFY2(titles.count(title) == 1, qPrintable(titles.join(QStringLiteral(", "))));
+        QCOMPARE(visibleBackControls(page).size(), 1);
+        if (!s.shell->isWide()) {
+            const QStringList under = controlsUnderBar(page, *s.shell);
+            QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+            // What the page shows starts below the header lying over it.
+            auto *detail = qobject_cast<MobileDetail *>(page);
+            QVERIFY(detail);
+            QVERIFY(contentTop(detail->content(), detail) >=
+                    CollapsingMobileHeader::compactContentTopPaddingFor(detail));
+        }
+        // Back leaves the sub-page.
+        QWidget *back = visibleBackControls(page).value(0);
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(!pages->isAnimating());
+        QTRY_COMPARE(pages->count(), 1);
+        QTRY_VERIFY(!s.settings->openSubpage());
+    }
+
+    // A section pushed in a narrow window stays pushed when the window widens; its links then
+    // open their page on top of it, where the user sees it.
+    void linksOpenAfterWidening_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        using Settings::Section;
+        QTest::newRow("team") << int(Section::businessTools) << "settings-link-team"
+                              << "Company team";
+        QTest::newRow("documents") << int(Section::businessTools) << "settings-link-documents"
+                                   << "Verification documents";
+        QTest::newRow("billing") << int(Section::businessTools) << "settings-link-billing"
+                                 << "Plans and billing";
+        QTest::newRow("advertisements") << int(Section::businessTools)
+                                        << "settings-link-advertisements" << "Advertisements";
+        QTest::newRow("support") << int(Section::help) << "settings-link-support" << "Support";
+        QTest::newRow("feedback") << int(Section::help) << "settings-link-feedback"
+                                  << "Feedback";
+    }
+    void linksOpenAfterWidening()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        NarrowShell s;
+        QVERIFY(s.start());
+        PageStack *pages = s.settings->pages();
+        s.settings->_openSection(Settings::Section(section));
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        QCoreApplication::processEvents();
+        QWidget *sectionPage = pages->currentPage();
+        Control *row = nullptr;
+        QTRY_VERIFY((row = sectionPage->findChild<Control *>(link)) && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 3);
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->currentPage();
+        QVERIFY(page->isVisible());
+        QTRY_VERIFY(!anyLoading(page));
+        QCOMPARE(visibleTitles(*s.shell), QStringList{title});
+        QVERIFY(!s.settings->detailContent() || !s.settings->detailContent()->isVisible() ||
+                !s.settings->openSubpage());
+        QCOMPARE(visibleBackControls(page).size(), 1);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_link_after_widening_%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())));
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 2);
+        QCOMPARE(pages->currentPage(), sectionPage);
+    }
+
+    // The titles of pushed pages follow a change of language, including a page that moved
+    // there when the window narrowed.
+    void pushedTitlesFollowTheLanguage()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::billing);
+        QTRY_VERIFY(s.settings->detailContent());
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        s.settings->_openSection(Settings::Section::general);
+        QTRY_VERIFY(pages->count() == 3 && !pages->isAnimating());
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("General")});
+        LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Allgemein")});
+        auto *back = visibleBackControls(pages->currentPage()).value(0);
+        QVERIFY(back);
+        QCOMPARE(back->toolTip(), QStringLiteral("Zurück"));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Tarife und Abrechnung")});
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_pushed_title_de.png"));
     }
 
     // A drag down from the top of each list loads it again; a short drag or one from further

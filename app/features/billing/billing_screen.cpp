@@ -10,12 +10,12 @@
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
 #include "ui/divider.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -92,24 +92,33 @@ BillingScreen::BillingScreen(AppState &state, std::function<void()> onBack, bool
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
-    if (!_compact) {
-        const AppLocalizations &l10n = AppLocalizations::current();
-        _bar = new BillingPageBar(l10n.plansAndBilling(), _onBack);
-        if (_bar->backButton()) {
-            _bar->backButton()->setObjectName(QStringLiteral("billing-back"));
-        }
-        _refresh = new IconButton(QStringLiteral("refresh"));
-        _refresh->setObjectName(QStringLiteral("billing-refresh"));
-        _refresh->setToolTip(l10n.refresh());
-        connect(_refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
-        _bar->addAction(_refresh);
-        _layout->addWidget(_bar);
+    const AppLocalizations &l10n = AppLocalizations::current();
+    _bar = new BillingPageBar(l10n.plansAndBilling(), _onBack);
+    if (_bar->backButton()) {
+        _bar->backButton()->setObjectName(QStringLiteral("billing-back"));
     }
+    _refresh = new IconButton(QStringLiteral("refresh"));
+    _refresh->setObjectName(QStringLiteral("billing-refresh"));
+    _refresh->setToolTip(l10n.refresh());
+    connect(_refresh, &IconButton::clicked, this,
+            [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
+    _bar->addAction(_refresh);
+    _layout->addWidget(_bar);
+    _bar->setVisible(!_compact);
     runDetached(load(), QStringLiteral("Billing load"));
 }
 
 BillingScreen::~BillingScreen() = default;
+
+void BillingScreen::setCompact(bool compact)
+{
+    if (compact == _compact) {
+        return;
+    }
+    _compact = compact;
+    _bar->setVisible(!_compact);
+    _render();
+}
 
 QCoro::Task<void> BillingScreen::load()
 {

@@ -6,6 +6,7 @@
 // Everything comes from three reads each time the screen loads.
 
 #include "core/json.h"
+#include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -23,7 +24,7 @@ class QVBoxLayout;
 class UrlLauncher;
 class BillingPageBar;
 
-class BillingScreen : public QWidget
+class BillingScreen : public QWidget, public SettingsAdaptive
 {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ public:
     bool isCancelling() const { return _cancelling; }
 
     QCoro::Task<void> load();
+    // Compact: no bar of its own (the page around it has the header) and the narrow insets.
+    void setCompact(bool compact) override;
+    bool isCompact() const { return _compact; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,0 +1,11 @@
+#pragma once
+
+// A page whose look depends on the window's width class: narrow windows show it without
+// its own header (the pushed page over it has one) and with the narrow paddings. Pages
+// follow the live width through this, without being built again.
+class SettingsAdaptive
+{
+public:
+    virtual ~SettingsAdaptive() = default;
+    virtual void setCompact(bool compact) = 0;
+};
