@@ -12,7 +12,10 @@
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_widgets.h"
 #include "features/settings/settings_views.h"
+#include "features/settings/document_flows.h"
+#include "features/settings/image_crop_dialog.h"
 #include "features/settings/settings_screen.h"
+#include "platform/file_dialogs.h"
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
@@ -21,6 +24,7 @@
 #include "ui/button.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/form_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/text_field.h"
@@ -33,6 +37,7 @@
 #include "support/animations.h"
 
 #include <QAbstractScrollArea>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -132,6 +137,25 @@ QStringList visibleTitles(AppShell &shell)
         titles << title;
     }
     return titles;
+}
+
+bool showsText(QWidget *page, const QString &text)
+{
+    const QList<TextLabel *> labels = page->findChildren<TextLabel *>();
+    return std::any_of(labels.begin(), labels.end(), [&](TextLabel *label) {
+        return label->isVisible() && label->fullText() == text;
+    });
+}
+
+QByteArray jpegOf(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
 }
 
 // The back controls of the page that are on screen.
@@ -595,6 +619,229 @@ private slots:
         QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
         QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Tarife und Abrechnung")});
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_pushed_title_de.png"));
+    }
+
+    // While "Create ticket" or "Submit" sends, the dialog cannot be cancelled, by Cancel,
+    // Escape or a press outside; once the server took it, the page loads its list again and,
+    // for a ticket, opens the new one.
+    void sendingDialogsStayOpen_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ticket") << int(Subpage::support) << "support-fab"
+                                << "support-new-ticket-dialog" << "support-new-ticket-"
+                                << "support-new-ticket-create" << "/support/tickets";
+        QTest::newRow("feedback") << int(Subpage::feedback) << "feedback-fab"
+                                  << "feedback-dialog" << "feedback-dialog-"
+                                  << "feedback-dialog-submit" << "/feedback";
+    }
+    void sendingDialogsStayOpen()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, open);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, prefix);
+        QFETCH(QString, send);
+        QFETCH(QString, path);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage(subpage));
+        QVERIFY(page);
+        Control *fab = nullptr;
+        QTRY_VERIFY((fab = page->findChild<Control *>(open)) && fab->isVisible());
+        QTest::mouseClick(fab, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == dialogName);
+        QTest::keyClicks(dialog->findChild<TextField *>(prefix + "subject")->lineEdit(),
+                         QStringLiteral("Pallets left behind"));
+        QTest::keyClicks(dialog->findChild<TextField *>(prefix + "message")->textEdit(),
+                         QStringLiteral("Two pallets stayed at the dock."));
+        const QString apiPath = QStringLiteral("/api") + path;
+        s.f.server.replyDelay = [apiPath](const DevRequest &r) {
+            return r.method == "POST" && r.path == apiPath ? 400 : 0;
+        };
+        const auto noDelay = qScopeGuard([&] { s.f.server.replyDelay = nullptr; });
+        const int loads = s.f.count("GET", path);
+        auto *sendButton = dialog->findChild<Button *>(send);
+        Button *cancel = nullptr;
+        for (Button *b : dialog->findChildren<Button *>()) {
+            if (b->text() == QLatin1String("Cancel")) {
+                cancel = b;
+            }
+        }
+        QVERIFY(sendButton && cancel);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", apiPath).size(), 1);
+        QVERIFY(dialog);
+        QVERIFY(!cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!host->topEntry()->dismiss());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && host->topEntry() && host->topEntry()->content() == dialog);
+        // Taken: closed, the list loaded again.
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(s.f.server.requestsTo("POST", apiPath).size(), 1);
+        QTRY_COMPARE(s.f.count("GET", path), loads + 1);
+        if (subpage == int(Subpage::support)) {
+            auto *support = page->findChild<SupportScreen *>();
+            QTRY_VERIFY(support->selected() &&
+                        support->selected()->subject == QLatin1String("Pallets left behind"));
+        } else {
+            QTRY_VERIFY(showsText(page, QStringLiteral("Pallets left behind")));
+        }
+    }
+
+    // "Invite" sends while the dialog stays open; a refusal leaves the same dialog with what
+    // was typed and the server's reason, and the next try closes it.
+    void inviteSendsWhileOpen()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        // Room on the plan for one more.
+        const qint64 company = s.f.state->user()->company.id;
+        boost::json::object limits;
+        limits[QString::number(company).toStdString()] = 10;
+        s.f.server.data()["company_member_limits"] = std::move(limits);
+        QWidget *page = s.open(Subpage::companyTeam);
+        QVERIFY(page);
+        Control *invite = nullptr;
+        QTRY_VERIFY((invite = page->findChild<Control *>(QStringLiteral("team-invite"))) &&
+                    invite->isVisible());
+        QTest::mouseClick(invite, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == QLatin1String("team-invite-dialog"));
+        QTest::keyClicks(dialog->findChild<TextField *>("team-invite-phone")->lineEdit(),
+                         QStringLiteral("+383 44 123 456"));
+        QTest::keyClicks(dialog->findChild<TextField *>("team-invite-name")->lineEdit(),
+                         QStringLiteral("Drita Berisha"));
+        DevReply refused = jsonReply(R"({"message":"This phone number is already invited."})", 422);
+        refused.delayMs = 300;
+        s.f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/company/invitations"),
+                                 refused, 1);
+        auto *send = dialog->findChild<Button *>(QStringLiteral("team-invite-send"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", "/api/company/invitations").size(), 1);
+        // Sent from the open dialog, which no press takes away meanwhile.
+        QVERIFY(dialog && host->topEntry()->content() == dialog);
+        QVERIFY(send->isBusy());
+        QVERIFY(!host->topEntry()->dismiss());
+        QTRY_VERIFY(!send->isBusy());
+        QVERIFY(dialog && host->topEntry()->content() == dialog);
+        QVERIFY(showsText(dialog, QStringLiteral("This phone number is already invited.")));
+        QCOMPARE(dialog->findChild<TextField *>("team-invite-phone")->text(),
+                 QStringLiteral("+383 44 123 456"));
+        QCOMPARE(dialog->findChild<TextField *>("team-invite-name")->text(),
+                 QStringLiteral("Drita Berisha"));
+        const int pending = s.f.count("GET", QStringLiteral("/company/invitations/pending"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", "/api/company/invitations").size(), 2);
+        QTRY_VERIFY2(!dialog, dialog ? qPrintable(qobject_cast<FormDialog *>(dialog.data())
+                                                      ->failureText())
+                                     : "");
+        QTRY_VERIFY(s.f.count("GET", QStringLiteral("/company/invitations/pending")) > pending);
+        QTRY_VERIFY(showsText(page, QStringLiteral("Drita Berisha")));
+    }
+
+    // The crop dialog goes on a tap outside while nothing was moved; once a slider moved,
+    // a tap outside keeps it with the framing.
+    void cropKeptOnceFramed()
+    {
+        MemoryFileDialogs files;
+        files.files.insert(QStringLiteral("/pics/cover.jpg"), jpegOf(QSize(600, 400)));
+        DocumentFlows::setFileDialogs(&files);
+        const auto restore = qScopeGuard([] { DocumentFlows::setFileDialogs(nullptr); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::profile);
+        QVERIFY(page);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        const auto openCrop = [&]() -> ImageCropDialog * {
+            files.nextOpenPath = QStringLiteral("/pics/cover.jpg");
+            auto *edit = page->findChild<Control *>(QStringLiteral("profile-edit-cover"));
+            if (!edit || !edit->isVisible()) {
+                return nullptr;
+            }
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ImageCropDialog *dialog = nullptr;
+            QTest::qWaitFor([&] {
+                return host->topEntry() &&
+                       (dialog = qobject_cast<ImageCropDialog *>(host->topEntry()->content()));
+            });
+            return dialog;
+        };
+        // A press on the shade, away from the card.
+        const auto tapOutside = [&] {
+            QWidget *shade = host->childAt(6, 6);
+            QVERIFY(shade);
+            QTest::mouseClick(shade, Qt::LeftButton, {}, shade->mapFrom(host, QPoint(6, 6)));
+            QCoreApplication::processEvents();
+        };
+        QPointer<ImageCropDialog> dialog = openCrop();
+        QVERIFY(dialog);
+        tapOutside();
+        QTRY_VERIFY(!dialog);
+        dialog = openCrop();
+        QVERIFY(dialog);
+        auto *zoom = dialog->findChild<QWidget *>(QStringLiteral("crop-zoom"));
+        zoom->setFocus();
+        QTest::keyClick(zoom, Qt::Key_Right);
+        QVERIFY(dialog->zoom() > 1);
+        tapOutside();
+        QVERIFY(dialog && host->topEntry() && host->topEntry()->content() == dialog);
+        QVERIFY(dialog->zoom() > 1);
+        QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("crop-cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(s.f.server.requestsTo("POST", "/api/company/cover-picture").size(), 0);
+    }
+
+    // The sessions dialog keeps its rows while the store notifies of other things, and
+    // updates them in place when the sessions are read again: a press on "Log out this
+    // device" during chat traffic lands on a live button.
+    void sessionRowsStayInPlace()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.settings->_openSection(Settings::Section::account);
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        Control *row = nullptr;
+        QTRY_VERIFY((row = pages->currentPage()->findChild<Control *>(
+                         QStringLiteral("account-sessions"))) &&
+                    row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == QLatin1String("sessions-dialog"));
+        QPointer<IconButton> revoke;
+        for (IconButton *b : dialog->findChildren<IconButton *>()) {
+            if (b->objectName().startsWith(QLatin1String("session-revoke-"))) {
+                revoke = b;
+            }
+        }
+        QVERIFY(revoke);
+        const QString id = revoke->objectName().mid(QStringLiteral("session-revoke-").size());
+        // Chat traffic, then the sessions read again.
+        TestSupport::await(s.f.state->refreshChats());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(revoke);
+        TestSupport::await(s.f.state->refreshSessions());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(revoke && revoke->isVisible());
+        s.f.clearLogs();
+        QTest::mouseClick(revoke, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("DELETE", "/api/sessions/" + id).size(), 1);
+        QTRY_VERIFY(!dialog->findChild<QWidget *>(QStringLiteral("session-") + id));
     }
 
     // A drag down from the top of each list loads it again; a short drag or one from further

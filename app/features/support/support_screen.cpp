@@ -8,12 +8,12 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
 #include "ui/corner_placement.h"
 #include "ui/divider.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -522,8 +522,7 @@ QCoro::Task<void> SupportScreen::createTicket()
         }
         return self->_sendTicket(std::move(result));
     });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 600);
-    QCoro::Task<QVariant> answering = entry->result();
+    QCoro::Task<QVariant> answering = dialog->exec(this, 600);
     const QVariant answer = co_await std::move(answering);
     if (!self || !answer.isValid()) {
         co_return;

@@ -6,9 +6,9 @@
 // reply or a new ticket reloads them. A reply being written is kept per ticket.
 
 #include "core/models/support_models.h"
-#include "features/settings/settings_views.h"
 #include "features/support/new_ticket_dialog.h"
 #include "features/support/ticket_conversation.h"
+#include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
