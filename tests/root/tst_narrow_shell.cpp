@@ -195,6 +195,78 @@ int contentTop(QWidget *content, QWidget *page)
     return top;
 }
 
+// With every list of the page at its end (controlsUnderBar scrolls them): the last row of
+// each list that lies under the bar, and each field or control that a floating button
+// covers.
+QStringList hiddenAtTheEnd(QWidget *page, AppShell &shell)
+{
+    const QRect bar = shownRect(shell.bar(), &shell);
+    QStringList hidden;
+    QList<const QWidget *> lastRows;
+    const auto nameOf = [](const QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    };
+    for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
+        QWidget *content = area->widget();
+        if (!area->isVisible() || !content) {
+            continue;
+        }
+        const QWidget *last = nullptr;
+        int lastBottom = INT_MIN;
+        for (QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const int bottom = row->mapTo(&shell, QPoint(0, row->height())).y();
+            if (row->isVisible() && row->height() > 0 && bottom > lastBottom) {
+                last = row;
+                lastBottom = bottom;
+            }
+        }
+        if (last) {
+            lastRows << last;
+        }
+    }
+    QList<QWidget *> floating;
+    // Floating: placed over the page by hand, in no layout (a header's buttons aside: the
+    // header lies over what scrolled past it).
+    for (IconButton *b : page->findChildren<IconButton *>()) {
+        const QLayout *layout = b->parentWidget() ? b->parentWidget()->layout() : nullptr;
+        bool inHeader = false;
+        for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget()) {
+            inHeader = inHeader || qobject_cast<CollapsingMobileHeader *>(p);
+        }
+        if (b->isVisible() && !inHeader && (!layout || layout->indexOf(b) < 0) &&
+            !shownRect(b, &shell).isEmpty()) {
+            floating << b;
+        }
+    }
+    for (const QWidget *last : std::as_const(lastRows)) {
+        const QRect whole(last->mapTo(&shell, QPoint()), last->size());
+        if (whole.intersects(bar)) {
+            hidden << QStringLiteral("last row ") + nameOf(last);
+        }
+        for (QWidget *b : std::as_const(floating)) {
+            if (whole.intersects(shownRect(b, &shell))) {
+                hidden << QStringLiteral("last row ") + nameOf(last) + QStringLiteral(" under ") +
+                              nameOf(b);
+            }
+        }
+    }
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(isPressable(w) || qobject_cast<TextField *>(w)) ||
+            floating.contains(w)) {
+            continue;
+        }
+        const QRect r = shownRect(w, &shell);
+        for (QWidget *b : std::as_const(floating)) {
+            if (!r.isEmpty() && !b->isAncestorOf(w) && !w->isAncestorOf(b) &&
+                r.intersects(shownRect(b, &shell))) {
+                hidden << nameOf(w) + QStringLiteral(" under ") + nameOf(b);
+            }
+        }
+    }
+    return hidden;
+}
+
 struct NarrowShell
 {
     // Puts a row's text size back once everything else of the shell has gone (the first
@@ -349,6 +421,7 @@ private slots:
         QTest::newRow("profile") << int(Subpage::profile);
         QTest::newRow("activity") << int(Subpage::activity);
         QTest::newRow("company team") << int(Subpage::companyTeam);
+        QTest::newRow("company team, long") << int(Subpage::companyTeam);
         QTest::newRow("documents") << int(Subpage::verificationDocuments);
         QTest::newRow("advertisements") << int(Subpage::advertisements);
         QTest::newRow("billing") << int(Subpage::billing);
@@ -359,13 +432,48 @@ private slots:
     {
         QFETCH(int, subpage);
         NarrowShell s;
+        if (QTest::currentDataTag() == QLatin1String("company team, long")) {
+            // Enough invitations for the list to scroll.
+            boost::json::array &invitations = s.f.server.collection("company_invitations");
+            for (int i = 0; i < 6; ++i) {
+                boost::json::object invitation;
+                invitation["id"] = 900 + i;
+                invitation["company_id"] = 10;
+                invitation["phone"] = QStringLiteral("+383 44 000 10%1").arg(i).toStdString();
+                invitation["name"] = QStringLiteral("Driver %1").arg(i + 1).toStdString();
+                invitation["role"] = "dispatcher";
+                invitation["expires_at"] = "2026-12-22T10:00:00Z";
+                invitations.push_back(std::move(invitation));
+            }
+        }
         QVERIFY(s.start());
         QWidget *page = s.open(Subpage(subpage));
         QVERIFY(page);
         QVERIFY(s.shell->barShown());
         QVERIFY(s.shell->bar()->isVisible());
-        const QStringList under = controlsUnderBar(page, *s.shell);
+        QStringList under = controlsUnderBar(page, *s.shell);
+        under << hiddenAtTheEnd(page, *s.shell);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_end_%1_700.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(' '), QLatin1Char('_'))));
         QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
+    // The shell's Profile section (where the inbox's "/profile" link leads) in a narrow
+    // window: its end is above the bar too.
+    void profileSectionAboveTheBar()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->_setSection(ShellSection::profile);
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        QTRY_VERIFY(!anyLoading(page));
+        QTRY_VERIFY(s.shell->bar()->isVisible());
+        QStringList under = controlsUnderBar(page, *s.shell);
+        under << hiddenAtTheEnd(page, *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_profile_end_700.png"));
     }
 
     // An open ticket's reply field and send button stay above the bar.

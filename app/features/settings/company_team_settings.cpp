@@ -11,6 +11,7 @@
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -297,7 +298,8 @@ QWidget *CompanyTeamSettings::_buildList()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
-    column->setContentsMargins(18, top, 18, 18);
+    // Compact, the floating bar lies over the page's bottom: the list ends above it.
+    column->setContentsMargins(18, top, 18, _compact ? FloatingNavBar::clearance() + 8 : 18);
     column->setSpacing(10);
 
     auto *header = new QHBoxLayout;

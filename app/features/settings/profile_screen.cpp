@@ -10,9 +10,9 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -244,8 +244,9 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     // The form: built once; the store's changes only refresh what they show.
     _form = new QWidget;
     auto *column = new QVBoxLayout(_form);
+    _formColumn = column;
     const int top = compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) : 12;
-    column->setContentsMargins(16, top, 16, compact ? 104 : 24);
+    column->setContentsMargins(16, top, 16, 24);
     column->setSpacing(0);
     _hero = new ProfileHero;
     connect(_hero->editCover, &Button::clicked, this, [this] {
@@ -489,6 +490,20 @@ void ProfileScreen::_fitFields()
 void ProfileScreen::_placeSave()
 {
     placeInCorner(_saveFab, size(), 20, FloatingNavBar::clearance());
+    // The form ends above what floats over the page's bottom: the floating bar of a narrow
+    // window and, compact, the round Save button above it.
+    int bottom = 24;
+    const QWidget *w = window();
+    if (_saveFab) {
+        bottom = FloatingNavBar::clearance() + _saveFab->sizeHint().height() + 16;
+    } else if (!Settings::isWide(w ? w->width() : width())) {
+        bottom = FloatingNavBar::clearance() + 8;
+    }
+    QMargins margins = _formColumn->contentsMargins();
+    if (margins.bottom() != bottom) {
+        margins.setBottom(bottom);
+        _formColumn->setContentsMargins(margins);
+    }
 }
 
 void ProfileScreen::_snack(const QString &text)

@@ -75,6 +75,7 @@ private:
 
     AppState &_state;
     bool _compact;
+    QVBoxLayout *_formColumn = nullptr;
     std::optional<qint64> _loadedCompanyId;
     bool _saving = false;
     bool _uploading = false;
