@@ -21,6 +21,7 @@
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
+#include "shared/generated_cover.h"
 #include "ui/button.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
@@ -195,18 +196,60 @@ int contentTop(QWidget *content, QWidget *page)
     return top;
 }
 
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+}
+
+// The buttons floating over the page: placed by hand, in no layout (a header's buttons
+// aside: the header lies over what scrolled past it).
+QList<QWidget *> floatingButtons(QWidget *page, AppShell &shell)
+{
+    QList<QWidget *> floating;
+    for (IconButton *b : page->findChildren<IconButton *>()) {
+        const QLayout *layout = b->parentWidget() ? b->parentWidget()->layout() : nullptr;
+        bool inHeader = false;
+        for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget()) {
+            inHeader = inHeader || qobject_cast<CollapsingMobileHeader *>(p);
+        }
+        if (b->isVisible() && !inHeader && (!layout || layout->indexOf(b) < 0) &&
+            !shownRect(b, &shell).isEmpty()) {
+            floating << b;
+        }
+    }
+    return floating;
+}
+
+// The fields and controls a floating button covers where the page is scrolled now.
+QStringList coveredByFloating(QWidget *page, AppShell &shell)
+{
+    const QList<QWidget *> floating = floatingButtons(page, shell);
+    QStringList hidden;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(isPressable(w) || qobject_cast<TextField *>(w)) ||
+            floating.contains(w)) {
+            continue;
+        }
+        const QRect r = shownRect(w, &shell);
+        for (QWidget *b : std::as_const(floating)) {
+            if (!r.isEmpty() && !b->isAncestorOf(w) && !w->isAncestorOf(b) &&
+                r.intersects(shownRect(b, &shell))) {
+                hidden << nameOf(w) + QStringLiteral(" under ") + nameOf(b);
+            }
+        }
+    }
+    return hidden;
+}
+
 // With every list of the page at its end (controlsUnderBar scrolls them): the last row of
-// each list that lies under the bar, and each field or control that a floating button
-// covers.
+// each list that lies under the bar or a floating button, and each field or control that a
+// floating button covers.
 QStringList hiddenAtTheEnd(QWidget *page, AppShell &shell)
 {
     const QRect bar = shownRect(shell.bar(), &shell);
     QStringList hidden;
     QList<const QWidget *> lastRows;
-    const auto nameOf = [](const QWidget *w) {
-        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                         : w->objectName();
-    };
     for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
         QWidget *content = area->widget();
         if (!area->isVisible() || !content) {
@@ -225,20 +268,7 @@ QStringList hiddenAtTheEnd(QWidget *page, AppShell &shell)
             lastRows << last;
         }
     }
-    QList<QWidget *> floating;
-    // Floating: placed over the page by hand, in no layout (a header's buttons aside: the
-    // header lies over what scrolled past it).
-    for (IconButton *b : page->findChildren<IconButton *>()) {
-        const QLayout *layout = b->parentWidget() ? b->parentWidget()->layout() : nullptr;
-        bool inHeader = false;
-        for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget()) {
-            inHeader = inHeader || qobject_cast<CollapsingMobileHeader *>(p);
-        }
-        if (b->isVisible() && !inHeader && (!layout || layout->indexOf(b) < 0) &&
-            !shownRect(b, &shell).isEmpty()) {
-            floating << b;
-        }
-    }
+    const QList<QWidget *> floating = floatingButtons(page, shell);
     for (const QWidget *last : std::as_const(lastRows)) {
         const QRect whole(last->mapTo(&shell, QPoint()), last->size());
         if (whole.intersects(bar)) {
@@ -251,20 +281,7 @@ QStringList hiddenAtTheEnd(QWidget *page, AppShell &shell)
             }
         }
     }
-    for (QWidget *w : page->findChildren<QWidget *>()) {
-        if (!w->isVisible() || !(isPressable(w) || qobject_cast<TextField *>(w)) ||
-            floating.contains(w)) {
-            continue;
-        }
-        const QRect r = shownRect(w, &shell);
-        for (QWidget *b : std::as_const(floating)) {
-            if (!r.isEmpty() && !b->isAncestorOf(w) && !w->isAncestorOf(b) &&
-                r.intersects(shownRect(b, &shell))) {
-                hidden << nameOf(w) + QStringLiteral(" under ") + nameOf(b);
-            }
-        }
-    }
-    return hidden;
+    return hidden + coveredByFloating(page, shell);
 }
 
 struct NarrowShell
@@ -451,7 +468,9 @@ private slots:
         QVERIFY(page);
         QVERIFY(s.shell->barShown());
         QVERIFY(s.shell->bar()->isVisible());
-        QStringList under = controlsUnderBar(page, *s.shell);
+        // At the top as it opens, then at the end of its lists.
+        QStringList under = coveredByFloating(page, *s.shell);
+        under << controlsUnderBar(page, *s.shell);
         under << hiddenAtTheEnd(page, *s.shell);
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_end_%1_700.png")
                                         .arg(QString::fromLatin1(QTest::currentDataTag())
@@ -950,6 +969,50 @@ private slots:
         QTest::mouseClick(revoke, Qt::LeftButton);
         QTRY_COMPARE(s.f.server.requestsTo("DELETE", "/api/sessions/" + id).size(), 1);
         QTRY_VERIFY(!dialog->findChild<QWidget *>(QStringLiteral("session-") + id));
+    }
+
+    // The company's cover picture spans the profile header's whole width, without bands at
+    // its sides, in the shell's Profile section (wide) and the settings' Profile page (narrow).
+    void coverFillsTheHeader_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("700") << 700;
+    }
+    void coverFillsTheHeader()
+    {
+        QFETCH(int, width);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QImage red(1600, 700, QImage::Format_RGB32);
+        red.fill(QColor(200, 30, 30));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "JPEG");
+        TestSupport::await(s.f.state->uploadCoverPicture(
+            ApiUpload{QStringLiteral("cover_picture"), QStringLiteral("cover.jpg"), bytes}));
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.shell->_setSection(ShellSection::profile);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        } else {
+            QVERIFY((page = s.open(Subpage::profile)));
+        }
+        GeneratedCover *cover = nullptr;
+        QTRY_VERIFY((cover = page->findChild<GeneratedCover *>()) && cover->showsPicture());
+        QVERIFY(cover->width() > 600);
+        const QImage shown = cover->grab().toImage();
+        for (const QPoint at : {QPoint(2, shown.height() / 2),
+                                QPoint(shown.width() - 3, shown.height() / 2),
+                                QPoint(shown.width() / 2, 2)}) {
+            const QColor c = shown.pixelColor(at);
+            QVERIFY2(c.red() > 150 && c.green() < 80 && c.blue() < 80,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(c.name())));
+        }
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_cover_%1.png").arg(width));
     }
 
     // A drag down from the top of each list loads it again; a short drag or one from further

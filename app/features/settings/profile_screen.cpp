@@ -11,7 +11,6 @@
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
 #include "ui/button.h"
-#include "ui/corner_placement.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
@@ -105,6 +104,8 @@ public:
         setObjectName(QStringLiteral("profile-hero"));
         setFixedHeight(190);
         _cover = new GeneratedCover(Company(), this);
+        // The 16:7 cover spans the hero's whole width, cut at the top and bottom.
+        _cover->setFillsSpace(true);
         _veil = new QWidget(this);
         _veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         _veil->setAutoFillBackground(true);
@@ -272,6 +273,22 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
                                 _makeField("email", "Email", "email", 330),
                                 _makeField("website", "Website", "link", 680),
                                 _makeField("about", "About the company", "info", 680, 4)}));
+    if (compact) {
+        // Compact, the page has no bar for the save action: it follows the fields it saves,
+        // in the flow, where it covers none of them.
+        _compactSave = new Button(t.save(), Button::Kind::filled);
+        _compactSave->setObjectName(QStringLiteral("profile-save"));
+        _compactSave->setIcon(QStringLiteral("check"));
+        _compactSave->setFixedWidth(330);
+        connect(_compactSave, &Button::clicked, this, [this] {
+            if (!_saving) {
+                Settings::runDetached(_save(), QStringLiteral("Profile save"));
+            }
+        });
+        column->addSpacing(4);
+        column->addWidget(_compactSave, 0, Qt::AlignLeft);
+        column->addSpacing(18);
+    }
     _fields.value("phone")->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     _fields.value("email")->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _fields.value("fleet_size")->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -289,17 +306,6 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     column->addStretch(1);
     _scroll->setContent(_form);
 
-    if (compact) {
-        _saveFab = new IconButton(QStringLiteral("check"), IconButton::Kind::filled, this);
-        _saveFab->setObjectName(QStringLiteral("profile-save"));
-        _saveFab->setButtonSize(IconButton::Size::large);
-        _saveFab->setToolTip(t.save());
-        connect(_saveFab, &IconButton::clicked, this, [this] {
-            if (!_saving) {
-                Settings::runDetached(_save(), QStringLiteral("Profile save"));
-            }
-        });
-    }
     _render();
     connect(&state, &AppState::changed, this, [this] { _render(); });
 }
@@ -375,9 +381,9 @@ void ProfileScreen::_render()
     if (_saveButton) {
         _saveButton->setEnabled(user && !_saving);
     }
-    if (_saveFab) {
-        _saveFab->setVisible(user.has_value());
-        _saveFab->setEnabled(user && !_saving);
+    if (_compactSave) {
+        _compactSave->setVisible(user.has_value());
+        _compactSave->setEnabled(user && !_saving);
     }
     if (!user) {
         return;
@@ -489,16 +495,11 @@ void ProfileScreen::_fitFields()
 
 void ProfileScreen::_placeSave()
 {
-    placeInCorner(_saveFab, size(), 20, FloatingNavBar::clearance());
-    // The form ends above what floats over the page's bottom: the floating bar of a narrow
-    // window and, compact, the round Save button above it.
-    int bottom = 24;
+    // The form ends above the floating bar of a narrow window.
     const QWidget *w = window();
-    if (_saveFab) {
-        bottom = FloatingNavBar::clearance() + _saveFab->sizeHint().height() + 16;
-    } else if (!Settings::isWide(w ? w->width() : width())) {
-        bottom = FloatingNavBar::clearance() + 8;
-    }
+    const int bottom = _compact || !Settings::isWide(w ? w->width() : width())
+                           ? FloatingNavBar::clearance() + 8
+                           : 24;
     QMargins margins = _formColumn->contentsMargins();
     if (margins.bottom() != bottom) {
         margins.setBottom(bottom);
@@ -518,8 +519,8 @@ void ProfileScreen::_setSaving(bool saving)
         _saveButton->setBusy(saving);
         _saveButton->setEnabled(!saving && _state.user());
     }
-    if (_saveFab) {
-        _saveFab->setBusy(saving);
+    if (_compactSave) {
+        _compactSave->setBusy(saving);
     }
 }
 

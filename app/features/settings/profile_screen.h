@@ -83,7 +83,7 @@ private:
     QHash<TextField *, int> _widths;
     QWidget *_bar = nullptr;
     Button *_saveButton = nullptr;
-    IconButton *_saveFab = nullptr;
+    Button *_compactSave = nullptr;
     ScrollArea *_scroll = nullptr;
     QWidget *_form = nullptr;
     TextLabel *_noCompany = nullptr;
