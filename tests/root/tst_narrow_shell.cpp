@@ -12,6 +12,7 @@
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_widgets.h"
 #include "features/settings/settings_views.h"
+#include "features/settings/company_team_settings.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/image_crop_dialog.h"
 #include "features/settings/settings_screen.h"
@@ -23,11 +24,13 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/generated_cover.h"
 #include "ui/button.h"
+#include "ui/chip.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/form_dialog.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/list_tile.h"
 #include "ui/text_field.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
@@ -140,6 +143,11 @@ QStringList visibleTitles(AppShell &shell)
     return titles;
 }
 
+QCoro::Task<void> discard(QCoro::Task<Json::Object> request)
+{
+    co_await std::move(request);
+}
+
 bool showsText(QWidget *page, const QString &text)
 {
     const QList<TextLabel *> labels = page->findChildren<TextLabel *>();
@@ -157,6 +165,12 @@ QByteArray jpegOf(const QSize &size)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG");
     return bytes;
+}
+
+bool showsControl(QWidget *page, const QString &name)
+{
+    auto *w = page->findChild<QWidget *>(name);
+    return w && w->isVisible() && !shownRect(w, page->window()).isEmpty();
 }
 
 // The back controls of the page that are on screen.
@@ -368,8 +382,11 @@ struct NarrowShell
             create = support->findChild<QWidget *>(QStringLiteral("support-new-ticket"));
         } else {
             // The button is on the list: back there first (the reply stays with its ticket).
-            QTest::mouseClick(support->findChild<Control *>(QStringLiteral("support-narrow-back")),
-                              Qt::LeftButton);
+            auto *page = qobject_cast<MobileDetail *>(settings->pages()->currentPage());
+            if (!page) {
+                return nullptr;
+            }
+            QTest::mouseClick(page->backButton(), Qt::LeftButton);
             const bool shown = QTest::qWaitFor([&] {
                 create = support->findChild<QWidget *>(QStringLiteral("support-fab"));
                 return create && create->isVisible();
@@ -1013,6 +1030,140 @@ private slots:
                      qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(c.name())));
         }
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_cover_%1.png").arg(width));
+    }
+
+    // A rejected document on the profile shows its title, its status line and the whole
+    // reason, each clear of the others, narrow and wide.
+    void rejectedDocumentShowsItsReason_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("700") << 700;
+    }
+    void rejectedDocumentShowsItsReason()
+    {
+        QFETCH(int, width);
+        NarrowShell s;
+        for (boost::json::value &u : s.f.server.collection("users")) {
+            boost::json::object &user = u.as_object();
+            if (user.contains("company") && user.at("company").is_object() &&
+                user.at("id").to_number<qint64>() == kArben) {
+                user["company"].as_object()["documents"] = TestSupport::value(R"([
+                  {"id":12,"document_type":"Transport License","status":"rejected","version":2,
+                   "created_at":"2026-11-05T12:30:00Z","original_name":"licence.jpg",
+                   "mime_type":"image/jpeg","expires_at":"2027-05-01","expiry_status":"valid",
+                   "rejection_reason":"The scan is blurred and the stamp of the issuing office cannot be read; upload a sharper copy of both pages."}])");
+            }
+        }
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.shell->_setSection(ShellSection::profile);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        } else {
+            QVERIFY((page = s.open(Subpage::profile)));
+        }
+        ListTile *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<ListTile *>(QStringLiteral("profile-document-12"))) &&
+                    row->isVisible());
+        QCoreApplication::processEvents();
+        auto *area = page->findChild<QScrollArea *>(QStringLiteral("profile-scroll"));
+        QVERIFY(area);
+        area->ensureWidgetVisible(row);
+        QCoreApplication::processEvents();
+        TextLabel *title = row->titleLabel();
+        TextLabel *subtitle = row->subtitleLabel();
+        QVERIFY(subtitle->fullText().contains(QLatin1String("both pages.")));
+        const QRect titleRect(title->mapTo(row, QPoint()), title->size());
+        const QRect subtitleRect(subtitle->mapTo(row, QPoint()), subtitle->size());
+        QVERIFY2(!titleRect.intersects(subtitleRect),
+                 qPrintable(QStringLiteral("%1 %2").arg(titleRect.bottom()).arg(subtitleRect.top())));
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_rejected_document_%1.png").arg(width));
+        // The lines have the room they need, inside the row.
+        QVERIFY2(subtitle->height() >= subtitle->heightForWidth(subtitle->width()),
+                 qPrintable(QStringLiteral("%1 of %2").arg(subtitle->height()).arg(
+                     subtitle->heightForWidth(subtitle->width()))));
+        QVERIFY(row->rect().contains(subtitleRect));
+    }
+
+    // A ticket opened in a narrow window: one back control (the header's, which goes back
+    // to the tickets first and then leaves Support) and the reference shown once.
+    void narrowTicketHasOneBack()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::support);
+        QVERIFY(page);
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                    row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QWidget *conversation = nullptr;
+        QTRY_VERIFY((conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
+                    conversation->isVisible());
+        QCoreApplication::processEvents();
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("support_ticket_700.png"));
+        QCOMPARE(visibleBackControls(page).size() +
+                     int(showsControl(page, QStringLiteral("support-narrow-back"))),
+                 1);
+        int references = 0;
+        for (TextLabel *label : page->findChildren<TextLabel *>()) {
+            references += label->isVisible() &&
+                          !shownRect(label, s.shell.get()).isEmpty() &&
+                          label->fullText().contains(QLatin1String("SUP-000001"));
+        }
+        QCOMPARE(references, 1);
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("support-conversation")));
+        QTRY_VERIFY(page->findChild<Control *>(QStringLiteral("support-ticket-1")));
+        QCOMPARE(s.settings->pages()->count(), 2);
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_COMPARE(s.settings->pages()->count(), 1);
+    }
+
+    // Billing and the team page tell one story: the same members against the same limit,
+    // the plan's, which is also where the server stops an invitation.
+    void billingAndTeamAgree()
+    {
+        NarrowShell s;
+        s.f.server.mergeSeed(QStringLiteral("billing"));
+        QVERIFY(s.start());
+        QWidget *billing = s.open(Subpage::billing);
+        QVERIFY(billing);
+        Chip *operators = nullptr;
+        QTRY_VERIFY((operators = billing->findChild<Chip *>(QStringLiteral("billing-team-usage"))));
+        const QString billed = operators->label();
+        s.settings->pages()->popToRoot(false);
+        QWidget *team = s.open(Subpage::companyTeam);
+        QVERIFY(team);
+        auto *settingsTeam = team->findChild<CompanyTeamSettings *>();
+        QVERIFY(settingsTeam);
+        QTRY_VERIFY(!settingsTeam->isLoading());
+        QVERIFY(settingsTeam->memberLimit());
+        const QString counted = QStringLiteral("%1 / %2 operators")
+                                    .arg(settingsTeam->members().size())
+                                    .arg(*settingsTeam->memberLimit());
+        QCOMPARE(billed, counted);
+        QVERIFY(showsText(team, QStringLiteral("%1 / %2 members")
+                                    .arg(settingsTeam->members().size())
+                                    .arg(*settingsTeam->memberLimit())));
+        // Filled up to the plan's limit, the next invitation is refused with that limit.
+        const int limit = int(*settingsTeam->memberLimit());
+        const int taken = int(settingsTeam->members().size() + settingsTeam->invitations().size());
+        for (int i = taken; i < limit + 1; ++i) {
+            boost::json::object body;
+            body["phone"] = QStringLiteral("+383 44 100 %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+            body["name"] = "Driver";
+            body["role"] = "dispatcher";
+            const QString failure =
+                TestSupport::failureOf(discard(s.f.state->api().post(QStringLiteral("/company/invitations"), std::move(body))));
+            QCOMPARE(failure.isEmpty(), i < limit);
+            if (i == limit) {
+                QCOMPARE(failure, QStringLiteral("Your plan allows %1 team members. Upgrade to invite more.").arg(limit));
+            }
+        }
     }
 
     // A drag down from the top of each list loads it again; a short drag or one from further

@@ -648,7 +648,7 @@ QCoro::Task<void> AdvertisementsScreen::_create()
         new AdvertisementDialog(_loads, _vehicles, available, _files, [this](CampaignDraft draft) {
             return _sendCampaign(std::move(draft));
         });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 640);
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 580);
     QCoro::Task<QVariant> answering = entry->result();
     co_await std::move(answering);
 }

@@ -260,7 +260,11 @@ MobileDetail::MobileDetail(std::function<QString()> title, std::function<void()>
     _back = new IconButton(QStringLiteral("chevron_left"));
     _back->setObjectName(QStringLiteral("settings-mobile-back"));
     _back->setToolTip(AppLocalizations::current().back());
-    connect(_back, &IconButton::clicked, this, [onBack] {
+    connect(_back, &IconButton::clicked, this, [this, onBack] {
+        auto *adaptive = dynamic_cast<SettingsAdaptive *>(_content.data());
+        if (adaptive && adaptive->goBack()) {
+            return;
+        }
         if (onBack) {
             onBack();
         }

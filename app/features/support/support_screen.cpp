@@ -120,6 +120,15 @@ bool SupportScreen::isWide() const
     return !_compact && window()->width() >= kWideMinWidth;
 }
 
+bool SupportScreen::goBack()
+{
+    if (isWide() || !selected()) {
+        return false;
+    }
+    selectTicket(std::nullopt);
+    return true;
+}
+
 void SupportScreen::setCompact(bool compact)
 {
     if (compact == _compact) {
@@ -452,18 +461,8 @@ QWidget *SupportScreen::_narrowConversationPage(const SupportTicket &ticket)
     column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0,
                                _compact ? FloatingNavBar::occupiedHeight() + 8 : 0);
     column->setSpacing(0);
-    auto *backRow = new TicketRow(false);
-    backRow->setObjectName(QStringLiteral("support-narrow-back"));
-    auto *row = new QHBoxLayout(backRow);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(6);
-    row->addWidget(new Icon(QStringLiteral("chevron_left"), 24, ColorRole::onSurface));
-    auto *reference = new TextLabel(ticket.reference, TextRole::titleMedium);
-    reference->setWeight(QFont::Black);
-    row->addWidget(reference, 1);
-    connect(backRow, &Control::clicked, this, [this] { selectTicket(std::nullopt); });
-    column->addWidget(backRow);
-    column->addWidget(new Divider);
+    // The header over the page has the one back control (it returns to the list, see
+    // goBack) and the conversation's header shows the reference.
     column->addWidget(_conversation(ticket), 1);
     return page;
 }

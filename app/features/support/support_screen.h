@@ -33,6 +33,8 @@ public:
                   FileDialogs *files = nullptr, QWidget *parent = nullptr);
     ~SupportScreen() override;
 
+    // Narrow, with a ticket open: back to the list.
+    bool goBack() override;
     void setCompact(bool compact) override;
     bool isWide() const;
     bool isLoading() const { return _loading; }
