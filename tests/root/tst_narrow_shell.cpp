@@ -1166,6 +1166,82 @@ private slots:
         }
     }
 
+    // The support rows' selection tint and the inbox tiles' unread background change by a
+    // fade: a row newly selected or left starts one; a tile read in place starts one.
+    void backgroundsFade()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::support);
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.settings->detailContent()));
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                    row->isVisible());
+        QCOMPARE(row->property("backgroundFading").toBool(), false);
+        QTest::mouseClick(row, Qt::LeftButton);
+        // Built again for the selection, at once: the selected row fades in.
+        row = page->findChild<Control *>(QStringLiteral("support-ticket-1"));
+        for (Control *r : page->findChildren<Control *>(QStringLiteral("support-ticket-1"))) {
+            if (r->property("selected").toBool()) {
+                row = r;
+            }
+        }
+        QVERIFY(row && row->property("selected").toBool());
+        QVERIFY(row->property("backgroundFading").toBool());
+        QTRY_VERIFY(!row->property("backgroundFading").toBool());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(page->findChild<Control *>(QStringLiteral("support-ticket-2")),
+                          Qt::LeftButton);
+        bool leftFades = false;
+        for (Control *r : page->findChildren<Control *>(QStringLiteral("support-ticket-1"))) {
+            leftFades = leftFades || (!r->property("selected").toBool() &&
+                                      r->property("backgroundFading").toBool());
+        }
+        QVERIFY(leftFades);
+
+        // The inbox: "Mark all read" turns each unread tile in place, by a fade.
+        s.shell->_setSection(ShellSection::notifications);
+        QWidget *inbox = nullptr;
+        QTRY_VERIFY((inbox = s.shell->sectionScreen()) && inbox->isVisible());
+        QList<QWidget *> unread;
+        QTRY_VERIFY([&] {
+            unread.clear();
+            for (QWidget *t : inbox->findChildren<QWidget *>()) {
+                if (t->objectName().startsWith(QLatin1String("inbox-tile-")) &&
+                    t->property("unread").toBool() && t->isVisible()) {
+                    unread << t;
+                }
+            }
+            return !unread.isEmpty();
+        }());
+        struct Watch : QObject
+        {
+            int faded = 0;
+            int read = 0;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::DynamicPropertyChange &&
+                    static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "unread" &&
+                    !o->property("unread").toBool()) {
+                    ++read;
+                    faded += o->property("backgroundFading").toBool();
+                }
+                return false;
+            }
+        } watch;
+        for (QWidget *t : std::as_const(unread)) {
+            t->installEventFilter(&watch);
+        }
+        auto *markAll = inbox->findChild<Control *>(QStringLiteral("inbox-mark-all"));
+        QVERIFY(markAll && markAll->isVisible());
+        QTest::mouseClick(markAll, Qt::LeftButton);
+        QTRY_COMPARE(watch.read, int(unread.size()));
+        QCOMPARE(watch.faded, watch.read);
+    }
+
     // A drag down from the top of each list loads it again; a short drag or one from further
     // down does not.
     void pullReloads_data()

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
+#include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
@@ -50,11 +51,24 @@ void runLogged(QCoro::Task<void> task)
     }(std::move(task));
 }
 
-// A ticket of the list: tinted in the brand green while selected.
+// A ticket of the list: tinted in the brand green while selected. The list is built again
+// for each selection, so a row is told whether it was tinted before and fades between the
+// two over 200 ms.
 class TicketRow : public Control
 {
 public:
-    explicit TicketRow(bool selected) : _selected(selected) {}
+    TicketRow(bool selected, bool wasSelected)
+        : _selected(selected), _tint(AnimationClock::system(), 200)
+    {
+        connect(&_tint, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        _tint.jumpTo(wasSelected ? 1 : 0);
+        if (wasSelected != selected) {
+            _tint.animateTo(selected ? 1 : 0);
+        }
+        setProperty("backgroundFading", _tint.isRunning());
+        connect(&_tint, &ClockAnimation::finished, this,
+                [this] { setProperty("backgroundFading", false); });
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -66,9 +80,9 @@ protected:
         p.setPen(QPen(theme().color(ColorRole::divider), 1));
         p.setBrush(c.surface);
         p.drawRoundedRect(r, 12, 12);
-        if (_selected) {
+        if (const double shown = _tint.value(); shown > 0) {
             QColor tint = kBrandGreen;
-            tint.setAlphaF(0.12);
+            tint.setAlphaF(0.12 * shown);
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
             p.drawRoundedRect(r, 12, 12);
@@ -77,6 +91,7 @@ protected:
 
 private:
     bool _selected;
+    ClockAnimation _tint;
 };
 
 class Bar : public ThemedWidget
@@ -345,6 +360,7 @@ QWidget *SupportScreen::_ticketList()
     for (const SupportTicket &t : std::as_const(_tickets)) {
         column->addWidget(_ticketRow(t));
     }
+    _tintedTicketId = _selectedTicketId;
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
@@ -355,7 +371,8 @@ QWidget *SupportScreen::_ticketList()
 QWidget *SupportScreen::_ticketRow(const SupportTicket &ticket)
 {
     const bool isSelected = _selectedTicketId && *_selectedTicketId == ticket.id;
-    auto *row = new TicketRow(isSelected);
+    const bool wasSelected = _tintedTicketId && *_tintedTicketId == ticket.id;
+    auto *row = new TicketRow(isSelected, wasSelected);
     row->setObjectName(QStringLiteral("support-ticket-%1").arg(ticket.id));
     row->setProperty("selected", isSelected);
     auto *layout = new QHBoxLayout(row);

@@ -72,6 +72,8 @@ private:
     std::unique_ptr<FileDialogs> _ownFiles;
     QList<SupportTicket> _tickets;
     std::optional<qint64> _selectedTicketId;
+    // The ticket the list's rows were last tinted for (their fades start there).
+    std::optional<qint64> _tintedTicketId;
     bool _loading = true;
     std::optional<QString> _error;
     quint64 _loads = 0;
