@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "core/strict_list.h"
+#include "features/support/focus_return.h"
 #include "features/support/support_attachment_preview.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
@@ -21,6 +22,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -488,6 +490,10 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
                                         std::optional<ApiUpload> upload)
 {
     QPointer<SupportScreen> self(this);
+    // The reload builds the conversation anew: the keyboard goes back to its reply field.
+    auto *pane = findChild<TicketConversation *>();
+    const FocusReturn back(this, findChild<TextField *>(QStringLiteral("support-reply-field")),
+                           pane && pane->sentWithFocus());
     QList<ApiUpload> uploads;
     if (upload) {
         uploads.append(*upload);
@@ -503,6 +509,9 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     _drafts.remove(ticket.id);
     QCoro::Task<void> reload = load();
     co_await std::move(reload);
+    if (self) {
+        back.restoreNowAndLater();
+    }
 }
 
 QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
