@@ -549,20 +549,12 @@ void registerBillingRoutes(DevServer &server)
                      } else {
                          out["data"] = nullptr;
                      }
-                     qint64 members = 0;
-                     for (const json::value &u : server.collection("users")) {
-                         const json::object *company = u.as_object().contains("company")
-                                                           ? u.as_object().at("company").if_object()
-                                                           : nullptr;
-                         members += company && integer(*company, "id") == companyId;
-                     }
+                     // Counted as the team page counts it, against the same limit.
+                     const TeamUsage team = teamUsage(server, *companyId);
                      json::object usage;
-                     usage["members"] = members;
-                     const json::value *limits = plan ? plan->if_contains("limits") : nullptr;
-                     const json::value *limit = limits && limits->is_object()
-                                                    ? limits->get_object().if_contains("members")
-                                                    : nullptr;
-                     usage["member_limit"] = limit ? *limit : json::value(nullptr);
+                     usage["members"] = team.members;
+                     usage["member_limit"] =
+                         team.limit ? json::value(*team.limit) : json::value(nullptr);
                      out["team_usage"] = std::move(usage);
                      return DevReply::json(out);
                  });

@@ -174,6 +174,16 @@ qint64 perPageOf(const DevRequest &r);
 // user ("two_factor_codes") or, once an authenticator is enrolled, its TOTP code.
 bool ownTwoFactorCodeMatches(DevServer &server, qint64 userId, const QString &code);
 
+// The company's team as billing and the team page both show it: its members, and the
+// limit of its plan (the subscribed plan's "members" limit, else the company's entry in
+// "company_member_limits"; none without either).
+struct TeamUsage
+{
+    qint64 members = 0;
+    std::optional<qint64> limit;
+};
+TeamUsage teamUsage(DevServer &server, qint64 companyId);
+
 } // namespace DevData
 
 namespace AdminRoutes {

@@ -3,8 +3,10 @@
 //
 // Data: "company_members" [{company_id, user_id, role, last_active_at}],
 // "company_invitations" [{id, company_id, phone, name, role, expires_at}] and
-// "company_member_limits" {company id as text: limit}. A company without member entries
-// has its users as members: the one labelled "Owner" owns it, the others dispatch.
+// "company_member_limits" {company id as text: limit}, the limit of a company without a
+// subscribed plan (with one, the plan's "members" limit counts, as billing shows it). A
+// company without member entries has its users as members: the one labelled "Owner" owns
+// it, the others dispatch.
 
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
@@ -131,13 +133,7 @@ json::object memberOut(DevServer &server, const json::object &member)
 
 std::optional<qint64> memberLimit(DevServer &server, qint64 companyId)
 {
-    const json::value *limits = server.data().if_contains("company_member_limits");
-    if (!limits || !limits->is_object()) {
-        return std::nullopt;
-    }
-    const json::value *limit =
-        limits->as_object().if_contains(QString::number(companyId).toStdString());
-    return limit && limit->is_int64() ? std::optional<qint64>(limit->as_int64()) : std::nullopt;
+    return teamUsage(server, companyId).limit;
 }
 
 std::vector<const json::object *> companyInvitations(DevServer &server, qint64 companyId)
@@ -380,3 +376,39 @@ void registerTeamRoutes(DevServer &server)
             return DevReply::json(wrap(invitationOut(server, invitation)), 201);
         });
 }
+
+namespace DevData {
+
+TeamUsage teamUsage(DevServer &server, qint64 companyId)
+{
+    TeamUsage usage;
+    usage.members = qint64(TeamRoutes::membersOf(server, companyId).size());
+    for (const json::value &s : server.collection("billing_subscriptions")) {
+        if (integer(s.as_object(), "company_id") != companyId) {
+            continue;
+        }
+        const std::optional<qint64> planId = integer(s.as_object(), "plan_id");
+        for (const json::value &p : server.collection("billing_plans")) {
+            const json::value *limits = p.as_object().if_contains("limits");
+            if (integer(p.as_object(), "id") != planId || !limits || !limits->is_object()) {
+                continue;
+            }
+            const json::value *members = limits->as_object().if_contains("members");
+            if (members && members->is_int64()) {
+                usage.limit = members->as_int64();
+                return usage;
+            }
+        }
+    }
+    const json::value *limits = server.data().if_contains("company_member_limits");
+    if (limits && limits->is_object()) {
+        const json::value *limit =
+            limits->as_object().if_contains(QString::number(companyId).toStdString());
+        if (limit && limit->is_int64()) {
+            usage.limit = limit->as_int64();
+        }
+    }
+    return usage;
+}
+
+} // namespace DevData

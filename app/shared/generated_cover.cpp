@@ -49,6 +49,22 @@ QRectF GeneratedCover::pictureRect(const QSizeF &picture, const QRectF &rect)
             size.width(), size.height()};
 }
 
+QRectF GeneratedCover::filledRect(const QSizeF &picture, const QRectF &rect)
+{
+    if (picture.isEmpty()) {
+        return rect;
+    }
+    const QSizeF size = picture.scaled(rect.size(), Qt::KeepAspectRatioByExpanding);
+    return {rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
+            size.width(), size.height()};
+}
+
+void GeneratedCover::setFillsSpace(bool fills)
+{
+    _fills = fills;
+    update();
+}
+
 void GeneratedCover::paintGenerated(QPainter &painter, const QRectF &rect, const QString &name)
 {
     painter.save();
@@ -93,7 +109,9 @@ void GeneratedCover::paintEvent(QPaintEvent *)
     if (showsPicture()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QImage &image = _picture->image();
-        p.drawImage(pictureRect(image.size(), area), image);
+        p.setClipRect(area);
+        p.drawImage(_fills ? filledRect(image.size(), area) : pictureRect(image.size(), area),
+                    image);
     } else if (showsGenerated()) {
         paintGenerated(p, area, _company.companyName);
     }

@@ -30,6 +30,12 @@ public:
     // Where a picture of `picture` size is drawn in `rect`: centred, scaled down to fit
     // when larger, never enlarged.
     static QRectF pictureRect(const QSizeF &picture, const QRectF &rect);
+    // Where the picture is drawn when it fills the space: scaled (proportions kept) to cover
+    // the whole rect, centred, what overhangs cut off.
+    static QRectF filledRect(const QSizeF &picture, const QRectF &rect);
+    // A header's cover fills its space; elsewhere the picture is shown as it is, at most as
+    // large as the space.
+    void setFillsSpace(bool fills);
 
     QSize sizeHint() const override { return {390, 180}; }
 
@@ -39,4 +45,5 @@ protected:
 private:
     Company _company;
     NetworkImage *_picture;
+    bool _fills = false;
 };

@@ -61,7 +61,10 @@ void ListTile::setSubtitleWrap(bool wrap)
 {
     _subtitle->setElided(!wrap);
     _subtitle->setWordWrap(wrap);
-    _subtitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A wrapped subtitle is as high as its lines at the width it gets: the row asks for it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrap);
+    _subtitle->setSizePolicy(policy);
     updateGeometry();
 }
 

@@ -166,6 +166,12 @@ void TstSettingsJourney::mainActions()
             if (app.wide()) {
                 app.click(app.find(t.feedback(), QAccessible::PageTab));
             } else {
+                // Back to the tickets first, then to the help page.
+                app.click(app.find(t.back(), QAccessible::PushButton));
+                app.waitUntilGone(QStringLiteral("Reply to support"));
+                app.waitFor([&] { return TestSupport::animationsSettled(&app.root()); },
+                            "the tickets in place");
+                app.step("support tickets again");
                 app.click(app.find(t.back(), QAccessible::PushButton));
                 app.waitFor([&] { return app.isReachable(t.feedback()); }, "the help page again");
                 app.waitFor([&] { return TestSupport::animationsSettled(&app.root()); },

@@ -15,6 +15,7 @@
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 
 #include "support/animations.h"
@@ -97,6 +98,8 @@ private slots:
 
     void dropdownAndDialogGiveTheFocusBack_data();
     void dropdownAndDialogGiveTheFocusBack();
+    void actionsGiveTheFocusBack_data();
+    void actionsGiveTheFocusBack();
 
 private:
     OverlayEntry *topEntry() const { return OverlayHost::of(_shell.get())->topEntry(); }
@@ -307,6 +310,92 @@ void TstKeyboardFocusReturn::dropdownAndDialogGiveTheFocusBack()
     QVERIFY(focus()->isVisible());
     QVERIFY(!inRail(focus()));
     QVERIFY2(strays.shown.isEmpty(), qPrintable(strays.shown.join(QStringLiteral(", "))));
+}
+
+void TstKeyboardFocusReturn::actionsGiveTheFocusBack_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("returnsTo");
+    // A support reply sent: the conversation is built again, its reply field has the keys.
+    QTest::newRow("support reply") << "reply" << "support-reply-field";
+    // The password changed: back on the Account row that opened the dialog.
+    QTest::newRow("password") << "password" << "account-password";
+}
+
+void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, returnsTo);
+    _fx = std::make_unique<Fixture>();
+    _fx->server.mergeSeed(QStringLiteral("demo_support"));
+    _fx->startSignedIn(kArben);
+    _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
+    StrayWindows strays;
+    strays.shell = _shell.get();
+    qApp->installEventFilter(&strays);
+    auto unwatch = qScopeGuard([&strays] { qApp->removeEventFilter(&strays); });
+    _shell->resize(1500, 900);
+    _shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_shell.get()));
+    _shell->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_shell.get()));
+    _shell->_setSection(ShellSection::settings);
+    QTRY_VERIFY(screenRoot());
+    auto *settings = qobject_cast<SettingsScreen *>(screenRoot());
+    QVERIFY(settings);
+    const auto focusedName = [] {
+        for (QWidget *w = focus(); w; w = w->parentWidget()) {
+            if (!w->objectName().isEmpty()) {
+                return w->objectName();
+            }
+        }
+        return QStringLiteral("none");
+    };
+    const auto pressOn = [&](const QString &name) {
+        QWidget *w = nullptr;
+        if (!QTest::qWaitFor([&] { return (w = visibleNamed(screenRoot(), name)) && settled(); })) {
+            return false;
+        }
+        w = visibleNamed(screenRoot(), name);
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Space);
+        return true;
+    };
+    if (action == QLatin1String("reply")) {
+        settings->_openSubpage(Subpage::support);
+        QVERIFY(pressOn(QStringLiteral("support-ticket-2")));
+        QWidget *field = nullptr;
+        QTRY_VERIFY((field = visibleNamed(screenRoot(), returnsTo)) && settled());
+        qobject_cast<TextField *>(visibleNamed(screenRoot(), returnsTo))->focusEditor();
+        QVERIFY2(focusedName() == returnsTo,
+                 qPrintable(focusedName() + QLatin1Char(' ') + strays.shown.join(QLatin1Char(','))));
+        QTest::keyClicks(focus(), QStringLiteral("The VAT number is DE123456789."));
+        QVERIFY(tabTo(QStringLiteral("support-reply-send")));
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QTRY_COMPARE(_fx->server.requestsTo("POST", "/api/support/tickets/2/messages").size(), 1);
+    } else {
+        settings->_openSection(Section::account);
+        QVERIFY(pressOn(returnsTo));
+        QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "password-dialog");
+        QTRY_VERIFY(settled());
+        for (const char *name : {"password-current", "password-new", "password-confirm"}) {
+            for (int i = 0; i < 12 && focusedName() != QLatin1String(name); ++i) {
+                QTest::keyClick(focus(), Qt::Key_Tab);
+            }
+            QCOMPARE(focusedName(), QString::fromLatin1(name));
+            QTest::keyClicks(focus(), name == QByteArray("password-current")
+                                          ? QStringLiteral("demo-password")
+                                          : QStringLiteral("new-secret-2026"));
+        }
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_COMPARE(_fx->server.requestsTo("PUT", "/api/account/password").size(), 1);
+        QTRY_VERIFY(!topEntry() || topEntry()->content()->objectName() != "password-dialog");
+    }
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY2(focusedName() == returnsTo,
+                 qPrintable(focusedName() + QLatin1Char(' ') + strays.shown.join(QLatin1Char(','))));
+    QVERIFY(focus()->isVisible());
+    QVERIFY(!inRail(focus()));
 }
 
 VARNEL_TEST_MAIN(TstKeyboardFocusReturn)

@@ -10,28 +10,44 @@
 #include "features/board/diruzada_screen.h"
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisements_screen.h"
+#include "features/billing/billing_widgets.h"
+#include "features/settings/settings_views.h"
+#include "features/settings/company_team_settings.h"
+#include "features/settings/document_flows.h"
+#include "features/settings/image_crop_dialog.h"
 #include "features/settings/settings_screen.h"
+#include "platform/file_dialogs.h"
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
+#include "shared/generated_cover.h"
 #include "ui/button.h"
+#include "ui/chip.h"
 #include "ui/control.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/form_dialog.h"
+#include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/list_tile.h"
 #include "ui/text_field.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
+#include "ui/text_label.h"
 #include "ui/virtual_list.h"
 #include "support/animations.h"
 
 #include <QAbstractScrollArea>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <climits>
 #include <QTextEdit>
 #include <QWheelEvent>
 
@@ -97,6 +113,189 @@ QStringList controlsUnderBar(QWidget *page, AppShell &shell)
         }
     }
     return under;
+}
+
+// The titles that headers and page bars show, in the shell's coordinates top to bottom.
+QStringList visibleTitles(AppShell &shell)
+{
+    QList<std::pair<int, QString>> found;
+    for (auto *header : shell.findChildren<CollapsingMobileHeader *>()) {
+        if (header->isVisible() && !shownRect(header, &shell).isEmpty() &&
+            !OverlayHost::covers(header)) {
+            found.append({header->mapTo(&shell, QPoint()).y(), header->title()});
+        }
+    }
+    for (auto *bar : shell.findChildren<BillingPageBar *>()) {
+        if (bar->isVisible() && !shownRect(bar, &shell).isEmpty()) {
+            found.append({bar->mapTo(&shell, QPoint()).y(), bar->titleLabel()->fullText()});
+        }
+    }
+    for (auto *bar : shell.findChildren<SubpageAppBar *>()) {
+        if (bar->isVisible() && !shownRect(bar, &shell).isEmpty()) {
+            found.append({bar->mapTo(&shell, QPoint()).y(), bar->title()});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList titles;
+    for (const auto &[y, title] : std::as_const(found)) {
+        titles << title;
+    }
+    return titles;
+}
+
+QCoro::Task<void> discard(QCoro::Task<Json::Object> request)
+{
+    co_await std::move(request);
+}
+
+bool showsText(QWidget *page, const QString &text)
+{
+    const QList<TextLabel *> labels = page->findChildren<TextLabel *>();
+    return std::any_of(labels.begin(), labels.end(), [&](TextLabel *label) {
+        return label->isVisible() && label->fullText() == text;
+    });
+}
+
+QByteArray jpegOf(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+}
+
+bool showsControl(QWidget *page, const QString &name)
+{
+    auto *w = page->findChild<QWidget *>(name);
+    return w && w->isVisible() && !shownRect(w, page->window()).isEmpty();
+}
+
+// The back controls of the page that are on screen.
+QList<QWidget *> visibleBackControls(QWidget *page)
+{
+    QList<QWidget *> found;
+    QWidget *top = page->window();
+    for (auto *button : page->findChildren<IconButton *>()) {
+        if (button->isVisible() && !shownRect(button, top).isEmpty() &&
+            (button->icon() == QLatin1String("chevron_left") ||
+             button->icon() == QLatin1String("arrow_back"))) {
+            found << button;
+        }
+    }
+    return found;
+}
+
+// Where the first shown child of the page's content starts, in the page's coordinates.
+int contentTop(QWidget *content, QWidget *page)
+{
+    int top = INT_MAX;
+    for (auto *area : content->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisible() && area->viewport()->isAncestorOf(area->findChild<QWidget *>())) {
+            const QWidget *inner = qobject_cast<QScrollArea *>(area)
+                                       ? qobject_cast<QScrollArea *>(area)->widget()
+                                       : nullptr;
+            if (!inner) {
+                continue;
+            }
+            for (QWidget *child : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible()) {
+                    top = std::min(top, child->mapTo(page, QPoint()).y());
+                }
+            }
+        }
+    }
+    return top;
+}
+
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+}
+
+// The buttons floating over the page: placed by hand, in no layout (a header's buttons
+// aside: the header lies over what scrolled past it).
+QList<QWidget *> floatingButtons(QWidget *page, AppShell &shell)
+{
+    QList<QWidget *> floating;
+    for (IconButton *b : page->findChildren<IconButton *>()) {
+        const QLayout *layout = b->parentWidget() ? b->parentWidget()->layout() : nullptr;
+        bool inHeader = false;
+        for (QWidget *p = b->parentWidget(); p && p != page; p = p->parentWidget()) {
+            inHeader = inHeader || qobject_cast<CollapsingMobileHeader *>(p);
+        }
+        if (b->isVisible() && !inHeader && (!layout || layout->indexOf(b) < 0) &&
+            !shownRect(b, &shell).isEmpty()) {
+            floating << b;
+        }
+    }
+    return floating;
+}
+
+// The fields and controls a floating button covers where the page is scrolled now.
+QStringList coveredByFloating(QWidget *page, AppShell &shell)
+{
+    const QList<QWidget *> floating = floatingButtons(page, shell);
+    QStringList hidden;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !(isPressable(w) || qobject_cast<TextField *>(w)) ||
+            floating.contains(w)) {
+            continue;
+        }
+        const QRect r = shownRect(w, &shell);
+        for (QWidget *b : std::as_const(floating)) {
+            if (!r.isEmpty() && !b->isAncestorOf(w) && !w->isAncestorOf(b) &&
+                r.intersects(shownRect(b, &shell))) {
+                hidden << nameOf(w) + QStringLiteral(" under ") + nameOf(b);
+            }
+        }
+    }
+    return hidden;
+}
+
+// With every list of the page at its end (controlsUnderBar scrolls them): the last row of
+// each list that lies under the bar or a floating button, and each field or control that a
+// floating button covers.
+QStringList hiddenAtTheEnd(QWidget *page, AppShell &shell)
+{
+    const QRect bar = shownRect(shell.bar(), &shell);
+    QStringList hidden;
+    QList<const QWidget *> lastRows;
+    for (QScrollArea *area : page->findChildren<QScrollArea *>()) {
+        QWidget *content = area->widget();
+        if (!area->isVisible() || !content) {
+            continue;
+        }
+        const QWidget *last = nullptr;
+        int lastBottom = INT_MIN;
+        for (QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const int bottom = row->mapTo(&shell, QPoint(0, row->height())).y();
+            if (row->isVisible() && row->height() > 0 && bottom > lastBottom) {
+                last = row;
+                lastBottom = bottom;
+            }
+        }
+        if (last) {
+            lastRows << last;
+        }
+    }
+    const QList<QWidget *> floating = floatingButtons(page, shell);
+    for (const QWidget *last : std::as_const(lastRows)) {
+        const QRect whole(last->mapTo(&shell, QPoint()), last->size());
+        if (whole.intersects(bar)) {
+            hidden << QStringLiteral("last row ") + nameOf(last);
+        }
+        for (QWidget *b : std::as_const(floating)) {
+            if (whole.intersects(shownRect(b, &shell))) {
+                hidden << QStringLiteral("last row ") + nameOf(last) + QStringLiteral(" under ") +
+                              nameOf(b);
+            }
+        }
+    }
+    return hidden + coveredByFloating(page, shell);
 }
 
 struct NarrowShell
@@ -183,8 +382,11 @@ struct NarrowShell
             create = support->findChild<QWidget *>(QStringLiteral("support-new-ticket"));
         } else {
             // The button is on the list: back there first (the reply stays with its ticket).
-            QTest::mouseClick(support->findChild<Control *>(QStringLiteral("support-narrow-back")),
-                              Qt::LeftButton);
+            auto *page = qobject_cast<MobileDetail *>(settings->pages()->currentPage());
+            if (!page) {
+                return nullptr;
+            }
+            QTest::mouseClick(page->backButton(), Qt::LeftButton);
             const bool shown = QTest::qWaitFor([&] {
                 create = support->findChild<QWidget *>(QStringLiteral("support-fab"));
                 return create && create->isVisible();
@@ -253,6 +455,7 @@ private slots:
         QTest::newRow("profile") << int(Subpage::profile);
         QTest::newRow("activity") << int(Subpage::activity);
         QTest::newRow("company team") << int(Subpage::companyTeam);
+        QTest::newRow("company team, long") << int(Subpage::companyTeam);
         QTest::newRow("documents") << int(Subpage::verificationDocuments);
         QTest::newRow("advertisements") << int(Subpage::advertisements);
         QTest::newRow("billing") << int(Subpage::billing);
@@ -263,13 +466,50 @@ private slots:
     {
         QFETCH(int, subpage);
         NarrowShell s;
+        if (QTest::currentDataTag() == QLatin1String("company team, long")) {
+            // Enough invitations for the list to scroll.
+            boost::json::array &invitations = s.f.server.collection("company_invitations");
+            for (int i = 0; i < 6; ++i) {
+                boost::json::object invitation;
+                invitation["id"] = 900 + i;
+                invitation["company_id"] = 10;
+                invitation["phone"] = QStringLiteral("+383 44 000 10%1").arg(i).toStdString();
+                invitation["name"] = QStringLiteral("Driver %1").arg(i + 1).toStdString();
+                invitation["role"] = "dispatcher";
+                invitation["expires_at"] = "2026-12-22T10:00:00Z";
+                invitations.push_back(std::move(invitation));
+            }
+        }
         QVERIFY(s.start());
         QWidget *page = s.open(Subpage(subpage));
         QVERIFY(page);
         QVERIFY(s.shell->barShown());
         QVERIFY(s.shell->bar()->isVisible());
-        const QStringList under = controlsUnderBar(page, *s.shell);
+        // At the top as it opens, then at the end of its lists.
+        QStringList under = coveredByFloating(page, *s.shell);
+        under << controlsUnderBar(page, *s.shell);
+        under << hiddenAtTheEnd(page, *s.shell);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_end_%1_700.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                 .replace(QLatin1Char(' '), QLatin1Char('_'))));
         QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
+    // The shell's Profile section (where the inbox's "/profile" link leads) in a narrow
+    // window: its end is above the bar too.
+    void profileSectionAboveTheBar()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->_setSection(ShellSection::profile);
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        QTRY_VERIFY(!anyLoading(page));
+        QTRY_VERIFY(s.shell->bar()->isVisible());
+        QStringList under = controlsUnderBar(page, *s.shell);
+        under << hiddenAtTheEnd(page, *s.shell);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_profile_end_700.png"));
     }
 
     // An open ticket's reply field and send button stay above the bar.
@@ -331,6 +571,675 @@ private slots:
         QCOMPARE(pages->currentPage(), page);
         QVERIFY(ads->isVisible());
         QTRY_COMPARE(s.f.count("GET", QStringLiteral("/advertisements")), 1);
+    }
+
+    // Advertising opened beside the list, then the window narrowed: a campaign's statistics
+    // open on the settings stack under one header, and its back returns to the campaigns.
+    void campaignStatsAfterNarrowing()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::advertisements);
+        QWidget *content = nullptr;
+        QTRY_VERIFY((content = s.settings->detailContent()));
+        QTRY_VERIFY(!anyLoading(content));
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        PageStack *pages = s.settings->pages();
+        QTRY_COMPARE(pages->count(), 2);
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->currentPage();
+        QWidget *card = nullptr;
+        QTRY_VERIFY((card = page->findChild<QWidget *>(QStringLiteral("campaign-card-501"))) &&
+                    card->isVisible());
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 3);
+        QTRY_VERIFY(!pages->isAnimating());
+        auto *stats = qobject_cast<AdvertisementDetailPage *>(pages->currentPage());
+        QVERIFY(stats);
+        QTRY_VERIFY(!anyLoading(stats));
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Campaign stats")});
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_campaign_stats_narrowed.png"));
+        auto *back = stats->findChild<Control *>(QStringLiteral("campaign-detail-back"));
+        QVERIFY(back && back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 2);
+        QTRY_VERIFY(!pages->isAnimating());
+        QCOMPARE(pages->currentPage(), page);
+        QVERIFY(page->findChild<AdvertisementsScreen *>()->isVisible());
+    }
+
+    // Billing and Advertising follow the width they are shown at: narrowed, they lose their
+    // own bar under the pushed page's header, which has the back control; widened again,
+    // the page has one title and one back control.
+    void billingAndAdvertisingFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        for (int from : {1500, 700}) {
+            const int to = from == 1500 ? 700 : 1500;
+            QTest::addRow("billing %d to %d", from, to)
+                << int(Subpage::billing) << QStringLiteral("Plans and billing") << from << to;
+            QTest::addRow("advertisements %d to %d", from, to)
+                << int(Subpage::advertisements) << QStringLiteral("Advertisements") << from << to;
+        }
+    }
+    void billingAndAdvertisingFollowTheWidth()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, title);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(from, 900);
+        QTRY_COMPARE(s.shell->isWide(), from >= AppShell::kWideBreakpoint);
+        if (s.shell->isWide()) {
+            // Through its section's link, as a user gets there.
+            s.settings->_openSection(Settings::Section::businessTools);
+            s.settings->_openSubpage(Subpage(subpage));
+            QWidget *content = nullptr;
+            QTRY_VERIFY((content = s.settings->detailContent()));
+            QTRY_VERIFY(!anyLoading(content));
+        } else {
+            QVERIFY(s.open(Subpage(subpage)));
+        }
+        s.shell->resize(to, 900);
+        QTRY_COMPARE(s.shell->isWide(), to >= AppShell::kWideBreakpoint);
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->count() > 1 ? pages->currentPage() : s.settings->detailContent();
+        QVERIFY(page);
+        QTRY_VERIFY(!anyLoading(page));
+        QCoreApplication::processEvents();
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_%1_%2_to_%3.png")
+                                        .arg(subpage == int(Subpage::billing)
+                                                 ? QStringLiteral("billing")
+                                                 : QStringLiteral("advertisements"))
+                                        .arg(from)
+                                        .arg(to));
+        // The sub-page's title shows once, with one back control beside it.
+        const QStringList titles = visibleTitles(*s.shell);
+        QVERIFY2(titles.count(title) == 1, qPrintable(titles.join(QStringLiteral(", "))));
+        QCOMPARE(visibleBackControls(page).size(), 1);
+        if (!s.shell->isWide()) {
+            const QStringList under = controlsUnderBar(page, *s.shell);
+            QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+            // What the page shows starts below the header lying over it.
+            auto *detail = qobject_cast<MobileDetail *>(page);
+            QVERIFY(detail);
+            QVERIFY(contentTop(detail->content(), detail) >=
+                    CollapsingMobileHeader::compactContentTopPaddingFor(detail));
+        }
+        // Back leaves the sub-page.
+        QWidget *back = visibleBackControls(page).value(0);
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(!pages->isAnimating());
+        QTRY_COMPARE(pages->count(), 1);
+        QTRY_VERIFY(!s.settings->openSubpage());
+    }
+
+    // A section pushed in a narrow window stays pushed when the window widens; its links then
+    // open their page on top of it, where the user sees it.
+    void linksOpenAfterWidening_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        using Settings::Section;
+        QTest::newRow("team") << int(Section::businessTools) << "settings-link-team"
+                              << "Company team";
+        QTest::newRow("documents") << int(Section::businessTools) << "settings-link-documents"
+                                   << "Verification documents";
+        QTest::newRow("billing") << int(Section::businessTools) << "settings-link-billing"
+                                 << "Plans and billing";
+        QTest::newRow("advertisements") << int(Section::businessTools)
+                                        << "settings-link-advertisements" << "Advertisements";
+        QTest::newRow("support") << int(Section::help) << "settings-link-support" << "Support";
+        QTest::newRow("feedback") << int(Section::help) << "settings-link-feedback"
+                                  << "Feedback";
+    }
+    void linksOpenAfterWidening()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        NarrowShell s;
+        QVERIFY(s.start());
+        PageStack *pages = s.settings->pages();
+        s.settings->_openSection(Settings::Section(section));
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        QCoreApplication::processEvents();
+        QWidget *sectionPage = pages->currentPage();
+        Control *row = nullptr;
+        QTRY_VERIFY((row = sectionPage->findChild<Control *>(link)) && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 3);
+        QTRY_VERIFY(!pages->isAnimating());
+        QWidget *page = pages->currentPage();
+        QVERIFY(page->isVisible());
+        QTRY_VERIFY(!anyLoading(page));
+        QCOMPARE(visibleTitles(*s.shell), QStringList{title});
+        QVERIFY(!s.settings->detailContent() || !s.settings->detailContent()->isVisible() ||
+                !s.settings->openSubpage());
+        QCOMPARE(visibleBackControls(page).size(), 1);
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_link_after_widening_%1.png")
+                                        .arg(QString::fromLatin1(QTest::currentDataTag())));
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_COMPARE(pages->count(), 2);
+        QCOMPARE(pages->currentPage(), sectionPage);
+    }
+
+    // The titles of pushed pages follow a change of language, including a page that moved
+    // there when the window narrowed.
+    void pushedTitlesFollowTheLanguage()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::billing);
+        QTRY_VERIFY(s.settings->detailContent());
+        s.shell->resize(700, 900);
+        QTRY_VERIFY(!s.shell->isWide());
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        s.settings->_openSection(Settings::Section::general);
+        QTRY_VERIFY(pages->count() == 3 && !pages->isAnimating());
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("General")});
+        LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+        QTRY_COMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Allgemein")});
+        auto *back = visibleBackControls(pages->currentPage()).value(0);
+        QVERIFY(back);
+        QCOMPARE(back->toolTip(), QStringLiteral("Zurück"));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        QCOMPARE(visibleTitles(*s.shell), QStringList{QStringLiteral("Tarife und Abrechnung")});
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_pushed_title_de.png"));
+    }
+
+    // While "Create ticket" or "Submit" sends, the dialog cannot be cancelled, by Cancel,
+    // Escape or a press outside; once the server took it, the page loads its list again and,
+    // for a ticket, opens the new one.
+    void sendingDialogsStayOpen_data()
+    {
+        QTest::addColumn<int>("subpage");
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ticket") << int(Subpage::support) << "support-fab"
+                                << "support-new-ticket-dialog" << "support-new-ticket-"
+                                << "support-new-ticket-create" << "/support/tickets";
+        QTest::newRow("feedback") << int(Subpage::feedback) << "feedback-fab"
+                                  << "feedback-dialog" << "feedback-dialog-"
+                                  << "feedback-dialog-submit" << "/feedback";
+    }
+    void sendingDialogsStayOpen()
+    {
+        QFETCH(int, subpage);
+        QFETCH(QString, open);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, prefix);
+        QFETCH(QString, send);
+        QFETCH(QString, path);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage(subpage));
+        QVERIFY(page);
+        Control *fab = nullptr;
+        QTRY_VERIFY((fab = page->findChild<Control *>(open)) && fab->isVisible());
+        QTest::mouseClick(fab, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == dialogName);
+        QTest::keyClicks(dialog->findChild<TextField *>(prefix + "subject")->lineEdit(),
+                         QStringLiteral("Pallets left behind"));
+        QTest::keyClicks(dialog->findChild<TextField *>(prefix + "message")->textEdit(),
+                         QStringLiteral("Two pallets stayed at the dock."));
+        const QString apiPath = QStringLiteral("/api") + path;
+        s.f.server.replyDelay = [apiPath](const DevRequest &r) {
+            return r.method == "POST" && r.path == apiPath ? 400 : 0;
+        };
+        const auto noDelay = qScopeGuard([&] { s.f.server.replyDelay = nullptr; });
+        const int loads = s.f.count("GET", path);
+        auto *sendButton = dialog->findChild<Button *>(send);
+        Button *cancel = nullptr;
+        for (Button *b : dialog->findChildren<Button *>()) {
+            if (b->text() == QLatin1String("Cancel")) {
+                cancel = b;
+            }
+        }
+        QVERIFY(sendButton && cancel);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", apiPath).size(), 1);
+        QVERIFY(dialog);
+        QVERIFY(!cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!host->topEntry()->dismiss());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && host->topEntry() && host->topEntry()->content() == dialog);
+        // Taken: closed, the list loaded again.
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(s.f.server.requestsTo("POST", apiPath).size(), 1);
+        QTRY_COMPARE(s.f.count("GET", path), loads + 1);
+        if (subpage == int(Subpage::support)) {
+            auto *support = page->findChild<SupportScreen *>();
+            QTRY_VERIFY(support->selected() &&
+                        support->selected()->subject == QLatin1String("Pallets left behind"));
+        } else {
+            QTRY_VERIFY(showsText(page, QStringLiteral("Pallets left behind")));
+        }
+    }
+
+    // "Invite" sends while the dialog stays open; a refusal leaves the same dialog with what
+    // was typed and the server's reason, and the next try closes it.
+    void inviteSendsWhileOpen()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        // Room on the plan for one more.
+        const qint64 company = s.f.state->user()->company.id;
+        boost::json::object limits;
+        limits[QString::number(company).toStdString()] = 10;
+        s.f.server.data()["company_member_limits"] = std::move(limits);
+        QWidget *page = s.open(Subpage::companyTeam);
+        QVERIFY(page);
+        Control *invite = nullptr;
+        QTRY_VERIFY((invite = page->findChild<Control *>(QStringLiteral("team-invite"))) &&
+                    invite->isVisible());
+        QTest::mouseClick(invite, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == QLatin1String("team-invite-dialog"));
+        QTest::keyClicks(dialog->findChild<TextField *>("team-invite-phone")->lineEdit(),
+                         QStringLiteral("+383 44 123 456"));
+        QTest::keyClicks(dialog->findChild<TextField *>("team-invite-name")->lineEdit(),
+                         QStringLiteral("Drita Berisha"));
+        DevReply refused = jsonReply(R"({"message":"This phone number is already invited."})", 422);
+        refused.delayMs = 300;
+        s.f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/company/invitations"),
+                                 refused, 1);
+        auto *send = dialog->findChild<Button *>(QStringLiteral("team-invite-send"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", "/api/company/invitations").size(), 1);
+        // Sent from the open dialog, which no press takes away meanwhile.
+        QVERIFY(dialog && host->topEntry()->content() == dialog);
+        QVERIFY(send->isBusy());
+        QVERIFY(!host->topEntry()->dismiss());
+        QTRY_VERIFY(!send->isBusy());
+        QVERIFY(dialog && host->topEntry()->content() == dialog);
+        QVERIFY(showsText(dialog, QStringLiteral("This phone number is already invited.")));
+        QCOMPARE(dialog->findChild<TextField *>("team-invite-phone")->text(),
+                 QStringLiteral("+383 44 123 456"));
+        QCOMPARE(dialog->findChild<TextField *>("team-invite-name")->text(),
+                 QStringLiteral("Drita Berisha"));
+        const int pending = s.f.count("GET", QStringLiteral("/company/invitations/pending"));
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("POST", "/api/company/invitations").size(), 2);
+        QTRY_VERIFY2(!dialog, dialog ? qPrintable(qobject_cast<FormDialog *>(dialog.data())
+                                                      ->failureText())
+                                     : "");
+        QTRY_VERIFY(s.f.count("GET", QStringLiteral("/company/invitations/pending")) > pending);
+        QTRY_VERIFY(showsText(page, QStringLiteral("Drita Berisha")));
+    }
+
+    // The crop dialog goes on a tap outside while nothing was moved; once a slider moved,
+    // a tap outside keeps it with the framing.
+    void cropKeptOnceFramed()
+    {
+        MemoryFileDialogs files;
+        files.files.insert(QStringLiteral("/pics/cover.jpg"), jpegOf(QSize(600, 400)));
+        DocumentFlows::setFileDialogs(&files);
+        const auto restore = qScopeGuard([] { DocumentFlows::setFileDialogs(nullptr); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::profile);
+        QVERIFY(page);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        const auto openCrop = [&]() -> ImageCropDialog * {
+            files.nextOpenPath = QStringLiteral("/pics/cover.jpg");
+            auto *edit = page->findChild<Control *>(QStringLiteral("profile-edit-cover"));
+            if (!edit || !edit->isVisible()) {
+                return nullptr;
+            }
+            QTest::mouseClick(edit, Qt::LeftButton);
+            ImageCropDialog *dialog = nullptr;
+            QTest::qWaitFor([&] {
+                return host->topEntry() &&
+                       (dialog = qobject_cast<ImageCropDialog *>(host->topEntry()->content()));
+            });
+            return dialog;
+        };
+        // A press on the shade, away from the card.
+        const auto tapOutside = [&] {
+            QWidget *shade = host->childAt(6, 6);
+            QVERIFY(shade);
+            QTest::mouseClick(shade, Qt::LeftButton, {}, shade->mapFrom(host, QPoint(6, 6)));
+            QCoreApplication::processEvents();
+        };
+        QPointer<ImageCropDialog> dialog = openCrop();
+        QVERIFY(dialog);
+        tapOutside();
+        QTRY_VERIFY(!dialog);
+        dialog = openCrop();
+        QVERIFY(dialog);
+        auto *zoom = dialog->findChild<QWidget *>(QStringLiteral("crop-zoom"));
+        zoom->setFocus();
+        QTest::keyClick(zoom, Qt::Key_Right);
+        QVERIFY(dialog->zoom() > 1);
+        tapOutside();
+        QVERIFY(dialog && host->topEntry() && host->topEntry()->content() == dialog);
+        QVERIFY(dialog->zoom() > 1);
+        QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("crop-cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(s.f.server.requestsTo("POST", "/api/company/cover-picture").size(), 0);
+    }
+
+    // The sessions dialog keeps its rows while the store notifies of other things, and
+    // updates them in place when the sessions are read again: a press on "Log out this
+    // device" during chat traffic lands on a live button.
+    void sessionRowsStayInPlace()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.settings->_openSection(Settings::Section::account);
+        PageStack *pages = s.settings->pages();
+        QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+        Control *row = nullptr;
+        QTRY_VERIFY((row = pages->currentPage()->findChild<Control *>(
+                         QStringLiteral("account-sessions"))) &&
+                    row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY(host->topEntry() && (dialog = host->topEntry()->content()) &&
+                    dialog->objectName() == QLatin1String("sessions-dialog"));
+        QPointer<IconButton> revoke;
+        for (IconButton *b : dialog->findChildren<IconButton *>()) {
+            if (b->objectName().startsWith(QLatin1String("session-revoke-"))) {
+                revoke = b;
+            }
+        }
+        QVERIFY(revoke);
+        const QString id = revoke->objectName().mid(QStringLiteral("session-revoke-").size());
+        // Chat traffic, then the sessions read again.
+        TestSupport::await(s.f.state->refreshChats());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(revoke);
+        TestSupport::await(s.f.state->refreshSessions());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(revoke && revoke->isVisible());
+        s.f.clearLogs();
+        QTest::mouseClick(revoke, Qt::LeftButton);
+        QTRY_COMPARE(s.f.server.requestsTo("DELETE", "/api/sessions/" + id).size(), 1);
+        QTRY_VERIFY(!dialog->findChild<QWidget *>(QStringLiteral("session-") + id));
+    }
+
+    // The company's cover picture spans the profile header's whole width, without bands at
+    // its sides, in the shell's Profile section (wide) and the settings' Profile page (narrow).
+    void coverFillsTheHeader_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("700") << 700;
+    }
+    void coverFillsTheHeader()
+    {
+        QFETCH(int, width);
+        NarrowShell s;
+        QVERIFY(s.start());
+        QImage red(1600, 700, QImage::Format_RGB32);
+        red.fill(QColor(200, 30, 30));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "JPEG");
+        TestSupport::await(s.f.state->uploadCoverPicture(
+            ApiUpload{QStringLiteral("cover_picture"), QStringLiteral("cover.jpg"), bytes}));
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.shell->_setSection(ShellSection::profile);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        } else {
+            QVERIFY((page = s.open(Subpage::profile)));
+        }
+        GeneratedCover *cover = nullptr;
+        QTRY_VERIFY((cover = page->findChild<GeneratedCover *>()) && cover->showsPicture());
+        QVERIFY(cover->width() > 600);
+        const QImage shown = cover->grab().toImage();
+        for (const QPoint at : {QPoint(2, shown.height() / 2),
+                                QPoint(shown.width() - 3, shown.height() / 2),
+                                QPoint(shown.width() / 2, 2)}) {
+            const QColor c = shown.pixelColor(at);
+            QVERIFY2(c.red() > 150 && c.green() < 80 && c.blue() < 80,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(c.name())));
+        }
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_cover_%1.png").arg(width));
+    }
+
+    // A rejected document on the profile shows its title, its status line and the whole
+    // reason, each clear of the others, narrow and wide.
+    void rejectedDocumentShowsItsReason_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1500;
+        QTest::newRow("700") << 700;
+    }
+    void rejectedDocumentShowsItsReason()
+    {
+        QFETCH(int, width);
+        NarrowShell s;
+        for (boost::json::value &u : s.f.server.collection("users")) {
+            boost::json::object &user = u.as_object();
+            if (user.contains("company") && user.at("company").is_object() &&
+                user.at("id").to_number<qint64>() == kArben) {
+                user["company"].as_object()["documents"] = TestSupport::value(R"([
+                  {"id":12,"document_type":"Transport License","status":"rejected","version":2,
+                   "created_at":"2026-11-05T12:30:00Z","original_name":"licence.jpg",
+                   "mime_type":"image/jpeg","expires_at":"2027-05-01","expiry_status":"valid",
+                   "rejection_reason":"The scan is blurred and the stamp of the issuing office cannot be read; upload a sharper copy of both pages."}])");
+            }
+        }
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.shell->_setSection(ShellSection::profile);
+            QTRY_VERIFY((page = s.shell->sectionScreen()) && page->isVisible());
+        } else {
+            QVERIFY((page = s.open(Subpage::profile)));
+        }
+        ListTile *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<ListTile *>(QStringLiteral("profile-document-12"))) &&
+                    row->isVisible());
+        QCoreApplication::processEvents();
+        auto *area = page->findChild<QScrollArea *>(QStringLiteral("profile-scroll"));
+        QVERIFY(area);
+        area->ensureWidgetVisible(row);
+        QCoreApplication::processEvents();
+        TextLabel *title = row->titleLabel();
+        TextLabel *subtitle = row->subtitleLabel();
+        QVERIFY(subtitle->fullText().contains(QLatin1String("both pages.")));
+        const QRect titleRect(title->mapTo(row, QPoint()), title->size());
+        const QRect subtitleRect(subtitle->mapTo(row, QPoint()), subtitle->size());
+        QVERIFY2(!titleRect.intersects(subtitleRect),
+                 qPrintable(QStringLiteral("%1 %2").arg(titleRect.bottom()).arg(subtitleRect.top())));
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_rejected_document_%1.png").arg(width));
+        // The lines have the room they need, inside the row.
+        QVERIFY2(subtitle->height() >= subtitle->heightForWidth(subtitle->width()),
+                 qPrintable(QStringLiteral("%1 of %2").arg(subtitle->height()).arg(
+                     subtitle->heightForWidth(subtitle->width()))));
+        QVERIFY(row->rect().contains(subtitleRect));
+    }
+
+    // A ticket opened in a narrow window: one back control (the header's, which goes back
+    // to the tickets first and then leaves Support) and the reference shown once.
+    void narrowTicketHasOneBack()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::support);
+        QVERIFY(page);
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                    row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton);
+        QWidget *conversation = nullptr;
+        QTRY_VERIFY((conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
+                    conversation->isVisible());
+        QCoreApplication::processEvents();
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("support_ticket_700.png"));
+        QCOMPARE(visibleBackControls(page).size() +
+                     int(showsControl(page, QStringLiteral("support-narrow-back"))),
+                 1);
+        int references = 0;
+        for (TextLabel *label : page->findChildren<TextLabel *>()) {
+            references += label->isVisible() &&
+                          !shownRect(label, s.shell.get()).isEmpty() &&
+                          label->fullText().contains(QLatin1String("SUP-000001"));
+        }
+        QCOMPARE(references, 1);
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("support-conversation")));
+        QTRY_VERIFY(page->findChild<Control *>(QStringLiteral("support-ticket-1")));
+        QCOMPARE(s.settings->pages()->count(), 2);
+        QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
+        QTRY_COMPARE(s.settings->pages()->count(), 1);
+    }
+
+    // Billing and the team page tell one story: the same members against the same limit,
+    // the plan's, which is also where the server stops an invitation.
+    void billingAndTeamAgree()
+    {
+        NarrowShell s;
+        s.f.server.mergeSeed(QStringLiteral("billing"));
+        QVERIFY(s.start());
+        QWidget *billing = s.open(Subpage::billing);
+        QVERIFY(billing);
+        Chip *operators = nullptr;
+        QTRY_VERIFY((operators = billing->findChild<Chip *>(QStringLiteral("billing-team-usage"))));
+        const QString billed = operators->label();
+        s.settings->pages()->popToRoot(false);
+        QWidget *team = s.open(Subpage::companyTeam);
+        QVERIFY(team);
+        auto *settingsTeam = team->findChild<CompanyTeamSettings *>();
+        QVERIFY(settingsTeam);
+        QTRY_VERIFY(!settingsTeam->isLoading());
+        QVERIFY(settingsTeam->memberLimit());
+        const QString counted = QStringLiteral("%1 / %2 operators")
+                                    .arg(settingsTeam->members().size())
+                                    .arg(*settingsTeam->memberLimit());
+        QCOMPARE(billed, counted);
+        QVERIFY(showsText(team, QStringLiteral("%1 / %2 members")
+                                    .arg(settingsTeam->members().size())
+                                    .arg(*settingsTeam->memberLimit())));
+        // Filled up to the plan's limit, the next invitation is refused with that limit.
+        const int limit = int(*settingsTeam->memberLimit());
+        const int taken = int(settingsTeam->members().size() + settingsTeam->invitations().size());
+        for (int i = taken; i < limit + 1; ++i) {
+            boost::json::object body;
+            body["phone"] = QStringLiteral("+383 44 100 %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+            body["name"] = "Driver";
+            body["role"] = "dispatcher";
+            const QString failure =
+                TestSupport::failureOf(discard(s.f.state->api().post(QStringLiteral("/company/invitations"), std::move(body))));
+            QCOMPARE(failure.isEmpty(), i < limit);
+            if (i == limit) {
+                QCOMPARE(failure, QStringLiteral("Your plan allows %1 team members. Upgrade to invite more.").arg(limit));
+            }
+        }
+    }
+
+    // The support rows' selection tint and the inbox tiles' unread background change by a
+    // fade: a row newly selected or left starts one; a tile read in place starts one.
+    void backgroundsFade()
+    {
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(1500, 900);
+        QTRY_VERIFY(s.shell->isWide());
+        s.settings->_openSubpage(Subpage::support);
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.settings->detailContent()));
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                    row->isVisible());
+        QCOMPARE(row->property("backgroundFading").toBool(), false);
+        QTest::mouseClick(row, Qt::LeftButton);
+        // Built again for the selection, at once: the selected row fades in.
+        row = page->findChild<Control *>(QStringLiteral("support-ticket-1"));
+        for (Control *r : page->findChildren<Control *>(QStringLiteral("support-ticket-1"))) {
+            if (r->property("selected").toBool()) {
+                row = r;
+            }
+        }
+        QVERIFY(row && row->property("selected").toBool());
+        QVERIFY(row->property("backgroundFading").toBool());
+        QTRY_VERIFY(!row->property("backgroundFading").toBool());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(page->findChild<Control *>(QStringLiteral("support-ticket-2")),
+                          Qt::LeftButton);
+        bool leftFades = false;
+        for (Control *r : page->findChildren<Control *>(QStringLiteral("support-ticket-1"))) {
+            leftFades = leftFades || (!r->property("selected").toBool() &&
+                                      r->property("backgroundFading").toBool());
+        }
+        QVERIFY(leftFades);
+
+        // The inbox: "Mark all read" turns each unread tile in place, by a fade.
+        s.shell->_setSection(ShellSection::notifications);
+        QWidget *inbox = nullptr;
+        QTRY_VERIFY((inbox = s.shell->sectionScreen()) && inbox->isVisible());
+        QList<QWidget *> unread;
+        QTRY_VERIFY([&] {
+            unread.clear();
+            for (QWidget *t : inbox->findChildren<QWidget *>()) {
+                if (t->objectName().startsWith(QLatin1String("inbox-tile-")) &&
+                    t->property("unread").toBool() && t->isVisible()) {
+                    unread << t;
+                }
+            }
+            return !unread.isEmpty();
+        }());
+        struct Watch : QObject
+        {
+            int faded = 0;
+            int read = 0;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::DynamicPropertyChange &&
+                    static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "unread" &&
+                    !o->property("unread").toBool()) {
+                    ++read;
+                    faded += o->property("backgroundFading").toBool();
+                }
+                return false;
+            }
+        } watch;
+        for (QWidget *t : std::as_const(unread)) {
+            t->installEventFilter(&watch);
+        }
+        auto *markAll = inbox->findChild<Control *>(QStringLiteral("inbox-mark-all"));
+        QVERIFY(markAll && markAll->isVisible());
+        QTest::mouseClick(markAll, Qt::LeftButton);
+        QTRY_COMPARE(watch.read, int(unread.size()));
+        QCOMPARE(watch.faded, watch.read);
     }
 
     // A drag down from the top of each list loads it again; a short drag or one from further

@@ -123,7 +123,7 @@ std::unique_ptr<QWidget> TestOneBadItem::makeScreen(const QString &screen)
         return std::make_unique<MyPostsScreen>(*fx->state, [] {});
     }
     if (screen == QLatin1String("billing")) {
-        return std::make_unique<BillingScreen>(*fx->state, nullptr, false, &launcher, &files);
+        return std::make_unique<BillingScreen>(*fx->state, nullptr, false, &launcher);
     }
     if (screen == QLatin1String("advertising")) {
         return std::make_unique<AdvertisementsScreen>(*fx->state, nullptr, false, &launcher,

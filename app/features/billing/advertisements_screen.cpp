@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 
 using namespace Billing;
 
@@ -131,6 +132,23 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
     _layout = new QVBoxLayout(_root);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    _buildControls();
+    _root->installEventFilter(this);
+    _pages->push(_root, false);
+    runDetached(load(), QStringLiteral("Advertising load"));
+}
+
+AdvertisementsScreen::~AdvertisementsScreen() = default;
+
+void AdvertisementsScreen::_buildControls()
+{
+    // Only the controls of the current form exist, so that each name is found once.
+    delete _bar;
+    delete _fab;
+    _bar = nullptr;
+    _refresh = nullptr;
+    _newCampaign = nullptr;
+    _fab = nullptr;
     const AppLocalizations &l10n = AppLocalizations::current();
     if (!_compact) {
         _bar = new BillingPageBar(l10n.advertising(), _onBack);
@@ -149,7 +167,7 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
         connect(_newCampaign, &Button::clicked, this,
                 [this] { runDetached(_create(), QStringLiteral("New campaign")); });
         _bar->addAction(_newCampaign);
-        _layout->addWidget(_bar);
+        _layout->insertWidget(0, _bar);
     } else {
         _fab = new IconButton(QStringLiteral("add"), IconButton::Kind::filled, _root);
         _fab->setObjectName(QStringLiteral("advertisements-new"));
@@ -157,13 +175,39 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
         _fab->setToolTip(l10n.newCampaign());
         connect(_fab, &IconButton::clicked, this,
                 [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+        _fab->show();
+        _fab->raise();
     }
-    _root->installEventFilter(this);
-    _pages->push(_root, false);
-    runDetached(load(), QStringLiteral("Advertising load"));
 }
 
-AdvertisementsScreen::~AdvertisementsScreen() = default;
+void AdvertisementsScreen::setCompact(bool compact)
+{
+    if (compact == _compact) {
+        return;
+    }
+    // A statistics page open on the screen's own stack moves to the stack of the new
+    // width, opened again there (it holds nothing typed).
+    std::optional<Json::Object> shown;
+    if (_detail && _pages->currentPage() == _detail) {
+        shown = _detail->campaign();
+        if (!shown) {
+            Json::Object idOnly;
+            idOnly["id"] = _detail->advertisementId();
+            shown = idOnly;
+        }
+        _pages->popToRoot(false);
+    }
+    _compact = compact;
+    _buildControls();
+    if (_body) {
+        _render();
+    }
+    if (shown) {
+        QPointer<AdvertisementsScreen> self(this);
+        // Once the page around the screen has taken its place on the settings stack.
+        QTimer::singleShot(0, this, [this, campaign = *shown] { openDetails(campaign); });
+    }
+}
 
 AdvertisementDetailPage *AdvertisementsScreen::detailPage() const
 {
@@ -606,7 +650,7 @@ QCoro::Task<void> AdvertisementsScreen::_create()
         new AdvertisementDialog(_loads, _vehicles, available, _files, [this](CampaignDraft draft) {
             return _sendCampaign(std::move(draft));
         });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 640);
+    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 580);
     // It sends through this screen and picks files with its dialogs.
     entry->closeWith(this);
     QCoro::Task<QVariant> answering = entry->result();

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/models/board_models.h"
 #include "features/billing/billing_rules.h"
+#include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -28,7 +29,7 @@ class QVBoxLayout;
 class UrlLauncher;
 class AdvertisementDetailPage;
 
-class AdvertisementsScreen : public QWidget
+class AdvertisementsScreen : public QWidget, public SettingsAdaptive
 {
     Q_OBJECT
 public:
@@ -52,11 +53,16 @@ public:
     // Opens the campaign's statistics page; false (and nothing opens) without a whole-number
     // id.
     bool openDetails(const Json::Object &campaign);
+    // Compact: no bar of its own (the page around it has the header), the new-campaign
+    // button floats, and the statistics go on the settings page stack.
+    void setCompact(bool compact) override;
+    bool isCompact() const { return _compact; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _buildControls();
     void _placeFab();
     void _render();
     QWidget *_buildList();
@@ -95,10 +101,10 @@ private:
     QPointer<AdvertisementDetailPage> _detail;
     QPointer<PageStack> _watchedPages;
     QWidget *_root;
-    BillingPageBar *_bar = nullptr;
+    QPointer<BillingPageBar> _bar;
     IconButton *_refresh = nullptr;
     Button *_newCampaign = nullptr;
-    IconButton *_fab = nullptr;
+    QPointer<IconButton> _fab;
     QVBoxLayout *_layout;
     QWidget *_body = nullptr;
 };

@@ -32,10 +32,9 @@ QString textOf(const Json::Object &object, std::string_view key)
 QString humanize(const QString &text)
 {
     QStringList words;
+    // Empty pieces stay: "a__b" reads "A  B", a leading "_" a leading blank.
     for (const QString &part : text.split(QLatin1Char('_'))) {
-        if (!part.isEmpty()) {
-            words.append(part.left(1).toUpper() + part.mid(1));
-        }
+        words.append(part.left(1).toUpper() + part.mid(1));
     }
     return words.join(QLatin1Char(' '));
 }

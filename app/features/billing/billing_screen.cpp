@@ -6,25 +6,21 @@
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
-#include "platform/downloaded_file.h"
-#include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
 #include "ui/divider.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
 #include "ui/overlay_host.h"
-#include "ui/pdf_viewer.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
-#include "ui/system_file_dialogs.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -76,40 +72,45 @@ TextLabel *plainLabel(const QString &text, TextRole role = TextRole::bodyMedium,
 } // namespace
 
 BillingScreen::BillingScreen(AppState &state, std::function<void()> onBack, bool compact,
-                             UrlLauncher *launcher, FileDialogs *files, QWidget *parent)
+                             UrlLauncher *launcher, QWidget *parent)
     : QWidget(parent), _state(state), _onBack(std::move(onBack)), _compact(compact),
-      _launcher(launcher), _files(files)
+      _launcher(launcher)
 {
     setObjectName(QStringLiteral("billing-screen"));
     if (!_launcher) {
         _ownedLauncher = std::make_unique<DesktopUrlLauncher>();
         _launcher = _ownedLauncher.get();
     }
-    if (!_files) {
-        _ownedFiles = std::make_unique<SystemFileDialogs>(this);
-        _files = _ownedFiles.get();
-    }
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
-    if (!_compact) {
-        const AppLocalizations &l10n = AppLocalizations::current();
-        _bar = new BillingPageBar(l10n.plansAndBilling(), _onBack);
-        if (_bar->backButton()) {
-            _bar->backButton()->setObjectName(QStringLiteral("billing-back"));
-        }
-        _refresh = new IconButton(QStringLiteral("refresh"));
-        _refresh->setObjectName(QStringLiteral("billing-refresh"));
-        _refresh->setToolTip(l10n.refresh());
-        connect(_refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
-        _bar->addAction(_refresh);
-        _layout->addWidget(_bar);
+    const AppLocalizations &l10n = AppLocalizations::current();
+    _bar = new BillingPageBar(l10n.plansAndBilling(), _onBack);
+    if (_bar->backButton()) {
+        _bar->backButton()->setObjectName(QStringLiteral("billing-back"));
     }
+    _refresh = new IconButton(QStringLiteral("refresh"));
+    _refresh->setObjectName(QStringLiteral("billing-refresh"));
+    _refresh->setToolTip(l10n.refresh());
+    connect(_refresh, &IconButton::clicked, this,
+            [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
+    _bar->addAction(_refresh);
+    _layout->addWidget(_bar);
+    _bar->setVisible(!_compact);
     runDetached(load(), QStringLiteral("Billing load"));
 }
 
 BillingScreen::~BillingScreen() = default;
+
+void BillingScreen::setCompact(bool compact)
+{
+    if (compact == _compact) {
+        return;
+    }
+    _compact = compact;
+    _bar->setVisible(!_compact);
+    _render();
+}
 
 QCoro::Task<void> BillingScreen::load()
 {
@@ -447,15 +448,6 @@ QWidget *BillingScreen::_history()
         auto *actionRow = new QHBoxLayout(actions);
         actionRow->setContentsMargins(0, 0, 0, 0);
         actionRow->setSpacing(0);
-        if (!textOf(invoice, "invoice_pdf_url").isEmpty()) {
-            auto *download = new IconButton(QStringLiteral("download"));
-            download->setObjectName(QStringLiteral("billing-invoice-download-%1").arg(i));
-            download->setToolTip(QStringLiteral("Download invoice"));
-            connect(download, &IconButton::clicked, this, [this, invoice] {
-                runDetached(_downloadInvoice(invoice), QStringLiteral("Invoice download"));
-            });
-            actionRow->addWidget(download);
-        }
         const QString url = invoiceUrl(invoice);
         if (!url.isEmpty()) {
             auto *open = new IconButton(QStringLiteral("open_in_new"));
@@ -598,55 +590,6 @@ QCoro::Task<void> BillingScreen::_openInvoice(QString url)
     try {
         QCoro::Task<void> opening = _openUrl(url);
         co_await std::move(opening);
-    } catch (...) {
-        if (self) {
-            _showSnack(currentFailureText());
-        }
-    }
-}
-
-QCoro::Task<void> BillingScreen::_downloadInvoice(Json::Object invoice)
-{
-    QPointer<BillingScreen> self(this);
-    const QString number = textOf(invoice, "number");
-    QByteArray bytes;
-    try {
-        QCoro::Task<QByteArray> request = _state.api().getBytes(textOf(invoice, "invoice_pdf_url"));
-        bytes = co_await std::move(request);
-    } catch (...) {
-        if (self) {
-            _showSnack(currentFailureText());
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    auto *card = new DialogCard(number.isEmpty() ? QStringLiteral("Invoice")
-                                                 : QStringLiteral("Invoice ") + number);
-    card->setObjectName(QStringLiteral("billing-invoice-viewer"));
-    auto *viewer = new PdfViewer;
-    viewer->setObjectName(QStringLiteral("billing-invoice-pdf"));
-    viewer->setMinimumSize(480, 520);
-    viewer->load(bytes);
-    card->setBody(viewer);
-    card->addCancelAction(QStringLiteral("Close"));
-    card->addAction(QStringLiteral("Save"), Button::Kind::filled, QStringLiteral("save"))
-        ->setObjectName(QStringLiteral("billing-invoice-save"));
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card, true, 640);
-    QCoro::Task<QVariant> answering = entry->result();
-    const QVariant answer = co_await std::move(answering);
-    if (!self || answer.toString() != QLatin1String("save")) {
-        co_return;
-    }
-    try {
-        QCoro::Task<bool> saving = saveDownloadedFile(
-            *_files, bytes,
-            (number.isEmpty() ? QStringLiteral("invoice") : number) + QStringLiteral(".pdf"));
-        const bool saved = co_await std::move(saving);
-        if (self && saved) {
-            _showSnack(QStringLiteral("Invoice saved."));
-        }
     } catch (...) {
         if (self) {
             _showSnack(currentFailureText());

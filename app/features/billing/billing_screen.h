@@ -2,10 +2,11 @@
 
 // The company's plans and billing: the current subscription with its seat usage and a way
 // to cancel it, the plans as cards (choosing one opens its checkout in the browser), and
-// the billing history with its invoices, which open in the browser or download as PDF.
+// the billing history with its invoices, which open in the browser.
 // Everything comes from three reads each time the screen loads.
 
 #include "core/json.h"
+#include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -17,20 +18,18 @@
 
 class AppState;
 class Button;
-class FileDialogs;
 class IconButton;
 class QVBoxLayout;
 class UrlLauncher;
 class BillingPageBar;
 
-class BillingScreen : public QWidget
+class BillingScreen : public QWidget, public SettingsAdaptive
 {
     Q_OBJECT
 public:
-    // The launcher and the file dialogs are not owned; none means the desktop's.
+    // The launcher is not owned; none means the desktop's.
     BillingScreen(AppState &state, std::function<void()> onBack = {}, bool compact = false,
-                  UrlLauncher *launcher = nullptr, FileDialogs *files = nullptr,
-                  QWidget *parent = nullptr);
+                  UrlLauncher *launcher = nullptr, QWidget *parent = nullptr);
     ~BillingScreen() override;
 
     bool isLoading() const { return _loading; }
@@ -41,6 +40,9 @@ public:
     bool isCancelling() const { return _cancelling; }
 
     QCoro::Task<void> load();
+    // Compact: no bar of its own (the page around it has the header) and the narrow insets.
+    void setCompact(bool compact) override;
+    bool isCompact() const { return _compact; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,7 +57,6 @@ private:
     QCoro::Task<void> _choosePlan(Json::Object plan);
     QCoro::Task<void> _cancelSubscription();
     QCoro::Task<void> _openInvoice(QString url);
-    QCoro::Task<void> _downloadInvoice(Json::Object invoice);
     // Opens the address in the browser; throws the "could not open" error.
     QCoro::Task<void> _openUrl(QString url);
     void _showSnack(const QString &text);
@@ -67,8 +68,6 @@ private:
     bool _compact;
     UrlLauncher *_launcher;
     std::unique_ptr<UrlLauncher> _ownedLauncher;
-    FileDialogs *_files;
-    std::unique_ptr<FileDialogs> _ownedFiles;
 
     QList<Json::Object> _plans;
     std::optional<Json::Object> _subscription;

@@ -7,12 +7,12 @@
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
 #include "ui/corner_placement.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -120,7 +120,7 @@ const QStringList &FeedbackDialog::categories()
 }
 
 FeedbackDialog::FeedbackDialog(Submit submit, QWidget *parent)
-    : DialogCard(QStringLiteral("Send feedback"), parent), _submit(std::move(submit))
+    : FormDialog(QStringLiteral("Send feedback"), parent), _submit(std::move(submit))
 {
     setObjectName(QStringLiteral("feedback-dialog"));
     auto *body = new QWidget;
@@ -149,31 +149,28 @@ FeedbackDialog::FeedbackDialog(Submit submit, QWidget *parent)
     _message = new TextField(QStringLiteral("Feedback"));
     _message->setObjectName(QStringLiteral("feedback-dialog-message"));
     _message->setMultiLine(5, 8);
-    _error = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::error);
-    _error->setObjectName(QStringLiteral("feedback-dialog-error"));
-    _error->setWordWrap(true);
-    _error->hide();
     column->addWidget(_category);
     column->addWidget(_rating);
     column->addWidget(_subject);
     column->addWidget(_message);
-    column->addWidget(_error);
     setBody(body);
-    connect(_subject, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_message, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_category, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_rating, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
+    errorLabel()->setObjectName(QStringLiteral("feedback-dialog-error"));
+    setSnackOnFailure(false);
+    connect(_subject, &TextField::textChanged, this, &FormDialog::markChanged);
+    connect(_message, &TextField::textChanged, this, &FormDialog::markChanged);
+    watch(_category);
+    watch(_rating);
     addCancelAction(QStringLiteral("Cancel"));
-    _submitButton = addButton(QStringLiteral("Submit"), Button::Kind::filled);
+    // Without a subject and a text the button does nothing.
+    setCheck([this]() -> std::optional<QString> {
+        if (!result() || !_submit) {
+            return QString();
+        }
+        return std::nullopt;
+    });
+    _submitButton = addSubmitAction(QStringLiteral("Submit"), Button::Kind::filled, true,
+                                    [this] { return _submit(*result()); });
     _submitButton->setObjectName(QStringLiteral("feedback-dialog-submit"));
-    connect(_submitButton, &Button::clicked, this, [this] { _submitNow(); });
-}
-
-void FeedbackDialog::_keepOnOutsideTap()
-{
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
 }
 
 std::optional<FeedbackResult> FeedbackDialog::result() const
@@ -184,37 +181,6 @@ std::optional<FeedbackResult> FeedbackDialog::result() const
         return std::nullopt;
     }
     return FeedbackResult{_category->value(), _rating->value().toInt(), subject, message};
-}
-
-QCoro::Task<void> FeedbackDialog::_submitNow()
-{
-    QPointer<FeedbackDialog> self(this);
-    const std::optional<FeedbackResult> typed = result();
-    // Without a subject and a text the button does nothing.
-    if (!typed || _sending || !_submit) {
-        co_return;
-    }
-    _sending = true;
-    _submitButton->setBusy(true);
-    _error->hide();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> sending = _submit(*typed);
-        co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    _sending = false;
-    _submitButton->setBusy(false);
-    if (failure) {
-        _error->setText(*failure);
-        _error->show();
-        co_return;
-    }
-    close(true);
 }
 
 // --- The screen ---
@@ -448,8 +414,7 @@ QCoro::Task<void> FeedbackScreen::submit()
         }
         return self->_post(std::move(result));
     });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 560);
-    QCoro::Task<QVariant> answering = entry->result();
+    QCoro::Task<QVariant> answering = dialog->exec(this, 560);
     const QVariant answer = co_await std::move(answering);
     if (!self || !answer.toBool()) {
         co_return;

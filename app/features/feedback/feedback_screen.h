@@ -5,8 +5,8 @@
 // a sub-page. Only the latest of overlapping loads sets the list.
 
 #include "core/models/support_models.h"
-#include "features/settings/settings_views.h"
-#include "ui/dialog_card.h"
+#include "shared/settings_adaptive.h"
+#include "ui/form_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -34,9 +34,10 @@ struct FeedbackResult
 };
 
 // "Send feedback": category, rating, subject and text. It sends through the handler it is
-// given, stays open with what was typed and the error when that fails, and closes with
-// true once the server took the feedback.
-class FeedbackDialog : public DialogCard
+// given while it stays open (nothing closes it meanwhile, Cancel included), keeps what was
+// typed and shows the error when that fails, and closes with true once the server took the
+// feedback.
+class FeedbackDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -46,17 +47,12 @@ public:
     std::optional<FeedbackResult> result() const;
 
 private:
-    QCoro::Task<void> _submitNow();
-    void _keepOnOutsideTap();
-
     Submit _submit;
     DropdownField *_category;
     DropdownField *_rating;
     TextField *_subject;
     TextField *_message;
-    TextLabel *_error;
     Button *_submitButton;
-    bool _sending = false;
 };
 
 class FeedbackScreen : public ThemedWidget, public SettingsAdaptive

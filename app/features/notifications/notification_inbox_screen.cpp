@@ -8,6 +8,7 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/standard_labels.h"
+#include "ui/animation_clock.h"
 #include "ui/avatar.h"
 #include "ui/button.h"
 #include "ui/control.h"
@@ -121,6 +122,7 @@ class InboxTile : public Control
 public:
     InboxTile()
     {
+        connect(&_fill, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(16);
@@ -147,6 +149,15 @@ public:
     {
         setObjectName(QStringLiteral("inbox-tile-") + n.id);
         _unread = !n.readAt;
+        // The same notification read or unread again fades over 200 ms; a row taken over
+        // for another notification shows its background at once.
+        if (n.id == _id) {
+            _fill.animateTo(_unread ? 1 : 0);
+        } else {
+            _fill.jumpTo(_unread ? 1 : 0);
+        }
+        _id = n.id;
+        setProperty("backgroundFading", _fill.isRunning());
         _icon = Inbox::categoryIcon(n.category);
         _avatar->setIcon(_icon);
         _title->setText(n.title);
@@ -168,15 +179,18 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ColorScheme &c = colors();
-        QColor fill = c.surface;
-        if (_unread) {
-            fill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
-            fill.setAlphaF(0.35);
-        }
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(theme().color(ColorRole::divider), 1));
-        p.setBrush(fill);
+        p.setBrush(c.surface);
         p.drawRoundedRect(r, 12, 12);
+        // The unread colour over the surface, as far as the fade has come.
+        if (const double shown = _fill.value(); shown > 0) {
+            QColor fill = c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
+            fill.setAlphaF(0.35 * shown);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(r, 12, 12);
+        }
     }
 
 private:
@@ -186,6 +200,8 @@ private:
     TextLabel *_time;
     QString _icon;
     bool _unread = false;
+    QString _id;
+    ClockAnimation _fill{AnimationClock::system(), 200};
 };
 
 // The empty band: the empty bell and the text, 32 % of the window high.

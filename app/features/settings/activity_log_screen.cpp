@@ -39,6 +39,21 @@ ActivityLogScreen::ActivityLogScreen(AppState &state, bool, QWidget *parent)
     _build();
 }
 
+void ActivityLogScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fitEmpty();
+}
+
+void ActivityLogScreen::_fitEmpty()
+{
+    // 35 % of the window the page is shown in, following its resizes.
+    if (_empty) {
+        const QWidget *w = window();
+        _empty->setMinimumHeight(int((w ? w->height() : height()) * 0.35));
+    }
+}
+
 void ActivityLogScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -74,9 +89,8 @@ void ActivityLogScreen::_build()
         empty->setObjectName(QStringLiteral("activity-empty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        const QScreen *screen = this->screen();
-        const int screenHeight = screen ? screen->availableGeometry().height() : 900;
-        empty->setMinimumHeight(int(screenHeight * 0.35));
+        _empty = empty;
+        _fitEmpty();
         _column->addWidget(empty);
         _column->addStretch(1);
         return;

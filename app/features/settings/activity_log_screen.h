@@ -6,6 +6,7 @@
 
 #include "features/settings/settings_views.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class AppState;
@@ -23,9 +24,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _build();
+    void _fitEmpty();
 
     AppState &_state;
     bool _refreshed = false;
@@ -33,4 +36,5 @@ private:
     int _rowCount = 0;
     ScrollArea *_scroll;
     QVBoxLayout *_column;
+    QPointer<QWidget> _empty;
 };

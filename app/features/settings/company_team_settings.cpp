@@ -11,6 +11,8 @@
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
+#include "ui/floating_nav_bar.h"
+#include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -23,6 +25,7 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -51,9 +54,24 @@ QString dialogName(const CompanyMember &member)
 
 // --- The invitation dialog ---
 
-DialogCard *makeInviteMemberDialog(const std::optional<InviteMemberResult> &typed)
+namespace {
+
+QCoro::Task<void> postInvitation(ApiClient &api, InviteMemberResult typed)
 {
-    auto *card = new DialogCard(QStringLiteral("Invite operator"));
+    Json::Object payload;
+    payload["phone"] = Json::fromQString(typed.phone);
+    payload["name"] = Json::fromQString(typed.name);
+    payload["role"] = Json::fromQString(typed.role);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/company/invitations"), std::move(payload));
+    co_await std::move(request);
+}
+
+} // namespace
+
+FormDialog *makeInviteMemberDialog(InviteSend send)
+{
+    auto *card = new FormDialog(QStringLiteral("Invite operator"));
     card->setObjectName(QStringLiteral("team-invite-dialog"));
     auto *body = new QWidget;
     body->setMinimumWidth(372);
@@ -75,48 +93,24 @@ DialogCard *makeInviteMemberDialog(const std::optional<InviteMemberResult> &type
         roles.append({option.value, option.label, {}});
     }
     role->setOptions(roles);
-    role->setValue(typed ? typed->role : QStringLiteral("dispatcher"));
-    if (typed) {
-        phone->setText(typed->phone);
-        name->setText(typed->name);
-    }
+    role->setValue(QStringLiteral("dispatcher"));
     column->addWidget(phone);
     column->addWidget(name);
     column->addWidget(role);
     card->setBody(body);
-
-    // Once a field was changed, a tap outside no longer throws the form away.
-    const auto keep = [card] {
-        if (OverlayEntry *entry = OverlayEntry::of(card)) {
-            entry->setDismissible(false);
-        }
-    };
-    QObject::connect(phone, &TextField::textChanged, card, keep);
-    QObject::connect(name, &TextField::textChanged, card, keep);
-    QObject::connect(role, &DropdownField::valueChanged, card, keep);
+    card->watch(phone, false);
+    card->watch(name, false);
+    card->watch(role);
 
     card->addCancelAction(QStringLiteral("Cancel"));
-    Button *invite = card->addButton(QStringLiteral("Invite"), Button::Kind::filled);
+    Button *invite = card->addSubmitAction(
+        QStringLiteral("Invite"), Button::Kind::filled, true,
+        [phone, name, role, send = std::move(send)] {
+            return send(
+                InviteMemberResult{phone->text().trimmed(), name->text().trimmed(), role->value()});
+        });
     invite->setObjectName(QStringLiteral("team-invite-send"));
-    QObject::connect(invite, &Button::clicked, card, [card, phone, name, role] {
-        QVariantMap answer;
-        answer.insert(QStringLiteral("phone"), phone->text().trimmed());
-        answer.insert(QStringLiteral("name"), name->text().trimmed());
-        answer.insert(QStringLiteral("role"), role->value());
-        card->close(answer);
-    });
     return card;
-}
-
-std::optional<InviteMemberResult> inviteResultOf(const QVariant &answer)
-{
-    if (answer.typeId() != QMetaType::QVariantMap) {
-        return std::nullopt;
-    }
-    const QVariantMap map = answer.toMap();
-    return InviteMemberResult{map.value(QStringLiteral("phone")).toString(),
-                              map.value(QStringLiteral("name")).toString(),
-                              map.value(QStringLiteral("role")).toString()};
 }
 
 // --- The page ---
@@ -304,7 +298,8 @@ QWidget *CompanyTeamSettings::_buildList()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     const int top = _compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) + 12 : 18;
-    column->setContentsMargins(18, top, 18, 18);
+    // Compact, the floating bar lies over the page's bottom: the list ends above it.
+    column->setContentsMargins(18, top, 18, _compact ? FloatingNavBar::clearance() + 8 : 18);
     column->setSpacing(10);
 
     auto *header = new QHBoxLayout;
@@ -495,44 +490,35 @@ QCoro::Task<void> CompanyTeamSettings::_changeRole(CompanyMember member)
     co_await std::move(reload);
 }
 
+QCoro::Task<void> CompanyTeamSettings::_sendInvitation(InviteMemberResult typed)
+{
+    QPointer<CompanyTeamSettings> self(this);
+    // The page's invite button rests while the invitation is on its way.
+    _setBusy(true);
+    const auto rest = qScopeGuard([self] {
+        if (self) {
+            self->_setBusy(false);
+        }
+    });
+    QCoro::Task<void> sending = postInvitation(_state.api(), std::move(typed));
+    co_await std::move(sending);
+}
+
 QCoro::Task<void> CompanyTeamSettings::_invite()
 {
     QPointer<CompanyTeamSettings> self(this);
     if (_busy) {
         co_return;
     }
-    std::optional<InviteMemberResult> typed;
-    for (;;) {
-        DialogCard *card = makeInviteMemberDialog(typed);
-        OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
-        if (typed) {
-            // What the user typed is already there: a tap outside must not throw it away.
-            entry->setDismissible(false);
-        }
-        QCoro::Task<QVariant> answering = entry->result();
-        const QVariant answer = co_await std::move(answering);
-        if (!self) {
-            co_return;
-        }
-        typed = inviteResultOf(answer);
-        if (!typed) {
-            co_return;
-        }
-        Json::Object payload;
-        payload["phone"] = Json::fromQString(typed->phone);
-        payload["name"] = Json::fromQString(typed->name);
-        payload["role"] = Json::fromQString(typed->role);
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/company/invitations"), std::move(payload));
-        QCoro::Task<bool> sending = _send(std::move(request));
-        const bool sent = co_await std::move(sending);
-        if (!self) {
-            co_return;
-        }
-        if (sent) {
-            break;
-        }
-        // Refused or failed: the error is in the snack bar; the form comes back as it was.
+    ApiClient &api = _state.api();
+    FormDialog *card = makeInviteMemberDialog([self, &api](InviteMemberResult typed) {
+        return self ? self->_sendInvitation(std::move(typed))
+                    : postInvitation(api, std::move(typed));
+    });
+    QCoro::Task<QVariant> answering = card->exec(this);
+    const QVariant answer = co_await std::move(answering);
+    if (!self || !answer.toBool()) {
+        co_return;
     }
     // The server took the invitation: a failing reload shows on the page on its own.
     QCoro::Task<void> reload = load();

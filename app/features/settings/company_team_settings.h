@@ -15,6 +15,7 @@
 class AppState;
 class Button;
 class DialogCard;
+class FormDialog;
 class IconButton;
 class QVBoxLayout;
 
@@ -25,12 +26,12 @@ struct InviteMemberResult
     QString role;
 };
 
-// The "Invite operator" dialog's content: phone, name and role (dispatcher at first).
-// It checks nothing: empty texts are sent as they are and left to the server. A refused
-// invitation opens it again with what was typed (`typed`), so nothing is lost.
-DialogCard *makeInviteMemberDialog(const std::optional<InviteMemberResult> &typed = std::nullopt);
-// What a closed invitation dialog answered, or none (cancelled).
-std::optional<InviteMemberResult> inviteResultOf(const QVariant &answer);
+// The "Invite operator" dialog: phone, name and role (dispatcher at first). It checks
+// nothing: empty texts are sent as they are and left to the server. "Invite" sends through
+// `send` while the dialog stays open; a refusal leaves it open with what was typed and the
+// error. It closes with true once the server took the invitation.
+using InviteSend = std::function<QCoro::Task<void>(InviteMemberResult)>;
+FormDialog *makeInviteMemberDialog(InviteSend send);
 
 class CompanyTeamSettings : public QWidget, public SettingsAdaptive
 {
@@ -59,6 +60,7 @@ private:
     QWidget *_invitationTile(const CompanyInvitation &invitation);
     QCoro::Task<void> _openMemberMenu(CompanyMember member, IconButton *anchor);
     QCoro::Task<void> _changeRole(CompanyMember member);
+    QCoro::Task<void> _sendInvitation(InviteMemberResult typed);
     QCoro::Task<void> _invite();
     QCoro::Task<void> _transferOwnership(CompanyMember member);
     QCoro::Task<void> _remove(CompanyMember member);

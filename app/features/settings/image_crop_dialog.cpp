@@ -113,6 +113,11 @@ QWidget *ImageCropDialog::_sliderRow(const QString &label, const QString &name, 
     connect(slider, &Slider::valueChanged, this, [this, field](double v) {
         _settings.*field = v;
         _preview->setFrame(_settings.zoom, _settings.offsetX, _settings.offsetY);
+        // A framing the user made is not thrown away by a tap outside.
+        _changed = true;
+        if (OverlayEntry *entry = OverlayEntry::of(this)) {
+            entry->setDismissible(!_saving && !_changed);
+        }
     });
     layout->addWidget(slider, 1);
     _sliders.append(slider);
@@ -128,7 +133,7 @@ void ImageCropDialog::_setSaving(bool saving)
         slider->setEnabled(!saving);
     }
     if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(!saving);
+        entry->setDismissible(!saving && !_changed);
     }
 }
 

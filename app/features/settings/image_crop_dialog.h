@@ -74,6 +74,7 @@ private:
     QImage _picture;
     ImageCrop::Settings _settings;
     bool _saving = false;
+    bool _changed = false;
     CropPreview *_preview;
     Button *_cancel;
     Button *_saveButton;

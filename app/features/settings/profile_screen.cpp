@@ -10,9 +10,8 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
 #include "shared/generated_cover.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
-#include "ui/corner_placement.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -105,6 +104,8 @@ public:
         setObjectName(QStringLiteral("profile-hero"));
         setFixedHeight(190);
         _cover = new GeneratedCover(Company(), this);
+        // The 16:7 cover spans the hero's whole width, cut at the top and bottom.
+        _cover->setFillsSpace(true);
         _veil = new QWidget(this);
         _veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         _veil->setAutoFillBackground(true);
@@ -244,8 +245,9 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     // The form: built once; the store's changes only refresh what they show.
     _form = new QWidget;
     auto *column = new QVBoxLayout(_form);
+    _formColumn = column;
     const int top = compact ? CollapsingMobileHeader::compactContentTopPaddingFor(this) : 12;
-    column->setContentsMargins(16, top, 16, compact ? 104 : 24);
+    column->setContentsMargins(16, top, 16, 24);
     column->setSpacing(0);
     _hero = new ProfileHero;
     connect(_hero->editCover, &Button::clicked, this, [this] {
@@ -271,6 +273,22 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
                                 _makeField("email", "Email", "email", 330),
                                 _makeField("website", "Website", "link", 680),
                                 _makeField("about", "About the company", "info", 680, 4)}));
+    if (compact) {
+        // Compact, the page has no bar for the save action: it follows the fields it saves,
+        // in the flow, where it covers none of them.
+        _compactSave = new Button(t.save(), Button::Kind::filled);
+        _compactSave->setObjectName(QStringLiteral("profile-save"));
+        _compactSave->setIcon(QStringLiteral("check"));
+        _compactSave->setFixedWidth(330);
+        connect(_compactSave, &Button::clicked, this, [this] {
+            if (!_saving) {
+                Settings::runDetached(_save(), QStringLiteral("Profile save"));
+            }
+        });
+        column->addSpacing(4);
+        column->addWidget(_compactSave, 0, Qt::AlignLeft);
+        column->addSpacing(18);
+    }
     _fields.value("phone")->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     _fields.value("email")->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _fields.value("fleet_size")->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -288,17 +306,6 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     column->addStretch(1);
     _scroll->setContent(_form);
 
-    if (compact) {
-        _saveFab = new IconButton(QStringLiteral("check"), IconButton::Kind::filled, this);
-        _saveFab->setObjectName(QStringLiteral("profile-save"));
-        _saveFab->setButtonSize(IconButton::Size::large);
-        _saveFab->setToolTip(t.save());
-        connect(_saveFab, &IconButton::clicked, this, [this] {
-            if (!_saving) {
-                Settings::runDetached(_save(), QStringLiteral("Profile save"));
-            }
-        });
-    }
     _render();
     connect(&state, &AppState::changed, this, [this] { _render(); });
 }
@@ -374,9 +381,9 @@ void ProfileScreen::_render()
     if (_saveButton) {
         _saveButton->setEnabled(user && !_saving);
     }
-    if (_saveFab) {
-        _saveFab->setVisible(user.has_value());
-        _saveFab->setEnabled(user && !_saving);
+    if (_compactSave) {
+        _compactSave->setVisible(user.has_value());
+        _compactSave->setEnabled(user && !_saving);
     }
     if (!user) {
         return;
@@ -488,7 +495,16 @@ void ProfileScreen::_fitFields()
 
 void ProfileScreen::_placeSave()
 {
-    placeInCorner(_saveFab, size(), 20, FloatingNavBar::clearance());
+    // The form ends above the floating bar of a narrow window.
+    const QWidget *w = window();
+    const int bottom = _compact || !Settings::isWide(w ? w->width() : width())
+                           ? FloatingNavBar::clearance() + 8
+                           : 24;
+    QMargins margins = _formColumn->contentsMargins();
+    if (margins.bottom() != bottom) {
+        margins.setBottom(bottom);
+        _formColumn->setContentsMargins(margins);
+    }
 }
 
 void ProfileScreen::_snack(const QString &text)
@@ -503,8 +519,8 @@ void ProfileScreen::_setSaving(bool saving)
         _saveButton->setBusy(saving);
         _saveButton->setEnabled(!saving && _state.user());
     }
-    if (_saveFab) {
-        _saveFab->setBusy(saving);
+    if (_compactSave) {
+        _compactSave->setBusy(saving);
     }
 }
 

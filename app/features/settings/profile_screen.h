@@ -75,6 +75,7 @@ private:
 
     AppState &_state;
     bool _compact;
+    QVBoxLayout *_formColumn = nullptr;
     std::optional<qint64> _loadedCompanyId;
     bool _saving = false;
     bool _uploading = false;
@@ -82,7 +83,7 @@ private:
     QHash<TextField *, int> _widths;
     QWidget *_bar = nullptr;
     Button *_saveButton = nullptr;
-    IconButton *_saveFab = nullptr;
+    Button *_compactSave = nullptr;
     ScrollArea *_scroll = nullptr;
     QWidget *_form = nullptr;
     TextLabel *_noCompany = nullptr;

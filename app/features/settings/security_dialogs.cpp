@@ -98,42 +98,78 @@ SessionsDialog::SessionsDialog(AppState &state, QWidget *parent)
 
 void SessionsDialog::_rebuild()
 {
+    // Rows are kept and updated in place: a press on a row's button during other store
+    // traffic must land on a live button.
+    if (_shownRevision == _state.sessionsRevision()) {
+        return;
+    }
+    _shownRevision = _state.sessionsRevision();
     while (QLayoutItem *item = _rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
+        if (QWidget *w = item->widget(); w && !qobject_cast<SessionRow *>(w)) {
             w->hide();
             w->deleteLater();
         }
         delete item;
     }
+    QHash<QString, SessionRow *> kept;
+    kept.swap(_sessionRows);
     bool first = true;
     for (const DeviceSession &session : _state.sessions()) {
         if (!first) {
             _rows->addWidget(new Divider);
         }
         first = false;
-        auto *row = new ListTile(session.deviceName, Account::sessionSubtitle(session));
-        row->setObjectName(QStringLiteral("session-") + session.id);
-        row->titleLabel()->setWeight(QFont::Bold);
-        row->setLeadingIcon(session.isCurrent ? QStringLiteral("laptop_windows")
-                                              : QStringLiteral("devices_other"));
-        if (session.isCurrent) {
-            auto *check = new Icon(QStringLiteral("check_circle"), 24);
-            check->setObjectName(QStringLiteral("session-current-mark"));
-            check->setColorRole(ColorRole::primary);
-            row->setTrailing(check);
-        } else {
-            auto *revoke = new IconButton(QStringLiteral("logout"));
-            revoke->setObjectName(QStringLiteral("session-revoke-") + session.id);
-            revoke->setToolTip(QStringLiteral("Log out this device"));
-            const QString id = session.id;
-            connect(revoke, &IconButton::clicked, this, [this, id] {
+        SessionRow *row = kept.take(session.id);
+        if (!row) {
+            row = new SessionRow(session.id, [this](const QString &id) {
                 Settings::runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"));
             });
-            row->setTrailing(revoke);
         }
+        row->setSession(session);
+        _sessionRows.insert(session.id, row);
         _rows->addWidget(row);
     }
+    for (SessionRow *gone : std::as_const(kept)) {
+        gone->hide();
+        gone->deleteLater();
+    }
     _rows->addStretch(1);
+}
+
+SessionRow::SessionRow(const QString &id, std::function<void(const QString &)> onRevoke,
+                       QWidget *parent)
+    : ListTile(QString(), QString(), parent), _id(id), _onRevoke(std::move(onRevoke))
+{
+    setObjectName(QStringLiteral("session-") + id);
+    titleLabel()->setWeight(QFont::Bold);
+}
+
+void SessionRow::setSession(const DeviceSession &session)
+{
+    setTitle(session.deviceName);
+    setSubtitle(Account::sessionSubtitle(session));
+    if (_current.has_value() && *_current == session.isCurrent) {
+        return;
+    }
+    _current = session.isCurrent;
+    setLeadingIcon(session.isCurrent ? QStringLiteral("laptop_windows")
+                                     : QStringLiteral("devices_other"));
+    if (session.isCurrent) {
+        auto *check = new Icon(QStringLiteral("check_circle"), 24);
+        check->setObjectName(QStringLiteral("session-current-mark"));
+        check->setColorRole(ColorRole::primary);
+        setTrailing(check);
+    } else {
+        auto *revoke = new IconButton(QStringLiteral("logout"));
+        revoke->setObjectName(QStringLiteral("session-revoke-") + _id);
+        revoke->setToolTip(QStringLiteral("Log out this device"));
+        connect(revoke, &IconButton::clicked, this, [this] {
+            if (_onRevoke) {
+                _onRevoke(_id);
+            }
+        });
+        setTrailing(revoke);
+    }
 }
 
 // --- Passkeys ---

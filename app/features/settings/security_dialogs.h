@@ -4,9 +4,13 @@
 // signing out one or all other devices, and the passkeys, with creating and deleting them.
 
 #include "core/json.h"
+#include "core/models/account_models.h"
 #include "ui/dialog_card.h"
+#include "ui/list_tile.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -20,6 +24,21 @@ PasskeyClient &passkeyClient();
 } // namespace SecurityDialogs
 
 // Follows the store's sessions: every revoke refreshes them and the rows with them.
+// One device session of the sessions dialog, updated in place when the list changes.
+class SessionRow : public ListTile
+{
+    Q_OBJECT
+public:
+    SessionRow(const QString &id, std::function<void(const QString &)> onRevoke,
+               QWidget *parent = nullptr);
+    void setSession(const DeviceSession &session);
+
+private:
+    QString _id;
+    std::function<void(const QString &)> _onRevoke;
+    std::optional<bool> _current;
+};
+
 class SessionsDialog : public DialogCard
 {
     Q_OBJECT
@@ -31,6 +50,8 @@ private:
 
     AppState &_state;
     QVBoxLayout *_rows;
+    QHash<QString, SessionRow *> _sessionRows;
+    std::optional<quint64> _shownRevision;
 };
 
 class PasskeysDialog : public DialogCard

@@ -111,12 +111,11 @@ void SettingsScreen::_syncLayout()
     // dialogs it has open) onto a page of its own over the narrow list, instead of
     // building the list afresh without it.
     QWidget *kept = nullptr;
-    QString keptTitle;
+    std::function<QString()> keptTitle;
     if (!wide && _detailContent && (_openSubpageValue || _selectedSection)) {
-        const AppLocalizations &t = AppLocalizations::current();
         kept = _detailContent;
-        keptTitle = _openSubpageValue ? Settings::subpageTitle(*_openSubpageValue, t)
-                                      : Settings::sectionMeta(*_selectedSection, t).title;
+        keptTitle = _openSubpageValue ? _subpageTitle(*_openSubpageValue)
+                                      : _sectionTitle(*_selectedSection);
         _detailArea->layout()->removeWidget(kept);
         _detailContent = nullptr;
         _openSubpageValue.reset();
@@ -124,7 +123,9 @@ void SettingsScreen::_syncLayout()
     }
     QPointer<QWidget> focused = QApplication::focusWidget();
     const bool keptFocus = kept && focused && kept->isAncestorOf(focused);
-    QWidget *page = kept ? new MobileDetail(keptTitle, [this] { _popPage(); }, kept) : nullptr;
+    QWidget *page = kept ? new MobileDetail(
+                               keptTitle, [this] { _popPage(); }, kept)
+                         : nullptr;
     _buildHome();
     if (page) {
         _pages->push(page, false);
@@ -380,25 +381,40 @@ void SettingsScreen::_closeMobileSearch()
     }
 }
 
+std::function<QString()> SettingsScreen::_sectionTitle(Section section)
+{
+    return [section] { return Settings::sectionMeta(section, AppLocalizations::current()).title; };
+}
+
+std::function<QString()> SettingsScreen::_subpageTitle(Subpage subpage)
+{
+    return [subpage] { return Settings::subpageTitle(subpage, AppLocalizations::current()); };
+}
+
+bool SettingsScreen::_opensOnTheStack() const
+{
+    // A page pushed in a narrow window stays pushed when the window widens; what it opens
+    // goes on top of it, where the user sees it, not into the detail area it covers.
+    return !Settings::isWide(_windowWidth()) || _pages->count() > 1;
+}
+
 void SettingsScreen::_openSection(Section section)
 {
-    if (Settings::isWide(_windowWidth())) {
+    if (!_opensOnTheStack()) {
         _openSubpageValue.reset();
         _selectedSection = section;
         _refreshList();
         _refreshDetail();
         return;
     }
-    _pushSettingsPage(Settings::sectionMeta(section, AppLocalizations::current()).title,
-                      _sectionDetail(section, true));
+    _pushSettingsPage(_sectionTitle(section), _sectionDetail(section, true));
 }
 
 void SettingsScreen::_openSubpage(Subpage subpage)
 {
-    if (!Settings::isWide(_windowWidth())) {
-        _pushSettingsPage(Settings::subpageTitle(subpage, AppLocalizations::current()),
-                          _subpageDetail(
-                              subpage, [this] { _popPage(); }, true));
+    if (_opensOnTheStack()) {
+        _pushSettingsPage(_subpageTitle(subpage), _subpageDetail(
+                                                      subpage, [this] { _popPage(); }, true));
         return;
     }
     _openSubpageValue = subpage;
@@ -500,10 +516,10 @@ QWidget *SettingsScreen::_subpageDetail(Subpage subpage, std::function<void()> o
     return nullptr;
 }
 
-void SettingsScreen::_pushSettingsPage(const QString &title, QWidget *content)
+void SettingsScreen::_pushSettingsPage(std::function<QString()> title, QWidget *content)
 {
     auto *page = new MobileDetail(
-        title, [this] { _popPage(); }, content);
+        std::move(title), [this] { _popPage(); }, content);
     _pages->push(page);
 }
 

@@ -69,7 +69,10 @@ private:
     void _placeHeader();
     QWidget *_sectionDetail(Settings::Section section, bool compact);
     QWidget *_subpageDetail(Settings::Subpage subpage, std::function<void()> onBack, bool compact);
-    void _pushSettingsPage(const QString &title, QWidget *content);
+    void _pushSettingsPage(std::function<QString()> title, QWidget *content);
+    static std::function<QString()> _sectionTitle(Settings::Section section);
+    static std::function<QString()> _subpageTitle(Settings::Subpage subpage);
+    bool _opensOnTheStack() const;
     void _popPage();
 
     AppState &_state;

@@ -246,24 +246,36 @@ void SettingsDetail::_applyPadding()
 
 // --- MobileDetail ---
 
-MobileDetail::MobileDetail(const QString &title, std::function<void()> onBack, QWidget *content,
-                           QWidget *parent)
+MobileDetail::MobileDetail(std::function<QString()> title, std::function<void()> onBack,
+                           QWidget *content, QWidget *parent)
     : Surface(ColorRole::scaffoldBackground, parent), _content(content)
 {
     setObjectName(QStringLiteral("settings-mobile-page"));
     content->setParent(this);
-    _header = new CollapsingMobileHeader(title, this);
+    if (auto *adaptive = dynamic_cast<SettingsAdaptive *>(content)) {
+        adaptive->setCompact(true);
+    }
+    _header = new CollapsingMobileHeader(title(), this);
     _header->setCollapsed(true);
     _back = new IconButton(QStringLiteral("chevron_left"));
     _back->setObjectName(QStringLiteral("settings-mobile-back"));
     _back->setToolTip(AppLocalizations::current().back());
-    connect(_back, &IconButton::clicked, this, [onBack] {
+    connect(_back, &IconButton::clicked, this, [this, onBack] {
+        auto *adaptive = dynamic_cast<SettingsAdaptive *>(_content.data());
+        if (adaptive && adaptive->goBack()) {
+            return;
+        }
         if (onBack) {
             onBack();
         }
     });
     _header->setLeading({_back});
     _header->raise();
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
+            [this, title = std::move(title)] {
+                _header->setTitle(title());
+                _back->setToolTip(AppLocalizations::current().back());
+            });
 }
 
 void MobileDetail::resizeEvent(QResizeEvent *event)
@@ -271,10 +283,6 @@ void MobileDetail::resizeEvent(QResizeEvent *event)
     Surface::resizeEvent(event);
     if (_content) {
         _content->setGeometry(rect());
-        if (auto *adaptive = dynamic_cast<SettingsAdaptive *>(_content.data())) {
-            const QWidget *w = window();
-            adaptive->setCompact(!Settings::isWide(w ? w->width() : width()));
-        }
     }
     _header->setGeometry(0, 0, width(), _header->sizeHint().height());
     _header->raise();
@@ -360,8 +368,8 @@ NotificationPrompt::NotificationPrompt(QWidget *parent) : ThemedWidget(parent)
     _grid->setContentsMargins(14, 10, 8, 10);
     _grid->setHorizontalSpacing(12);
     _grid->setVerticalSpacing(0);
-    _grid->addWidget(new Icon(QStringLiteral("notifications_active"), 24, ColorRole::primary), 0,
-                     0, 2, 1, Qt::AlignVCenter);
+    _grid->addWidget(new Icon(QStringLiteral("notifications_active"), 24, ColorRole::primary), 0, 0,
+                     2, 1, Qt::AlignVCenter);
     _text = new TextLabel({}, TextRole::bodyMedium);
     _text->setWeight(QFont::Bold);
     _text->setWordWrap(true);
@@ -445,10 +453,15 @@ SubpageAppBar::SubpageAppBar(const QString &title, std::function<void()> onBack,
         }
     });
     _row->addWidget(_back);
-    auto *label = new TextLabel(title, TextRole::titleLarge);
-    label->setWeight(QFont::Bold);
-    _row->addWidget(label, 1);
+    _title = new TextLabel(title, TextRole::titleLarge);
+    _title->setWeight(QFont::Bold);
+    _row->addWidget(_title, 1);
     setFixedHeight(60);
+}
+
+QString SubpageAppBar::title() const
+{
+    return _title->fullText();
 }
 
 void SubpageAppBar::addAction(QWidget *action)

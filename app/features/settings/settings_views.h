@@ -7,6 +7,7 @@
 
 #include "core/models/user_models.h"
 #include "features/settings/settings_rules.h"
+#include "shared/settings_adaptive.h"
 #include "ui/list_tile.h"
 #include "ui/surface.h"
 #include "ui/themed_widget.h"
@@ -22,16 +23,6 @@ class ScrollArea;
 class QVBoxLayout;
 class Switch;
 class TextLabel;
-
-// A page whose look depends on the window's width class: narrow windows show it without
-// its own header (the pushed page has one) and with the narrow paddings. Pages follow the
-// live width through this, without being built again.
-class SettingsAdaptive
-{
-public:
-    virtual ~SettingsAdaptive() = default;
-    virtual void setCompact(bool compact) = 0;
-};
 
 // A card in the surface colour with a 1 px border in the divider colour.
 class SoftPanel : public ThemedWidget
@@ -131,12 +122,14 @@ private:
 };
 
 // A page pushed over the narrow list: the content fills it, and a header with the title
-// (always collapsed) and a back button lies over its top.
+// (always collapsed) and a back button lies over its top. The title is read again when the
+// language changes. The content is compact whatever the width, since the header above it
+// has the title and the back control.
 class MobileDetail : public Surface
 {
     Q_OBJECT
 public:
-    MobileDetail(const QString &title, std::function<void()> onBack, QWidget *content,
+    MobileDetail(std::function<QString()> title, std::function<void()> onBack, QWidget *content,
                  QWidget *parent = nullptr);
     QWidget *content() const { return _content; }
     CollapsingMobileHeader *header() const { return _header; }
@@ -220,6 +213,7 @@ class SubpageAppBar : public ThemedWidget
 public:
     SubpageAppBar(const QString &title, std::function<void()> onBack, QWidget *parent = nullptr);
     IconButton *backButton() const { return _back; }
+    QString title() const;
     // Adds a button at the end of the bar.
     void addAction(QWidget *action);
 
@@ -228,5 +222,6 @@ protected:
 
 private:
     IconButton *_back;
+    TextLabel *_title;
     class QHBoxLayout *_row;
 };

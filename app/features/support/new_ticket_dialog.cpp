@@ -51,7 +51,7 @@ const QStringList &NewTicketDialog::priorities()
 }
 
 NewTicketDialog::NewTicketDialog(FileDialogs &files, Submit submit, QWidget *parent)
-    : DialogCard(QStringLiteral("New support ticket"), parent), _files(files),
+    : FormDialog(QStringLiteral("New support ticket"), parent), _files(files),
       _submit(std::move(submit))
 {
     setObjectName(QStringLiteral("support-new-ticket-dialog"));
@@ -101,31 +101,27 @@ NewTicketDialog::NewTicketDialog(FileDialogs &files, Submit submit, QWidget *par
     row->addWidget(drop);
     connect(fileRow, &Control::clicked, this, [this] { _pickFile(); });
     column->addWidget(fileRow);
-
-    _error = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::error);
-    _error->setObjectName(QStringLiteral("support-new-ticket-error"));
-    _error->setWordWrap(true);
-    _error->hide();
-    column->addWidget(_error);
     setBody(body);
+    errorLabel()->setObjectName(QStringLiteral("support-new-ticket-error"));
+    setSnackOnFailure(false);
 
-    connect(_subject, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_message, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_category, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
-    connect(_priority, &DropdownField::valueChanged, this, [this] { _keepOnOutsideTap(); });
+    connect(_subject, &TextField::textChanged, this, &FormDialog::markChanged);
+    connect(_message, &TextField::textChanged, this, &FormDialog::markChanged);
+    watch(_category);
+    watch(_priority);
 
     addCancelAction(QStringLiteral("Cancel"));
-    _createButton = addButton(QStringLiteral("Create ticket"), Button::Kind::filled);
+    // Without a subject and a description the button does nothing.
+    setCheck([this]() -> std::optional<QString> {
+        if (!result() || !_submit) {
+            return QString();
+        }
+        return std::nullopt;
+    });
+    _createButton = addSubmitAction(QStringLiteral("Create ticket"), Button::Kind::filled,
+                                    QVariant::fromValue(qint64(0)), [this] { return _create(); });
     _createButton->setObjectName(QStringLiteral("support-new-ticket-create"));
-    connect(_createButton, &Button::clicked, this, [this] { _create(); });
     _setAttachment(std::nullopt);
-}
-
-void NewTicketDialog::_keepOnOutsideTap()
-{
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
 }
 
 std::optional<NewTicketResult> NewTicketDialog::result() const
@@ -144,7 +140,7 @@ void NewTicketDialog::_setAttachment(std::optional<ApiUpload> attachment)
     _fileName->setText(_attachment ? _attachment->filename : QStringLiteral("Attach a file"));
     _dropFile->setVisible(_attachment.has_value());
     if (_attachment) {
-        _keepOnOutsideTap();
+        markChanged();
     }
 }
 
@@ -158,8 +154,7 @@ QCoro::Task<void> NewTicketDialog::_pickFile()
         picked = co_await std::move(picking);
     } catch (...) {
         if (self) {
-            _error->setText(errorText(std::current_exception()));
-            _error->show();
+            showError(errorText(std::current_exception()));
         }
         co_return;
     }
@@ -172,33 +167,12 @@ QCoro::Task<void> NewTicketDialog::_pickFile()
 QCoro::Task<void> NewTicketDialog::_create()
 {
     QPointer<NewTicketDialog> self(this);
-    const std::optional<NewTicketResult> typed = result();
-    // Without a subject and a description the button does nothing.
-    if (!typed || _sending || !_submit) {
-        co_return;
+    // The check let it through: both texts are there.
+    QCoro::Task<std::optional<qint64>> sending = _submit(*result());
+    const std::optional<qint64> id = co_await std::move(sending);
+    if (self) {
+        setAnswer(QVariant::fromValue(id.value_or(0)));
     }
-    _sending = true;
-    _createButton->setBusy(true);
-    _error->hide();
-    std::optional<qint64> id;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<std::optional<qint64>> sending = _submit(*typed);
-        id = co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
-        co_return;
-    }
-    _sending = false;
-    _createButton->setBusy(false);
-    if (failure) {
-        _error->setText(*failure);
-        _error->show();
-        co_return;
-    }
-    close(QVariant::fromValue(id.value_or(0)));
 }
 
 #include "moc_new_ticket_dialog.cpp"

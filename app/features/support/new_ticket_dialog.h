@@ -2,12 +2,12 @@
 
 // "New support ticket": subject, category, priority, description and an optional file. The
 // dialog sends the ticket itself through the handler it is given, so that a refused or
-// failed request leaves it open with what was typed and the error below the fields; the
-// button rests while the request runs. It closes with the new ticket's id (or 0 when the
-// server's answer did not name it) once the server took the ticket.
+// failed request leaves it open with what was typed and the error below the fields; while
+// the request runs nothing closes it, Cancel included. It closes with the new ticket's id
+// (or 0 when the server's answer did not name it) once the server took the ticket.
 
 #include "core/api_client.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -28,7 +28,7 @@ struct NewTicketResult
     std::optional<ApiUpload> attachment;
 };
 
-class NewTicketDialog : public DialogCard
+class NewTicketDialog : public FormDialog
 {
     Q_OBJECT
 public:
@@ -48,7 +48,6 @@ private:
     QCoro::Task<void> _pickFile();
     QCoro::Task<void> _create();
     void _setAttachment(std::optional<ApiUpload> attachment);
-    void _keepOnOutsideTap();
 
     FileDialogs &_files;
     Submit _submit;
@@ -58,8 +57,6 @@ private:
     TextField *_message;
     TextLabel *_fileName;
     QWidget *_dropFile;
-    TextLabel *_error;
     Button *_createButton;
     std::optional<ApiUpload> _attachment;
-    bool _sending = false;
 };

@@ -3,11 +3,13 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "core/strict_list.h"
+#include "features/support/focus_return.h"
 #include "features/support/support_attachment_preview.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/whatsapp_modal_sheet.h"
+#include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/control.h"
@@ -20,6 +22,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -50,11 +53,24 @@ void runLogged(QCoro::Task<void> task)
     }(std::move(task));
 }
 
-// A ticket of the list: tinted in the brand green while selected.
+// A ticket of the list: tinted in the brand green while selected. The list is built again
+// for each selection, so a row is told whether it was tinted before and fades between the
+// two over 200 ms.
 class TicketRow : public Control
 {
 public:
-    explicit TicketRow(bool selected) : _selected(selected) {}
+    TicketRow(bool selected, bool wasSelected)
+        : _selected(selected), _tint(AnimationClock::system(), 200)
+    {
+        connect(&_tint, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        _tint.jumpTo(wasSelected ? 1 : 0);
+        if (wasSelected != selected) {
+            _tint.animateTo(selected ? 1 : 0);
+        }
+        setProperty("backgroundFading", _tint.isRunning());
+        connect(&_tint, &ClockAnimation::finished, this,
+                [this] { setProperty("backgroundFading", false); });
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -66,9 +82,9 @@ protected:
         p.setPen(QPen(theme().color(ColorRole::divider), 1));
         p.setBrush(c.surface);
         p.drawRoundedRect(r, 12, 12);
-        if (_selected) {
+        if (const double shown = _tint.value(); shown > 0) {
             QColor tint = kBrandGreen;
-            tint.setAlphaF(0.12);
+            tint.setAlphaF(0.12 * shown);
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
             p.drawRoundedRect(r, 12, 12);
@@ -77,6 +93,7 @@ protected:
 
 private:
     bool _selected;
+    ClockAnimation _tint;
 };
 
 class Bar : public ThemedWidget
@@ -118,6 +135,15 @@ SupportScreen::~SupportScreen() = default;
 bool SupportScreen::isWide() const
 {
     return !_compact && window()->width() >= kWideMinWidth;
+}
+
+bool SupportScreen::goBack()
+{
+    if (isWide() || !selected()) {
+        return false;
+    }
+    selectTicket(std::nullopt);
+    return true;
 }
 
 void SupportScreen::setCompact(bool compact)
@@ -336,6 +362,7 @@ QWidget *SupportScreen::_ticketList()
     for (const SupportTicket &t : std::as_const(_tickets)) {
         column->addWidget(_ticketRow(t));
     }
+    _tintedTicketId = _selectedTicketId;
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
@@ -346,7 +373,8 @@ QWidget *SupportScreen::_ticketList()
 QWidget *SupportScreen::_ticketRow(const SupportTicket &ticket)
 {
     const bool isSelected = _selectedTicketId && *_selectedTicketId == ticket.id;
-    auto *row = new TicketRow(isSelected);
+    const bool wasSelected = _tintedTicketId && *_tintedTicketId == ticket.id;
+    auto *row = new TicketRow(isSelected, wasSelected);
     row->setObjectName(QStringLiteral("support-ticket-%1").arg(ticket.id));
     row->setProperty("selected", isSelected);
     auto *layout = new QHBoxLayout(row);
@@ -452,18 +480,8 @@ QWidget *SupportScreen::_narrowConversationPage(const SupportTicket &ticket)
     column->setContentsMargins(0, CollapsingMobileHeader::compactContentTopPaddingFor(this), 0,
                                _compact ? FloatingNavBar::occupiedHeight() + 8 : 0);
     column->setSpacing(0);
-    auto *backRow = new TicketRow(false);
-    backRow->setObjectName(QStringLiteral("support-narrow-back"));
-    auto *row = new QHBoxLayout(backRow);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(6);
-    row->addWidget(new Icon(QStringLiteral("chevron_left"), 24, ColorRole::onSurface));
-    auto *reference = new TextLabel(ticket.reference, TextRole::titleMedium);
-    reference->setWeight(QFont::Black);
-    row->addWidget(reference, 1);
-    connect(backRow, &Control::clicked, this, [this] { selectTicket(std::nullopt); });
-    column->addWidget(backRow);
-    column->addWidget(new Divider);
+    // The header over the page has the one back control (it returns to the list, see
+    // goBack) and the conversation's header shows the reference.
     column->addWidget(_conversation(ticket), 1);
     return page;
 }
@@ -472,6 +490,10 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
                                         std::optional<ApiUpload> upload)
 {
     QPointer<SupportScreen> self(this);
+    // The reload builds the conversation anew: the keyboard goes back to its reply field.
+    auto *pane = findChild<TicketConversation *>();
+    const FocusReturn back(this, findChild<TextField *>(QStringLiteral("support-reply-field")),
+                           pane && pane->sentWithFocus());
     QList<ApiUpload> uploads;
     if (upload) {
         uploads.append(*upload);
@@ -487,6 +509,9 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     _drafts.remove(ticket.id);
     QCoro::Task<void> reload = load();
     co_await std::move(reload);
+    if (self) {
+        back.restoreNowAndLater();
+    }
 }
 
 QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
@@ -522,10 +547,11 @@ QCoro::Task<void> SupportScreen::createTicket()
         }
         return self->_sendTicket(std::move(result));
     });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 600);
+    QCoro::Task<QVariant> answering = dialog->exec(this, 600);
     // It picks its attachment with this screen's file dialogs.
-    entry->closeWith(this);
-    QCoro::Task<QVariant> answering = entry->result();
+    if (OverlayEntry *entry = OverlayEntry::of(dialog)) {
+        entry->closeWith(this);
+    }
     const QVariant answer = co_await std::move(answering);
     if (!self || !answer.isValid()) {
         co_return;

@@ -6,9 +6,9 @@
 // reply or a new ticket reloads them. A reply being written is kept per ticket.
 
 #include "core/models/support_models.h"
-#include "features/settings/settings_views.h"
 #include "features/support/new_ticket_dialog.h"
 #include "features/support/ticket_conversation.h"
+#include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -33,6 +33,8 @@ public:
                   FileDialogs *files = nullptr, QWidget *parent = nullptr);
     ~SupportScreen() override;
 
+    // Narrow, with a ticket open: back to the list.
+    bool goBack() override;
     void setCompact(bool compact) override;
     bool isWide() const;
     bool isLoading() const { return _loading; }
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<FileDialogs> _ownFiles;
     QList<SupportTicket> _tickets;
     std::optional<qint64> _selectedTicketId;
+    // The ticket the list's rows were last tinted for (their fades start there).
+    std::optional<qint64> _tintedTicketId;
     bool _loading = true;
     std::optional<QString> _error;
     quint64 _loads = 0;

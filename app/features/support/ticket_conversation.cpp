@@ -14,6 +14,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -186,8 +187,12 @@ QWidget *TicketConversation::_buildMessages()
         time->setObjectName(QStringLiteral("support-message-time"));
         time->setFontSpec(10);
         time->setColor(kMetaGrey);
-        time->setVisible(!time->fullText().isEmpty());
         inner->addWidget(time);
+        // Hidden only once it is a child: shown while it had no parent, the label was a
+        // window of its own for a moment and took the keyboard from the app's window.
+        if (time->fullText().isEmpty()) {
+            time->hide();
+        }
         column->addWidget(bubble, 0, own ? Qt::AlignRight : Qt::AlignLeft);
     }
     column->addStretch(1);
@@ -301,6 +306,9 @@ QCoro::Task<void> TicketConversation::_send()
     if (text.isEmpty() || _sending || !onReply) {
         co_return;
     }
+    // Before the field and the button rest, which takes the focus from them.
+    QWidget *focused = QApplication::focusWidget();
+    _sentWithFocus = focused && isAncestorOf(focused);
     _setSending(true);
     std::optional<QString> failure;
     try {

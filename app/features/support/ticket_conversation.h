@@ -43,6 +43,8 @@ public:
     const SupportTicket &ticket() const { return _ticket; }
     ReplyDraft draft() const;
     bool isSending() const { return _sending; }
+    // Whether the keyboard was in the conversation when the latest reply was sent.
+    bool sentWithFocus() const { return _sentWithFocus; }
 
 private:
     QWidget *_buildHeader();
@@ -59,6 +61,7 @@ private:
     FileDialogs &_files;
     std::optional<ApiUpload> _attachment;
     bool _sending = false;
+    bool _sentWithFocus = false;
     TextField *_reply = nullptr;
     IconButton *_attach = nullptr;
     IconButton *_sendButton = nullptr;

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void cancelAllowed();
     void invoiceAddress_data();
     void invoiceAddress();
+    void keyLabels_data();
+    void keyLabels();
     void historyDate_data();
     void historyDate();
     void campaignActions_data();
@@ -227,6 +229,27 @@ void TestBillingRules::invoiceAddress()
     QFETCH(QString, invoice);
     QFETCH(QString, url);
     QCOMPARE(invoiceUrl(obj(invoice.toStdString())), url);
+}
+
+void TestBillingRules::keyLabels_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("two words") << "pending_payment" << "Pending Payment";
+    QTest::newRow("one word") << "active" << "Active";
+    QTest::newRow("rest unchanged") << "api_URL" << "Api URL";
+    // Empty pieces stay, each giving its blank.
+    QTest::newRow("double underscore") << "active__campaigns" << "Active  Campaigns";
+    QTest::newRow("leading") << "_seats" << " Seats";
+    QTest::newRow("trailing") << "seats_" << "Seats ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestBillingRules::keyLabels()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    QCOMPARE(humanize(key), label);
 }
 
 void TestBillingRules::historyDate_data()

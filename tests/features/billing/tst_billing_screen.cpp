@@ -13,7 +13,6 @@
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
-#include "ui/pdf_viewer.h"
 #include "ui/scroll_area.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
@@ -21,7 +20,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPdfDocument>
 #include <QScrollBar>
 #include <QTest>
 
@@ -46,9 +44,7 @@ private Q_SLOTS:
     void checkoutFailures();
     void cancelSubscription_data();
     void cancelSubscription();
-    void invoiceOpensAndDownloads();
-    void invoiceSaveOutcomes_data();
-    void invoiceSaveOutcomes();
+    void invoiceOpensInTheBrowser();
     void loadFailureOffersRetry();
 
     void screenshots();
@@ -60,7 +56,6 @@ private:
 
     std::unique_ptr<Fixture> fx;
     RecordingUrlLauncher launcher;
-    MemoryFileDialogs files;
     std::unique_ptr<QWidget> window;
     BillingScreen *screen = nullptr;
 };
@@ -78,7 +73,6 @@ void TestBillingScreen::init()
     launcher.opened.clear();
     launcher.refused.clear();
     launcher.failing = false;
-    files = MemoryFileDialogs();
 }
 
 void TestBillingScreen::cleanup()
@@ -91,7 +85,7 @@ void TestBillingScreen::cleanup()
 BillingScreen *TestBillingScreen::open(QSize size)
 {
     window.reset();
-    screen = new BillingScreen(*fx->state, {}, false, &launcher, &files);
+    screen = new BillingScreen(*fx->state, {}, false, &launcher);
     window = windowWith(screen, size);
     QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
     pump();
@@ -276,69 +270,18 @@ void TestBillingScreen::cancelSubscription()
     QCOMPARE(fx->count("DELETE", "/billing/subscription"), deletes);
 }
 
-void TestBillingScreen::invoiceOpensAndDownloads()
+void TestBillingScreen::invoiceOpensInTheBrowser()
 {
     open();
     QVERIFY(clickOn(screen, "billing-invoice-open-0"));
     QCOMPARE(launcher.opened.size(), 1);
     QVERIFY(launcher.opened.first().path().startsWith("/invoices/"));
-
-    files.nextSavePath = QStringLiteral("/saved/VRN-2026-0103.pdf");
-    QVERIFY(clickOn(screen, "billing-invoice-download-0"));
-    QTRY_VERIFY(topEntry(screen) &&
-                topEntry(screen)->content()->objectName() == "billing-invoice-viewer");
-    auto *viewer = topEntry(screen)->content()->findChild<PdfViewer *>("billing-invoice-pdf");
-    QVERIFY(viewer);
-    const QList<DevRequest> pdf = fx->server.requestsTo("GET", "/api/billing/invoices/9003/pdf");
-    QCOMPARE(pdf.size(), 1);
-    QVERIFY(pdf.first().hasHeader("Authorization"));
-    QVERIFY(pressDialogButton(screen, "Save"));
-    QTRY_COMPARE(snackText(screen), QString("Invoice saved."));
-    const QByteArray saved = files.files.value("/saved/VRN-2026-0103.pdf");
-    QVERIFY(saved.startsWith("%PDF-1.4"));
-    // The bytes are a document Qt's reader opens, with its text.
-    QPdfDocument document;
-    QBuffer buffer;
-    buffer.setData(saved);
-    buffer.open(QIODevice::ReadOnly);
-    document.load(&buffer);
-    QTRY_COMPARE(document.status(), QPdfDocument::Status::Ready);
-    QCOMPARE(document.pageCount(), 1);
-    QVERIFY(document.getAllText(0).text().contains("VRN-2026-0103"));
-    QVERIFY(document.getAllText(0).text().contains("Total paid: 250.00 EUR"));
-}
-
-void TestBillingScreen::invoiceSaveOutcomes_data()
-{
-    QTest::addColumn<QString>("path"); // empty: the user cancels the save dialog
-    QTest::addColumn<bool>("failWrites");
-    QTest::addColumn<QString>("snack");
-    QTest::newRow("cancelled") << "" << false << "";
-    QTest::newRow("write fails") << "/saved/x.pdf" << true << "Could not save x.pdf";
-}
-
-void TestBillingScreen::invoiceSaveOutcomes()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, failWrites);
-    QFETCH(QString, snack);
-    open();
-    if (!path.isEmpty()) {
-        files.nextSavePath = path;
-    }
-    files.failWrites = failWrites;
-    QVERIFY(clickOn(screen, "billing-invoice-download-1"));
-    QVERIFY(pressDialogButton(screen, "Save"));
-    QTRY_COMPARE(files.requests.size(), 1);
-    QCOMPARE(files.requests.first().suggestedName, QString("VRN-2026-0102.pdf"));
-    if (!snack.isEmpty()) {
-        // A failed write is an error the user sees, never "saved".
-        QTRY_COMPARE(snackText(screen), snack);
-    } else {
-        settle(*fx);
-        QCOMPARE(snackText(screen), QString());
-    }
-    QVERIFY(files.files.isEmpty());
+    // The only way to an invoice is the browser: nothing downloads it into the app.
+    QVERIFY(!find(screen, "billing-invoice-download-0"));
+    QVERIFY(!find(screen, "billing-invoice-download-1"));
+    settle(*fx);
+    QVERIFY(!topEntry(screen));
+    QCOMPARE(fx->server.requestsTo("GET", "/api/billing/invoices/9003/pdf").size(), 0);
 }
 
 void TestBillingScreen::loadFailureOffersRetry()

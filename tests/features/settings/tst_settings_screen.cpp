@@ -301,18 +301,19 @@ void TestSettingsScreen::narrowPagesFollowTheWidth()
     QTRY_VERIFY(!team->isLoading());
     QVERIFY(!shown(team, "team-back"));
 
-    // Widening keeps the pages; their content follows the width without being built again.
+    // Widening keeps the pages, not built again; under the pushed page's header, which has
+    // the title and the back control, they stay compact.
     screen->resize(1500, 900);
     pump();
     QCOMPARE(screen->pages()->count(), 3);
     QCOMPARE(find<CompanyTeamSettings>(screen->pages()->currentPage(), "company-team-settings"),
              team);
-    QTRY_VERIFY(shown(team, "team-back"));
+    QVERIFY(!shown(team, "team-back"));
 
     // The header's back button pops one page at a time.
     click(qobject_cast<MobileDetail *>(screen->pages()->currentPage())->backButton());
     QTRY_COMPARE(screen->pages()->count(), 2);
-    QVERIFY(!detail->isCompact());
+    QVERIFY(detail->isCompact());
     screen->resize(700, 900);
     pump();
     QVERIFY(detail->isCompact());

@@ -237,14 +237,22 @@ void TestSupportScreen::layouts()
                                            "support-ticket-subtitle");
     QCOMPARE(subtitle->fullText(), QStringLiteral("SUP-000001\nWaiting For User - High"));
 
-    // Narrow: the conversation is a page of its own, and its back row returns to the list.
+    // Narrow: the conversation is a page of its own, and back returns to the list: its app
+    // bar's, or compact, the back control of the page around the screen, which asks it first.
     select(1);
     QCOMPARE(shownChild(screen.get(), "support-ticket-list") != nullptr, wide);
     QVERIFY(shownChild(screen.get(), "support-conversation"));
     if (!wide) {
-        click(shownChild(screen.get(), compact ? "support-narrow-back" : "support-back"));
+        if (compact) {
+            QVERIFY(!shownChild(screen.get(), "support-narrow-back"));
+            QVERIFY(screen->goBack());
+        } else {
+            click(shownChild(screen.get(), "support-back"));
+        }
         QTRY_VERIFY(shownChild(screen.get(), "support-ticket-list"));
         QVERIFY(!screen->selectedTicketId());
+        // On the list, back leaves the screen.
+        QVERIFY(!screen->goBack());
     }
 }
 
