@@ -916,7 +916,8 @@ private slots:
             }
             QTest::mouseClick(edit, Qt::LeftButton);
             ImageCropDialog *dialog = nullptr;
-            QTest::qWaitFor([&] {
+            // The caller checks what came back.
+            (void)QTest::qWaitFor([&] {
                 return host->topEntry() &&
                        (dialog = qobject_cast<ImageCropDialog *>(host->topEntry()->content()));
             });
