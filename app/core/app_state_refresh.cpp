@@ -199,6 +199,12 @@ void AppState::_keepActiveChatValid()
     }
     for (const ChatRoom &chat : std::as_const(_chats.items)) {
         if (chat.id == *_activeChatId) {
+            // A list answered after the server stored a message can bring it, counted unread,
+            // before its event: the conversation on screen shows it, so it is read now (the
+            // mark clears the count at once), never counted.
+            if (chat.unreadCount != 0 && chatOnScreen(chat.id)) {
+                _detach(markRead(chat.id), QStringLiteral("Unable to mark the chat read"));
+            }
             return;
         }
     }

@@ -1041,14 +1041,20 @@ void TestAppStateChats::openChatReadsAMessageItsListBroughtFirst()
     // Miriam's message is stored, and a chat list answered after that comes before its event.
     serverMessage(f->server, 9500, kChat, kMiriam, "2026-12-15T08:00:00Z");
     f->server.findById("chat_rooms", kChat)->at("unread_counts").as_object()["1"] = 1;
+    f->clearLogs();
     await(f->state->refreshChats());
     QCOMPARE(messageIds(f->state->chats().first()).last(), 9500);
-    QCOMPARE(f->state->chats().first().unreadCount, 1);
-    f->clearLogs();
-
-    deliverMessage(messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z")));
+    // The conversation on screen shows it: never counted, read at once.
     QCOMPARE(f->state->chats().first().unreadCount, 0);
     QTRY_COMPARE(f->count("POST", "/chats/401/read"), 1);
+    settle(*f);
+    f->clearLogs();
+
+    // Its event, when it comes, marks nothing more.
+    deliverMessage(messageJson(9500, kChat, kMiriam, QStringLiteral("2026-12-15T08:00:00Z")));
+    QCOMPARE(f->state->chats().first().unreadCount, 0);
+    settle(*f);
+    QCOMPARE(f->count("POST", "/chats/401/read"), 0);
 
     // Once read, the same event again marks nothing more.
     settle(*f);
