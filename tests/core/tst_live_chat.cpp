@@ -356,9 +356,11 @@ private Q_SLOTS:
         QTRY_COMPARE(staff.authorisationsOpen(), 0);
         QCOMPARE(staff.realtime->subscribedChannels(), expected);
         QCOMPARE(staff.realtime->desiredChannels().size(), expected.size());
-        QCOMPARE(server.realtime().subscribers(QStringLiteral("private-user.3")).size(), 1);
-        QVERIFY(server.realtime().subscribers(QStringLiteral("private-user.1")).isEmpty());
-        QVERIFY(server.realtime().subscribers(QStringLiteral("private-chat.900")).isEmpty());
+        // The server reads the socket's frames on turns of its own: what the client has sent
+        // reaches it a little later.
+        QTRY_COMPARE(server.realtime().subscribers(QStringLiteral("private-user.3")).size(), 1);
+        QTRY_VERIFY(server.realtime().subscribers(QStringLiteral("private-user.1")).isEmpty());
+        QTRY_VERIFY(server.realtime().subscribers(QStringLiteral("private-chat.900")).isEmpty());
         // Every authorisation the administrator's connection asked for carried their token, once
         // per channel.
         const QList<DevRequest> auths =
