@@ -12,7 +12,6 @@
 #include "support/test_support.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSoundEffect>
 #include <QTest>
 
@@ -113,19 +112,33 @@ void keepDesktopLines(QtMsgType, const QMessageLogContext &context, const QStrin
         desktopLines->append(text);
     }
 }
+
+// Keeps the lines of the desktop category while it lives.
+class DesktopLines
+{
+public:
+    DesktopLines() : _previous(qInstallMessageHandler(keepDesktopLines)) { desktopLines = &lines; }
+    ~DesktopLines()
+    {
+        qInstallMessageHandler(_previous);
+        desktopLines = nullptr;
+    }
+    DesktopLines(const DesktopLines &) = delete;
+    DesktopLines &operator=(const DesktopLines &) = delete;
+
+    QStringList lines;
+
+private:
+    QtMessageHandler _previous;
+};
 } // namespace
 
 void TestDesktopServices::desktopCalls()
 {
     QFETCH(int, operation);
     QFETCH(QStringList, calls);
-    QStringList lines;
-    desktopLines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(keepDesktopLines);
-    auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        desktopLines = nullptr;
-    });
+    DesktopLines desktop;
+    const QStringList &lines = desktop.lines;
     MessengerLink link;
     HostStandIn host(link);
     ChannelDesktopIntegrationService service(&link.appSide());
@@ -223,13 +236,8 @@ void TestDesktopServices::answerAfterTheServiceIsGone()
 {
     QFETCH(bool, laterTurn);
     QFETCH(bool, messengerGone);
-    QStringList lines;
-    desktopLines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(keepDesktopLines);
-    auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        desktopLines = nullptr;
-    });
+    DesktopLines desktop;
+    const QStringList &lines = desktop.lines;
     auto link = std::make_unique<MessengerLink>();
     QStringList calls;
     QList<MethodReply> held;

@@ -70,6 +70,9 @@ private Q_SLOTS:
 
 private:
     void makeApp(const QString &baseUrl, Timings timings);
+    // The app with a stored session of the demo user, in the shell after its first refresh;
+    // gives the session's token (empty when that did not happen).
+    QString startSignedIn();
     TextLabel *failureLine() const;
 
     std::unique_ptr<DevServer> server;
@@ -107,6 +110,19 @@ void TestStartupAndSessionEnd::makeApp(const QString &baseUrl, Timings timings)
     systemTheme->setParent(app.get());
     app->resize(1500, 900);
     app->show();
+}
+
+QString TestStartupAndSessionEnd::startSignedIn()
+{
+    if (server->start(0) == 0) {
+        return {};
+    }
+    const QString token = server->issueToken(1);
+    secure.values.insert("jwt", token);
+    makeApp(server->baseUrl(), Timings());
+    QTRY_LOOP_IMPL_PUBLIC(app->home() == VarnelApp::Home::shell && !app->state().refreshing(),
+                          15000);
+    return app->home() == VarnelApp::Home::shell && !app->state().refreshing() ? token : QString();
 }
 
 TextLabel *TestStartupAndSessionEnd::failureLine() const
@@ -184,12 +200,8 @@ void TestStartupAndSessionEnd::retryTriesAtOnce()
 // the host's does), whose content must not run on after the store it talks to is gone.
 void TestStartupAndSessionEnd::dialogsGoWithTheirSessionAndTheApp()
 {
-    QVERIFY(server->start(0) != 0);
-    const QString token = server->issueToken(1);
-    secure.values.insert("jwt", token);
-    makeApp(server->baseUrl(), Timings());
-    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
-    QTRY_VERIFY(!app->state().refreshing());
+    const QString token = startSignedIn();
+    QVERIFY(!token.isEmpty());
 
     QPointer<QWidget> sessionDialog = new QLabel(QStringLiteral("Editing"));
     OverlayHost::of(app.get())->showDialog(sessionDialog, false);
@@ -213,12 +225,8 @@ void TestStartupAndSessionEnd::dialogsGoWithTheirSessionAndTheApp()
 
 void TestStartupAndSessionEnd::refusedSessionEndsOnSignIn()
 {
-    QVERIFY(server->start(0) != 0);
-    const QString token = server->issueToken(1);
-    secure.values.insert("jwt", token);
-    makeApp(server->baseUrl(), Timings());
-    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
-    QTRY_VERIFY(!app->state().refreshing());
+    const QString token = startSignedIn();
+    QVERIFY(!token.isEmpty());
 
     // The server forgets the token (revoked, expired, restarted); the next action hears 401.
     server->revokeToken(token);
