@@ -4,12 +4,22 @@
 
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_plans_tab.h"
+#include "features/admin/admin_screen.h"
+#include "features/admin/admin_user_actions.h"
+#include "features/board/board_filters_panel.h"
+#include "features/board/board_state.h"
 #include "features/board/post_cards.h"
 #include "features/chat/conversation_tile.h"
 #include "features/chat/message_bubble.h"
+#include "features/feedback/feedback_screen.h"
+#include "features/posts/post_load_dialog.h"
 #include "features/settings/chat_wallpaper_settings.h"
 #include "features/settings/image_crop_dialog.h"
+#include "features/settings/security_dialogs.h"
+#include "features/support/new_ticket_dialog.h"
 #include "l10n/localization_scope.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
 #include "support/shell_walk.h"
@@ -34,6 +44,12 @@ namespace {
 
 constexpr qint64 kElira = 3; // an administrator, so that the console is offered too
 constexpr qint64 kArben = 1; // has unread chats
+
+// Waits for a dialog's flow without giving its answer to anyone.
+template <class T> QCoro::Task<void> awaited(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
 
 bool acts(QAccessible::Role role)
 {
@@ -210,7 +226,9 @@ void TstAccessibleTree::dialogsNameEveryControl_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("language");
-    for (const char *dialog : {"date picker", "time picker", "crop", "plan", "reactions"}) {
+    for (const char *dialog :
+         {"date picker", "time picker", "crop", "plan", "reactions", "post load", "save filter",
+          "new ticket", "feedback", "passkeys", "passkey name", "ban", "impersonation"}) {
         QTest::addRow("%s", dialog) << QString::fromLatin1(dialog) << "en";
         QTest::addRow("%s, in Albanian", dialog) << QString::fromLatin1(dialog) << "sq";
     }
@@ -229,9 +247,51 @@ void TstAccessibleTree::dialogsNameEveryControl()
         return;
     }
     AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
     TestSupport::waitForPage(&shell);
     OverlayHost *host = OverlayHost::of(&shell);
-    if (dialog == QLatin1String("date picker")) {
+    // What the dialogs that run a flow of their own need while they are open.
+    std::optional<QCoro::Task<void>> flow;
+    MemoryFileDialogs files;
+    RecordingUrlLauncher launcher;
+    BoardState board(state, launcher);
+    std::unique_ptr<BoardFiltersPanel> filters;
+    const UserProfile besnik{.id = 4, .name = QStringLiteral("Besnik Gashi")};
+    if (dialog == QLatin1String("post load")) {
+        flow = showPostLoadDialog(&shell, state);
+    } else if (dialog == QLatin1String("save filter")) {
+        BoardFilterValues values = board.values();
+        values.equipment = QStringLiteral("reefer");
+        board.setValues(values);
+        filters = std::make_unique<BoardFiltersPanel>(board, BoardMode::loads, &shell);
+        flow = filters->saveLoadFilter();
+    } else if (dialog == QLatin1String("new ticket")) {
+        host->showDialog(
+            new NewTicketDialog(files,
+                                [](NewTicketResult) -> QCoro::Task<std::optional<qint64>> {
+                                    co_return std::nullopt;
+                                }),
+            true, 600);
+    } else if (dialog == QLatin1String("feedback")) {
+        host->showDialog(new FeedbackDialog([](FeedbackResult) -> QCoro::Task<void> { co_return; }),
+                         true, 560);
+    } else if (dialog.startsWith(QLatin1String("passkey"))) {
+        auto *passkeys = new PasskeysDialog(state);
+        host->showDialog(passkeys);
+        QTRY_VERIFY(!passkeys->isLoading());
+        if (dialog == QLatin1String("passkey name")) {
+            flow = passkeys->_create();
+            QTRY_VERIFY(shell.findChild<QWidget *>(QStringLiteral("passkey-name-dialog")));
+        }
+    } else if (dialog == QLatin1String("ban")) {
+        shell._setSection(ShellSection::admin);
+        TestSupport::waitForPage(&shell);
+        auto *console = shell.findChild<AdminScreen *>();
+        QVERIFY(console);
+        flow = console->banUser(besnik);
+    } else if (dialog == QLatin1String("impersonation")) {
+        flow = awaited(askImpersonation(&shell, state.api(), besnik));
+    } else if (dialog == QLatin1String("date picker")) {
         host->showDialog(
             new DatePickerDialog(QDate(2026, 12, 17), QDate(2026, 1, 1), QDate(2027, 12, 31)));
     } else if (dialog == QLatin1String("time picker")) {
@@ -266,7 +326,13 @@ void TstAccessibleTree::dialogsNameEveryControl()
                                 });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(controls > 0);
-    host->topEntry()->close();
+    while (OverlayEntry *open = host->topEntry()) {
+        open->close();
+        QTRY_VERIFY(host->topEntry() != open);
+    }
+    if (flow) {
+        QTRY_VERIFY(flow->isReady());
+    }
 }
 
 void TstAccessibleTree::consoleTabsByKeyboard_data()
