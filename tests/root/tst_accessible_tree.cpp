@@ -3,14 +3,17 @@
 // an action where it acts; nothing hidden is in the accessible tree.
 
 #include "core/app_state_fixture.h"
+#include "devserver/message_seed.h"
 #include "features/admin/admin_plans_tab.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_user_actions.h"
 #include "features/board/board_filters_panel.h"
 #include "features/board/board_state.h"
 #include "features/board/post_cards.h"
+#include "features/chat/attachment_view.h"
 #include "features/chat/conversation_tile.h"
 #include "features/chat/message_bubble.h"
+#include "features/chat/message_list.h"
 #include "features/feedback/feedback_screen.h"
 #include "features/posts/post_load_dialog.h"
 #include "features/settings/chat_wallpaper_settings.h"
@@ -146,10 +149,14 @@ struct SignedInShell
     Fixture f;
     std::unique_ptr<AppShell> shell;
 
-    void start(qint64 userId, int width)
+    // seed: what the stand-in holds besides the demo chats and tickets.
+    void start(qint64 userId, int width, const std::function<void(DevServer &)> &seed = {})
     {
         f.server.mergeSeed(QStringLiteral("demo_chats"));
         f.server.mergeSeed(QStringLiteral("demo_support"));
+        if (seed) {
+            seed(f.server);
+        }
         f.startSignedIn(userId);
         shell = std::make_unique<AppShell>(*f.state, varnelShellScreens());
         shell->resize(width, 900);
@@ -188,6 +195,7 @@ private slots:
         QTest::newRow("narrow, in Albanian") << 700 << "sq";
     }
     void paintedRowsSayWhatTheyShow();
+    void attachmentTileViewsAndDownloads();
     void dialogsNameEveryControl_data();
     void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
@@ -461,6 +469,64 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
         checked += node->state().checked ? 1 : 0;
     }
     QCOMPARE(checked, 1);
+}
+
+// An attachment's tile offers what it shows: its eye mark as a "View" button that opens the
+// preview, beside "Download".
+void TstAccessibleTree::attachmentTileViewsAndDownloads()
+{
+    constexpr qint64 kHistory = 480;
+    SignedInShell app;
+    app.start(kArben, 1500, [](DevServer &server) { MessageSeed::addHistoryChat(server.data()); });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
+    shell._setSection(ShellSection::chats);
+    state.selectChat(kHistory);
+    TestSupport::waitForPage(&shell);
+    const auto document = [&]() -> std::optional<ChatMessage> {
+        for (const ChatRoom &room : state.chats()) {
+            for (const ChatMessage &m :
+                 room.id == kHistory ? room.messages : QList<ChatMessage>{}) {
+                if (m.attachmentName == QLatin1String("CMR-2026-1214.pdf")) {
+                    return m;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY(document());
+    const qint64 id = document()->id;
+    MessageList *list = TestSupport::shownChild<MessageList>(&shell, QString());
+    QVERIFY(list);
+    QTRY_VERIFY(list->bubbleFor(id) ||
+                (list->list()->scrollToId(QString::number(id)), list->bubbleFor(id) != nullptr));
+    AttachmentTile *tile = list->bubbleFor(id)->attachmentTile();
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, tile));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+    QAccessibleInterface *view = nullptr;
+    QAccessibleInterface *download = nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *part = node->child(i);
+        const QString name = part->text(QAccessible::Name);
+        if (name == QLatin1String("View")) {
+            view = part;
+        } else if (name == QLatin1String("Download")) {
+            download = part;
+        }
+    }
+    QVERIFY2(view, "the tile shows no \"View\" button");
+    QVERIFY(download);
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    for (QAccessibleInterface *part : {view, download}) {
+        QCOMPARE(int(part->role()), int(QAccessible::Button));
+        QVERIFY2(fault(part, window).isEmpty(), qPrintable(fault(part, window)));
+        QVERIFY(node->rect().contains(part->rect()));
+    }
+    view->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(shell.findChild<AttachmentPreviewBody *>());
 }
 
 VARNEL_TEST_MAIN(TstAccessibleTree)
