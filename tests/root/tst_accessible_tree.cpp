@@ -25,9 +25,11 @@
 #include "platform/url_launcher.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
+#include "support/animations.h"
 #include "support/shell_walk.h"
 #include "support/widget_lookup.h"
 #include "ui/date_picker_dialog.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
@@ -196,6 +198,8 @@ private slots:
     }
     void paintedRowsSayWhatTheyShow();
     void attachmentTileViewsAndDownloads();
+    void floatingBarUnderADialog_data();
+    void floatingBarUnderADialog();
     void dialogsNameEveryControl_data();
     void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
@@ -527,6 +531,49 @@ void TstAccessibleTree::attachmentTileViewsAndDownloads()
     }
     view->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(shell.findChild<AttachmentPreviewBody *>());
+}
+
+void TstAccessibleTree::floatingBarUnderADialog_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// With a dialog open over the narrow window, the floating bar lies under the dialog's barrier
+// like the rest of the window: out of the tree, saying it is not showing, and what a press on
+// it reaches is the barrier.
+void TstAccessibleTree::floatingBarUnderADialog()
+{
+    QFETCH(bool, dark);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    SignedInShell app;
+    app.start(kArben, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    QList<FloatingNavItem *> items;
+    for (FloatingNavItem *item : shell.findChildren<FloatingNavItem *>()) {
+        if (item->isVisible()) {
+            QVERIFY(TestSupport::inAccessibleTree(&shell, item));
+            items.append(item);
+        }
+    }
+    QVERIFY(items.size() > 1);
+    OverlayHost *host = OverlayHost::of(&shell);
+    host->showDialog(new FeedbackDialog([](FeedbackResult) -> QCoro::Task<void> { co_return; }));
+    QTRY_VERIFY(host->topEntry());
+    QTRY_VERIFY(TestSupport::animationsSettled(&shell));
+    for (FloatingNavItem *item : items) {
+        const QString name = item->accessibleName();
+        QVERIFY2(!TestSupport::inAccessibleTree(&shell, item), qPrintable(name));
+        QVERIFY2(QAccessible::queryAccessibleInterface(item)->state().invisible, qPrintable(name));
+        QWidget *under = shell.childAt(item->mapTo(&shell, item->rect().center()));
+        QVERIFY2(under && host->isAncestorOf(under), qPrintable(name));
+    }
+    host->topEntry()->close();
 }
 
 VARNEL_TEST_MAIN(TstAccessibleTree)
