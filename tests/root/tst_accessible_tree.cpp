@@ -3,18 +3,33 @@
 // an action where it acts; nothing hidden is in the accessible tree.
 
 #include "core/app_state_fixture.h"
+#include "devserver/message_seed.h"
 #include "features/admin/admin_plans_tab.h"
+#include "features/admin/admin_screen.h"
+#include "features/admin/admin_user_actions.h"
+#include "features/board/board_filters_panel.h"
+#include "features/board/board_state.h"
 #include "features/board/post_cards.h"
+#include "features/chat/attachment_view.h"
 #include "features/chat/conversation_tile.h"
 #include "features/chat/message_bubble.h"
+#include "features/chat/message_list.h"
+#include "features/feedback/feedback_screen.h"
+#include "features/posts/post_load_dialog.h"
 #include "features/settings/chat_wallpaper_settings.h"
 #include "features/settings/image_crop_dialog.h"
+#include "features/settings/security_dialogs.h"
+#include "features/support/new_ticket_dialog.h"
 #include "l10n/localization_scope.h"
+#include "platform/file_dialogs.h"
+#include "platform/url_launcher.h"
 #include "root/shell_screens.h"
 #include "support/accessible_tree.h"
+#include "support/animations.h"
 #include "support/shell_walk.h"
 #include "support/widget_lookup.h"
 #include "ui/date_picker_dialog.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
@@ -34,6 +49,12 @@ namespace {
 
 constexpr qint64 kElira = 3; // an administrator, so that the console is offered too
 constexpr qint64 kArben = 1; // has unread chats
+
+// Waits for a dialog's flow without giving its answer to anyone.
+template <class T> QCoro::Task<void> awaited(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
 
 bool acts(QAccessible::Role role)
 {
@@ -130,10 +151,14 @@ struct SignedInShell
     Fixture f;
     std::unique_ptr<AppShell> shell;
 
-    void start(qint64 userId, int width)
+    // seed: what the stand-in holds besides the demo chats and tickets.
+    void start(qint64 userId, int width, const std::function<void(DevServer &)> &seed = {})
     {
         f.server.mergeSeed(QStringLiteral("demo_chats"));
         f.server.mergeSeed(QStringLiteral("demo_support"));
+        if (seed) {
+            seed(f.server);
+        }
         f.startSignedIn(userId);
         shell = std::make_unique<AppShell>(*f.state, varnelShellScreens());
         shell->resize(width, 900);
@@ -172,6 +197,9 @@ private slots:
         QTest::newRow("narrow, in Albanian") << 700 << "sq";
     }
     void paintedRowsSayWhatTheyShow();
+    void attachmentTileViewsAndDownloads();
+    void floatingBarUnderADialog_data();
+    void floatingBarUnderADialog();
     void dialogsNameEveryControl_data();
     void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
@@ -210,7 +238,9 @@ void TstAccessibleTree::dialogsNameEveryControl_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("language");
-    for (const char *dialog : {"date picker", "time picker", "crop", "plan", "reactions"}) {
+    for (const char *dialog :
+         {"date picker", "time picker", "crop", "plan", "reactions", "post load", "save filter",
+          "new ticket", "feedback", "passkeys", "passkey name", "ban", "impersonation"}) {
         QTest::addRow("%s", dialog) << QString::fromLatin1(dialog) << "en";
         QTest::addRow("%s, in Albanian", dialog) << QString::fromLatin1(dialog) << "sq";
     }
@@ -229,9 +259,51 @@ void TstAccessibleTree::dialogsNameEveryControl()
         return;
     }
     AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
     TestSupport::waitForPage(&shell);
     OverlayHost *host = OverlayHost::of(&shell);
-    if (dialog == QLatin1String("date picker")) {
+    // What the dialogs that run a flow of their own need while they are open.
+    std::optional<QCoro::Task<void>> flow;
+    MemoryFileDialogs files;
+    RecordingUrlLauncher launcher;
+    BoardState board(state, launcher);
+    std::unique_ptr<BoardFiltersPanel> filters;
+    const UserProfile besnik{.id = 4, .name = QStringLiteral("Besnik Gashi")};
+    if (dialog == QLatin1String("post load")) {
+        flow = showPostLoadDialog(&shell, state);
+    } else if (dialog == QLatin1String("save filter")) {
+        BoardFilterValues values = board.values();
+        values.equipment = QStringLiteral("reefer");
+        board.setValues(values);
+        filters = std::make_unique<BoardFiltersPanel>(board, BoardMode::loads, &shell);
+        flow = filters->saveLoadFilter();
+    } else if (dialog == QLatin1String("new ticket")) {
+        host->showDialog(
+            new NewTicketDialog(files,
+                                [](NewTicketResult) -> QCoro::Task<std::optional<qint64>> {
+                                    co_return std::nullopt;
+                                }),
+            true, 600);
+    } else if (dialog == QLatin1String("feedback")) {
+        host->showDialog(new FeedbackDialog([](FeedbackResult) -> QCoro::Task<void> { co_return; }),
+                         true, 560);
+    } else if (dialog.startsWith(QLatin1String("passkey"))) {
+        auto *passkeys = new PasskeysDialog(state);
+        host->showDialog(passkeys);
+        QTRY_VERIFY(!passkeys->isLoading());
+        if (dialog == QLatin1String("passkey name")) {
+            flow = passkeys->_create();
+            QTRY_VERIFY(shell.findChild<QWidget *>(QStringLiteral("passkey-name-dialog")));
+        }
+    } else if (dialog == QLatin1String("ban")) {
+        shell._setSection(ShellSection::admin);
+        TestSupport::waitForPage(&shell);
+        auto *console = shell.findChild<AdminScreen *>();
+        QVERIFY(console);
+        flow = console->banUser(besnik);
+    } else if (dialog == QLatin1String("impersonation")) {
+        flow = awaited(askImpersonation(&shell, state.api(), besnik));
+    } else if (dialog == QLatin1String("date picker")) {
         host->showDialog(
             new DatePickerDialog(QDate(2026, 12, 17), QDate(2026, 1, 1), QDate(2027, 12, 31)));
     } else if (dialog == QLatin1String("time picker")) {
@@ -266,7 +338,13 @@ void TstAccessibleTree::dialogsNameEveryControl()
                                 });
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(controls > 0);
-    host->topEntry()->close();
+    while (OverlayEntry *open = host->topEntry()) {
+        open->close();
+        QTRY_VERIFY(host->topEntry() != open);
+    }
+    if (flow) {
+        QTRY_VERIFY(flow->isReady());
+    }
 }
 
 void TstAccessibleTree::consoleTabsByKeyboard_data()
@@ -395,6 +473,107 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
         checked += node->state().checked ? 1 : 0;
     }
     QCOMPARE(checked, 1);
+}
+
+// An attachment's tile offers what it shows: its eye mark as a "View" button that opens the
+// preview, beside "Download".
+void TstAccessibleTree::attachmentTileViewsAndDownloads()
+{
+    constexpr qint64 kHistory = 480;
+    SignedInShell app;
+    app.start(kArben, 1500, [](DevServer &server) { MessageSeed::addHistoryChat(server.data()); });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    AppState &state = *app.f.state;
+    shell._setSection(ShellSection::chats);
+    state.selectChat(kHistory);
+    TestSupport::waitForPage(&shell);
+    const auto document = [&]() -> std::optional<ChatMessage> {
+        for (const ChatRoom &room : state.chats()) {
+            for (const ChatMessage &m :
+                 room.id == kHistory ? room.messages : QList<ChatMessage>{}) {
+                if (m.attachmentName == QLatin1String("CMR-2026-1214.pdf")) {
+                    return m;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY(document());
+    const qint64 id = document()->id;
+    MessageList *list = TestSupport::shownChild<MessageList>(&shell, QString());
+    QVERIFY(list);
+    QTRY_VERIFY(list->bubbleFor(id) ||
+                (list->list()->scrollToId(QString::number(id)), list->bubbleFor(id) != nullptr));
+    AttachmentTile *tile = list->bubbleFor(id)->attachmentTile();
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, tile));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(tile);
+    QAccessibleInterface *view = nullptr;
+    QAccessibleInterface *download = nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *part = node->child(i);
+        const QString name = part->text(QAccessible::Name);
+        if (name == QLatin1String("View")) {
+            view = part;
+        } else if (name == QLatin1String("Download")) {
+            download = part;
+        }
+    }
+    QVERIFY2(view, "the tile shows no \"View\" button");
+    QVERIFY(download);
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    for (QAccessibleInterface *part : {view, download}) {
+        QCOMPARE(int(part->role()), int(QAccessible::Button));
+        QVERIFY2(fault(part, window).isEmpty(), qPrintable(fault(part, window)));
+        QVERIFY(node->rect().contains(part->rect()));
+    }
+    view->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(shell.findChild<AttachmentPreviewBody *>());
+}
+
+void TstAccessibleTree::floatingBarUnderADialog_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// With a dialog open over the narrow window, the floating bar lies under the dialog's barrier
+// like the rest of the window: out of the tree, saying it is not showing, and what a press on
+// it reaches is the barrier.
+void TstAccessibleTree::floatingBarUnderADialog()
+{
+    QFETCH(bool, dark);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    SignedInShell app;
+    app.start(kArben, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    QList<FloatingNavItem *> items;
+    for (FloatingNavItem *item : shell.findChildren<FloatingNavItem *>()) {
+        if (item->isVisible()) {
+            QVERIFY(TestSupport::inAccessibleTree(&shell, item));
+            items.append(item);
+        }
+    }
+    QVERIFY(items.size() > 1);
+    OverlayHost *host = OverlayHost::of(&shell);
+    host->showDialog(new FeedbackDialog([](FeedbackResult) -> QCoro::Task<void> { co_return; }));
+    QTRY_VERIFY(host->topEntry());
+    QTRY_VERIFY(TestSupport::animationsSettled(&shell));
+    for (FloatingNavItem *item : items) {
+        const QString name = item->accessibleName();
+        QVERIFY2(!TestSupport::inAccessibleTree(&shell, item), qPrintable(name));
+        QVERIFY2(QAccessible::queryAccessibleInterface(item)->state().invisible, qPrintable(name));
+        QWidget *under = shell.childAt(item->mapTo(&shell, item->rect().center()));
+        QVERIFY2(under && host->isAncestorOf(under), qPrintable(name));
+    }
+    host->topEntry()->close();
 }
 
 VARNEL_TEST_MAIN(TstAccessibleTree)

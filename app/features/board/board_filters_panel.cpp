@@ -388,6 +388,7 @@ SaveFilterDialog::SaveFilterDialog(const QString &name, QWidget *parent) : QWidg
     row->addWidget(new TextLabel(t.pushAlerts(), TextRole::bodyLarge), 1);
     _push = new Switch;
     _push->setObjectName(QStringLiteral("pushAlertsSwitch"));
+    _push->setAccessibleName(t.pushAlerts());
     _push->setChecked(true);
     row->addWidget(_push);
     column->addLayout(row);

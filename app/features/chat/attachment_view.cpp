@@ -37,9 +37,25 @@ void showSnack(QWidget *place, const QString &text)
 
 } // namespace
 
+AttachmentViewMark::AttachmentViewMark(QWidget *parent) : Control(parent)
+{
+    setObjectName(QStringLiteral("attachment-view"));
+    setAccessibleName(QStringLiteral("View"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void AttachmentViewMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Icon::paint(p, rect(), QStringLiteral("visibility"), theme().color(ColorRole::mutedText));
+}
+
 AttachmentTile::AttachmentTile(QWidget *parent) : Control(parent)
 {
     setObjectName(QStringLiteral("attachment-tile"));
+    _view = new AttachmentViewMark(this);
+    connect(_view, &Control::clicked, this, &Control::click);
     _download = new IconButton(QStringLiteral("download"), IconButton::Kind::standard, this);
     _download->setObjectName(QStringLiteral("attachment-download"));
     _download->setButtonSize(IconButton::Size::small);
@@ -56,6 +72,7 @@ void AttachmentTile::setMessage(const ChatMessage &message)
     _icon = ChatHelpers::_attachmentIcon(message);
     _opens = MessageRules::attachmentOpens(message);
     _download->setVisible(_opens);
+    _view->setVisible(_opens);
     setCursor(_opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(_opens ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(_title);
@@ -80,6 +97,9 @@ void AttachmentTile::resizeEvent(QResizeEvent *event)
     const QSize s = _download->sizeHint();
     _download->setGeometry(width() - s.width() - 6, (height() - s.height()) / 2, s.width(),
                            s.height());
+    const QSize eye = _view->sizeHint();
+    _view->setGeometry(_download->x() - 4 - eye.width(), (height() - eye.height()) / 2, eye.width(),
+                       eye.height());
 }
 
 void AttachmentTile::paintEvent(QPaintEvent *)
@@ -109,10 +129,7 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     const int left = int(glyphBox.right()) + 10;
     int right = width() - 10;
     if (_opens) {
-        right = _download->x() - 4;
-        const QRectF eye(right - 20, (height() - 20) / 2.0, 20, 20);
-        _texts.drawIcon(p, eye, QStringLiteral("visibility"), theme().color(ColorRole::mutedText));
-        right = int(eye.left()) - 6;
+        right = _view->x() - 6;
     }
     p.setFont(theme().font(14, QFont::Black));
     p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));

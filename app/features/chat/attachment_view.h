@@ -18,6 +18,21 @@ class FileDialogs;
 class IconButton;
 class Button;
 
+// The tile's eye mark: pressing the tile opens the preview, and assistive technologies are
+// shown that as a "View" button beside "Download". The pointer passes through it to the tile,
+// which shows the press; the keyboard stops at the tile.
+class AttachmentViewMark : public Control
+{
+    Q_OBJECT
+public:
+    explicit AttachmentViewMark(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class AttachmentTile : public Control
 {
     Q_OBJECT
@@ -31,6 +46,7 @@ public:
     // True when the tile opens the preview and shows the Download button.
     bool opens() const { return _opens; }
     IconButton *downloadButton() const { return _download; }
+    AttachmentViewMark *viewMark() const { return _view; }
     QString title() const { return _title; }
     QString metaLine() const { return _meta; }
 
@@ -52,6 +68,7 @@ private:
     QString _icon;
     bool _opens = false;
     IconButton *_download;
+    AttachmentViewMark *_view;
     PaintedTexts _texts; // laid out once, painted on every scroll step
 };
 
