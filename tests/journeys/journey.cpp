@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -518,13 +519,29 @@ void App::click(const QString &name)
     click(find(name));
 }
 
-void App::click(const Control &control)
+void App::click(const Control &found)
 {
-    if (!control.widget) {
-        fail(QStringLiteral("\"%1\" went away before it was clicked").arg(control.name));
+    if (!found.widget) {
+        fail(QStringLiteral("\"%1\" went away before it was clicked").arg(found.name));
+    }
+    // A user presses a control where they see it: one on a page that is still sliding in
+    // can lie beyond the window's edge for a while on a busy machine (a press there would
+    // reach nothing), so the press waits until the control is inside the window.
+    Control control = found;
+    QWidget *top = control.widget->window();
+    const auto inside = [top](const Control &c) {
+        return QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).contains(c.screenRect.center());
+    };
+    QDeadlineTimer deadline(5000);
+    while (!inside(control) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const std::optional<Control> again = _find(control.name, control.role);
+        if (!again || again->widget != found.widget) {
+            break;
+        }
+        control = *again;
     }
     // The click lands where the user's would: on whatever is on top at the control's centre.
-    QWidget *top = control.widget->window();
     const QPoint centre = control.screenRect.center();
     QWidget *target = top->childAt(top->mapFromGlobal(centre));
     if (!target) {
