@@ -306,7 +306,12 @@ private slots:
         QTRY_COMPARE(sent.size(), 1);
         QVERIFY2(took.elapsed() < 3000, "the send waited for the draft deletion");
         QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
-        QCOMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        if (stalls) {
+            QCOMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        } else {
+            // The failed deletion is sent again once the server answers, whenever that is.
+            QTRY_COMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 2);
+        }
         QVERIFY(c.composer->field()->text().isEmpty());
         QVERIFY(!c.composer->isUploading());
     }
