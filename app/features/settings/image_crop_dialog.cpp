@@ -154,6 +154,14 @@ ImageCropDialog::ImageCropDialog(const QString &title, QByteArray bytes, double 
     Settings::runDetached(_load(), QStringLiteral("Crop picture"));
 }
 
+ImageCropDialog::~ImageCropDialog()
+{
+    // A photo's pixels are a hundred megabytes: handing them back to the system takes longer
+    // than a frame, so a worker does it.
+    QThreadPool::globalInstance()->start(
+        [picture = std::move(_picture)]() mutable { picture = QImage(); });
+}
+
 QCoro::Task<void> ImageCropDialog::_load()
 {
     QPointer<ImageCropDialog> self(this);

@@ -76,6 +76,7 @@ class ImageCropDialog : public DialogCard
 public:
     ImageCropDialog(const QString &title, QByteArray bytes, double aspectRatio, int outputWidth,
                     int outputHeight, QWidget *parent = nullptr);
+    ~ImageCropDialog() override;
 
     double zoom() const { return _settings.zoom; }
     double offsetX() const { return _settings.offsetX; }
