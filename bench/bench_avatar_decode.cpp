@@ -11,19 +11,14 @@
 #include "devserver/dev_server.h"
 #include "shared/company_avatar.h"
 #include "shared/network_image_loader.h"
+#include "stall_meter.h"
 #include "ui/fonts.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace bench_avatar_decode {
@@ -32,74 +27,6 @@ namespace {
 
 constexpr int kRounds = 15;
 constexpr double kStallBudgetMs = 4.0;
-
-// A photo-like picture: gradients and noise, so that it compresses like a photo.
-QByteArray photoJpeg()
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient sky(0, 0, 4000, 3000);
-    sky.setColorAt(0, QColor(0x0F, 0x5F, 0x4C));
-    sky.setColorAt(0.5, QColor(0xE0, 0xA2, 0x4A));
-    sky.setColorAt(1, QColor(0x1B, 0x22, 0x20));
-    p.fillRect(image.rect(), sky);
-    QRandomGenerator random(42);
-    for (int i = 0; i < 4000; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgb(random.generate() | 0xFF000000u));
-        const int s = 8 + int(random.bounded(120));
-        p.drawEllipse(int(random.bounded(4000)), int(random.bounded(3000)), s, s);
-    }
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-// Records the longest gaps between the ticks of a zero-interval timer on the UI thread.
-struct StallMeter
-{
-    QElapsedTimer sinceTick;
-    double cpuAtTick = 0;
-    double longestWall = 0;
-    double longestCpu = 0;
-    QTimer ticker;
-
-    StallMeter()
-    {
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        longestWall = longestCpu = 0;
-        sinceTick.start();
-        cpuAtTick = threadCpuMs();
-        ticker.start();
-    }
-    void tick()
-    {
-        longestWall = std::max(longestWall, double(sinceTick.nsecsElapsed()) / 1e6);
-        const double cpu = threadCpuMs();
-        longestCpu = std::max(longestCpu, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-        sinceTick.restart();
-    }
-    void stop()
-    {
-        tick();
-        ticker.stop();
-    }
-};
 
 double median(std::vector<double> v)
 {
@@ -113,7 +40,7 @@ int runBench(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Fonts::load();
-    const QByteArray jpeg = photoJpeg();
+    const QByteArray jpeg = Bench::photoJpeg({4000, 3000});
 
     QThread serverThread;
     serverThread.start();
@@ -150,7 +77,7 @@ int runBench(int argc, char **argv)
         }
     }
 
-    StallMeter meter;
+    Bench::StallMeter meter;
     // The same meter with nothing to do, for comparison.
     meter.start();
     QElapsedTimer idle;
@@ -201,7 +128,8 @@ int runBench(int argc, char **argv)
     const QImage plain = QImage::fromData(jpeg);
     const double plainMs = double(onUi.nsecsElapsed()) / 1e6;
 
-    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
 
@@ -209,8 +137,7 @@ int runBench(int argc, char **argv)
                 double(jpeg.size()) / 1e6, kRounds);
     std::printf("  UI thread's longest stall of work per round: median %.3f ms, max %.3f ms "
                 "(target <= %.0f ms)\n",
-                median(stalls), *std::max_element(stalls.begin(), stalls.end()),
-                kStallBudgetMs);
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()), kStallBudgetMs);
     std::printf("  longest wall-time gap per round: median %.3f ms, max %.3f ms (idle, nothing "
                 "loading: %.3f ms)\n",
                 median(wallStalls), *std::max_element(wallStalls.begin(), wallStalls.end()),

@@ -4,6 +4,7 @@
 // its place), never on a button of the rail.
 
 #include "core/app_state_fixture.h"
+#include "devserver/dev_routes.h"
 #include "features/admin/admin_screen.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/localization_scope.h"
@@ -320,6 +321,9 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack_data()
     QTest::newRow("support reply") << "reply" << "support-reply-field";
     // The password changed: back on the Account row that opened the dialog.
     QTest::newRow("password") << "password" << "account-password";
+    // A document's preview closed: back on the profile's row of that document.
+    QTest::newRow("document preview") << "preview"
+                                      << "profile-document-9001";
 }
 
 void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
@@ -328,6 +332,10 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
     QFETCH(QString, returnsTo);
     _fx = std::make_unique<Fixture>();
     _fx->server.mergeSeed(QStringLiteral("demo_support"));
+    _fx->server.mergeSeed(QStringLiteral("demo_documents"));
+    applySeededDocuments(_fx->server);
+    _fx->server.overrideRoute("GET", "/api/company/documents/9001/download",
+                              TestSupport::pngReply(Qt::darkGreen, {40, 30}));
     _fx->startSignedIn(kArben);
     _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
     StrayWindows strays;
@@ -373,6 +381,34 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
         QVERIFY(tabTo(QStringLiteral("support-reply-send")));
         QTest::keyClick(focus(), Qt::Key_Space);
         QTRY_COMPARE(_fx->server.requestsTo("POST", "/api/support/tickets/2/messages").size(), 1);
+    } else if (action == QLatin1String("preview")) {
+        settings->_openSubpage(Subpage::profile);
+        QVERIFY(pressOn(returnsTo));
+        QWidget *row = visibleNamed(screenRoot(), returnsTo);
+        QTRY_VERIFY(topEntry() && topEntry()->isOpen());
+        QTRY_VERIFY(settled());
+        // A review arrives while the preview is open: the rows under it are built again.
+        QPointer<QWidget> previewed = row;
+        for (boost::json::value &u : _fx->server.collection("users")) {
+            boost::json::value *company = u.as_object().if_contains("company");
+            boost::json::value *docs = company && company->is_object()
+                                           ? company->as_object().if_contains("documents")
+                                           : nullptr;
+            if (!docs || !docs->is_array()) {
+                continue;
+            }
+            for (boost::json::value &d : docs->as_array()) {
+                if (d.as_object().at("id").to_number<qint64>() == 9004) {
+                    d.as_object()["status"] = "approved";
+                }
+            }
+        }
+        TestSupport::await(_fx->state->refreshAll());
+        QTRY_VERIFY(!previewed);
+        // Closed with its own close button, reached with the keys.
+        QVERIFY2(tabTo(QStringLiteral("sheetCloseButton")), qPrintable(focusedName()));
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QTRY_VERIFY(!topEntry());
     } else {
         settings->_openSection(Section::account);
         QVERIFY(pressOn(returnsTo));

@@ -36,6 +36,7 @@
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
+#include "ui/snack_bar.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
 #include "support/animations.h"
@@ -943,6 +944,44 @@ private slots:
         tapOutside();
         QVERIFY(dialog && host->topEntry() && host->topEntry()->content() == dialog);
         QVERIFY(dialog->zoom() > 1);
+        QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("crop-cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(s.f.server.requestsTo("POST", "/api/company/cover-picture").size(), 0);
+    }
+
+    // A picture far too large to decode shows why it cannot be used, and Save says it again
+    // and keeps the dialog open with nothing sent.
+    void cropSaysWhenPictureCannotBeRead()
+    {
+        MemoryFileDialogs files;
+        files.files.insert(QStringLiteral("/pics/huge.png"), TestSupport::blackPng({30000, 30000}));
+        files.nextOpenPath = QStringLiteral("/pics/huge.png");
+        DocumentFlows::setFileDialogs(&files);
+        const auto restore = qScopeGuard([] { DocumentFlows::setFileDialogs(nullptr); });
+        NarrowShell s;
+        QVERIFY(s.start());
+        QWidget *page = s.open(Subpage::profile);
+        QVERIFY(page);
+        OverlayHost *host = OverlayHost::of(s.shell.get());
+        auto *edit = page->findChild<Control *>(QStringLiteral("profile-edit-cover"));
+        QVERIFY(edit && edit->isVisible());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QPointer<ImageCropDialog> dialog;
+        QTRY_VERIFY(host->topEntry() &&
+                    (dialog = qobject_cast<ImageCropDialog *>(host->topEntry()->content())));
+        QTRY_VERIFY(!dialog->isLoading());
+        const QString unreadable = QStringLiteral("Bad state: Unsupported image file.");
+        auto *error = dialog->findChild<TextLabel *>(QStringLiteral("crop-error"));
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(dialog->preview()->error(), unreadable);
+        QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("crop-save")), Qt::LeftButton);
+        QTRY_VERIFY(host->currentSnackBar());
+        QCOMPARE(host->currentSnackBar()->text(), unreadable);
+        QVERIFY(dialog && host->topEntry()->content() == dialog);
+        QVERIFY(!dialog->isSaving());
+        QVERIFY(dialog->findChild<Button *>(QStringLiteral("crop-cancel"))->isEnabled());
+        VARNEL_SCREENSHOT(*s.shell, QStringLiteral("crop_unreadable_narrow.png"));
         QTest::mouseClick(dialog->findChild<Button *>(QStringLiteral("crop-cancel")),
                           Qt::LeftButton);
         QTRY_VERIFY(!dialog);

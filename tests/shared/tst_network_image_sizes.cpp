@@ -29,29 +29,6 @@ QByteArray picture(QSize size, const char *format = "PNG")
     return encoded(image, format);
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray body = QByteArray(type) + data;
-    QByteArray chunk(4, 0);
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += body;
-    QByteArray crc(4, 0);
-    qToBigEndian(crc32(body), crc.data());
-    return chunk + crc;
-}
-
 // A PNG file whose header claims a picture of `size` (the pixels never follow).
 QByteArray pngClaiming(QSize size)
 {
@@ -60,8 +37,9 @@ QByteArray pngClaiming(QSize size)
     qToBigEndian(quint32(size.height()), header.data() + 4);
     header[8] = 8; // bits per channel
     header[9] = 6; // RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-           pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + TestSupport::pngChunk("IHDR", header) +
+           TestSupport::pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) +
+           TestSupport::pngChunk("IEND", {});
 }
 
 DevReply reply(const QByteArray &bytes, const char *type = "image/png")

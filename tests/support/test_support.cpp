@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -311,6 +312,40 @@ QByteArray pngBytes(const QColor &color, QSize size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    QByteArray chunk(4, 0);
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += body;
+    QByteArray sum(4, 0);
+    qToBigEndian(~crc, sum.data());
+    return chunk + sum;
+}
+
+QByteArray blackPng(QSize size)
+{
+    QByteArray header(13, 0);
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header[8] = 1; // bits per pixel
+    header[9] = 0; // grey
+    // Each row: filter "none", then the pixels, all zero.
+    const qsizetype row = 1 + (qsizetype(size.width()) + 7) / 8;
+    const QByteArray pixels(row * size.height(), '\0');
+    // qCompress gives a zlib stream behind four bytes of length.
+    const QByteArray deflated = qCompress(pixels, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", deflated) + pngChunk("IEND", {});
 }
 
 DevReply pngReply(const QColor &color, QSize size, int status)

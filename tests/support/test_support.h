@@ -130,6 +130,11 @@ QString parseAs(std::initializer_list<RecordReader> readers, const QString &reco
 // A PNG of one colour, for picture routes of the stand-in server.
 QByteArray pngBytes(const QColor &color, QSize size = {6, 4});
 DevReply pngReply(const QColor &color, QSize size = {6, 4}, int status = 200);
+// One PNG chunk: its length, type, data and checksum.
+QByteArray pngChunk(const char *type, const QByteArray &data);
+// A whole black PNG of `size` at one bit a pixel, written without Qt's encoder: a picture
+// far too large to decode stays a file of a few hundred kilobytes.
+QByteArray blackPng(QSize size);
 
 // Collects what goes to standard error (file descriptor 2) while it lives, including what
 // other code writes there directly.

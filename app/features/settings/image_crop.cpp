@@ -18,7 +18,8 @@ QImage decode(const QByteArray &bytes)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels) {
-        throw ImageCropError(QStringLiteral("Bad state: The picture is too large."));
+        // To the user it is a picture that cannot be read, like any other.
+        throw ImageCropError(QStringLiteral("Bad state: Unsupported image file."));
     }
     QImage image = reader.read();
     if (image.isNull()) {

@@ -351,13 +351,14 @@ void TestProfileDocuments::cropRefusesWhatIsNoPicture()
     } catch (const ImageCropError &e) {
         QCOMPARE(errorText(e), QStringLiteral("Bad state: Unsupported image file."));
     }
-    // A picture that claims more pixels than allowed is refused before decoding.
+    // A picture that claims more pixels than allowed is refused before decoding, as one that
+    // cannot be read.
     const QByteArray huge = QByteArray("P6\n16000 16000\n255\n") + QByteArray(64, '\x7f');
     try {
         ImageCrop::decode(huge);
         QFAIL("no error");
     } catch (const ImageCropError &e) {
-        QCOMPARE(errorText(e), QStringLiteral("Bad state: The picture is too large."));
+        QCOMPARE(errorText(e), QStringLiteral("Bad state: Unsupported image file."));
     }
 }
 
@@ -663,6 +664,7 @@ void TestProfileDocuments::previewShowsTheCut()
     openProfile();
     auto *dialog = new ImageCropDialog("Edit cover", bytes, 16.0 / 7.0, 1600, 700);
     OverlayEntry *entry = OverlayHost::of(profile.get())->showDialog(dialog);
+    QTRY_VERIFY(!dialog->isLoading());
     pump();
     // Each arrow key moves a slider by one of its 20 steps.
     press(find(dialog, "crop-zoom"), Qt::Key_Right, 10);
@@ -786,6 +788,7 @@ void TestProfileDocuments::screenshots()
         files.nextOpenPath = "/pics/photo.jpg";
         pressButton("profile-edit-cover");
         QTRY_VERIFY(topContent<ImageCropDialog>(root()));
+        QTRY_VERIFY(!topContent<ImageCropDialog>(root())->isLoading());
         press(find(root(), "crop-zoom"), Qt::Key_Right, 4);
         press(find(root(), "crop-vertical"), Qt::Key_Right, 4);
         pump();
