@@ -153,11 +153,11 @@ private slots:
         QCOMPARE(
             f->lastBody(QStringLiteral("POST"), chatPath(kChat, "messages")).at("body").as_string(),
             "hi");
-        // The draft went before the message.
-        const QStringList order = f->log.filter(QRegularExpression(
-            QStringLiteral("^(DELETE /api/chats/404/draft|POST /api/chats/404/messages)$")));
-        QCOMPARE(order, (QStringList{QStringLiteral("DELETE /api/chats/404/draft"),
-                                     QStringLiteral("POST /api/chats/404/messages")}));
+        // The draft is deleted with the send. The send does not wait for the deletion (a
+        // stalled one must not hold the message back), and the deletion waits for the chat's
+        // draft requests before it, so the two may reach the server in either order.
+        QTRY_COMPARE(f->count(QStringLiteral("DELETE"), chatPath(kChat, "draft")), 1);
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
         QVERIFY(c.composer->field()->text().isEmpty());
         QCOMPARE(typingSent(*f), (QList<bool>{true, false}));
     }
