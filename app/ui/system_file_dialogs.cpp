@@ -11,50 +11,6 @@
 
 namespace {
 
-// Resumes once the dialog finished, with what was chosen, or once it was destroyed without
-// finishing (its window went): a wait for `finished` alone would never end then.
-class DialogEnd
-{
-public:
-    explicit DialogEnd(QFileDialog *dialog) : _dialog(dialog), _state(std::make_shared<State>()) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        const std::shared_ptr<State> state = _state;
-        state->handle = handle;
-        QFileDialog *dialog = _dialog;
-        QObject::connect(dialog, &QDialog::finished, dialog, [state, dialog](int result) {
-            if (result == QDialog::Accepted) {
-                state->chosen = dialog->selectedFiles();
-            }
-            state->wake();
-        });
-        QObject::connect(dialog, &QObject::destroyed, [state] { state->wake(); });
-        dialog->open();
-    }
-    QStringList await_resume() const { return _state->chosen; }
-
-private:
-    struct State
-    {
-        std::coroutine_handle<> handle;
-        bool woken = false;
-        QStringList chosen;
-
-        void wake()
-        {
-            if (!woken) {
-                woken = true;
-                resumeLater(handle);
-            }
-        }
-    };
-
-    QFileDialog *_dialog;
-    std::shared_ptr<State> _state;
-};
-
 // Runs the dialog and returns the chosen path, or none when it was cancelled or its
 // window went away meanwhile.
 QCoro::Task<std::optional<QString>> run(QFileDialog *raw)
@@ -62,11 +18,16 @@ QCoro::Task<std::optional<QString>> run(QFileDialog *raw)
     QPointer<QFileDialog> dialog(raw);
     raw->setAttribute(Qt::WA_DeleteOnClose, false);
     raw->setWindowModality(Qt::WindowModal);
-    const QStringList chosen = co_await DialogEnd(raw);
-    if (dialog) {
-        dialog->deleteLater();
+    // Ends with nothing when the dialog goes with its window instead of finishing.
+    auto finishing = signalOrEnd(raw, &QDialog::finished);
+    raw->open();
+    const auto finished = co_await std::move(finishing);
+    if (!finished || !dialog) {
+        co_return std::nullopt;
     }
-    if (chosen.isEmpty()) {
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (std::get<0>(*finished) != QDialog::Accepted || chosen.isEmpty()) {
         co_return std::nullopt;
     }
     co_return chosen.first();
