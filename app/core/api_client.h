@@ -66,13 +66,6 @@ private:
     std::exception_ptr _error;
 };
 
-// A request abandoned because its client was destroyed while it ran (the app closes): a
-// transport error to whoever awaits it, and nothing to report where nobody does.
-class ClientClosedError : public TransportError
-{
-public:
-    using TransportError::TransportError;
-};
 
 class ApiClient : public QObject
 {

@@ -65,6 +65,14 @@ public:
     bool mayHaveArrived = false;
 };
 
+// A request abandoned because its client was destroyed while it ran (the app closes): a
+// transport error to whoever awaits it, and nothing to report where nobody does.
+class ClientClosedError : public TransportError
+{
+public:
+    using TransportError::TransportError;
+};
+
 // An error the app raises itself with a plain text; shown as "Exception: " + text.
 class AppException : public VarnelError
 {
