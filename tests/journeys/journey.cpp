@@ -95,6 +95,7 @@ void walk(QAccessibleInterface *iface, const QRect &screen, QList<Control> &out,
         c.description = iface->text(QAccessible::Description);
         c.role = iface->role();
         c.screenRect = rect.intersected(screen);
+        c.fullRect = rect;
         c.isPart = iface->object() == nullptr;
         c.widget = widgetOf(iface);
         out.append(c);
@@ -526,11 +527,12 @@ void App::click(const Control &found)
     }
     // A user presses a control where they see it: one on a page that is still sliding in
     // can lie beyond the window's edge for a while on a busy machine (a press there would
-    // reach nothing), so the press waits until the control is inside the window.
+    // reach nothing, or the neighbour of a segment that shows only a sliver), so the press
+    // waits until the middle of the whole control is inside the window.
     Control control = found;
     QWidget *top = control.widget->window();
     const auto inside = [top](const Control &c) {
-        return QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).contains(c.screenRect.center());
+        return QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).contains(c.fullRect.center());
     };
     QDeadlineTimer deadline(5000);
     while (!inside(control) && !deadline.hasExpired()) {
