@@ -56,8 +56,8 @@ struct Control
     QString value; // a field's text, a drop-down's choice, a badge's count
     QString description;
     QAccessible::Role role = QAccessible::NoRole;
-    QRect screenRect; // the part of it inside the screen
-    QRect fullRect;   // all of it, also what lies beyond the window's edge
+    QRect screenRect;         // the part of it inside the screen
+    QRect fullRect;           // all of it, also what lies beyond the window's edge
     QPointer<QWidget> widget; // the widget itself, or the composite control holding the part
     bool isPart = false;      // a segment, tab or menu row of a composite control
 
