@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "ui/overlay_host.h"
 
 #include <QLoggingCategory>
@@ -81,15 +82,10 @@ bool BoardState::isOwn(const Company &company) const
 QCoro::Task<void> BoardState::recordAdEventTask(ApiClient &api, qint64 advertisementId,
                                                 QString event)
 {
-    try {
-        QCoro::Task<Json::Object> request = api.post(
-            QStringLiteral("/ads/") + QString::number(advertisementId) + QLatin1Char('/') + event,
-            Json::Object());
-        co_await std::move(request);
-    } catch (const std::exception &error) {
-        qCDebug(lcBoard).noquote()
-            << "Advertisement event" << event << "not recorded:" << errorText(error);
-    }
+    QCoro::Task<Json::Object> request = api.post(
+        QStringLiteral("/ads/") + QString::number(advertisementId) + QLatin1Char('/') + event,
+        Json::Object());
+    co_await std::move(request);
 }
 
 void BoardState::recordAdEvent(ApiClient &api, std::optional<qint64> advertisementId,
@@ -98,8 +94,8 @@ void BoardState::recordAdEvent(ApiClient &api, std::optional<qint64> advertiseme
     if (!advertisementId) {
         return;
     }
-    // Nobody waits for it; the task keeps itself alive until the reply.
-    recordAdEventTask(api, *advertisementId, event);
+    runDetached(recordAdEventTask(api, *advertisementId, event),
+                QStringLiteral("Advertisement event %1 not recorded").arg(event), lcBoard());
 }
 
 QCoro::Task<void> BoardState::contactLoad(FreightLoad load, QPointer<QWidget> context)

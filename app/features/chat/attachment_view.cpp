@@ -4,7 +4,6 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "features/chat/chat_helpers.h"
-#include "features/chat/chat_tasks.h"
 #include "features/chat/message_rules.h"
 #include "l10n/app_localizations.h"
 #include "platform/downloaded_file.h"

@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "features/chat/chat_helpers.h"
-#include "features/chat/chat_tasks.h"
+#include "features/chat/chat_log.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"

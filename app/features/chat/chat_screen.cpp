@@ -3,12 +3,13 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/chat/chat_empty_state.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_frame_corners.h"
 #include "features/chat/chat_helpers.h"
+#include "features/chat/chat_log.h"
 #include "features/chat/chat_search_field.h"
-#include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_header.h"
 #include "features/chat/conversation_list.h"
 #include "features/chat/conversation_pane.h"
@@ -474,8 +475,8 @@ void ChatScreen::selectChatFilter(const QString &key)
     // Changing the archived view clears the open conversation and reloads the list; the
     // same view again loads nothing.
     const bool archived = key == QLatin1String("archived");
-    ChatTasks::runUnwatched(_state.setArchivedChatsVisible(archived),
-                            QStringLiteral("Switch the archived view"));
+    runDetached(_state.setArchivedChatsVisible(archived),
+                QStringLiteral("Switch the archived view failed"), lcChat());
 }
 
 void ChatScreen::_openMobileChat(const ChatRoom &room)
@@ -581,14 +582,14 @@ void ChatScreen::_closeMobileChatSearch()
     _header->setActions({_mobileNewChat});
     _layoutNarrow();
     if (hadText || !_state.chatSearch().isEmpty()) {
-        ChatTasks::runUnwatched(_state.refreshChats(QString()), QStringLiteral("Chat search"));
+        runDetached(_state.refreshChats(QString()), QStringLiteral("Chat search failed"), lcChat());
     }
 }
 
 void ChatScreen::_onMobileChatSearchChanged(const QString &text)
 {
     _mobileChatSearchDebounce.start(kSearchDebounceMs, [this, text] {
-        ChatTasks::runUnwatched(_state.refreshChats(text), QStringLiteral("Chat search"));
+        runDetached(_state.refreshChats(text), QStringLiteral("Chat search failed"), lcChat());
     });
 }
 

@@ -1,7 +1,8 @@
 #include "features/chat/chat_search_field.h"
 
 #include "core/app_state.h"
-#include "features/chat/chat_tasks.h"
+#include "core/tasks.h"
+#include "features/chat/chat_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
@@ -56,7 +57,7 @@ void ChatSearchField::_runSearch(const QString &text)
 {
     _debounce.stop();
     // A failed search keeps the store's list and is not reported.
-    ChatTasks::runUnwatched(_state.refreshChats(text), QStringLiteral("Chat search"));
+    runDetached(_state.refreshChats(text), QStringLiteral("Chat search failed"), lcChat());
 }
 
 #include "moc_chat_search_field.cpp"

@@ -2,10 +2,11 @@
 
 #include "core/app_state.h"
 #include "core/list_reading.h"
+#include "core/tasks.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_list_rules.h"
-#include "features/chat/chat_tasks.h"
+#include "features/chat/chat_log.h"
 #include "features/chat/conversation_tile.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -290,10 +291,11 @@ void ConversationList::bindRow(QWidget *widget, int row)
     // Archive and move to inbox go to the store at once, without a confirmation; a
     // failure leaves the list as it was.
     handlers.onArchive = [state, id] {
-        ChatTasks::runUnwatched(state->closeChat(id), QStringLiteral("Archive chat"));
+        runDetached(state->closeChat(id), QStringLiteral("Archive chat failed"), lcChat());
     };
     handlers.onUnarchive = [state, id] {
-        ChatTasks::runUnwatched(state->unarchiveChat(id), QStringLiteral("Move chat to inbox"));
+        runDetached(state->unarchiveChat(id), QStringLiteral("Move chat to inbox failed"),
+                    lcChat());
     };
     std::function<void()> onTap;
     if (_layout == Layout::wide) {

@@ -2,9 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/chat_wallpapers.h"
+#include "core/tasks.h"
 #include "features/chat/attachment_view.h"
 #include "features/chat/chat_helpers.h"
-#include "features/chat/chat_tasks.h"
+#include "features/chat/chat_log.h"
 #include "features/chat/conversation_bars.h"
 #include "features/chat/message_composer.h"
 #include "features/chat/message_list.h"
@@ -62,8 +63,8 @@ ConversationPane::ConversationPane(AppState &state, FileDialogs &dialogs, const 
             [this](const ChatMessage &m) { _onAction(QStringLiteral("select"), m); });
     connect(_list, &MessageList::reactionChosen, this,
             [this](const ChatMessage &m, const QString &reaction) {
-                ChatTasks::runUnwatched(_state.reactToMessage(m.id, reaction),
-                                        QStringLiteral("React to a message"));
+                runDetached(_state.reactToMessage(m.id, reaction),
+                            QStringLiteral("React to a message failed"), lcChat());
             });
     connect(_list, &MessageList::previewRequested, this,
             [this](const ChatMessage &m) { _openAttachment(m, false); });

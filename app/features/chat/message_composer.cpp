@@ -3,8 +3,9 @@
 #include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/chat/chat_helpers.h"
-#include "features/chat/chat_tasks.h"
+#include "features/chat/chat_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
@@ -160,7 +161,7 @@ void MessageComposer::setRoom(const ChatRoom &room)
     _typingTimer.stop();
     _typingRepeat.stop();
     if (_typingSent) {
-        ChatTasks::runUnwatched(_state.sendTyping(_chatId, false), QStringLiteral("Typing"));
+        runDetached(_state.sendTyping(_chatId, false), QStringLiteral("Typing failed"), lcChat());
     }
     _typingSent = false;
     _flushDraft();
@@ -197,7 +198,7 @@ void MessageComposer::_sendTyping(bool typing)
     } else {
         _repeatTypingLater();
     }
-    ChatTasks::runUnwatched(_state.sendTyping(_chatId, typing), QStringLiteral("Typing"));
+    runDetached(_state.sendTyping(_chatId, typing), QStringLiteral("Typing failed"), lcChat());
 }
 
 void MessageComposer::_repeatTypingLater()
@@ -209,7 +210,7 @@ void MessageComposer::_repeatTypingLater()
             return;
         }
         _repeatTypingLater();
-        ChatTasks::runUnwatched(_state.sendTyping(_chatId, true), QStringLiteral("Typing"));
+        runDetached(_state.sendTyping(_chatId, true), QStringLiteral("Typing failed"), lcChat());
     });
 }
 
@@ -240,11 +241,11 @@ void MessageComposer::_scheduleDraftSave()
         if (!text.trimmed().isEmpty()) {
             const std::optional<qint64> replyId =
                 _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
-            ChatTasks::runUnwatched(_state.saveChatDraft(chat, text, replyId),
-                                    QStringLiteral("Save chat draft"));
+            runDetached(_state.saveChatDraft(chat, text, replyId),
+                        QStringLiteral("Save chat draft failed"), lcChat());
         } else {
-            ChatTasks::runUnwatched(_state.deleteChatDraft(chat),
-                                    QStringLiteral("Delete chat draft"));
+            runDetached(_state.deleteChatDraft(chat), QStringLiteral("Delete chat draft failed"),
+                        lcChat());
         }
     });
 }
@@ -260,10 +261,11 @@ void MessageComposer::_flushDraft()
     if (!text.trimmed().isEmpty()) {
         const std::optional<qint64> replyId =
             _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
-        ChatTasks::runUnwatched(_state.saveChatDraft(chat, text, replyId),
-                                QStringLiteral("Save chat draft"));
+        runDetached(_state.saveChatDraft(chat, text, replyId),
+                    QStringLiteral("Save chat draft failed"), lcChat());
     } else {
-        ChatTasks::runUnwatched(_state.deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
+        runDetached(_state.deleteChatDraft(chat), QStringLiteral("Delete chat draft failed"),
+                    lcChat());
     }
 }
 
@@ -296,7 +298,7 @@ QCoro::Task<void> MessageComposer::send()
     const std::optional<qint64> replyId =
         _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;
     // Neither a failed nor a slow draft deletion holds the message back.
-    ChatTasks::runUnwatched(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
+    runDetached(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft failed"), lcChat());
     try {
         QCoro::Task<void> sending = state->sendMessage(chat, text, replyId);
         co_await std::move(sending);
@@ -326,8 +328,8 @@ void MessageComposer::_keepUnsent(QPointer<MessageComposer> self, QPointer<QWidg
         self->_fill(kept);
         self->_scheduleDraftSave();
     } else {
-        ChatTasks::runUnwatched(state->saveChatDraft(chat, kept),
-                                QStringLiteral("Save chat draft"));
+        runDetached(state->saveChatDraft(chat, kept), QStringLiteral("Save chat draft failed"),
+                    lcChat());
     }
     QWidget *where = self ? static_cast<QWidget *>(self.data()) : place.data();
     if (OverlayHost *host = where ? OverlayHost::of(where) : nullptr) {
@@ -387,7 +389,7 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
     const QString caption = _field->text();
     _draftTimer.stop();
     _field->clear();
-    ChatTasks::runUnwatched(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft"));
+    runDetached(state->deleteChatDraft(chat), QStringLiteral("Delete chat draft failed"), lcChat());
     try {
         const std::optional<qint64> replyId =
             _replyTo ? std::optional<qint64>(_replyTo->id) : std::nullopt;

@@ -5,7 +5,6 @@
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_marks.h"
-#include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_pane.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -160,10 +159,9 @@ MobileChatConversationPage::MobileChatConversationPage(AppState &state, qint64 c
         if (!room) {
             return ChatActionHandlers();
         }
-        return ChatActions::chatHandlers(_scope(), *room, ChatHelpers::_other(*room, _state),
-                                         [this](ChatAction action, bool done) {
-                                             _afterChatAction(action, done);
-                                         });
+        return ChatActions::chatHandlers(
+            _scope(), *room, ChatHelpers::_other(*room, _state),
+            [this](ChatAction action, bool done) { _afterChatAction(action, done); });
     });
 
     connect(&state, &AppState::changed, this, &MobileChatConversationPage::_sync);

@@ -4,6 +4,7 @@
 #include "core/english_dates.h"
 #include "core/errors.h"
 #include "core/strict_list.h"
+#include "core/tasks.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -27,19 +28,9 @@
 #include <QPainter>
 #include <QPointer>
 
-namespace {
+Q_LOGGING_CATEGORY(lcFeedback, "varnel.feedback")
 
-void runLogged(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            qCDebug(lcStore).noquote()
-                << QStringLiteral("Feedback: ") + errorText(std::current_exception());
-        }
-    }(std::move(task));
-}
+namespace {
 
 QCoro::Task<void> screenClosed()
 {
@@ -217,12 +208,14 @@ FeedbackScreen::FeedbackScreen(AppState &state, std::function<void()> onBack, bo
     auto *refresh = new IconButton(QStringLiteral("refresh"));
     refresh->setObjectName(QStringLiteral("feedback-refresh"));
     refresh->setToolTip(l10n.refresh());
-    connect(refresh, &IconButton::clicked, this, [this] { runLogged(load()); });
+    connect(refresh, &IconButton::clicked, this,
+            [this] { runDetached(load(), QStringLiteral("Feedback"), lcFeedback()); });
     row->addWidget(refresh);
     auto *send = new Button(l10n.sendFeedback(), Button::Kind::filled);
     send->setObjectName(QStringLiteral("feedback-send"));
     send->setIcon(QStringLiteral("add"));
-    connect(send, &Button::clicked, this, [this] { runLogged(submit()); });
+    connect(send, &Button::clicked, this,
+            [this] { runDetached(submit(), QStringLiteral("Feedback"), lcFeedback()); });
     row->addWidget(send);
     _bar = bar;
     _layout->addWidget(bar);
@@ -230,11 +223,12 @@ FeedbackScreen::FeedbackScreen(AppState &state, std::function<void()> onBack, bo
     _fab->setObjectName(QStringLiteral("feedback-fab"));
     _fab->setButtonSize(IconButton::Size::large);
     _fab->setToolTip(l10n.sendFeedback());
-    connect(_fab, &IconButton::clicked, this, [this] { runLogged(submit()); });
+    connect(_fab, &IconButton::clicked, this,
+            [this] { runDetached(submit(), QStringLiteral("Feedback"), lcFeedback()); });
     _bar->setVisible(!_compact);
     _fab->setVisible(_compact);
     _render();
-    runLogged(load());
+    runDetached(load(), QStringLiteral("Feedback"), lcFeedback());
 }
 
 void FeedbackScreen::setCompact(bool compact)
@@ -321,7 +315,8 @@ void FeedbackScreen::_render()
                 auto *retry = new Button(QStringLiteral("Retry"), Button::Kind::filled);
                 retry->setObjectName(QStringLiteral("feedback-retry"));
                 retry->setIcon(QStringLiteral("refresh"));
-                connect(retry, &Button::clicked, this, [this] { runLogged(load()); });
+                connect(retry, &Button::clicked, this,
+                        [this] { runDetached(load(), QStringLiteral("Feedback"), lcFeedback()); });
                 column->addSpacing(12);
                 column->addWidget(retry, 0, Qt::AlignCenter);
             }

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/notifications/notification_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -31,18 +32,6 @@ Q_LOGGING_CATEGORY(lcInbox, "varnel.inbox")
 namespace {
 
 enum RowKind { headerRow = 0, tileRow = 1, emptyRow = 2 };
-
-void runLogged(QCoro::Task<void> task, QString label)
-{
-    [](QCoro::Task<void> t, QString what) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            qCDebug(lcInbox).noquote()
-                << what + QStringLiteral(": ") + errorText(std::current_exception());
-        }
-    }(std::move(task), std::move(label));
-}
 
 // The header row of the wide layout: title, unread count, "Mark all read" and Refresh.
 class InboxHeader : public ThemedWidget
@@ -508,13 +497,13 @@ void NotificationInboxScreen::_syncCompactNotificationsTitle(qint64 offset)
 void NotificationInboxScreen::_refresh()
 {
     // A failed refresh leaves the list as it was; nothing is shown.
-    runLogged(_state.refreshInbox(), QStringLiteral("Inbox refresh"));
+    runDetached(_state.refreshInbox(), QStringLiteral("Inbox refresh"), lcInbox());
 }
 
 void NotificationInboxScreen::_markAllRead()
 {
     // The store shows every entry read at once and restores the server's view on failure.
-    runLogged(_state.markAllNotificationsRead(), QStringLiteral("Mark all read"));
+    runDetached(_state.markAllNotificationsRead(), QStringLiteral("Mark all read"), lcInbox());
 }
 
 QCoro::Task<void> NotificationInboxScreen::_open(AppNotification notification)

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/posts/posting_denied_dialog.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
@@ -12,20 +13,6 @@
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcPostForm, "varnel.posts.form")
-
-namespace {
-
-// Work nobody waits for; its failure goes to the debug log.
-QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCDebug(lcPostForm).noquote() << what << errorText(std::current_exception());
-    }
-}
-
-} // namespace
 
 PostFormDialog::PostFormDialog(const QString &title, AppState &state, bool editing,
                                QString draftKind, std::function<void()> onOpenBilling,
@@ -181,8 +168,8 @@ void PostFormDialog::_saveDraftNow()
 {
     _autosaveTimer.stop();
     readTexts();
-    logFailure(_state.saveDraft(_draftKind, draftPayload()),
-               QStringLiteral("Unable to save the %1 draft:").arg(_draftKind));
+    runDetached(_state.saveDraft(_draftKind, draftPayload()),
+                QStringLiteral("Unable to save the %1 draft").arg(_draftKind), lcPostForm());
 }
 
 void PostFormDialog::flushPendingDraft()

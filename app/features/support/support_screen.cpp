@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "core/strict_list.h"
+#include "core/tasks.h"
 #include "features/support/focus_return.h"
 #include "features/support/support_attachment_preview.h"
 #include "features/support/support_rules.h"
@@ -30,6 +31,8 @@
 #include <QPainter>
 #include <QPointer>
 
+Q_LOGGING_CATEGORY(lcSupport, "varnel.support")
+
 namespace {
 
 const QColor kGrey(0x64, 0x70, 0x6A);
@@ -38,19 +41,6 @@ const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
 QCoro::Task<std::optional<qint64>> noTicket()
 {
     co_return std::nullopt;
-}
-
-void runLogged(QCoro::Task<void> task)
-{
-    // load() and createTicket() handle their own failures; nothing is left to show.
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            qCDebug(lcStore).noquote()
-                << QStringLiteral("Support: ") + errorText(std::current_exception());
-        }
-    }(std::move(task));
 }
 
 // A ticket of the list: tinted in the brand green while selected. The list is built again
@@ -125,9 +115,11 @@ SupportScreen::SupportScreen(AppState &state, std::function<void()> onBack, bool
     _fab->setObjectName(QStringLiteral("support-fab"));
     _fab->setButtonSize(IconButton::Size::large);
     _fab->setToolTip(AppLocalizations::current().newTicket());
-    connect(_fab, &IconButton::clicked, this, [this] { runLogged(createTicket()); });
+    connect(_fab, &IconButton::clicked, this,
+            [this] { runDetached(createTicket(), QStringLiteral("Support"), lcSupport()); });
     _render();
-    runLogged(load());
+    // load() and createTicket() handle their own failures; nothing is left to show.
+    runDetached(load(), QStringLiteral("Support"), lcSupport());
 }
 
 SupportScreen::~SupportScreen() = default;
@@ -255,7 +247,8 @@ void SupportScreen::_render()
         auto *retry = new Button(*_error, Button::Kind::filled);
         retry->setObjectName(QStringLiteral("support-retry"));
         retry->setIcon(QStringLiteral("refresh"));
-        connect(retry, &Button::clicked, this, [this] { runLogged(load()); });
+        connect(retry, &Button::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Support"), lcSupport()); });
         column->addStretch(1);
         column->addWidget(retry, 0, Qt::AlignCenter);
         column->addStretch(1);
@@ -331,12 +324,14 @@ QWidget *SupportScreen::_appBar(const QString &title, bool withActions,
         auto *refresh = new IconButton(QStringLiteral("refresh"));
         refresh->setObjectName(QStringLiteral("support-refresh"));
         refresh->setToolTip(AppLocalizations::current().refresh());
-        connect(refresh, &IconButton::clicked, this, [this] { runLogged(load()); });
+        connect(refresh, &IconButton::clicked, this,
+                [this] { runDetached(load(), QStringLiteral("Support"), lcSupport()); });
         row->addWidget(refresh);
         auto *create = new Button(AppLocalizations::current().newTicket(), Button::Kind::filled);
         create->setObjectName(QStringLiteral("support-new-ticket"));
         create->setIcon(QStringLiteral("add"));
-        connect(create, &Button::clicked, this, [this] { runLogged(createTicket()); });
+        connect(create, &Button::clicked, this,
+                [this] { runDetached(createTicket(), QStringLiteral("Support"), lcSupport()); });
         row->addWidget(create);
     }
     return bar;
@@ -366,7 +361,7 @@ QWidget *SupportScreen::_ticketList()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { runLogged(load()); });
+            [this] { runDetached(load(), QStringLiteral("Support"), lcSupport()); });
     return scroll;
 }
 
@@ -434,7 +429,8 @@ QWidget *SupportScreen::_empty(bool withButton)
         auto *create = new Button(QStringLiteral("New ticket"), Button::Kind::filled);
         create->setObjectName(QStringLiteral("support-empty-new-ticket"));
         create->setIcon(QStringLiteral("add"));
-        connect(create, &Button::clicked, this, [this] { runLogged(createTicket()); });
+        connect(create, &Button::clicked, this,
+                [this] { runDetached(createTicket(), QStringLiteral("Support"), lcSupport()); });
         column->addWidget(create, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
@@ -455,7 +451,7 @@ QWidget *SupportScreen::_conversation(const SupportTicket &ticket)
     };
     pane->onOpenAttachment = [self](const SupportMessage &m) {
         if (self) {
-            runLogged(self->_openAttachment(m));
+            runDetached(self->_openAttachment(m), QStringLiteral("Support"), lcSupport());
         }
     };
     const qint64 id = ticket.id;

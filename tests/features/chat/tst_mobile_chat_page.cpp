@@ -6,10 +6,11 @@
 
 #include "core/app_state_fixture.h"
 #include "core/clock.h"
+#include "core/tasks.h"
 #include "features/chat/chat_actions_menu.h"
+#include "features/chat/chat_log.h"
 #include "features/chat/chat_marks.h"
 #include "features/chat/chat_screen.h"
-#include "features/chat/chat_tasks.h"
 #include "features/chat/conversation_bars.h"
 #include "features/chat/conversation_header.h"
 #include "features/chat/conversation_list.h"
@@ -227,14 +228,14 @@ private slots:
         QVERIFY(s.open(kBalkan));
         f.clearLogs();
         if (how == QLatin1String("store")) {
-            ChatTasks::runUnwatched(f.state->closeChat(kBalkan), QStringLiteral("test"));
+            runDetached(f.state->closeChat(kBalkan), QStringLiteral("test"), lcChat());
         } else if (how == QLatin1String("close")) {
             s.header()->actionsMenu()->choose(how);
         } else {
             // The server forgets the chat; the next list load drops it.
             f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/chats"),
                                    jsonReply(QStringLiteral("{\"data\":[]}")));
-            ChatTasks::runUnwatched(f.state->refreshChats(), QStringLiteral("test"));
+            runDetached(f.state->refreshChats(), QStringLiteral("test"), lcChat());
         }
         QTRY_COMPARE(f.count(method, path), 1);
         // An empty page, then back to the list.

@@ -1,0 +1,3 @@
+#include "features/chat/chat_log.h"
+
+Q_LOGGING_CATEGORY(lcChat, "varnel.chat")
