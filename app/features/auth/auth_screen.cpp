@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/tasks.h"
 #include "features/auth/login_step.h"
 #include "features/auth/qr_code_box.h"
 #include "features/auth/qr_status_line.h"
@@ -66,6 +67,20 @@ Json::Object deviceDescription()
     body["platform"] = "windows";
     body["client_type"] = "native";
     return body;
+}
+
+// Redeems an approved QR session and signs in with the session it gives.
+QCoro::Task<void> redeemAndSignIn(AppState *state, QString path, Json::Object body, bool remember)
+{
+    QCoro::Task<Json::Object> request = state->api().post(path, body);
+    const Json::Object reply = co_await std::move(request);
+    const std::optional<QString> token = nonEmpty(textOf(reply, "token"));
+    if (!token) {
+        throw AppException(QStringLiteral("The sign-in was approved, but no session was "
+                                          "returned. Refresh the QR code."));
+    }
+    QCoro::Task<void> accepting = state->acceptQrSignIn(*token, remember);
+    co_await std::move(accepting);
 }
 
 } // namespace
@@ -342,29 +357,23 @@ QCoro::Task<void> AuthScreen::_startQrLoginSession(bool force)
     _qrPollInFlight = false;
     _rebuild();
 
-    QPointer<AuthScreen> self(this);
-    ApiClient &api = _state.api();
-    Json::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await api.post(QStringLiteral("/auth/qr-sessions"), deviceDescription());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != _qrGeneration) {
+    QCoro::Task<Json::Object> request =
+        _state.api().post(QStringLiteral("/auth/qr-sessions"), deviceDescription());
+    const Outcome<Json::Object> reply = co_await attempt(this, std::move(request));
+    if (reply.gone() || generation != _qrGeneration) {
         co_return;
     }
     _qrStarting = false;
-    if (failure) {
-        _qrError = errorText(failure);
+    if (!reply) {
+        _qrError = reply.error();
         _rebuild();
         co_return;
     }
-    _qrSessionId = nonEmpty(textOf(reply, "session_id"));
-    _qrPollToken = nonEmpty(textOf(reply, "poll_token"));
-    _qrPayload = textOf(reply, "qr_payload");
-    _qrExpiresAt = parseExpiry(textOf(reply, "expires_at"));
-    _qrStatus = textOf(reply, "status").value_or(QStringLiteral("pending"));
+    _qrSessionId = nonEmpty(textOf(*reply, "session_id"));
+    _qrPollToken = nonEmpty(textOf(*reply, "poll_token"));
+    _qrPayload = textOf(*reply, "qr_payload");
+    _qrExpiresAt = parseExpiry(textOf(*reply, "expires_at"));
+    _qrStatus = textOf(*reply, "status").value_or(QStringLiteral("pending"));
     if (!_qrSessionId || !_qrPollToken) {
         // Such a session can never be polled; waiting on it would last for ever.
         _qrError = errorText(AppException(
@@ -411,28 +420,21 @@ QCoro::Task<void> AuthScreen::_pollQrLoginSession()
         QStringLiteral("/auth/qr-sessions/") + ApiClient::pathSegment(*_qrSessionId);
     const ApiQuery query = {{QStringLiteral("poll_token"), *_qrPollToken}};
 
-    QPointer<AuthScreen> self(this);
-    ApiClient &api = _state.api();
-    Json::Object reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await api.get(path, query);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != _qrGeneration) {
+    QCoro::Task<Json::Object> request = _state.api().get(path, query);
+    const Outcome<Json::Object> reply = co_await attempt(this, std::move(request));
+    if (reply.gone() || generation != _qrGeneration) {
         co_return; // closed, or about a session that was replaced
     }
     _qrPollInFlight = false;
     if (_qrRedeeming) {
         co_return;
     }
-    if (failure) {
-        _qrError = errorText(failure);
+    if (!reply) {
+        _qrError = reply.error();
         _rebuild();
         co_return;
     }
-    _qrStatus = textOf(reply, "status").value_or(QStringLiteral("pending"));
+    _qrStatus = textOf(*reply, "status").value_or(QStringLiteral("pending"));
     _qrError.reset();
     _rebuild();
     if (_qrStatus == QLatin1String("approved")) {
@@ -454,7 +456,6 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
 
     // Everything the redeem needs is copied: the root replaces this screen as soon as the
     // store has a user, which is before the start-up has finished.
-    QPointer<AuthScreen> self(this);
     AppState *state = &_state;
     const bool remember = _rememberDevice;
     Json::Object body;
@@ -466,22 +467,12 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
     const QString path = QStringLiteral("/auth/qr-sessions/") +
                          ApiClient::pathSegment(*_qrSessionId) + QStringLiteral("/redeem");
 
-    std::exception_ptr failure;
-    try {
-        const Json::Object reply = co_await state->api().post(path, body);
-        const std::optional<QString> token = nonEmpty(textOf(reply, "token"));
-        if (!token) {
-            throw AppException(QStringLiteral("The sign-in was approved, but no session was "
-                                              "returned. Refresh the QR code."));
-        }
-        co_await state->acceptQrSignIn(*token, remember);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != _qrGeneration || !failure) {
+    QCoro::Task<void> redeeming = redeemAndSignIn(state, path, std::move(body), remember);
+    const Outcome<void> redeemed = co_await attempt(this, std::move(redeeming));
+    if (redeemed.gone() || generation != _qrGeneration || !redeemed.failed()) {
         co_return;
     }
-    _qrError = errorText(failure);
+    _qrError = redeemed.error();
     _rebuild();
 }
 

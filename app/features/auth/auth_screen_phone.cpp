@@ -7,6 +7,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/auth/brand_block.h"
 #include "features/auth/country_search_field.h"
 #include "features/auth/otp_refusal.h"
@@ -506,44 +507,35 @@ QCoro::Task<void> AuthScreen::_pollOtpRiskChallenge(QString challengeId, quint64
 
 QCoro::Task<bool> AuthScreen::_codeAlreadySent()
 {
-    QPointer<AuthScreen> self(this);
     _error.reset();
     _rebuild();
     if (_codeSent) {
         co_return true;
     }
-    try {
-        QCoro::Task<void> request = _requestOtpForCurrent();
-        co_await std::move(request);
-    } catch (...) {
-        if (self) {
-            _error = errorText(std::current_exception());
-            _rebuild();
-        }
+    QCoro::Task<void> request = _requestOtpForCurrent();
+    const Outcome<void> requested = co_await attempt(this, std::move(request));
+    if (requested.failed() && !requested.gone()) {
+        _error = requested.error();
+        _rebuild();
     }
     co_return false;
 }
 
 QCoro::Task<void> AuthScreen::_login()
 {
-    QPointer<AuthScreen> self(this);
     QCoro::Task<bool> asking = _codeAlreadySent();
-    const bool sent = co_await std::move(asking);
-    if (!sent || !self) {
+    const Outcome<bool> sent = co_await attempt(this, std::move(asking));
+    sent.rethrow();
+    if (sent.gone() || !*sent) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> verifying = _state.verifyOtp(_codeField->text(), _twoFactorField->text());
-        _rebuild();
-        co_await std::move(verifying);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure) {
+    QCoro::Task<void> verifying = _state.verifyOtp(_codeField->text(), _twoFactorField->text());
+    _rebuild();
+    const Outcome<void> verified = co_await attempt(this, std::move(verifying));
+    if (verified.gone() || !verified.failed()) {
         co_return;
     }
-    const QString text = errorText(failure);
+    const QString text = verified.error();
     if (text.contains(kTwoFactorRequired)) {
         _twoFactorRequired = true;
         _error = AppLocalizations::current().enterAuthenticatorCode();
@@ -555,10 +547,10 @@ QCoro::Task<void> AuthScreen::_login()
 
 QCoro::Task<void> AuthScreen::_register()
 {
-    QPointer<AuthScreen> self(this);
     QCoro::Task<bool> asking = _codeAlreadySent();
-    const bool sent = co_await std::move(asking);
-    if (!sent || !self) {
+    const Outcome<bool> sent = co_await attempt(this, std::move(asking));
+    sent.rethrow();
+    if (sent.gone() || !*sent) {
         co_return;
     }
     // Sent as typed: the server checks the fields and its message is shown.
@@ -573,37 +565,26 @@ QCoro::Task<void> AuthScreen::_register()
     fields["otp_code"] = Json::fromQString(_codeField->text());
     fields["user_type"] = Json::fromQString(_userType);
     fields["company"] = std::move(company);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> registering = _state.registerAccount(std::move(fields));
-        _rebuild();
-        co_await std::move(registering);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure) {
+    QCoro::Task<void> registering = _state.registerAccount(std::move(fields));
+    _rebuild();
+    const Outcome<void> registered = co_await attempt(this, std::move(registering));
+    if (registered.gone() || !registered.failed()) {
         co_return;
     }
-    _error = errorText(failure);
+    _error = registered.error();
     _rebuild();
 }
 
 QCoro::Task<void> AuthScreen::_passkeyLogin()
 {
-    QPointer<AuthScreen> self(this);
     _error.reset();
     _rebuild();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> signingIn = _state.loginWithPasskey();
-        _rebuild();
-        co_await std::move(signingIn);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !failure) {
+    QCoro::Task<void> signingIn = _state.loginWithPasskey();
+    _rebuild();
+    const Outcome<void> signedIn = co_await attempt(this, std::move(signingIn));
+    if (signedIn.gone() || !signedIn.failed()) {
         co_return;
     }
-    _error = errorText(failure);
+    _error = signedIn.error();
     _rebuild();
 }

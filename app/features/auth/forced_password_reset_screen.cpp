@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/auth/brand_block.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
@@ -12,9 +13,12 @@
 #include "ui/text_label.h"
 
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 
 ForcedPasswordResetScreen::ForcedPasswordResetScreen(AppState &state, QWidget *parent)
     : ThemedWidget(parent), _state(state)
@@ -137,18 +141,13 @@ QCoro::Task<void> ForcedPasswordResetScreen::_save()
     _error.reset();
     _rebuild();
 
-    QPointer<ForcedPasswordResetScreen> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await _state.updatePassword(QString(), password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
+    QCoro::Task<void> saving = _state.updatePassword(QString(), password);
+    const Outcome<void> saved = co_await attempt(this, std::move(saving));
+    if (saved.gone()) {
         co_return;
     }
-    if (failure) {
-        _error = errorText(failure);
+    if (saved.failed()) {
+        _error = saved.error();
     }
     _saving = false;
     _rebuild();
@@ -159,14 +158,7 @@ void ForcedPasswordResetScreen::_logOut()
     if (_saving) {
         return;
     }
-    auto run = [](AppState *state) -> QCoro::Task<void> {
-        try {
-            co_await state->logout();
-        } catch (const std::exception &e) {
-            qCWarning(lcStore) << "Sign-out failed:" << e.what();
-        }
-    };
-    run(&_state);
+    runDetached(_state.logout(), QStringLiteral("Sign-out failed"), lcAuth(), QtWarningMsg);
 }
 
 void ForcedPasswordResetScreen::paintEvent(QPaintEvent *)

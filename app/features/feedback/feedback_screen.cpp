@@ -255,31 +255,24 @@ void FeedbackScreen::_placeFab()
 
 QCoro::Task<void> FeedbackScreen::load()
 {
-    QPointer<FeedbackScreen> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
-    std::exception_ptr failure;
-    QList<FeedbackEntry> loaded;
-    try {
-        QCoro::Task<QList<FeedbackEntry>> request =
-            getListStrictly<FeedbackEntry>(_state.api(), QStringLiteral("/feedback"),
-                                           QStringLiteral("The feedback list is not a list."),
-                                           QStringLiteral("A feedback entry is not an object."));
-        loaded = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<QList<FeedbackEntry>> request =
+        getListStrictly<FeedbackEntry>(_state.api(), QStringLiteral("/feedback"),
+                                       QStringLiteral("The feedback list is not a list."),
+                                       QStringLiteral("A feedback entry is not an object."));
+    const Outcome<QList<FeedbackEntry>> loaded = co_await attempt(this, std::move(request));
     // Only the latest of overlapping loads sets the list.
-    if (!self || ticket != _loads) {
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     } else {
-        _entries = loaded;
+        _entries = *loaded;
     }
     _render();
 }

@@ -182,31 +182,24 @@ void SupportScreen::_placeFab()
 
 QCoro::Task<void> SupportScreen::load()
 {
-    QPointer<SupportScreen> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
-    std::exception_ptr failure;
-    QList<SupportTicket> loaded;
-    try {
-        QCoro::Task<QList<SupportTicket>> request =
-            getListStrictly<SupportTicket>(_state.api(), QStringLiteral("/support/tickets"),
-                                           QStringLiteral("The ticket list is not a list."),
-                                           QStringLiteral("A ticket is not an object."));
-        loaded = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<QList<SupportTicket>> request =
+        getListStrictly<SupportTicket>(_state.api(), QStringLiteral("/support/tickets"),
+                                       QStringLiteral("The ticket list is not a list."),
+                                       QStringLiteral("A ticket is not an object."));
+    const Outcome<QList<SupportTicket>> loaded = co_await attempt(this, std::move(request));
     // Only the latest load applies its answer.
-    if (!self || ticket != _loads) {
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     } else {
-        _tickets = loaded;
+        _tickets = *loaded;
         if (_selectedTicketId && !selected()) {
             _selectedTicketId.reset();
         }
