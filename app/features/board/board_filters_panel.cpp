@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/board/board_state.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
@@ -163,8 +164,8 @@ void BoardFiltersPanel::_fitLabels()
     // no label is cut (German, Albanian, a larger text size).
     for (TextField *field : {_origin, _destination, _date, _weight, _rate, _capacity}) {
         if (field) {
-            field->setFixedWidth(std::max(field->property(kLeastWidth).toInt(),
-                                          field->widthToShow(field->label())));
+            field->setFixedWidth(
+                std::max(field->property(kLeastWidth).toInt(), field->widthToShow(field->label())));
         }
     }
 }
@@ -308,20 +309,14 @@ void BoardFiltersPanel::handleSavedFilterAction(const QString &menuValue)
 
 QCoro::Task<void> BoardFiltersPanel::deleteSavedLoadFilter(SavedLoadFilter filter)
 {
-    QPointer<BoardFiltersPanel> self(this);
     QPointer<QWidget> window = this->window();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> request = _state.store().deleteSavedLoadFilter(filter.id);
-        co_await std::move(request);
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!self || !window) {
+    QCoro::Task<void> request = _state.store().deleteSavedLoadFilter(filter.id);
+    const Outcome<void> deleted = co_await attempt(this, std::move(request));
+    if (deleted.gone() || !window) {
         co_return;
     }
-    OverlayHost::of(window)->showSnackBar(failure ? *failure
-                                                  : filter.name + QStringLiteral(" deleted."));
+    OverlayHost::of(window)->showSnackBar(
+        deleted.failed() ? deleted.error() : filter.name + QStringLiteral(" deleted."));
 }
 
 QCoro::Task<void> BoardFiltersPanel::saveLoadFilter()

@@ -508,18 +508,15 @@ void NotificationInboxScreen::_markAllRead()
 
 QCoro::Task<void> NotificationInboxScreen::_open(AppNotification notification)
 {
-    QPointer<NotificationInboxScreen> self(this);
-    try {
-        QCoro::Task<void> marking = _state.markNotificationRead(notification.id);
-        co_await std::move(marking);
-    } catch (...) {
+    QCoro::Task<void> marking = _state.markNotificationRead(notification.id);
+    const Outcome<void> marked = co_await attempt(this, std::move(marking));
+    if (marked.failed()) {
         // The store has already re-read the inbox; the link is not followed.
-        qCDebug(lcInbox).noquote()
-            << QStringLiteral("Mark read: ") + errorText(std::current_exception());
+        qCDebug(lcInbox).noquote() << QStringLiteral("Mark read: ") + marked.error();
         co_return;
     }
-    if (self && notification.deepLink && self->_onOpenLink) {
-        self->_onOpenLink(*notification.deepLink);
+    if (!marked.gone() && notification.deepLink && _onOpenLink) {
+        _onOpenLink(*notification.deepLink);
     }
 }
 

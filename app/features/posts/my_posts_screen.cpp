@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/posts/my_posts_page.h"
 #include "features/posts/my_posts_widgets.h"
 #include "features/posts/post_forms.h"
@@ -379,7 +380,6 @@ QCoro::Task<void> MyPostsScreen::refresh()
 
 QCoro::Task<void> MyPostsScreen::_refresh(bool reportFailure)
 {
-    QPointer<MyPostsScreen> self(this);
     const quint64 generation = ++_refreshes;
     _loading = true;
     _error.reset();
@@ -389,17 +389,14 @@ QCoro::Task<void> MyPostsScreen::_refresh(bool reportFailure)
     query.vehicleStatus = _vehicleStatus;
     query.search = _search->text().trimmed();
     query.scope = _scope;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> request = _state.refreshMyPosts(query);
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    QCoro::Task<void> request = _state.refreshMyPosts(query);
+    const Outcome<void> refreshed = co_await attempt(this, std::move(request));
     // A refresh started later owns the loading state and the error.
-    if (!self || generation != _refreshes) {
+    if (refreshed.gone() || generation != _refreshes) {
         co_return;
     }
+    const std::optional<QString> failure =
+        refreshed.failed() ? std::optional<QString>(refreshed.error()) : std::nullopt;
     _error = failure;
     _loading = false;
     _rebuild();

@@ -132,20 +132,17 @@ QCoro::Task<void> PostFormDialog::restore()
         _restored = true;
         co_return;
     }
-    QPointer<PostFormDialog> self(this);
     // A copy: the dialog may be gone when the answer comes.
     const QString kind = _draftKind;
     QCoro::Task<std::optional<Json::Object>> request = _state.loadDraft(kind);
-    std::optional<Json::Object> draft;
-    try {
-        draft = co_await std::move(request);
-    } catch (...) {
-        qCDebug(lcPostForm).noquote()
-            << "Unable to read the" << kind << "draft:" << errorText(std::current_exception());
+    const Outcome<std::optional<Json::Object>> loaded = co_await attempt(this, std::move(request));
+    if (loaded.failed()) {
+        qCDebug(lcPostForm).noquote() << "Unable to read the" << kind << "draft:" << loaded.error();
     }
-    if (!self) {
+    if (loaded.gone()) {
         co_return;
     }
+    const std::optional<Json::Object> draft = loaded ? *loaded : std::nullopt;
     _restored = true;
     // What the user typed meanwhile is kept over a draft that came late.
     if (_userEdited || !draft || draft->empty()) {

@@ -1,6 +1,7 @@
 #include "features/support/new_ticket_dialog.h"
 
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/support/support_rules.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"
@@ -146,22 +147,21 @@ void NewTicketDialog::_setAttachment(std::optional<ApiUpload> attachment)
 
 QCoro::Task<void> NewTicketDialog::_pickFile()
 {
-    QPointer<NewTicketDialog> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        QCoro::Task<std::optional<PickedFile>> picking =
-            _files.openFile(QStringLiteral("Attach a file"), {});
-        picked = co_await std::move(picking);
-    } catch (...) {
-        if (self) {
-            showError(errorText(std::current_exception()));
-        }
+    QCoro::Task<std::optional<PickedFile>> picking =
+        _files.openFile(QStringLiteral("Attach a file"), {});
+    const Outcome<std::optional<PickedFile>> picked = co_await attempt(this, std::move(picking));
+    if (picked.gone()) {
         co_return;
     }
-    if (!self || !picked || picked->bytes.isEmpty()) {
+    if (picked.failed()) {
+        showError(picked.error());
         co_return;
     }
-    _setAttachment(ApiUpload{QStringLiteral("attachment"), picked->name, picked->bytes});
+    const std::optional<PickedFile> &file = *picked;
+    if (!file || file->bytes.isEmpty()) {
+        co_return;
+    }
+    _setAttachment(ApiUpload{QStringLiteral("attachment"), file->name, file->bytes});
 }
 
 QCoro::Task<void> NewTicketDialog::_create()

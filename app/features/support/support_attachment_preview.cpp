@@ -1,6 +1,7 @@
 #include "features/support/support_attachment_preview.h"
 
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/support/support_rules.h"
 #include "platform/downloaded_file.h"
 #include "platform/file_dialogs.h"
@@ -77,25 +78,18 @@ QWidget *SupportAttachmentPreview::_preview()
 
 QCoro::Task<void> SupportAttachmentPreview::_download()
 {
-    QPointer<SupportAttachmentPreview> self(this);
     _downloadButton->setBusy(true);
-    std::optional<QString> failure;
-    bool saved = false;
-    try {
-        QCoro::Task<bool> saving =
-            saveDownloadedFile(_files, _bytes, Support::attachmentSaveName(_message));
-        saved = co_await std::move(saving);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    QCoro::Task<bool> saving =
+        saveDownloadedFile(_files, _bytes, Support::attachmentSaveName(_message));
+    const Outcome<bool> saved = co_await attempt(this, std::move(saving));
+    if (saved.gone()) {
         co_return;
     }
     _downloadButton->setBusy(false);
     // A failed write is an error, never "saved"; a cancelled dialog shows nothing.
-    if (failure) {
-        OverlayHost::of(this)->showSnackBar(*failure);
-    } else if (saved) {
+    if (saved.failed()) {
+        OverlayHost::of(this)->showSnackBar(saved.error());
+    } else if (*saved) {
         OverlayHost::of(this)->showSnackBar(QStringLiteral("File saved."), {}, {}, 4000);
     }
 }

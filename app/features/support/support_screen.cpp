@@ -558,28 +558,28 @@ QCoro::Task<void> SupportScreen::createTicket()
 
 QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
 {
-    QPointer<SupportScreen> self(this);
-    try {
-        const QString path = QStringLiteral("/support/messages/") +
-                             ApiClient::pathSegment(message.id) + QStringLiteral("/attachment");
-        QCoro::Task<QByteArray> download = _state.api().getBytes(path);
-        const QByteArray bytes = co_await std::move(download);
-        if (!self) {
-            co_return;
-        }
-        auto *preview = new SupportAttachmentPreview(message, bytes, *_files);
-        const QString title =
-            message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
-        QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
-        // Its Save uses this screen's file dialogs.
-        if (OverlayEntry *entry = OverlayEntry::of(preview)) {
-            entry->closeWith(this);
-        }
-        co_await std::move(sheet);
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(errorText(std::current_exception()));
-        }
+    const QString path = QStringLiteral("/support/messages/") + ApiClient::pathSegment(message.id) +
+                         QStringLiteral("/attachment");
+    QCoro::Task<QByteArray> download = _state.api().getBytes(path);
+    const Outcome<QByteArray> bytes = co_await attempt(this, std::move(download));
+    if (bytes.gone()) {
+        co_return;
+    }
+    if (bytes.failed()) {
+        OverlayHost::of(this)->showSnackBar(bytes.error());
+        co_return;
+    }
+    auto *preview = new SupportAttachmentPreview(message, *bytes, *_files);
+    const QString title =
+        message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
+    QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
+    // Its Save uses this screen's file dialogs.
+    if (OverlayEntry *entry = OverlayEntry::of(preview)) {
+        entry->closeWith(this);
+    }
+    const Outcome<QVariant> shown = co_await attempt(this, std::move(sheet));
+    if (shown.failed() && !shown.gone()) {
+        OverlayHost::of(this)->showSnackBar(shown.error());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/support/ticket_conversation.h"
 
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
@@ -279,23 +280,22 @@ void TicketConversation::_setSending(bool sending)
 
 QCoro::Task<void> TicketConversation::_pickFile()
 {
-    QPointer<TicketConversation> self(this);
-    std::optional<PickedFile> picked;
-    try {
-        QCoro::Task<std::optional<PickedFile>> picking =
-            _files.openFile(QStringLiteral("Attach file"), {});
-        picked = co_await std::move(picking);
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(errorText(std::current_exception()));
-        }
+    QCoro::Task<std::optional<PickedFile>> picking =
+        _files.openFile(QStringLiteral("Attach file"), {});
+    const Outcome<std::optional<PickedFile>> picked = co_await attempt(this, std::move(picking));
+    if (picked.gone()) {
+        co_return;
+    }
+    if (picked.failed()) {
+        OverlayHost::of(this)->showSnackBar(picked.error());
         co_return;
     }
     // An empty file is ignored without a message.
-    if (!self || !picked || picked->bytes.isEmpty()) {
+    const std::optional<PickedFile> &file = *picked;
+    if (!file || file->bytes.isEmpty()) {
         co_return;
     }
-    _setAttachment(ApiUpload{QStringLiteral("attachment"), picked->name, picked->bytes});
+    _setAttachment(ApiUpload{QStringLiteral("attachment"), file->name, file->bytes});
 }
 
 QCoro::Task<void> TicketConversation::_send()
