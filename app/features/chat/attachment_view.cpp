@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/message_rules.h"
 #include "l10n/app_localizations.h"
@@ -198,20 +199,18 @@ AttachmentPreviewBody::AttachmentPreviewBody(const ChatMessage &message, QByteAr
 
 QCoro::Task<void> AttachmentPreviewBody::_save()
 {
-    QPointer<AttachmentPreviewBody> self(this);
     // A cancelled dialog shows nothing; a failed write is not "saved".
-    QString outcome;
-    try {
-        QCoro::Task<bool> saving =
-            saveDownloadedFile(_dialogs, _bytes, MessageRules::downloadName(_message));
-        if (co_await std::move(saving)) {
-            outcome = QStringLiteral("File saved.");
-        }
-    } catch (const std::exception &error) {
-        outcome = errorText(error);
+    QCoro::Task<bool> saving =
+        saveDownloadedFile(_dialogs, _bytes, MessageRules::downloadName(_message));
+    const Outcome<bool> saved = co_await attempt(this, std::move(saving));
+    if (saved.gone()) {
+        co_return;
     }
-    if (self && !outcome.isEmpty()) {
-        showSnack(self, outcome);
+    const QString outcome = saved.failed() ? saved.error()
+                            : *saved       ? QStringLiteral("File saved.")
+                                           : QString();
+    if (!outcome.isEmpty()) {
+        showSnack(this, outcome);
     }
 }
 

@@ -115,11 +115,11 @@ void ConversationPane::_openAttachment(const ChatMessage &message, bool download
 
 QCoro::Task<void> ConversationPane::_attachmentDone(qint64 messageId, QCoro::Task<void> flow)
 {
-    const QPointer<ConversationPane> self(this);
     // The flows report their own failures; the preview ends when its sheet closes.
-    co_await std::move(flow);
-    if (self) {
-        self->_attachmentsBusy.remove(messageId);
+    const Outcome<void> done = co_await attempt(this, std::move(flow));
+    done.rethrow();
+    if (!done.gone()) {
+        _attachmentsBusy.remove(messageId);
     }
 }
 
