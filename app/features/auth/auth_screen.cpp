@@ -1,9 +1,9 @@
 #include "features/auth/auth_screen.h"
 
-#include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/tasks.h"
+#include "features/auth/auth_requests.h"
 #include "features/auth/login_step.h"
 #include "features/auth/qr_code_box.h"
 #include "features/auth/qr_status_line.h"
@@ -30,30 +30,6 @@ Q_LOGGING_CATEGORY(lcAuth, "varnel.auth")
 
 namespace {
 
-// The reply's value as its text form; none when absent.
-std::optional<QString> textOf(const Json::Object &reply, std::string_view key)
-{
-    const Json::Value *value = Json::find(reply, key);
-    return value ? std::optional<QString>(Json::textFormOf(*value)) : std::nullopt;
-}
-
-std::optional<QString> nonEmpty(std::optional<QString> text)
-{
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
-std::optional<QDateTime> parseExpiry(const std::optional<QString> &text)
-{
-    if (!text) {
-        return std::nullopt;
-    }
-    QDateTime time = QDateTime::fromString(text->trimmed(), Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        time = QDateTime::fromString(text->trimmed(), Qt::ISODate);
-    }
-    return time.isValid() ? std::optional<QDateTime>(time) : std::nullopt;
-}
-
 bool sessionIsOver(const QString &status)
 {
     return status == QLatin1String("denied") || status == QLatin1String("expired") ||
@@ -70,11 +46,12 @@ Json::Object deviceDescription()
 }
 
 // Redeems an approved QR session and signs in with the session it gives.
-QCoro::Task<void> redeemAndSignIn(AppState *state, QString path, Json::Object body, bool remember)
+QCoro::Task<void> redeemAndSignIn(AppState *state, QString sessionId, Json::Object body,
+                                  bool remember)
 {
-    QCoro::Task<Json::Object> request = state->api().post(path, body);
-    const Json::Object reply = co_await std::move(request);
-    const std::optional<QString> token = nonEmpty(textOf(reply, "token"));
+    QCoro::Task<std::optional<QString>> request =
+        AuthRequests::redeemQrSession(state->api(), std::move(sessionId), std::move(body));
+    const std::optional<QString> token = co_await std::move(request);
     if (!token) {
         throw AppException(QStringLiteral("The sign-in was approved, but no session was "
                                           "returned. Refresh the QR code."));
@@ -357,23 +334,23 @@ QCoro::Task<void> AuthScreen::_startQrLoginSession(bool force)
     _qrPollInFlight = false;
     _rebuild();
 
-    QCoro::Task<Json::Object> request =
-        _state.api().post(QStringLiteral("/auth/qr-sessions"), deviceDescription());
-    const Outcome<Json::Object> reply = co_await attempt(this, std::move(request));
-    if (reply.gone() || generation != _qrGeneration) {
+    QCoro::Task<QrSignInSession> request =
+        AuthRequests::startQrSession(_state.api(), deviceDescription());
+    const Outcome<QrSignInSession> session = co_await attempt(this, std::move(request));
+    if (session.gone() || generation != _qrGeneration) {
         co_return;
     }
     _qrStarting = false;
-    if (!reply) {
-        _qrError = reply.error();
+    if (!session) {
+        _qrError = session.error();
         _rebuild();
         co_return;
     }
-    _qrSessionId = nonEmpty(textOf(*reply, "session_id"));
-    _qrPollToken = nonEmpty(textOf(*reply, "poll_token"));
-    _qrPayload = textOf(*reply, "qr_payload");
-    _qrExpiresAt = parseExpiry(textOf(*reply, "expires_at"));
-    _qrStatus = textOf(*reply, "status").value_or(QStringLiteral("pending"));
+    _qrSessionId = session->sessionId;
+    _qrPollToken = session->pollToken;
+    _qrPayload = session->payload;
+    _qrExpiresAt = session->expiresAt;
+    _qrStatus = session->status;
     if (!_qrSessionId || !_qrPollToken) {
         // Such a session can never be polled; waiting on it would last for ever.
         _qrError = errorText(AppException(
@@ -416,25 +393,23 @@ QCoro::Task<void> AuthScreen::_pollQrLoginSession()
     }
     _qrPollInFlight = true;
     const quint64 generation = _qrGeneration;
-    const QString path =
-        QStringLiteral("/auth/qr-sessions/") + ApiClient::pathSegment(*_qrSessionId);
-    const ApiQuery query = {{QStringLiteral("poll_token"), *_qrPollToken}};
 
-    QCoro::Task<Json::Object> request = _state.api().get(path, query);
-    const Outcome<Json::Object> reply = co_await attempt(this, std::move(request));
-    if (reply.gone() || generation != _qrGeneration) {
+    QCoro::Task<QString> request =
+        AuthRequests::qrSessionStatus(_state.api(), *_qrSessionId, *_qrPollToken);
+    const Outcome<QString> status = co_await attempt(this, std::move(request));
+    if (status.gone() || generation != _qrGeneration) {
         co_return; // closed, or about a session that was replaced
     }
     _qrPollInFlight = false;
     if (_qrRedeeming) {
         co_return;
     }
-    if (!reply) {
-        _qrError = reply.error();
+    if (!status) {
+        _qrError = status.error();
         _rebuild();
         co_return;
     }
-    _qrStatus = textOf(*reply, "status").value_or(QStringLiteral("pending"));
+    _qrStatus = *status;
     _qrError.reset();
     _rebuild();
     if (_qrStatus == QLatin1String("approved")) {
@@ -464,10 +439,8 @@ QCoro::Task<void> AuthScreen::_redeemQrLoginSession(quint64 generation)
         body[entry.key()] = entry.value();
     }
     body["remember_device"] = remember;
-    const QString path = QStringLiteral("/auth/qr-sessions/") +
-                         ApiClient::pathSegment(*_qrSessionId) + QStringLiteral("/redeem");
 
-    QCoro::Task<void> redeeming = redeemAndSignIn(state, path, std::move(body), remember);
+    QCoro::Task<void> redeeming = redeemAndSignIn(state, *_qrSessionId, std::move(body), remember);
     const Outcome<void> redeemed = co_await attempt(this, std::move(redeeming));
     if (redeemed.gone() || generation != _qrGeneration || !redeemed.failed()) {
         co_return;

@@ -4,8 +4,8 @@
 
 #include "features/auth/auth_screen.h"
 
-#include "core/api_client.h"
 #include "core/app_state.h"
+#include "features/auth/auth_requests.h"
 #include "features/auth/country_picker_panel.h"
 #include "ui/overlay_host.h"
 #include "ui/text_field.h"
@@ -21,17 +21,12 @@ QCoro::Task<void> AuthScreen::_loadCountries()
 {
     QPointer<AuthScreen> self(this);
     const std::optional<QString> region = DialCountries::systemDeviceRegion();
-    std::optional<ApiQuery> query;
-    if (region) {
-        query = ApiQuery{{QStringLiteral("device_region"), *region}};
-    }
-    ApiClient &api = _state.api();
     DialCountries::ServerList loaded;
     bool failed = false;
     try {
-        QCoro::Task<Json::Object> request = api.get(QStringLiteral("/locations/countries"), query);
-        const Json::Object reply = co_await std::move(request);
-        loaded = DialCountries::readServerList(reply);
+        QCoro::Task<DialCountries::ServerList> request =
+            AuthRequests::countries(_state.api(), region);
+        loaded = co_await std::move(request);
     } catch (const std::exception &e) {
         qCDebug(lcAuth) << "Country list not loaded:" << e.what();
         failed = true;

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "core/tasks.h"
+#include "features/board/board_requests.h"
 #include "ui/overlay_host.h"
 
 #include <QLoggingCategory>
@@ -79,22 +80,13 @@ bool BoardState::isOwn(const Company &company) const
     return user && user->company.id == company.id;
 }
 
-QCoro::Task<void> BoardState::recordAdEventTask(ApiClient &api, qint64 advertisementId,
-                                                QString event)
-{
-    QCoro::Task<Json::Object> request = api.post(
-        QStringLiteral("/ads/") + QString::number(advertisementId) + QLatin1Char('/') + event,
-        Json::Object());
-    co_await std::move(request);
-}
-
 void BoardState::recordAdEvent(ApiClient &api, std::optional<qint64> advertisementId,
                                const QString &event)
 {
     if (!advertisementId) {
         return;
     }
-    runDetached(recordAdEventTask(api, *advertisementId, event),
+    runDetached(BoardRequests::recordAdEvent(api, *advertisementId, event),
                 QStringLiteral("Advertisement event %1 not recorded").arg(event), lcBoard());
 }
 

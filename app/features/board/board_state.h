@@ -73,12 +73,10 @@ public:
     // Opens the chat after a contact (the screen's side panel or the shell's chats).
     std::function<void()> openChat;
 
-    // POST "/ads/{id}/{event}" with an empty object; nothing without an id, and every
-    // failure is dropped.
+    // Counts the advertisement's event without waiting; nothing without an id, and a
+    // failure is only logged.
     static void recordAdEvent(ApiClient &api, std::optional<qint64> advertisementId,
                               const QString &event);
-    static QCoro::Task<void> recordAdEventTask(ApiClient &api, qint64 advertisementId,
-                                               QString event);
 
 signals:
     void valuesChanged();

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "features/board/board_requests.h"
 #include "features/board/board_state.h"
 #include "features/board/post_cards.h"
 #include "features/board/post_format.h"
@@ -247,9 +248,8 @@ QCoro::Task<void> SponsoredBanner::_openBanner()
     std::optional<QString> failure;
     try {
         if (!banner.previewOnly) {
-            QCoro::Task<Json::Object> click = api->post(
-                QStringLiteral("/ads/") + QString::number(banner.id) + QStringLiteral("/click"),
-                Json::Object());
+            QCoro::Task<void> click =
+                BoardRequests::recordAdEvent(*api, banner.id, QStringLiteral("click"));
             co_await std::move(click);
         }
         // The launcher belongs to the screen: a banner that went meanwhile opens nothing.

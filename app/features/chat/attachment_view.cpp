@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/tasks.h"
 #include "features/chat/chat_helpers.h"
+#include "features/chat/chat_requests.h"
 #include "features/chat/message_rules.h"
 #include "l10n/app_localizations.h"
 #include "platform/downloaded_file.h"
@@ -220,7 +221,8 @@ QCoro::Task<void> preview(QPointer<QWidget> place, AppState *state, FileDialogs 
                           ChatMessage message)
 {
     try {
-        QCoro::Task<QByteArray> fetching = state->api().getBytes(*message.attachmentUrl);
+        QCoro::Task<QByteArray> fetching =
+            ChatRequests::attachment(state->api(), *message.attachmentUrl);
         QByteArray bytes = co_await std::move(fetching);
         if (!place) {
             co_return;
@@ -242,7 +244,8 @@ QCoro::Task<void> download(QPointer<QWidget> place, AppState *state, FileDialogs
                            ChatMessage message)
 {
     try {
-        QCoro::Task<QByteArray> fetching = state->api().getBytes(*message.attachmentUrl);
+        QCoro::Task<QByteArray> fetching =
+            ChatRequests::attachment(state->api(), *message.attachmentUrl);
         QByteArray bytes = co_await std::move(fetching);
         if (!place) {
             co_return;

@@ -3,7 +3,6 @@
 #include "core/app_state.h"
 #include "core/english_dates.h"
 #include "core/errors.h"
-#include "core/strict_list.h"
 #include "core/tasks.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
@@ -259,10 +258,7 @@ QCoro::Task<void> FeedbackScreen::load()
     _loading = true;
     _error.reset();
     _render();
-    QCoro::Task<QList<FeedbackEntry>> request =
-        getListStrictly<FeedbackEntry>(_state.api(), QStringLiteral("/feedback"),
-                                       QStringLiteral("The feedback list is not a list."),
-                                       QStringLiteral("A feedback entry is not an object."));
+    QCoro::Task<QList<FeedbackEntry>> request = FeedbackRequests::entries(_state.api());
     const Outcome<QList<FeedbackEntry>> loaded = co_await attempt(this, std::move(request));
     // Only the latest of overlapping loads sets the list.
     if (loaded.gone() || ticket != _loads) {
@@ -383,13 +379,7 @@ QWidget *FeedbackScreen::_entryCard(const FeedbackEntry &entry)
 
 QCoro::Task<void> FeedbackScreen::_post(FeedbackResult result)
 {
-    Json::Object body;
-    body["category"] = Json::fromQString(result.category);
-    body["rating"] = result.rating;
-    body["subject"] = Json::fromQString(result.subject);
-    body["message"] = Json::fromQString(result.message);
-    QCoro::Task<Json::Object> request =
-        _state.api().post(QStringLiteral("/feedback"), std::move(body));
+    QCoro::Task<void> request = FeedbackRequests::send(_state.api(), std::move(result));
     co_await std::move(request);
 }
 

@@ -5,6 +5,7 @@
 // a sub-page. Only the latest of overlapping loads sets the list.
 
 #include "core/models/support_models.h"
+#include "features/feedback/feedback_requests.h"
 #include "shared/settings_adaptive.h"
 #include "ui/form_dialog.h"
 
@@ -24,14 +25,6 @@ QString statusIcon(const QString &status);
 // "Idea · Planned · 4/5 · 3 Dec 2026"; the date part stays (empty) when it does not parse.
 QString subtitle(const FeedbackEntry &entry);
 } // namespace FeedbackRules
-
-struct FeedbackResult
-{
-    QString category;
-    int rating = 5;
-    QString subject;
-    QString message;
-};
 
 // "Send feedback": category, rating, subject and text. It sends through the handler it is
 // given while it stays open (nothing closes it meanwhile, Cancel included), keeps what was

@@ -7,6 +7,7 @@
 // (or 0 when the server's answer did not name it) once the server took the ticket.
 
 #include "core/api_client.h"
+#include "features/support/support_requests.h"
 #include "ui/form_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -18,15 +19,6 @@ class FileDialogs;
 class TextField;
 class TextLabel;
 class Button;
-
-struct NewTicketResult
-{
-    QString subject;
-    QString category;
-    QString priority;
-    QString message;
-    std::optional<ApiUpload> attachment;
-};
 
 class NewTicketDialog : public FormDialog
 {

@@ -2,10 +2,10 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
-#include "core/strict_list.h"
 #include "core/tasks.h"
 #include "features/support/focus_return.h"
 #include "features/support/support_attachment_preview.h"
+#include "features/support/support_requests.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -186,10 +186,7 @@ QCoro::Task<void> SupportScreen::load()
     _loading = true;
     _error.reset();
     _render();
-    QCoro::Task<QList<SupportTicket>> request =
-        getListStrictly<SupportTicket>(_state.api(), QStringLiteral("/support/tickets"),
-                                       QStringLiteral("The ticket list is not a list."),
-                                       QStringLiteral("A ticket is not an object."));
+    QCoro::Task<QList<SupportTicket>> request = SupportRequests::tickets(_state.api());
     const Outcome<QList<SupportTicket>> loaded = co_await attempt(this, std::move(request));
     // Only the latest load applies its answer.
     if (loaded.gone() || ticket != _loads) {
@@ -483,14 +480,8 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     auto *pane = findChild<TicketConversation *>();
     const FocusReturn back(this, findChild<TextField *>(QStringLiteral("support-reply-field")),
                            pane && pane->sentWithFocus());
-    QList<ApiUpload> uploads;
-    if (upload) {
-        uploads.append(*upload);
-    }
-    const QString path = QStringLiteral("/support/tickets/") + ApiClient::pathSegment(ticket.id) +
-                         QStringLiteral("/messages");
-    QCoro::Task<Json::Object> request =
-        _state.api().multipartPost(path, uploads, ApiFields{{QStringLiteral("message"), text}});
+    QCoro::Task<void> request =
+        SupportRequests::reply(_state.api(), ticket.id, std::move(text), std::move(upload));
     co_await std::move(request);
     if (!self) {
         co_return;
@@ -505,26 +496,9 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
 
 QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
 {
-    QList<ApiUpload> uploads;
-    if (result.attachment) {
-        uploads.append(*result.attachment);
-    }
-    const ApiFields fields{{QStringLiteral("subject"), result.subject},
-                           {QStringLiteral("category"), result.category},
-                           {QStringLiteral("priority"), result.priority},
-                           {QStringLiteral("message"), result.message}};
-    QCoro::Task<Json::Object> request =
-        _state.api().multipartPost(QStringLiteral("/support/tickets"), uploads, fields);
-    const Json::Object reply = co_await std::move(request);
-    // The server took the ticket; its id is known only when the answer carries it.
-    const Json::Value *data = Json::find(reply, "data");
-    if (data && data->is_object()) {
-        const qint64 id = SupportTicket::fromJson(data->get_object()).id;
-        if (id > 0) {
-            co_return id;
-        }
-    }
-    co_return std::nullopt;
+    QCoro::Task<std::optional<qint64>> request =
+        SupportRequests::createTicket(_state.api(), std::move(result));
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<void> SupportScreen::createTicket()
@@ -558,9 +532,7 @@ QCoro::Task<void> SupportScreen::createTicket()
 
 QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
 {
-    const QString path = QStringLiteral("/support/messages/") + ApiClient::pathSegment(message.id) +
-                         QStringLiteral("/attachment");
-    QCoro::Task<QByteArray> download = _state.api().getBytes(path);
+    QCoro::Task<QByteArray> download = SupportRequests::attachment(_state.api(), message.id);
     const Outcome<QByteArray> bytes = co_await attempt(this, std::move(download));
     if (bytes.gone()) {
         co_return;
