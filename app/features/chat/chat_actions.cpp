@@ -27,8 +27,8 @@ QCoro::Task<bool> attempt(QCoro::Task<void> task, QString label)
     try {
         co_await std::move(task);
     } catch (const RefreshAfterActionError &error) {
-        qCDebug(lcChat).noquote() << label << "done; the reload after it failed:"
-                                  << errorText(error);
+        qCDebug(lcChat).noquote() << label
+                                  << "done; the reload after it failed:" << errorText(error);
     } catch (const std::exception &error) {
         qCDebug(lcChat).noquote() << label << "failed:" << errorText(error);
         co_return false;
