@@ -139,7 +139,9 @@ private Q_SLOTS:
                                [](const DevRequest &r) { return r.userId == 2; });
         };
         QTRY_VERIFY(miriamMarkedRead());
-        QVERIFY(arben.pane->messageList()->bubbleFor(sent.id));
+        // Miriam can see the message (and mark it read) before the answer to Arben's send
+        // has reached Arben's client: his bubble takes the server's id from that answer.
+        QTRY_VERIFY(arben.pane->messageList()->bubbleFor(sent.id));
         QVERIFY(arben.pane->messageList()->bubbleFor(sent.id)->state().isMine);
 
         // An edit shows on the other side with its mark.
