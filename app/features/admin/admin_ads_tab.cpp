@@ -86,7 +86,7 @@ QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState
     if (!path) {
         throw ApiException(QStringLiteral("This advertisement has no id."));
     }
-    const QString id = textOf(campaign, "id");
+    const QString id = Json::textOf(campaign, "id");
     if (state->reviewing.contains(id)) {
         co_return false;
     }
@@ -373,7 +373,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     };
     setup.filterLabel = QStringLiteral("Status");
     for (const QString &status : advertisementStatuses()) {
-        setup.filterOptions.append({status, humanize(status), {}, true});
+        setup.filterOptions.append({status, codeAsSentence(status), {}, true});
     }
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 190;
@@ -382,7 +382,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" advertisements"); };
     setup.emptyText = QStringLiteral("No advertisements found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminCampaignCard(parent); };
     setup.estimatedRowHeight = 190;
     setup.spacing = 8;

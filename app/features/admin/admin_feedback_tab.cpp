@@ -42,7 +42,7 @@ public:
     void bind(const Json::Object &row) override
     {
         const FeedbackEntry e = FeedbackEntry::fromJson(row);
-        const QString id = textOf(row, "id");
+        const QString id = Json::textOf(row, "id");
         setProperty("feedbackId", e.id);
         _icon->setName(feedbackStatusIcon(e.status));
         title()->setText(e.subject);
@@ -104,7 +104,7 @@ QList<DropdownField::Option> statusOptions()
 {
     QList<DropdownField::Option> out;
     for (const QString &code : QStringList{QStringLiteral("all")} + feedbackStatuses()) {
-        out.append({code, humanize(code), {}, true});
+        out.append({code, codeAsSentence(code), {}, true});
     }
     return out;
 }
@@ -131,7 +131,7 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
     };
     setup.emptyText = QStringLiteral("No feedback found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [unfolded](QWidget *parent) -> AdminRowCard * {
         return new FeedbackCard(unfolded, parent);
     };
@@ -144,7 +144,7 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
             openReviewMenu(QPointer<AdminListTab>(tab), client, FeedbackEntry::fromJson(row),
                            QPointer<QWidget>(anchor));
         } else if (id == QLatin1String("open")) {
-            const QString key = textOf(row, "id");
+            const QString key = Json::textOf(row, "id");
             if (!unfolded->remove(key)) {
                 unfolded->insert(key);
             }

@@ -83,7 +83,7 @@ AdminPlanCard::AdminPlanCard(QWidget *parent)
 void AdminPlanCard::bind(const Json::Object &row)
 {
     const PlanCardModel m = planCard(row);
-    setProperty("planId", textOf(row, "id"));
+    setProperty("planId", Json::textOf(row, "id"));
     _icon->setName(m.active ? QStringLiteral("workspace_premium")
                             : QStringLiteral("pause_circle_outline"));
     // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
@@ -238,7 +238,7 @@ AdminListTab *makePlansTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No plans configured.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminPlanCard(parent); };
     setup.estimatedRowHeight = 120;
     setup.spacing = 10;

@@ -86,7 +86,7 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
     setup.refreshTooltip = QStringLiteral("Refresh");
     setup.toolsWithContentOnly = true;
     setup.emptyText = QStringLiteral("No support tickets.");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [this](QWidget *parent) -> AdminRowCard * {
         return new TicketCard([this] { return _selectedId; }, parent);
     };
@@ -152,7 +152,7 @@ std::optional<SupportTicket> AdminSupportTab::selected() const
         return std::nullopt;
     }
     for (const Json::Object &row : _list->rows()) {
-        if (textOf(row, "id") == QString::number(*_selectedId)) {
+        if (Json::textOf(row, "id") == QString::number(*_selectedId)) {
             return SupportTicket::fromJson(row);
         }
     }
@@ -281,7 +281,7 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
     QList<Json::Object> rows = _list->rows();
     const QString id = QString::number(updated.id);
     for (Json::Object &r : rows) {
-        if (textOf(r, "id") == id) {
+        if (Json::textOf(r, "id") == id) {
             r = row;
         }
     }

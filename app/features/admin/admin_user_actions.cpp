@@ -92,7 +92,7 @@ QList<std::pair<QString, QString>> humanizedChoices(const QStringList &codes)
 {
     QList<std::pair<QString, QString>> out;
     for (const QString &code : codes) {
-        out.append({code, humanize(code)});
+        out.append({code, codeAsSentence(code)});
     }
     return out;
 }

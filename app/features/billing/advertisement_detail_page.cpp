@@ -5,11 +5,11 @@
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
@@ -160,7 +160,7 @@ void AdvertisementDetailPage::_render()
     }
     _chartSlot = nullptr;
     if (_bar) {
-        const QString title = _campaign ? textOf(*_campaign, "title") : QString();
+        const QString title = _campaign ? Json::textOf(*_campaign, "title") : QString();
         _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
     }
     if (_loading) {
@@ -189,7 +189,7 @@ void AdvertisementDetailPage::_render()
 QWidget *AdvertisementDetailPage::_buildContent()
 {
     const Json::Object campaign = _campaign.value_or(Json::Object());
-    const QString status = textOf(campaign, "status");
+    const QString status = Json::textOf(campaign, "status");
     auto *scroll = new ScrollArea;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -269,7 +269,7 @@ QWidget *AdvertisementDetailPage::_buildContent()
             const Json::Value *v = Json::find(m, key);
             return v ? Json::textFormOf(*v) : QStringLiteral("0");
         };
-        auto *row = new ListTile(textOf(m, "metric_date"),
+        auto *row = new ListTile(Json::textOf(m, "metric_date"),
                                  value("impressions") + QStringLiteral(" impressions - ") +
                                      value("clicks") + QStringLiteral(" clicks - ") +
                                      value("chats_started") + QStringLiteral(" chats started"));

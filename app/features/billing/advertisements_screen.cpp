@@ -43,7 +43,7 @@ const ApiQuery kPerPage{{QStringLiteral("per_page"), QStringLiteral("100")}};
 
 QString idText(const Json::Object &campaign)
 {
-    return textOf(campaign, "id");
+    return Json::textOf(campaign, "id");
 }
 
 // The balance tiles at their width for the space inside the card: 180 from 560 px, else
@@ -348,7 +348,7 @@ QWidget *AdvertisementsScreen::_buildList()
         column->addWidget(empty);
     }
     for (const Json::Object &campaign : std::as_const(_campaigns)) {
-        const QString status = textOf(campaign, "status");
+        const QString status = Json::textOf(campaign, "status");
         const CampaignActions actions = listActions(status);
         AdvertisementCard::Callbacks callbacks;
         callbacks.onTap = [this, campaign] { openDetails(campaign); };
@@ -545,7 +545,7 @@ QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
                               Json::Object());
         const Json::Object reply = co_await std::move(request);
         if (self) {
-            QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+            QCoro::Task<void> opening = _openCheckout(Json::textOf(reply, "checkout_url"));
             co_await std::move(opening);
         }
     } catch (...) {
@@ -618,7 +618,7 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
         if (dialog) {
             dialog->close(QStringLiteral("sent"));
         }
-        QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+        QCoro::Task<void> opening = _openCheckout(Json::textOf(reply, "checkout_url"));
         co_await std::move(opening);
     } catch (...) {
         if (self) {

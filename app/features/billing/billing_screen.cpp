@@ -249,7 +249,7 @@ QWidget *BillingScreen::_subscriptionCard()
     QString title = QStringLiteral("No active plan");
     if (sub) {
         if (const Json::Object *plan = Json::nestedObject(*sub, "plan")) {
-            const QString name = textOf(*plan, "name");
+            const QString name = Json::textOf(*plan, "name");
             if (!name.isEmpty()) {
                 title = name;
             }
@@ -260,14 +260,15 @@ QWidget *BillingScreen::_subscriptionCard()
     titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
     texts->addWidget(titleLabel);
     auto *subtitle = plainLabel(
-        sub ? QStringLiteral("Status: ") + humanize(textOf(*sub, "status")) + period(*sub)
+        sub ? QStringLiteral("Status: ") + codeAsTitle(Json::textOf(*sub, "status")) + period(*sub)
             : QStringLiteral("Choose a plan to configure company limits and billing."),
         TextRole::bodyMedium, ColorRole::mutedText);
     subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
     texts->addWidget(subtitle);
-    if (sub && !textOf(*sub, "cancel_at").isEmpty()) {
-        auto *cancelLine = plainLabel(QStringLiteral("Cancellation scheduled for ") +
-                                      cancelDate(textOf(*sub, "cancel_at")) + QStringLiteral("."));
+    if (sub && !Json::textOf(*sub, "cancel_at").isEmpty()) {
+        auto *cancelLine =
+            plainLabel(QStringLiteral("Cancellation scheduled for ") +
+                       cancelDate(Json::textOf(*sub, "cancel_at")) + QStringLiteral("."));
         cancelLine->setWeight(QFont::Bold);
         cancelLine->setObjectName(QStringLiteral("billing-cancel-scheduled"));
         texts->addWidget(cancelLine);
@@ -315,7 +316,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     const std::optional<qint64> id = intOf(plan, "id");
     const bool sponsored = planIsSponsored(plan);
     const std::optional<QColor> accent = highlightColor(
-        textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
+        Json::textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
     const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
     auto *card = new TintedCard;
     card->setObjectName(QStringLiteral("billing-plan-") +
@@ -325,7 +326,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    QString name = textOf(plan, "name");
+    QString name = Json::textOf(plan, "name");
     auto *nameLabel =
         plainLabel(name.isEmpty() ? QStringLiteral("Plan") : name, TextRole::titleLarge);
     nameLabel->setWeight(QFont::Bold);
@@ -334,7 +335,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     auto *price = plainLabel(planPriceText(plan), TextRole::headlineSmall);
     price->setObjectName(card->objectName() + QStringLiteral("-price"));
     column->addWidget(price);
-    const QString description = textOf(plan, "description");
+    const QString description = Json::textOf(plan, "description");
     if (!description.isEmpty()) {
         column->addSpacing(8);
         column->addWidget(plainLabel(description, TextRole::bodyMedium, ColorRole::mutedText));
@@ -434,12 +435,13 @@ QWidget *BillingScreen::_history()
     QList<QWidget *> invoiceRows;
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
         const Json::Object &invoice = _invoices.at(i);
-        const QString number = textOf(invoice, "number");
+        const QString number = Json::textOf(invoice, "number");
         const QString when = historyDate(invoice);
         auto *tile = new ListTile(
             number.isEmpty() ? QStringLiteral("Invoice") : number,
-            money(Json::find(invoice, "amount_paid_cents"), textOf(invoice, "currency")) +
-                QStringLiteral(" - ") + humanize(textOf(invoice, "status")) + dateSuffix(when));
+            money(Json::find(invoice, "amount_paid_cents"), Json::textOf(invoice, "currency")) +
+                QStringLiteral(" - ") + codeAsTitle(Json::textOf(invoice, "status")) +
+                dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -465,9 +467,9 @@ QWidget *BillingScreen::_history()
     for (qsizetype i = 0; i < _payments.size(); ++i) {
         const Json::Object &payment = _payments.at(i);
         const QString when = historyDate(payment);
-        auto *tile =
-            new ListTile(money(Json::find(payment, "amount_cents"), textOf(payment, "currency")),
-                         humanize(textOf(payment, "status")) + dateSuffix(when));
+        auto *tile = new ListTile(
+            money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
+            codeAsTitle(Json::textOf(payment, "status")) + dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -511,7 +513,7 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
         if (!self) {
             co_return;
         }
-        const QString url = textOf(reply, "checkout_url");
+        const QString url = Json::textOf(reply, "checkout_url");
         if (!url.isEmpty()) {
             QCoro::Task<void> opening = _openUrl(url);
             co_await std::move(opening);
