@@ -91,11 +91,11 @@ AdvertisementDetailPage::AdvertisementDetailPage(AppState &state, qint64 adverti
         auto *refresh = new IconButton(QStringLiteral("refresh"));
         refresh->setObjectName(QStringLiteral("campaign-detail-refresh"));
         connect(refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Campaign reload")); });
+                [this] { runDetached(load(), QStringLiteral("Campaign reload"), lcBilling()); });
         _bar->addAction(refresh);
         _layout->addWidget(_bar);
     }
-    runDetached(load(), QStringLiteral("Campaign load"));
+    runDetached(load(), QStringLiteral("Campaign load"), lcBilling());
 }
 
 void AdvertisementDetailPage::resizeEvent(QResizeEvent *event)
@@ -169,7 +169,7 @@ void AdvertisementDetailPage::_render()
         // The compact page has no refresh control of its own.
         std::function<void()> retry;
         if (_compact) {
-            retry = [this] { runDetached(load(), QStringLiteral("Campaign retry")); };
+            retry = [this] { runDetached(load(), QStringLiteral("Campaign retry"), lcBilling()); };
         }
         _body = errorBody(*_error, QStringLiteral("campaign-detail"), 16, std::move(retry));
     } else {
@@ -200,7 +200,9 @@ QWidget *AdvertisementDetailPage::_buildContent()
     const CampaignActions actions = detailActions(status);
     AdvertisementCard::Callbacks callbacks;
     const auto act = [this](const QString &action) {
-        return [this, action] { runDetached(_action(action), QStringLiteral("Campaign action")); };
+        return [this, action] {
+            runDetached(_action(action), QStringLiteral("Campaign action"), lcBilling());
+        };
     };
     if (actions.pause) {
         callbacks.onPause = act(QStringLiteral("pause"));

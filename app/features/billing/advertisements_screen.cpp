@@ -135,7 +135,7 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
     _buildControls();
     _root->installEventFilter(this);
     _pages->push(_root, false);
-    runDetached(load(), QStringLiteral("Advertising load"));
+    runDetached(load(), QStringLiteral("Advertising load"), lcBilling());
 }
 
 AdvertisementsScreen::~AdvertisementsScreen() = default;
@@ -158,14 +158,15 @@ void AdvertisementsScreen::_buildControls()
         _refresh = new IconButton(QStringLiteral("refresh"));
         _refresh->setObjectName(QStringLiteral("advertisements-refresh"));
         _refresh->setToolTip(l10n.refresh());
-        connect(_refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Advertising refresh")); });
+        connect(_refresh, &IconButton::clicked, this, [this] {
+            runDetached(load(), QStringLiteral("Advertising refresh"), lcBilling());
+        });
         _bar->addAction(_refresh);
         _newCampaign = new Button(l10n.newCampaign(), Button::Kind::filled);
         _newCampaign->setObjectName(QStringLiteral("advertisements-new"));
         _newCampaign->setIcon(QStringLiteral("add"));
         connect(_newCampaign, &Button::clicked, this,
-                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+                [this] { runDetached(_create(), QStringLiteral("New campaign"), lcBilling()); });
         _bar->addAction(_newCampaign);
         _layout->insertWidget(0, _bar);
     } else {
@@ -174,7 +175,7 @@ void AdvertisementsScreen::_buildControls()
         _fab->setButtonSize(IconButton::Size::large);
         _fab->setToolTip(l10n.newCampaign());
         connect(_fab, &IconButton::clicked, this,
-                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+                [this] { runDetached(_create(), QStringLiteral("New campaign"), lcBilling()); });
         _fab->show();
         _fab->raise();
     }
@@ -291,7 +292,9 @@ void AdvertisementsScreen::_render()
         // The compact form has no refresh control of its own.
         std::function<void()> retry;
         if (_compact) {
-            retry = [this] { runDetached(load(), QStringLiteral("Advertising retry")); };
+            retry = [this] {
+                runDetached(load(), QStringLiteral("Advertising retry"), lcBilling());
+            };
         }
         _body = errorBody(*_error, QStringLiteral("advertisements"), 16, std::move(retry));
     } else {
@@ -354,12 +357,13 @@ QWidget *AdvertisementsScreen::_buildList()
         callbacks.onTap = [this, campaign] { openDetails(campaign); };
         const auto act = [this, campaign](const QString &action) {
             return [this, campaign, action] {
-                runDetached(_campaignAction(campaign, action), QStringLiteral("Campaign action"));
+                runDetached(_campaignAction(campaign, action), QStringLiteral("Campaign action"),
+                            lcBilling());
             };
         };
         if (actions.pay) {
             callbacks.onPay = [this, campaign] {
-                runDetached(_checkout(campaign), QStringLiteral("Campaign checkout"));
+                runDetached(_checkout(campaign), QStringLiteral("Campaign checkout"), lcBilling());
             };
         }
         if (actions.pause) {
@@ -376,7 +380,7 @@ QWidget *AdvertisementsScreen::_buildList()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { runDetached(load(), QStringLiteral("Advertising pull")); });
+            [this] { runDetached(load(), QStringLiteral("Advertising pull"), lcBilling()); });
     return scroll;
 }
 
@@ -398,7 +402,7 @@ QWidget *AdvertisementsScreen::_balanceCard()
     add->setObjectName(QStringLiteral("advertisements-add-balance"));
     add->setIcon(QStringLiteral("add"));
     connect(add, &Button::clicked, this,
-            [this] { runDetached(_addBalance(), QStringLiteral("Add balance")); });
+            [this] { runDetached(_addBalance(), QStringLiteral("Add balance"), lcBilling()); });
     row->addWidget(add);
     column->addLayout(row);
     column->addSpacing(14);
@@ -445,7 +449,7 @@ bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
         // Closing the statistics page loads the list again, whatever happened there.
         connect(pages, &PageStack::popped, this, [this](QWidget *popped) {
             if (popped && popped == _detail) {
-                runDetached(load(), QStringLiteral("Advertising reload"));
+                runDetached(load(), QStringLiteral("Advertising reload"), lcBilling());
             }
         });
     }
@@ -585,7 +589,7 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
         amount->setErrorText({});
     });
     connect(go, &Button::clicked, card, [this, card, amount, go] {
-        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"));
+        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"), lcBilling());
     });
     amount->focusEditor();
     QCoro::Task<QVariant> answering = entry->result();
@@ -638,7 +642,7 @@ QCoro::Task<void> AdvertisementsScreen::_sendCampaign(CampaignDraft draft)
     co_await std::move(request);
     if (self) {
         // The server took the campaign; the reload shows its own failure.
-        runDetached(load(), QStringLiteral("Advertising reload"));
+        runDetached(load(), QStringLiteral("Advertising reload"), lcBilling());
     }
 }
 

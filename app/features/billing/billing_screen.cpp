@@ -93,11 +93,11 @@ BillingScreen::BillingScreen(AppState &state, std::function<void()> onBack, bool
     _refresh->setObjectName(QStringLiteral("billing-refresh"));
     _refresh->setToolTip(l10n.refresh());
     connect(_refresh, &IconButton::clicked, this,
-            [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
+            [this] { runDetached(load(), QStringLiteral("Billing refresh"), lcBilling()); });
     _bar->addAction(_refresh);
     _layout->addWidget(_bar);
     _bar->setVisible(!_compact);
-    runDetached(load(), QStringLiteral("Billing load"));
+    runDetached(load(), QStringLiteral("Billing load"), lcBilling());
 }
 
 BillingScreen::~BillingScreen() = default;
@@ -191,8 +191,9 @@ void BillingScreen::_render()
     if (_loading) {
         _body = loadingBody(QStringLiteral("billing-loading"));
     } else if (_error) {
-        _body = errorBody(*_error, QStringLiteral("billing"), 18,
-                          [this] { runDetached(load(), QStringLiteral("Billing retry")); });
+        _body = errorBody(*_error, QStringLiteral("billing"), 18, [this] {
+            runDetached(load(), QStringLiteral("Billing retry"), lcBilling());
+        });
     } else {
         _body = _buildContent();
     }
@@ -228,7 +229,7 @@ QWidget *BillingScreen::_buildContent()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { runDetached(load(), QStringLiteral("Billing pull")); });
+            [this] { runDetached(load(), QStringLiteral("Billing pull"), lcBilling()); });
     return scroll;
 }
 
@@ -304,7 +305,7 @@ QWidget *BillingScreen::_subscriptionCard()
         cancel->setBusy(_cancelling);
         _cancelButton = cancel;
         connect(cancel, &Button::clicked, this, [this] {
-            runDetached(_cancelSubscription(), QStringLiteral("Cancel subscription"));
+            runDetached(_cancelSubscription(), QStringLiteral("Cancel subscription"), lcBilling());
         });
         texts->addWidget(cancel, 0, Qt::AlignLeft);
     }
@@ -380,8 +381,9 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     if (id && !isCurrent) {
         _chooseButtons.insert(*id, choose);
     }
-    connect(choose, &Button::clicked, this,
-            [this, plan] { runDetached(_choosePlan(plan), QStringLiteral("Choose plan")); });
+    connect(choose, &Button::clicked, this, [this, plan] {
+        runDetached(_choosePlan(plan), QStringLiteral("Choose plan"), lcBilling());
+    });
     column->addWidget(choose);
     return card;
 }
@@ -456,7 +458,7 @@ QWidget *BillingScreen::_history()
             open->setObjectName(QStringLiteral("billing-invoice-open-%1").arg(i));
             open->setToolTip(QStringLiteral("Open invoice"));
             connect(open, &IconButton::clicked, this, [this, url] {
-                runDetached(_openInvoice(url), QStringLiteral("Open invoice"));
+                runDetached(_openInvoice(url), QStringLiteral("Open invoice"), lcBilling());
             });
             actionRow->addWidget(open);
         }

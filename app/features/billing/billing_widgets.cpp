@@ -20,23 +20,6 @@ Q_LOGGING_CATEGORY(lcBilling, "varnel.billing")
 
 namespace Billing {
 
-namespace {
-QCoro::Task<void> logged(QCoro::Task<void> task, QString label)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCDebug(lcBilling).noquote()
-            << label + QStringLiteral(": ") + errorText(std::current_exception());
-    }
-}
-} // namespace
-
-void runDetached(QCoro::Task<void> task, const QString &label)
-{
-    logged(std::move(task), label);
-}
-
 QString currentFailureText()
 {
     return errorText(std::current_exception());

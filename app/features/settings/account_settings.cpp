@@ -242,22 +242,25 @@ void AccountSettings::_build()
                t.twoStepVerification(), Account::twoStepSubtitle(enabled));
     connect(twoStep, &SettingsRow::clicked, this, [this] {
         const bool on = _state.user() && _state.user()->twoFactorEnabled;
-        Settings::runDetached(on ? _showTwoFactorManagement() : _showTwoFactorDialog(),
-                              QStringLiteral("Two-step verification"));
+        runDetached(on ? _showTwoFactorManagement() : _showTwoFactorDialog(),
+                    QStringLiteral("Two-step verification"), lcSettings());
     });
     SettingsRow *password = _entry(QStringLiteral("account-password"), QStringLiteral("password"),
                                    t.password(), t.setOrUpdateAccountPassword());
-    connect(password, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showPasswordDialog(), QStringLiteral("Password")); });
+    connect(password, &SettingsRow::clicked, this, [this] {
+        runDetached(_showPasswordDialog(), QStringLiteral("Password"), lcSettings());
+    });
     SettingsRow *sessions = _entry(QStringLiteral("account-sessions"), QStringLiteral("devices"),
                                    t.reviewWhereYoureLoggedIn(), t.deviceIpAddressRecentActivity());
-    connect(sessions, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showSessionsDialog(), QStringLiteral("Sessions")); });
+    connect(sessions, &SettingsRow::clicked, this, [this] {
+        runDetached(_showSessionsDialog(), QStringLiteral("Sessions"), lcSettings());
+    });
     SettingsRow *passkeys =
         _entry(QStringLiteral("account-passkeys"), QStringLiteral("fingerprint"),
                QStringLiteral("Passkeys"), t.createManagePasswordlessSignIn());
-    connect(passkeys, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys")); });
+    connect(passkeys, &SettingsRow::clicked, this, [this] {
+        runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys"), lcSettings());
+    });
 
     addSpacing(12);
     auto *logOut = new Button(t.logOut(), Button::Kind::filled);
@@ -265,7 +268,7 @@ void AccountSettings::_build()
     logOut->setIcon(QStringLiteral("logout"));
     logOut->setCustomColors(QColor(Settings::kLogOutColor), Qt::white);
     connect(logOut, &Button::clicked, this,
-            [this] { Settings::runDetached(_state.logout(), QStringLiteral("Log out")); });
+            [this] { runDetached(_state.logout(), QStringLiteral("Log out"), lcSettings()); });
     addRow(logOut);
 }
 

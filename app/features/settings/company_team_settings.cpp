@@ -133,11 +133,11 @@ CompanyTeamSettings::CompanyTeamSettings(AppState &state, std::function<void()> 
     _refresh->setObjectName(QStringLiteral("team-refresh"));
     _refresh->setToolTip(AppLocalizations::current().refresh());
     connect(_refresh, &IconButton::clicked, this,
-            [this] { Settings::runDetached(load(), QStringLiteral("Team reload")); });
+            [this] { runDetached(load(), QStringLiteral("Team reload"), lcSettings()); });
     _bar->addAction(_refresh);
     _layout->addWidget(_bar);
     _bar->setVisible(!compact);
-    Settings::runDetached(load(), QStringLiteral("Team load"));
+    runDetached(load(), QStringLiteral("Team load"), lcSettings());
 }
 
 bool CompanyTeamSettings::canManage() const
@@ -273,7 +273,7 @@ void CompanyTeamSettings::_render()
         retry->setObjectName(QStringLiteral("team-retry"));
         retry->setIcon(QStringLiteral("refresh"));
         connect(retry, &Button::clicked, this,
-                [this] { Settings::runDetached(load(), QStringLiteral("Team retry")); });
+                [this] { runDetached(load(), QStringLiteral("Team retry"), lcSettings()); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         if (!_invitations.isEmpty()) {
             column->addSpacing(12);
@@ -313,7 +313,7 @@ QWidget *CompanyTeamSettings::_buildList()
         _inviteButton->setObjectName(QStringLiteral("team-invite"));
         _inviteButton->setIcon(QStringLiteral("person_add"));
         connect(_inviteButton, &Button::clicked, this,
-                [this] { Settings::runDetached(_invite(), QStringLiteral("Invite")); });
+                [this] { runDetached(_invite(), QStringLiteral("Invite"), lcSettings()); });
         header->addWidget(_inviteButton);
     }
     column->addLayout(header);
@@ -359,7 +359,7 @@ QWidget *CompanyTeamSettings::_buildList()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { Settings::runDetached(load(), QStringLiteral("Team pull")); });
+            [this] { runDetached(load(), QStringLiteral("Team pull"), lcSettings()); });
     return scroll;
 }
 
@@ -379,7 +379,7 @@ QWidget *CompanyTeamSettings::_memberTile(const CompanyMember &member)
         menu->setObjectName(QStringLiteral("team-member-menu-%1").arg(member.userId));
         menu->setToolTip(QStringLiteral("Member actions"));
         connect(menu, &IconButton::clicked, this, [this, member, menu] {
-            Settings::runDetached(_openMemberMenu(member, menu), QStringLiteral("Member menu"));
+            runDetached(_openMemberMenu(member, menu), QStringLiteral("Member menu"), lcSettings());
         });
         row->setTrailing(menu);
         _menuButtons.append(menu);

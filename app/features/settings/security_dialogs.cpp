@@ -88,7 +88,7 @@ SessionsDialog::SessionsDialog(AppState &state, QWidget *parent)
     others->setObjectName(QStringLiteral("sessions-revoke-others"));
     others->setIcon(QStringLiteral("logout"));
     connect(others, &Button::clicked, this, [this] {
-        Settings::runDetached(_state.revokeOtherSessions(), QStringLiteral("Revoke others"));
+        runDetached(_state.revokeOtherSessions(), QStringLiteral("Revoke others"), lcSettings());
     });
     addAction(QStringLiteral("Done"), Button::Kind::filled, true)
         ->setObjectName(QStringLiteral("sessions-done"));
@@ -122,7 +122,8 @@ void SessionsDialog::_rebuild()
         SessionRow *row = kept.take(session.id);
         if (!row) {
             row = new SessionRow(session.id, [this](const QString &id) {
-                Settings::runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"));
+                runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"),
+                            lcSettings());
             });
         }
         row->setSession(session);
@@ -201,11 +202,11 @@ PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
     _createButton->setIcon(QStringLiteral("fingerprint"));
     connect(_createButton, &Button::clicked, this, [this] {
         if (!_creating) {
-            Settings::runDetached(_create(), QStringLiteral("Create passkey"));
+            runDetached(_create(), QStringLiteral("Create passkey"), lcSettings());
         }
     });
     _render();
-    Settings::runDetached(_load(), QStringLiteral("Passkeys load"));
+    runDetached(_load(), QStringLiteral("Passkeys load"), lcSettings());
 }
 
 void PasskeysDialog::_render()
@@ -267,7 +268,7 @@ void PasskeysDialog::_render()
             remove->setObjectName(QStringLiteral("passkey-delete-") + Account::passkeyId(passkey));
             remove->setToolTip(QStringLiteral("Delete passkey"));
             connect(remove, &IconButton::clicked, this, [this, passkey] {
-                Settings::runDetached(_delete(passkey), QStringLiteral("Delete passkey"));
+                runDetached(_delete(passkey), QStringLiteral("Delete passkey"), lcSettings());
             });
             row->setTrailing(remove);
             column->addWidget(row);
