@@ -1,0 +1,36 @@
+#pragma once
+
+// The settings pages' requests to the server, each giving the records its page shows. The
+// pages decide what a failure means; the reading rules of the replies live here.
+
+#include "core/models/account_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class ApiClient;
+
+namespace SettingsRequests {
+
+// The company's team as its page shows it.
+struct CompanyTeam
+{
+    QList<CompanyMember> members;
+    // The invitations the company sent that are not answered yet.
+    QList<CompanyInvitation> pendingInvitations;
+    std::optional<qint64> memberLimit;
+    std::optional<QString> currentUserRole;
+};
+
+// The invitations waiting for an answer, the user's own among them.
+QCoro::Task<QList<CompanyInvitation>> pendingInvitations(ApiClient &api);
+// A team whose "data" is no object fails (TypeError).
+QCoro::Task<CompanyTeam> companyTeam(ApiClient &api);
+QCoro::Task<void> inviteMember(ApiClient &api, QString phone, QString name, QString role);
+QCoro::Task<void> changeMemberRole(ApiClient &api, qint64 userId, QString role);
+QCoro::Task<void> transferOwnership(ApiClient &api, qint64 userId);
+QCoro::Task<void> removeMember(ApiClient &api, qint64 userId);
+
+} // namespace SettingsRequests
