@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "features/billing/billing_requests.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -109,43 +110,22 @@ void AdvertisementDetailPage::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<void> AdvertisementDetailPage::load()
 {
-    QPointer<AdvertisementDetailPage> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
-    std::exception_ptr failure;
-    Json::Object campaign;
-    QList<Json::Object> metrics;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().get(QStringLiteral("/advertisements/%1").arg(_id));
-        const Json::Object reply = co_await std::move(request);
-        if (!self) {
-            co_return;
-        }
-        const Json::Value *data = Json::find(reply, "data");
-        if (data && !data->is_object()) {
-            throw TypeError(QStringLiteral("The campaign is not an object."));
-        }
-        campaign = data ? Json::detachedCopy(data->get_object()) : Json::Object();
-        const Json::Value *rows = Json::find(reply, "metrics");
-        if (rows && !rows->is_array()) {
-            throw TypeError(QStringLiteral("The daily metrics are not a list."));
-        }
-        metrics = maps(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || ticket != _loads) {
+    QCoro::Task<BillingRequests::CampaignStats> request =
+        BillingRequests::campaignStats(_state.api(), _id);
+    Outcome<BillingRequests::CampaignStats> loaded = co_await attempt(this, std::move(request));
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     } else {
-        _campaign = std::move(campaign);
-        _metrics = std::move(metrics);
+        _campaign = std::move(loaded->campaign);
+        _metrics = std::move(loaded->metrics);
         _series = dailySeries(_metrics);
     }
     _render();
@@ -314,22 +294,16 @@ QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
     if (auto *pressed = findChild<Button *>(QStringLiteral("campaign-%1-%2").arg(key).arg(_id))) {
         pressed->setBusy(true);
     }
-    bool done = false;
-    try {
-        QCoro::Task<Json::Object> request = _state.api().post(
-            QStringLiteral("/advertisements/%1/").arg(_id) + action, Json::Object());
-        co_await std::move(request);
-        done = true;
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> request = BillingRequests::campaignAction(_state.api(), _id, action);
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
+    if (sent.gone()) {
         co_return;
     }
+    if (sent.failed()) {
+        OverlayHost::of(this)->showSnackBar(sent.error());
+    }
     _acting = false;
-    if (done) {
+    if (!sent.failed()) {
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
     } else {
