@@ -294,7 +294,8 @@ QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
     if (auto *pressed = findChild<Button *>(QStringLiteral("campaign-%1-%2").arg(key).arg(_id))) {
         pressed->setBusy(true);
     }
-    QCoro::Task<void> request = BillingRequests::campaignAction(_state.api(), _id, action);
+    QCoro::Task<void> request =
+        BillingRequests::campaignAction(_state.api(), QString::number(_id), action);
     const Outcome<void> sent = co_await attempt(this, std::move(request));
     if (sent.gone()) {
         co_return;

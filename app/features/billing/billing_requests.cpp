@@ -1,9 +1,48 @@
 #include "features/billing/billing_requests.h"
 
 #include "core/api_client.h"
-#include "features/billing/billing_rules.h"
+#include "core/await_replies.h"
 
 namespace BillingRequests {
+
+namespace {
+
+const ApiQuery kAdvertisingPerPage{{QStringLiteral("per_page"), QStringLiteral("100")}};
+
+QString advertisementPath(const QString &id)
+{
+    return QStringLiteral("/advertisements/") + ApiClient::pathSegment(id);
+}
+
+} // namespace
+
+QCoro::Task<Advertising> advertising(ApiClient &api)
+{
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(QStringLiteral("/advertisements"), kAdvertisingPerPage));
+    requests.push_back(api.get(QStringLiteral("/my/loads"), kAdvertisingPerPage));
+    requests.push_back(api.get(QStringLiteral("/my/vehicles"), kAdvertisingPerPage));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    const AwaitedReplies replies = co_await std::move(waiting);
+    if (replies.failure) {
+        std::rethrow_exception(replies.failure);
+    }
+    const Json::Object &campaignsReply = replies.values[0];
+    const Json::Value *data = Json::find(campaignsReply, "data");
+    if (data && !data->is_array()) {
+        throw TypeError(QStringLiteral("The campaigns are not a list."));
+    }
+    Advertising out;
+    out.campaigns = Billing::maps(data);
+    const Json::Value *balance = Json::find(campaignsReply, "balance");
+    if (balance && !balance->is_object()) {
+        throw TypeError(QStringLiteral("The balance is not an object."));
+    }
+    out.loads = Json::recordList<FreightLoad>(replies.values[1], "data");
+    out.vehicles = Json::recordList<VehiclePost>(replies.values[2], "data");
+    out.balance = balance ? Json::detachedCopy(balance->get_object()) : Json::Object();
+    co_return out;
+}
 
 QCoro::Task<CampaignStats> campaignStats(ApiClient &api, qint64 id)
 {
@@ -23,10 +62,36 @@ QCoro::Task<CampaignStats> campaignStats(ApiClient &api, qint64 id)
     co_return stats;
 }
 
-QCoro::Task<void> campaignAction(ApiClient &api, qint64 id, QString action)
+QCoro::Task<void> campaignAction(ApiClient &api, QString id, QString action)
 {
     QCoro::Task<Json::Object> request =
-        api.post(QStringLiteral("/advertisements/%1/").arg(id) + action, Json::Object());
+        api.post(advertisementPath(id) + QLatin1Char('/') + action, Json::Object());
+    co_await std::move(request);
+}
+
+QCoro::Task<QString> campaignCheckout(ApiClient &api, QString id)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(advertisementPath(id) + QStringLiteral("/checkout"), Json::Object());
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::textOf(reply, "checkout_url");
+}
+
+QCoro::Task<QString> balanceCheckout(ApiClient &api, qint64 cents)
+{
+    Json::Object payload;
+    payload["amount_cents"] = cents;
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/advertisements/balance/checkout"), std::move(payload));
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::textOf(reply, "checkout_url");
+}
+
+QCoro::Task<void> createCampaign(ApiClient &api, Billing::CampaignDraft draft)
+{
+    QCoro::Task<Json::Object> request =
+        api.multipartPost(QStringLiteral("/advertisements"), Billing::campaignUploads(draft),
+                          Billing::campaignFields(draft));
     co_await std::move(request);
 }
 

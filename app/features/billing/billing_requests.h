@@ -4,6 +4,8 @@
 // shows. The pages decide what a failure means; the reading rules of the replies live here.
 
 #include "core/json.h"
+#include "core/models/board_models.h"
+#include "features/billing/billing_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,9 +22,27 @@ struct CampaignStats
     QList<Json::Object> metrics;
 };
 
+// The advertising page: the user's campaigns and balance, and the loads and vehicles a new
+// campaign can promote.
+struct Advertising
+{
+    QList<Json::Object> campaigns;
+    Json::Object balance;
+    QList<FreightLoad> loads;
+    QList<VehiclePost> vehicles;
+};
+
+// The four are asked for together; the first failure fails the whole, and so do campaigns
+// that are no list and a balance that is no object (TypeError).
+QCoro::Task<Advertising> advertising(ApiClient &api);
 // A campaign whose "data" is no object, or whose "metrics" are no list, fails (TypeError).
 QCoro::Task<CampaignStats> campaignStats(ApiClient &api, qint64 id);
 // "pause", "resume" or "complete".
-QCoro::Task<void> campaignAction(ApiClient &api, qint64 id, QString action);
+QCoro::Task<void> campaignAction(ApiClient &api, QString id, QString action);
+// Where the campaign is paid: its checkout page.
+QCoro::Task<QString> campaignCheckout(ApiClient &api, QString id);
+// Where the top-up is paid: its checkout page.
+QCoro::Task<QString> balanceCheckout(ApiClient &api, qint64 cents);
+QCoro::Task<void> createCampaign(ApiClient &api, Billing::CampaignDraft draft);
 
 } // namespace BillingRequests
