@@ -14,7 +14,53 @@ QString advertisementPath(const QString &id)
     return QStringLiteral("/advertisements/") + ApiClient::pathSegment(id);
 }
 
+const QString kSubscriptionPath = QStringLiteral("/billing/subscription");
+
+std::optional<Json::Object> objectCopyOrNone(const Json::Value *value)
+{
+    return value && value->is_object()
+               ? std::optional<Json::Object>(Json::detachedCopy(value->get_object()))
+               : std::nullopt;
+}
+
 } // namespace
+
+QCoro::Task<BillingOverview> billingOverview(ApiClient &api)
+{
+    // All three start before the first is awaited, so they run together.
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(QStringLiteral("/billing/plans")));
+    requests.push_back(api.get(kSubscriptionPath));
+    requests.push_back(api.get(QStringLiteral("/billing/history")));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    const AwaitedReplies replies = co_await std::move(waiting);
+    if (replies.failure) {
+        std::rethrow_exception(replies.failure);
+    }
+    const Json::Object &subscriptionReply = replies.values[1];
+    const Json::Object &historyReply = replies.values[2];
+    BillingOverview out;
+    out.plans = Billing::maps(Json::find(replies.values[0], "data"));
+    out.payments = Billing::maps(Json::find(historyReply, "payments"));
+    out.invoices = Billing::maps(Json::find(historyReply, "invoices"));
+    out.subscription = objectCopyOrNone(Json::find(subscriptionReply, "data"));
+    out.teamUsage = objectCopyOrNone(Json::find(subscriptionReply, "team_usage"));
+    co_return out;
+}
+
+QCoro::Task<QString> planCheckout(ApiClient &api, qint64 planId)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/billing/plans/%1/checkout").arg(planId), Json::Object());
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::textOf(reply, "checkout_url");
+}
+
+QCoro::Task<void> cancelSubscription(ApiClient &api)
+{
+    QCoro::Task<Json::Object> request = api.del(kSubscriptionPath);
+    co_await std::move(request);
+}
 
 QCoro::Task<Advertising> advertising(ApiClient &api)
 {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class ApiClient;
 
@@ -21,6 +22,23 @@ struct CampaignStats
     Json::Object campaign;
     QList<Json::Object> metrics;
 };
+
+// The billing page: the plans, the company's subscription and team usage (none unless
+// objects), and the payment and invoice history.
+struct BillingOverview
+{
+    QList<Json::Object> plans;
+    std::optional<Json::Object> subscription;
+    std::optional<Json::Object> teamUsage;
+    QList<Json::Object> payments;
+    QList<Json::Object> invoices;
+};
+
+// The three are asked for together; the first failure fails the whole.
+QCoro::Task<BillingOverview> billingOverview(ApiClient &api);
+// Where the plan is paid; empty when the plan became active without a payment.
+QCoro::Task<QString> planCheckout(ApiClient &api, qint64 planId);
+QCoro::Task<void> cancelSubscription(ApiClient &api);
 
 // The advertising page: the user's campaigns and balance, and the loads and vehicles a new
 // campaign can promote.

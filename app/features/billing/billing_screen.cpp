@@ -1,8 +1,8 @@
 #include "features/billing/billing_screen.h"
 
 #include "core/app_state.h"
-#include "core/await_replies.h"
 #include "core/errors.h"
+#include "features/billing/billing_requests.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
@@ -36,10 +36,6 @@
 using namespace Billing;
 
 namespace {
-
-const QString kPlans = QStringLiteral("/billing/plans");
-const QString kSubscription = QStringLiteral("/billing/subscription");
-const QString kHistory = QStringLiteral("/billing/history");
 
 // The plan cards in a grid of a fixed number of columns, 12 px apart, all of one height; the
 // screen builds it again when the width calls for another number of columns.
@@ -114,50 +110,27 @@ void BillingScreen::setCompact(bool compact)
 
 QCoro::Task<void> BillingScreen::load()
 {
-    QPointer<BillingScreen> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
 
-    ApiClient &api = _state.api();
-    // All three start before the first is awaited, so they run together.
-    std::vector<QCoro::Task<Json::Object>> requests;
-    requests.push_back(api.get(kPlans));
-    requests.push_back(api.get(kSubscription));
-    requests.push_back(api.get(kHistory));
-    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
-    AwaitedReplies replies = co_await std::move(waiting);
-    std::exception_ptr failure = replies.failure;
-    const Json::Object &plansReply = replies.values[0];
-    const Json::Object &subscriptionReply = replies.values[1];
-    const Json::Object &historyReply = replies.values[2];
-    if (!self || ticket != _loads) {
+    QCoro::Task<BillingRequests::BillingOverview> request =
+        BillingRequests::billingOverview(_state.api());
+    Outcome<BillingRequests::BillingOverview> loaded = co_await attempt(this, std::move(request));
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
-    if (!failure) {
-        try {
-            QList<Json::Object> plans = maps(Json::find(plansReply, "data"));
-            const Json::Value *sub = Json::find(subscriptionReply, "data");
-            const Json::Value *usage = Json::find(subscriptionReply, "team_usage");
-            QList<Json::Object> payments = maps(Json::find(historyReply, "payments"));
-            QList<Json::Object> invoices = maps(Json::find(historyReply, "invoices"));
-            _plans = std::move(plans);
-            _subscription = sub && sub->is_object()
-                                ? std::optional<Json::Object>(Json::detachedCopy(sub->get_object()))
-                                : std::nullopt;
-            _teamUsage = usage && usage->is_object()
-                             ? std::optional<Json::Object>(Json::detachedCopy(usage->get_object()))
-                             : std::nullopt;
-            _payments = std::move(payments);
-            _invoices = std::move(invoices);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (loaded) {
+        _plans = std::move(loaded->plans);
+        _subscription = std::move(loaded->subscription);
+        _teamUsage = std::move(loaded->teamUsage);
+        _payments = std::move(loaded->payments);
+        _invoices = std::move(loaded->invoices);
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     }
     _render();
 }
@@ -509,13 +482,11 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
     _choosingPlanIds.insert(*id);
     _showBusy();
     try {
-        QCoro::Task<Json::Object> request = _state.api().post(
-            QStringLiteral("/billing/plans/%1/checkout").arg(*id), Json::Object());
-        const Json::Object reply = co_await std::move(request);
+        QCoro::Task<QString> request = BillingRequests::planCheckout(_state.api(), *id);
+        const QString url = co_await std::move(request);
         if (!self) {
             co_return;
         }
-        const QString url = Json::textOf(reply, "checkout_url");
         if (!url.isEmpty()) {
             QCoro::Task<void> opening = _openUrl(url);
             co_await std::move(opening);
@@ -562,21 +533,16 @@ QCoro::Task<void> BillingScreen::_cancelSubscription()
     }
     _cancelling = true;
     _showBusy();
-    bool deleted = false;
-    try {
-        QCoro::Task<Json::Object> request = _state.api().del(kSubscription);
-        co_await std::move(request);
-        deleted = true;
-    } catch (...) {
-        if (self) {
-            _showSnack(currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> request = BillingRequests::cancelSubscription(_state.api());
+    const Outcome<void> deleted = co_await attempt(this, std::move(request));
+    if (deleted.gone()) {
         co_return;
     }
+    if (deleted.failed()) {
+        _showSnack(deleted.error());
+    }
     _cancelling = false;
-    if (deleted) {
+    if (!deleted.failed()) {
         // The cancellation is done once the server took it; the load shows its own failure.
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
