@@ -17,6 +17,56 @@ QString memberPath(qint64 userId)
 
 } // namespace
 
+QCoro::Task<QList<Json::Object>> passkeys(ApiClient &api)
+{
+    QCoro::Task<Json::Object> request = api.get(QStringLiteral("/passkeys"));
+    const Json::Object reply = co_await std::move(request);
+    QList<Json::Object> list;
+    if (const Json::Value *data = Json::find(reply, "data"); data && data->is_array()) {
+        for (const Json::Value &item : data->get_array()) {
+            if (item.is_object()) {
+                list.append(Json::detachedCopy(item.get_object()));
+            }
+        }
+    }
+    co_return list;
+}
+
+QCoro::Task<PasskeyChallenge> passkeyChallenge(ApiClient &api)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/passkeys/register/options"), Json::Object());
+    const Json::Object reply = co_await std::move(request);
+    const Json::Value *options = Json::find(reply, "options");
+    if (!options || !options->is_object()) {
+        throw AppException(QStringLiteral("The passkey options are missing."));
+    }
+    PasskeyChallenge challenge;
+    challenge.options = Json::detachedCopy(options->get_object());
+    const Json::Value *id = Json::find(reply, "challenge_id");
+    challenge.challengeId = id ? *id : Json::Value(nullptr);
+    co_return challenge;
+}
+
+QCoro::Task<void> registerPasskey(ApiClient &api, Json::Value challengeId, QString name,
+                                  Json::Object credential)
+{
+    Json::Object body;
+    body["challenge_id"] = std::move(challengeId);
+    body["name"] = Json::fromQString(name);
+    body["credential"] = std::move(credential);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/passkeys/register"), std::move(body));
+    co_await std::move(request);
+}
+
+QCoro::Task<void> deletePasskey(ApiClient &api, QString id)
+{
+    QCoro::Task<Json::Object> request =
+        api.del(QStringLiteral("/passkeys/") + ApiClient::pathSegment(id));
+    co_await std::move(request);
+}
+
 QCoro::Task<QList<CompanyInvitation>> pendingInvitations(ApiClient &api)
 {
     QCoro::Task<Json::Object> request = api.get(kPendingInvitationsPath);

@@ -3,6 +3,7 @@
 // The settings pages' requests to the server, each giving the records its page shows. The
 // pages decide what a failure means; the reading rules of the replies live here.
 
+#include "core/json.h"
 #include "core/models/account_models.h"
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,21 @@ struct CompanyTeam
     std::optional<qint64> memberLimit;
     std::optional<QString> currentUserRole;
 };
+
+// What the server gives to start a passkey's registration.
+struct PasskeyChallenge
+{
+    Json::Object options;
+    Json::Value challengeId; // null when the server gave none
+};
+
+// The user's passkeys; elements that are no objects are left out.
+QCoro::Task<QList<Json::Object>> passkeys(ApiClient &api);
+// Options that are missing or no object fail (AppException).
+QCoro::Task<PasskeyChallenge> passkeyChallenge(ApiClient &api);
+QCoro::Task<void> registerPasskey(ApiClient &api, Json::Value challengeId, QString name,
+                                  Json::Object credential);
+QCoro::Task<void> deletePasskey(ApiClient &api, QString id);
 
 // The invitations waiting for an answer, the user's own among them.
 QCoro::Task<QList<CompanyInvitation>> pendingInvitations(ApiClient &api);
