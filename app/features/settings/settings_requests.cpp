@@ -1,6 +1,7 @@
 #include "features/settings/settings_requests.h"
 
 #include "core/api_client.h"
+#include "features/settings/account_rules.h"
 #include "features/settings/settings_rules.h"
 
 namespace SettingsRequests {
@@ -16,6 +17,42 @@ QString memberPath(qint64 userId)
 }
 
 } // namespace
+
+QCoro::Task<TwoFactorSetup> twoFactorSetup(ApiClient &api)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/auth/2fa/enable"), Json::Object());
+    const Json::Object reply = co_await std::move(request);
+    co_return TwoFactorSetup{Account::replyText(reply, "secret"),
+                             Account::replyText(reply, "otpauth_url")};
+}
+
+QCoro::Task<QStringList> verifyTwoFactor(ApiClient &api, QString code)
+{
+    Json::Object body;
+    body["code"] = Json::fromQString(code);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/auth/2fa/verify"), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    co_return Account::recoveryCodesOf(reply);
+}
+
+QCoro::Task<void> disableTwoFactor(ApiClient &api, QString entry)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/auth/2fa/disable"), Account::disableBody(entry));
+    co_await std::move(request);
+}
+
+QCoro::Task<QStringList> newRecoveryCodes(ApiClient &api, QString code)
+{
+    Json::Object body;
+    body["code"] = Json::fromQString(code);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/auth/2fa/recovery-codes"), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    co_return Account::recoveryCodesOf(reply);
+}
 
 QCoro::Task<QList<Json::Object>> passkeys(ApiClient &api)
 {

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class ApiClient;
@@ -24,6 +25,21 @@ struct CompanyTeam
     std::optional<qint64> memberLimit;
     std::optional<QString> currentUserRole;
 };
+
+// What the server gives to set up two-step verification; empty texts when it gave none.
+struct TwoFactorSetup
+{
+    QString secret;
+    QString otpauthUrl;
+};
+
+QCoro::Task<TwoFactorSetup> twoFactorSetup(ApiClient &api);
+// The recovery codes the server gives once verification is switched on.
+QCoro::Task<QStringList> verifyTwoFactor(ApiClient &api, QString code);
+// entry: an authenticator code or a recovery code.
+QCoro::Task<void> disableTwoFactor(ApiClient &api, QString entry);
+// The new recovery codes.
+QCoro::Task<QStringList> newRecoveryCodes(ApiClient &api, QString code);
 
 // What the server gives to start a passkey's registration.
 struct PasskeyChallenge
