@@ -1,0 +1,61 @@
+#include "features/admin/admin_requests.h"
+
+#include "core/await_replies.h"
+
+namespace AdminRequests {
+
+namespace {
+
+const QString kAdvertisementRatesPath = QStringLiteral("/admin/advertisements/rates");
+
+// The reply's "data" object; absent or null gives an empty object, any other value fails.
+Json::Object dataOrEmpty(const Json::Object &reply, const char *what)
+{
+    const Json::Value *data = Json::find(reply, "data");
+    if (!data) {
+        return {};
+    }
+    if (!data->is_object()) {
+        throw TypeError(QStringLiteral("The %1 are not an object.").arg(QLatin1String(what)));
+    }
+    return Json::detachedCopy(data->get_object());
+}
+
+} // namespace
+
+QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query)
+{
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(QStringLiteral("/admin/advertisements"), std::move(query)));
+    requests.push_back(api.get(kAdvertisementRatesPath));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    const AwaitedReplies replies = co_await std::move(waiting);
+    if (replies.failure) {
+        std::rethrow_exception(replies.failure);
+    }
+    Json::Object out;
+    out["campaigns"] = dataOrEmpty(replies.values[0], "advertisements");
+    out["rates"] = dataOrEmpty(replies.values[1], "advertisement rates");
+    co_return out;
+}
+
+QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString status,
+                                      std::optional<QString> reason)
+{
+    Json::Object body;
+    body["status"] = Json::toValue(status);
+    if (reason) {
+        body["reason"] = Json::toValue(*reason);
+    }
+    QCoro::Task<Json::Object> request = api.post(path, std::move(body));
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates)
+{
+    QCoro::Task<Json::Object> request = api.put(kAdvertisementRatesPath, std::move(rates));
+    const Json::Object reply = co_await std::move(request);
+    co_return dataOrEmpty(reply, "advertisement rates");
+}
+
+} // namespace AdminRequests
