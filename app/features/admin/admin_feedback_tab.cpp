@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_support_rules.h"
@@ -66,9 +67,7 @@ QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEnt
 {
     QString failure;
     try {
-        Json::Object body;
-        body["status"] = Json::fromQString(status);
-        QCoro::Task<Json::Object> request = api->post(feedbackReviewPath(entry), body);
+        QCoro::Task<void> request = AdminRequests::reviewFeedback(*api, std::move(entry), status);
         co_await std::move(request);
     } catch (...) {
         failure = errorText(std::current_exception());

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_screen.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
@@ -30,17 +31,6 @@ TextField *field(const QString &label, const QString &name, const QString &text)
     return f;
 }
 
-QCoro::Task<void> sendPlan(ApiClient *api, PlanRequest request, Json::Object body)
-{
-    if (request.method == QLatin1String("POST")) {
-        QCoro::Task<Json::Object> sending = api->post(request.path, std::move(body));
-        co_await std::move(sending);
-    } else {
-        QCoro::Task<Json::Object> sending = api->put(request.path, std::move(body));
-        co_await std::move(sending);
-    }
-}
-
 QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
                            std::optional<Json::Object> plan)
 {
@@ -54,8 +44,9 @@ QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
     }
     auto *dialog = new AdminPlanDialog(plan);
     const PlanRequest target = *request;
-    dialog->setSend(
-        [api, target](Json::Object body) { return sendPlan(api, target, std::move(body)); });
+    dialog->setSend([api, target](Json::Object body) {
+        return AdminRequests::savePlan(*api, target, std::move(body));
+    });
     // The dialog belongs to the tab: when the console discards the tab, it closes unsent.
     QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
     QCoro::Task<bool> showing = dialog->run(tab, kDialogWidth);

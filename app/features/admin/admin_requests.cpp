@@ -1,6 +1,7 @@
 #include "features/admin/admin_requests.h"
 
 #include "core/await_replies.h"
+#include "features/admin/admin_support_rules.h"
 
 namespace AdminRequests {
 
@@ -56,6 +57,32 @@ QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object ra
     QCoro::Task<Json::Object> request = api.put(kAdvertisementRatesPath, std::move(rates));
     const Json::Object reply = co_await std::move(request);
     co_return dataOrEmpty(reply, "advertisement rates");
+}
+
+QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan)
+{
+    if (request.method == QLatin1String("POST")) {
+        QCoro::Task<Json::Object> sending = api.post(request.path, std::move(plan));
+        co_await std::move(sending);
+    } else {
+        QCoro::Task<Json::Object> sending = api.put(request.path, std::move(plan));
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request = api.post(Admin::feedbackReviewPath(entry), body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes)
+{
+    QCoro::Task<Json::Object> request = api.put(Admin::ticketPath(ticket), changes);
+    const Json::Object reply = co_await std::move(request);
+    co_return Admin::updatedTicketRow(reply);
 }
 
 } // namespace AdminRequests

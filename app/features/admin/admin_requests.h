@@ -5,6 +5,8 @@
 
 #include "core/api_client.h"
 #include "core/json.h"
+#include "core/models/support_models.h"
+#include "features/admin/admin_plan_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,5 +22,11 @@ QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString stat
                                       std::optional<QString> reason);
 // The rates as the server saved them.
 QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates);
+
+// Creates (POST) or changes (PUT) a plan, as the plan's request says.
+QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan);
+QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status);
+// The ticket's row as the server gives it back.
+QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
 
 } // namespace AdminRequests

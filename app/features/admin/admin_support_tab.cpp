@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_ticket_detail.h"
@@ -270,10 +271,8 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
 {
     QPointer<AdminSupportTab> self(this);
     const std::optional<qint64> selectedBefore = _selectedId;
-    const QString path = ticketPath(ticket);
-    QCoro::Task<Json::Object> request = _state.api().put(path, body);
-    const Json::Object reply = co_await std::move(request);
-    const Json::Object row = updatedTicketRow(reply);
+    QCoro::Task<Json::Object> request = AdminRequests::updateTicket(_state.api(), ticket, body);
+    const Json::Object row = co_await std::move(request);
     const SupportTicket updated = SupportTicket::fromJson(row);
     if (!self) {
         co_return updated;
