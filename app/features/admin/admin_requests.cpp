@@ -1,6 +1,7 @@
 #include "features/admin/admin_requests.h"
 
 #include "core/await_replies.h"
+#include "features/admin/admin_rules.h"
 #include "features/admin/admin_support_rules.h"
 
 namespace AdminRequests {
@@ -83,6 +84,55 @@ QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Jso
     QCoro::Task<Json::Object> request = api.put(Admin::ticketPath(ticket), changes);
     const Json::Object reply = co_await std::move(request);
     co_return Admin::updatedTicketRow(reply);
+}
+
+QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(reportId) +
+                     QStringLiteral("/resolve"),
+                 body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason)
+{
+    Json::Object body;
+    body["until"] = Json::fromQString(until);
+    body["reason"] = Json::fromQString(reason);
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QStringLiteral("/ban"), body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user)
+{
+    QCoro::Task<Json::Object> request = api.del(Admin::userPath(user) + QStringLiteral("/ban"));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status)
+{
+    Json::Object body;
+    body["verification_level"] = Json::fromQString(level);
+    body["verification_status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/admin/companies/") + ApiClient::pathSegment(companyId) +
+                     QStringLiteral("/verify"),
+                 body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
+                                     QString reason)
+{
+    Json::Object body;
+    body["reason"] = Json::fromQString(reason);
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QLatin1Char('/') + segment, body);
+    co_return co_await std::move(request);
 }
 
 } // namespace AdminRequests

@@ -6,6 +6,7 @@
 #include "core/api_client.h"
 #include "core/json.h"
 #include "core/models/support_models.h"
+#include "core/models/user_models.h"
 #include "features/admin/admin_plan_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -28,5 +29,16 @@ QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Obj
 QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status);
 // The ticket's row as the server gives it back.
 QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
+
+// The report's new status; the server's answer.
+QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status);
+// until: the end of the ban as the server reads it.
+QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason);
+QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user);
+QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status);
+// An action under the user's path ("<segment>") with its audit reason; the server's answer,
+// whose "message" says what was done.
+QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
+                                     QString reason);
 
 } // namespace AdminRequests
