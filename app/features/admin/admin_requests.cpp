@@ -135,4 +135,20 @@ QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString s
     co_return co_await std::move(request);
 }
 
+QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                     QString verb, Json::Object body)
+{
+    const QString path = Admin::userPath(user) + QLatin1Char('/') + segment;
+    QCoro::Task<Json::Object> request =
+        verb == QLatin1String("PUT") ? api.put(path, body) : api.post(path, body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QStringLiteral("/impersonate"), std::move(body));
+    co_return co_await std::move(request);
+}
+
 } // namespace AdminRequests

@@ -41,4 +41,11 @@ QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level,
 QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
                                      QString reason);
 
+// A change under the user's path ("<segment>"), sent as PUT when verb is "PUT", else as POST;
+// the server's answer.
+QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                     QString verb, Json::Object body);
+// The session the server opens for acting as the user.
+QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body);
+
 } // namespace AdminRequests
