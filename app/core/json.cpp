@@ -274,6 +274,12 @@ QString textFormOf(const Value &value, TextSharing sharing)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+QString textOf(const Object &object, std::string_view key)
+{
+    const Value *value = find(object, key);
+    return value ? textFormOf(*value) : QString();
+}
+
 QString decimalText(double value)
 {
     return QString::fromStdString(shortestDecimal(value));

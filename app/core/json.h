@@ -66,6 +66,9 @@ inline const Value *find(const Object &object, std::string_view key)
 // part (12.0 gives "12.0"), a boolean "true"/"false", null empty, and an object or array
 // as its compact JSON text.
 QString textFormOf(const Value &value, TextSharing sharing = TextSharing::shared);
+// The text form of the value under key; empty when the key is absent or holds null. For a
+// screen's line, where a missing value and an empty one read alike.
+QString textOf(const Object &object, std::string_view key);
 // The same, as UTF-8 bytes without converting to QString (for number parsing).
 std::string textFormUtf8(const Value &value);
 

@@ -22,6 +22,15 @@ bool isNonFiniteWord(const QString &text)
 
 } // namespace
 
+QString centsText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    // Unsigned, so that the smallest qint64 has a magnitude too.
+    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
+           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
 Cents fromDecimalText(const QString &input)
 {
     QString text = input.trimmed();

@@ -43,6 +43,10 @@ struct Cents
 // not read: "1,234.5" is refused rather than guessed.
 Cents fromDecimalText(const QString &text);
 
+// Whole cents as a decimal text with two fraction digits and no currency: 4900 gives
+// "49.00", -5 gives "-0.05".
+QString centsText(qint64 cents);
+
 // The English words of a refusal, for logs and field errors.
 QString refusalText(Refusal refusal);
 

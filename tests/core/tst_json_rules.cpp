@@ -45,6 +45,7 @@ QString apply(const QString &rule, const Json::Object &o)
         if (rule == "exactInt") return show(Json::exactInt(o, "k"));
         if (rule == "exactText") return show(Json::exactText(o, "k"));
         if (rule == "textForm") return show(Json::textForm(o, "k"));
+        if (rule == "textOf") return QLatin1Char('"') + Json::textOf(o, "k") + QLatin1Char('"');
         if (rule == "parsedInt") return show(Json::parsedInt(o, "k"));
         if (rule == "parsedDecimal") return show(Json::parsedDecimal(o, "k"));
         if (rule == "trueOnly") return Json::trueOnly(o, "k") ? "true" : "false";
@@ -94,6 +95,9 @@ void TestJsonRules::rules_data()
                        "\"true\"", "fail", "fail"}},
         {"textForm", {"none", "none", "\"12\"", "\"12.0\"", "\"12\"", "\"12.0\"", "\"1000.0\"",
                       "\"true\"", "\"true\"", "\"{}\"", "\"[]\""}},
+        // A screen's text: absent and null read as the empty text, never as none.
+        {"textOf", {"\"\"", "\"\"", "\"12\"", "\"12.0\"", "\"12\"", "\"12.0\"", "\"1000.0\"",
+                    "\"true\"", "\"true\"", "\"{}\"", "\"[]\""}},
         {"parsedInt", {"none", "none", "12", "none", "12", "none", "none", "none", "none",
                        "none", "none"}},
         {"parsedDecimal", {"none", "none", "d:12.0", "d:12.0", "d:12.0", "d:12.0", "d:1000.0",
@@ -144,6 +148,8 @@ void TestJsonRules::rules_data()
                                                     << "fail";
     QTest::newRow("textForm <- 0.1") << "textForm" << "0.1" << "\"0.1\"";
     QTest::newRow("textForm <- false") << "textForm" << "false" << "\"false\"";
+    QTest::newRow("textOf <- ''") << "textOf" << "\"\"" << "\"\"";
+    QTest::newRow("textOf <- ' a '") << "textOf" << "\" a \"" << "\" a \"";
 }
 
 void TestJsonRules::rules()

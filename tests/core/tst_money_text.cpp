@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(MoneyText::Refusal)
 
 namespace tst_money_text {
@@ -18,6 +20,8 @@ class TestMoneyText : public QObject
 private Q_SLOTS:
     void cents_data();
     void cents();
+    void centsText_data();
+    void centsText();
 };
 
 void TestMoneyText::cents_data()
@@ -80,6 +84,34 @@ void TestMoneyText::cents()
         QVERIFY(!MoneyText::refusalText(refusal).isEmpty());
     }
     QCOMPARE(read.atLeastUnits(1), atLeastOne);
+}
+
+void TestMoneyText::centsText_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0.00";
+    QTest::newRow("one cent") << qint64(1) << "0.01";
+    QTest::newRow("ten cents") << qint64(10) << "0.10";
+    QTest::newRow("whole euros") << qint64(4900) << "49.00";
+    QTest::newRow("euros and cents") << qint64(123456) << "1234.56";
+    // The sign of a sum under one euro is kept although its whole part is 0.
+    QTest::newRow("minus five cents") << qint64(-5) << "-0.05";
+    QTest::newRow("minus one fifty") << qint64(-150) << "-1.50";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "92233720368547758.07";
+    // Its magnitude is one more than the largest: no overflow on the way.
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92233720368547758.08";
+}
+
+void TestMoneyText::centsText()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, text);
+    QCOMPARE(MoneyText::centsText(cents), text);
+    // What is written reads back to the same cents.
+    if (cents >= 0) {
+        QCOMPARE(MoneyText::fromDecimalText(text).cents, std::optional<qint64>(cents));
+    }
 }
 
 VARNEL_TEST_MAIN(TestMoneyText)

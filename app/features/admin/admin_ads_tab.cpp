@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/errors.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_screen.h"
 #include "ui/button.h"
 #include "ui/flow_layout.h"
@@ -30,46 +31,6 @@ struct AdsTabState
     QSet<QString> reviewing;
 };
 
-// The reply's "data" object; absent or null gives an empty object, any other value fails.
-Json::Object dataOrEmpty(const Json::Object &reply, const char *what)
-{
-    const Json::Value *data = Json::find(reply, "data");
-    if (!data) {
-        return {};
-    }
-    if (!data->is_object()) {
-        throw TypeError(QStringLiteral("The %1 are not an object.").arg(QLatin1String(what)));
-    }
-    return Json::detachedCopy(data->get_object());
-}
-
-// Both GETs at once; the load waits for both and fails when either does.
-QCoro::Task<Json::Object> fetchAds(ApiClient *api, std::optional<ApiQuery> query)
-{
-    QCoro::Task<Json::Object> listing = api->get(QStringLiteral("/admin/advertisements"), query);
-    QCoro::Task<Json::Object> pricing = api->get(QStringLiteral("/admin/advertisements/rates"));
-    std::exception_ptr failure;
-    Json::Object list;
-    Json::Object rates;
-    try {
-        list = co_await std::move(listing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        rates = co_await std::move(pricing);
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    Json::Object out;
-    out["campaigns"] = dataOrEmpty(list, "advertisements");
-    out["rates"] = dataOrEmpty(rates, "advertisement rates");
-    co_return out;
-}
-
 QList<Json::Object> campaignRows(const Json::Object &reply)
 {
     const Json::Value *campaigns = reply.if_contains("campaigns");
@@ -86,18 +47,14 @@ QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState
     if (!path) {
         throw ApiException(QStringLiteral("This advertisement has no id."));
     }
-    const QString id = textOf(campaign, "id");
+    const QString id = Json::textOf(campaign, "id");
     if (state->reviewing.contains(id)) {
         co_return false;
     }
-    Json::Object body;
-    body["status"] = Json::toValue(status);
-    if (reason) {
-        body["reason"] = Json::toValue(*reason);
-    }
     state->reviewing.insert(id);
     try {
-        QCoro::Task<Json::Object> sending = api->post(*path, std::move(body));
+        QCoro::Task<void> sending =
+            AdminRequests::reviewAdvertisement(*api, *path, status, std::move(reason));
         co_await std::move(sending);
     } catch (...) {
         state->reviewing.remove(id);
@@ -177,9 +134,8 @@ QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
 QCoro::Task<void> putRates(ApiClient *api, Json::Object body, std::shared_ptr<Json::Object> saved)
 {
     QCoro::Task<Json::Object> sending =
-        api->put(QStringLiteral("/admin/advertisements/rates"), std::move(body));
-    const Json::Object reply = co_await std::move(sending);
-    *saved = dataOrEmpty(reply, "advertisement rates");
+        AdminRequests::saveAdvertisementRates(*api, std::move(body));
+    *saved = co_await std::move(sending);
 }
 
 QCoro::Task<void> editRates(QPointer<AdminListTab> tab, ApiClient *api,
@@ -373,7 +329,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     };
     setup.filterLabel = QStringLiteral("Status");
     for (const QString &status : advertisementStatuses()) {
-        setup.filterOptions.append({status, humanize(status), {}, true});
+        setup.filterOptions.append({status, codeAsSentence(status), {}, true});
     }
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 190;
@@ -382,12 +338,12 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" advertisements"); };
     setup.emptyText = QStringLiteral("No advertisements found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminCampaignCard(parent); };
     setup.estimatedRowHeight = 190;
     setup.spacing = 8;
     setup.fetch = [api](ApiClient &, std::optional<ApiQuery> query) {
-        return fetchAds(api, std::move(query));
+        return AdminRequests::advertisements(*api, std::move(query));
     };
     setup.readRows = &campaignRows;
     setup.applied = [state](const Json::Object &reply) {

@@ -46,7 +46,7 @@ QList<DropdownField::Option> codeOptions(const QStringList &codes, bool humanize
 {
     QList<DropdownField::Option> out;
     for (const QString &code : codes) {
-        out.append({code, humanized ? humanize(code) : code, {}, true});
+        out.append({code, humanized ? codeAsSentence(code) : code, {}, true});
     }
     return out;
 }
@@ -233,7 +233,7 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
 QCoro::Task<std::optional<AdminVerification>>
 askCompanyVerification(QWidget *context, Json::Object company, AdminVerificationSend send)
 {
-    const QString name = Json::find(company, "company_name") ? textOf(company, "company_name")
+    const QString name = Json::find(company, "company_name") ? Json::textOf(company, "company_name")
                                                              : QStringLiteral("Company");
     auto *card = new FormDialog(name);
     card->setObjectName(QStringLiteral("admin-company-verify-dialog"));
@@ -242,13 +242,13 @@ askCompanyVerification(QWidget *context, Json::Object company, AdminVerification
     level->setObjectName(QStringLiteral("admin-verify-level"));
     level->setOptions(codeOptions(verificationLevels(), true));
     level->setValue(Json::find(company, "verification_level")
-                        ? textOf(company, "verification_level")
+                        ? Json::textOf(company, "verification_level")
                         : QStringLiteral("bronze"));
     auto *status = new DropdownField(QStringLiteral("Verification status"));
     status->setObjectName(QStringLiteral("admin-verify-status"));
     status->setOptions(codeOptions(verificationStatuses(), true));
     status->setValue(Json::find(company, "verification_status")
-                         ? textOf(company, "verification_status")
+                         ? Json::textOf(company, "verification_status")
                          : QStringLiteral("pending"));
     auto *reason = new TextField(QStringLiteral("Rejection reason"));
     reason->setObjectName(QStringLiteral("admin-verify-reason"));

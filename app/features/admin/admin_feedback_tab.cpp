@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_support_rules.h"
@@ -42,7 +43,7 @@ public:
     void bind(const Json::Object &row) override
     {
         const FeedbackEntry e = FeedbackEntry::fromJson(row);
-        const QString id = textOf(row, "id");
+        const QString id = Json::textOf(row, "id");
         setProperty("feedbackId", e.id);
         _icon->setName(feedbackStatusIcon(e.status));
         title()->setText(e.subject);
@@ -66,9 +67,7 @@ QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEnt
 {
     QString failure;
     try {
-        Json::Object body;
-        body["status"] = Json::fromQString(status);
-        QCoro::Task<Json::Object> request = api->post(feedbackReviewPath(entry), body);
+        QCoro::Task<void> request = AdminRequests::reviewFeedback(*api, std::move(entry), status);
         co_await std::move(request);
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -104,7 +103,7 @@ QList<DropdownField::Option> statusOptions()
 {
     QList<DropdownField::Option> out;
     for (const QString &code : QStringList{QStringLiteral("all")} + feedbackStatuses()) {
-        out.append({code, humanize(code), {}, true});
+        out.append({code, codeAsSentence(code), {}, true});
     }
     return out;
 }
@@ -131,7 +130,7 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
     };
     setup.emptyText = QStringLiteral("No feedback found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [unfolded](QWidget *parent) -> AdminRowCard * {
         return new FeedbackCard(unfolded, parent);
     };
@@ -144,7 +143,7 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
             openReviewMenu(QPointer<AdminListTab>(tab), client, FeedbackEntry::fromJson(row),
                            QPointer<QWidget>(anchor));
         } else if (id == QLatin1String("open")) {
-            const QString key = textOf(row, "id");
+            const QString key = Json::textOf(row, "id");
             if (!unfolded->remove(key)) {
                 unfolded->insert(key);
             }

@@ -360,7 +360,7 @@ QList<DropdownField::Option> humanizedOptions(const QStringList &codes)
 {
     QList<DropdownField::Option> out;
     for (const QString &code : codes) {
-        out.append({code, Admin::humanize(code), {}, true});
+        out.append({code, Admin::codeAsSentence(code), {}, true});
     }
     return out;
 }

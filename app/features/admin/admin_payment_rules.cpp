@@ -9,7 +9,7 @@ namespace Admin {
 PaymentRow PaymentRow::fromJson(const Json::Object &row)
 {
     PaymentRow p;
-    p.id = textOf(row, "id");
+    p.id = Json::textOf(row, "id");
     p.amountCents = number(row, "amount_cents");
     p.refundedCents = number(row, "refunded_cents");
     p.currency = Json::textForm(row, "currency").value_or(QStringLiteral("EUR"));
@@ -39,17 +39,17 @@ bool PaymentRow::refundable() const
 
 QString paymentTitle(const PaymentRow &payment)
 {
-    return centsText(payment.amountCents) + QLatin1Char(' ') + payment.currency;
+    return MoneyText::centsText(payment.amountCents) + QLatin1Char(' ') + payment.currency;
 }
 
 QStringList paymentLines(const PaymentRow &payment)
 {
-    QStringList lines{payment.companyName + QStringLiteral(" - ") + humanize(payment.status)};
+    QStringList lines{payment.companyName + QStringLiteral(" - ") + codeAsSentence(payment.status)};
     if (!payment.intentId.isEmpty()) {
         lines.append(payment.intentId);
     }
-    lines.append(QStringLiteral("Refunded ") + centsText(payment.refundedCents) + QLatin1Char(' ') +
-                 payment.currency);
+    lines.append(QStringLiteral("Refunded ") + MoneyText::centsText(payment.refundedCents) +
+                 QLatin1Char(' ') + payment.currency);
     if (payment.paidAt) {
         lines.append(QStringLiteral("Paid ") + shortDate(payment.paidAt));
     }
@@ -95,7 +95,7 @@ RefundCheck checkRefund(const QString &amountText, const QString &reason, qint64
 {
     RefundCheck check;
     const QString text = amountText.trimmed();
-    const QString available = centsText(remainingCents) + QLatin1Char(' ') + currency;
+    const QString available = MoneyText::centsText(remainingCents) + QLatin1Char(' ') + currency;
     const QString atLeast = QStringLiteral("The refund must be at least 0.01 ") + currency + '.';
     if (!text.isEmpty()) {
         // Amounts are written with a point, as the server and the prefilled text write them.

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/money_text.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
@@ -71,15 +72,16 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *available = new TextLabel(QStringLiteral("Available to refund: ") + centsText(remaining) +
-                                        QLatin1Char(' ') + currency,
-                                    TextRole::bodyMedium);
+    auto *available =
+        new TextLabel(QStringLiteral("Available to refund: ") + MoneyText::centsText(remaining) +
+                          QLatin1Char(' ') + currency,
+                      TextRole::bodyMedium);
     available->setObjectName(QStringLiteral("admin-refund-available"));
     layout->addWidget(available);
     auto *amount = new TextField(QStringLiteral("Refund amount"));
     amount->setObjectName(QStringLiteral("admin-refund-amount"));
     amount->setSuffixText(currency);
-    amount->setText(centsText(remaining));
+    amount->setText(MoneyText::centsText(remaining));
     // The amount offered is usually not the one wanted: typing replaces it.
     amount->setSelectAllOnFocus(true);
     layout->addWidget(amount);
@@ -134,14 +136,14 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
     setup.searchLabel = QStringLiteral("Search company or payment intent");
     setup.filterLabel = QStringLiteral("Payment status");
     for (const QString &code : paymentStatuses()) {
-        setup.filterOptions.append({code, humanize(code), {}, true});
+        setup.filterOptions.append({code, codeAsSentence(code), {}, true});
     }
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 210;
     setup.refreshTooltip = QStringLiteral("Refresh payments");
     setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No payments found.");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminPaymentCard(parent); };
     setup.estimatedRowHeight = 120;
     setup.spacing = 8;

@@ -1,5 +1,6 @@
 #include "features/admin/admin_plan_rules.h"
 
+#include "core/models/plan_models.h"
 #include "core/money_text.h"
 
 #include <QHash>
@@ -120,32 +121,12 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 QString planLimitLabel(const QString &key, const QString &value)
 {
-    if (key == QLatin1String("active_campaigns")) {
-        return QStringLiteral("Active campaigns: ") + value;
-    }
-    if (key == QLatin1String("loads") || key == QLatin1String("active_loads")) {
-        return QStringLiteral("Active loads: ") + value;
-    }
-    if (key == QLatin1String("vehicles") || key == QLatin1String("active_vehicles")) {
-        return QStringLiteral("Active vehicles: ") + value;
-    }
-    if (key == QLatin1String("members")) {
-        return QStringLiteral("Members: ") + value;
-    }
-    return humanize(key) + QStringLiteral(": ") + value;
+    return PlanLabels::limit(key, value, codeAsSentence);
 }
 
 QString planEntitlementLabel(const QString &key)
 {
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("sponsored_posts"),
-         QStringLiteral("Sponsored campaigns, paid from ad balance")},
-        {QStringLiteral("analytics"), QStringLiteral("Campaign analytics")},
-        {QStringLiteral("team_access"), QStringLiteral("Team access")},
-        {QStringLiteral("post_diruzada"), QStringLiteral("Post loads and vehicles")},
-        {QStringLiteral("browse_diruzada"), QStringLiteral("Browse exchange")},
-    };
-    return labels.value(key, humanize(key));
+    return PlanLabels::entitlement(key, codeAsSentence);
 }
 
 QStringList planEntitlements(const Json::Object &plan)
@@ -182,9 +163,10 @@ PlanCardModel planCard(const Json::Object &plan)
     PlanCardModel m;
     const Json::Value *active = plan.if_contains("is_active");
     m.active = active && active->is_bool() && active->get_bool();
-    m.title = textOf(plan, "name") + QStringLiteral("  - ") +
-              centsText(number(plan, "price_cents")) + QLatin1Char(' ') + textOf(plan, "currency") +
-              QLatin1Char('/') + textOf(plan, "billing_interval");
+    m.title = Json::textOf(plan, "name") + QStringLiteral("  - ") +
+              MoneyText::centsText(number(plan, "price_cents")) + QLatin1Char(' ') +
+              Json::textOf(plan, "currency") + QLatin1Char('/') +
+              Json::textOf(plan, "billing_interval");
     QStringList limits;
     for (const auto &[key, value] : planLimits(plan)) {
         limits.append(planLimitLabel(key, value));
@@ -193,8 +175,8 @@ PlanCardModel planCard(const Json::Object &plan)
     for (const QString &key : planEntitlements(plan)) {
         entitlements.append(planEntitlementLabel(key));
     }
-    const QString stripe = textOf(plan, "stripe_price_id");
-    QStringList lines{textOf(plan, "description"), limits.join(QStringLiteral("  - ")),
+    const QString stripe = Json::textOf(plan, "stripe_price_id");
+    QStringList lines{Json::textOf(plan, "description"), limits.join(QStringLiteral("  - ")),
                       entitlements.join(QStringLiteral("  - ")),
                       stripe.isEmpty() ? QString() : QStringLiteral("Stripe: ") + stripe};
     lines.removeAll(QString());
@@ -207,13 +189,13 @@ PlanForm planForm(const std::optional<Json::Object> &plan)
     const Json::Object none;
     const Json::Object &p = plan ? *plan : none;
     PlanForm f;
-    f.code = textOf(p, "code");
-    f.name = textOf(p, "name");
-    f.description = textOf(p, "description");
-    f.price = centsText(number(p, "price_cents"));
+    f.code = Json::textOf(p, "code");
+    f.name = Json::textOf(p, "name");
+    f.description = Json::textOf(p, "description");
+    f.price = MoneyText::centsText(number(p, "price_cents"));
     f.currency = textOr(p, "currency", QStringLiteral("EUR"));
     f.interval = textOr(p, "billing_interval", QStringLiteral("month"));
-    f.stripePrice = textOf(p, "stripe_price_id");
+    f.stripePrice = Json::textOf(p, "stripe_price_id");
     QStringList limits;
     for (const auto &[key, value] : planLimits(p)) {
         limits.append(key + QLatin1Char('=') + value);
@@ -376,32 +358,33 @@ bool advertisementStatusLive(const QString &status)
 CampaignCardModel campaignCard(const Json::Object &campaign)
 {
     CampaignCardModel m;
-    m.id = textOf(campaign, "id");
+    m.id = Json::textOf(campaign, "id");
     m.title = textOr(campaign, "title", QStringLiteral("Ad"));
-    m.status = textOf(campaign, "status");
+    m.status = Json::textOf(campaign, "status");
     m.icon = advertisementStatusIcon(m.status.isEmpty() ? QStringLiteral("draft") : m.status);
     const Json::Object company = asMap(campaign.if_contains("company"));
     const Json::Object creator = asMap(campaign.if_contains("created_by"));
     m.lines.append(textOr(company, "company_name", QStringLiteral("Unknown company")) +
-                   QStringLiteral("  - ") + textOf(creator, "name"));
-    m.lines.append(humanize(textOf(campaign, "type")) + QStringLiteral("  - ") +
-                   humanize(m.status));
-    m.lines.append(QStringLiteral("Budget ") + centsText(number(campaign, "budget_cents")) +
-                   QStringLiteral(" EUR  - spent ") + centsText(number(campaign, "spent_cents")) +
-                   QStringLiteral(" EUR"));
+                   QStringLiteral("  - ") + Json::textOf(creator, "name"));
+    m.lines.append(codeAsSentence(Json::textOf(campaign, "type")) + QStringLiteral("  - ") +
+                   codeAsSentence(m.status));
+    m.lines.append(QStringLiteral("Budget ") +
+                   MoneyText::centsText(number(campaign, "budget_cents")) +
+                   QStringLiteral(" EUR  - spent ") +
+                   MoneyText::centsText(number(campaign, "spent_cents")) + QStringLiteral(" EUR"));
     const QList<Json::Object> metrics = objectsOf(campaign.if_contains("metrics"));
     m.lines.append(QString::number(sum(metrics, "impressions")) +
                    QStringLiteral(" impressions  - ") + QString::number(sum(metrics, "clicks")) +
                    QStringLiteral(" clicks  - ") + QString::number(sum(metrics, "chats_started")) +
                    QStringLiteral(" chats started"));
     // The times as the server wrote them, an empty side where one is missing.
-    m.lines.append(textOf(campaign, "starts_at") + QStringLiteral(" -> ") +
-                   textOf(campaign, "ends_at"));
+    m.lines.append(Json::textOf(campaign, "starts_at") + QStringLiteral(" -> ") +
+                   Json::textOf(campaign, "ends_at"));
     const QStringList countries = textsOf(campaign.if_contains("target_countries"));
     if (!countries.isEmpty()) {
         m.lines.append(QStringLiteral("Countries: ") + countries.join(QStringLiteral(", ")));
     }
-    const QString reason = textOf(campaign, "rejection_reason");
+    const QString reason = Json::textOf(campaign, "rejection_reason");
     if (!reason.isEmpty()) {
         m.lines.append(QStringLiteral("Reason: ") + reason);
     }
@@ -420,7 +403,7 @@ QList<MenuEntry> campaignMenu()
 
 std::optional<QString> reviewPath(const Json::Object &campaign)
 {
-    const QString id = textOf(campaign, "id");
+    const QString id = Json::textOf(campaign, "id");
     if (id.trimmed().isEmpty()) {
         return std::nullopt;
     }

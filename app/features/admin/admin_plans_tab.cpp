@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_screen.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
@@ -30,17 +31,6 @@ TextField *field(const QString &label, const QString &name, const QString &text)
     return f;
 }
 
-QCoro::Task<void> sendPlan(ApiClient *api, PlanRequest request, Json::Object body)
-{
-    if (request.method == QLatin1String("POST")) {
-        QCoro::Task<Json::Object> sending = api->post(request.path, std::move(body));
-        co_await std::move(sending);
-    } else {
-        QCoro::Task<Json::Object> sending = api->put(request.path, std::move(body));
-        co_await std::move(sending);
-    }
-}
-
 QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
                            std::optional<Json::Object> plan)
 {
@@ -54,8 +44,9 @@ QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
     }
     auto *dialog = new AdminPlanDialog(plan);
     const PlanRequest target = *request;
-    dialog->setSend(
-        [api, target](Json::Object body) { return sendPlan(api, target, std::move(body)); });
+    dialog->setSend([api, target](Json::Object body) {
+        return AdminRequests::savePlan(*api, target, std::move(body));
+    });
     // The dialog belongs to the tab: when the console discards the tab, it closes unsent.
     QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
     QCoro::Task<bool> showing = dialog->run(tab, kDialogWidth);
@@ -83,7 +74,7 @@ AdminPlanCard::AdminPlanCard(QWidget *parent)
 void AdminPlanCard::bind(const Json::Object &row)
 {
     const PlanCardModel m = planCard(row);
-    setProperty("planId", textOf(row, "id"));
+    setProperty("planId", Json::textOf(row, "id"));
     _icon->setName(m.active ? QStringLiteral("workspace_premium")
                             : QStringLiteral("pause_circle_outline"));
     // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
@@ -238,7 +229,7 @@ AdminListTab *makePlansTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No plans configured.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminPlanCard(parent); };
     setup.estimatedRowHeight = 120;
     setup.spacing = 10;

@@ -1,19 +1,12 @@
 #include "features/admin/admin_rules.h"
 
+#include "core/money_text.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
 namespace Admin {
-
-QString centsText(qint64 cents)
-{
-    const bool negative = cents < 0;
-    // Unsigned, so that the smallest qint64 has a magnitude too.
-    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
 
 namespace {
 
@@ -68,15 +61,10 @@ qint64 number(const Json::Object &object, std::string_view key)
 
 QString formatCents(const Json::Value *value)
 {
-    const qint64 cents = number(value);
-    const qint64 whole = cents / 100;
-    const qint64 rest = std::abs(cents % 100);
-    const QString sign = cents < 0 && whole == 0 ? QStringLiteral("-") : QString();
-    return sign + QString::number(whole) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) + QStringLiteral(" EUR");
+    return MoneyText::centsText(number(value)) + QStringLiteral(" EUR");
 }
 
-QString humanize(const QString &code)
+QString codeAsSentence(const QString &code)
 {
     if (code.isEmpty()) {
         return code;
@@ -192,12 +180,6 @@ qint64 sum(const QList<Json::Object> &rows, std::string_view key)
     return total;
 }
 
-QString textOf(const Json::Object &object, std::string_view key)
-{
-    const Json::Value *value = Json::find(object, key);
-    return value ? Json::textFormOf(*value) : QString();
-}
-
 Json::Object dataObject(const Json::Object &reply)
 {
     const Json::Value *data = Json::find(reply, "data");
@@ -243,7 +225,7 @@ UserCardModel userCard(const UserProfile &user)
     m.chips.append(user.userType);
     m.chipIcons.append(QStringLiteral("badge"));
     if (user.adminRole && !user.adminRole->isEmpty()) {
-        m.chips.append(humanize(*user.adminRole));
+        m.chips.append(codeAsSentence(*user.adminRole));
         m.chipIcons.append(QStringLiteral("admin_panel_settings"));
     }
     m.chips.append(user.company.verificationLevel + QStringLiteral(" / ") +
@@ -525,14 +507,14 @@ QStringList verificationLevels()
 CompanyCardModel companyCard(const Json::Object &company)
 {
     CompanyCardModel m;
-    m.id = textOf(company, "id");
-    const QString name = textOf(company, "company_name");
+    m.id = Json::textOf(company, "id");
+    const QString name = Json::textOf(company, "company_name");
     m.title = Json::find(company, "company_name") ? name : QStringLiteral("Company");
     m.initials = initials(name);
     const Json::Object owner = asMap(Json::find(company, "owner"));
     QStringList details;
-    const QString city = textOf(company, "city");
-    const QString country = textOf(company, "country");
+    const QString city = Json::textOf(company, "city");
+    const QString country = Json::textOf(company, "country");
     if (!city.isEmpty() || !country.isEmpty()) {
         const QString place = city.isEmpty()      ? country
                               : country.isEmpty() ? city
@@ -544,9 +526,9 @@ CompanyCardModel companyCard(const Json::Object &company)
             details.append(prefix + value);
         }
     };
-    addDetail(QStringLiteral("Owner: "), textOf(owner, "name"));
-    addDetail(QStringLiteral("VAT: "), textOf(company, "vat_number"));
-    addDetail(QStringLiteral("EORI: "), textOf(company, "eori_number"));
+    addDetail(QStringLiteral("Owner: "), Json::textOf(owner, "name"));
+    addDetail(QStringLiteral("VAT: "), Json::textOf(company, "vat_number"));
+    addDetail(QStringLiteral("EORI: "), Json::textOf(company, "eori_number"));
     m.details = details.join(QLatin1Char('\n'));
 
     const Json::Value *members = Json::find(company, "members");
@@ -558,12 +540,12 @@ CompanyCardModel companyCard(const Json::Object &company)
         return v && v->is_array() ? qint64(v->get_array().size()) : qint64(0);
     };
     const QString level = Json::find(company, "verification_level")
-                              ? textOf(company, "verification_level")
+                              ? Json::textOf(company, "verification_level")
                               : QStringLiteral("bronze");
     const QString status = Json::find(company, "verification_status")
-                               ? textOf(company, "verification_status")
+                               ? Json::textOf(company, "verification_status")
                                : QStringLiteral("pending");
-    m.chips.append(humanize(level) + QStringLiteral(" - ") + humanize(status));
+    m.chips.append(codeAsSentence(level) + QStringLiteral(" - ") + codeAsSentence(status));
     const qint64 memberCount = Json::find(company, "members_count")
                                    ? number(company, "members_count")
                                    : qint64(memberList.size());
@@ -572,7 +554,7 @@ CompanyCardModel companyCard(const Json::Object &company)
         m.chips.append(QString::number(invites) + QStringLiteral(" pending invites"));
     }
     if (Json::find(owner, "phone")) {
-        m.chips.append(QStringLiteral("Owner ") + textOf(owner, "phone"));
+        m.chips.append(QStringLiteral("Owner ") + Json::textOf(owner, "phone"));
     }
     m.chips.append(QString::number(number(company, "loads_count")) + QStringLiteral(" loads"));
     m.chips.append(QString::number(number(company, "vehicles_count")) +
@@ -585,9 +567,9 @@ CompanyCardModel companyCard(const Json::Object &company)
             break;
         }
         const Json::Object member = asMap(&v);
-        m.members.append(
-            {memberTitle(member) + QStringLiteral(" - ") + humanize(textOf(member, "role")),
-             member});
+        m.members.append({memberTitle(member) + QStringLiteral(" - ") +
+                              codeAsSentence(Json::textOf(member, "role")),
+                          member});
     }
     m.moreMembers = qMax(0, int(memberList.size()) - 6);
     return m;
@@ -596,8 +578,8 @@ CompanyCardModel companyCard(const Json::Object &company)
 QString memberTitle(const Json::Object &member)
 {
     const Json::Object user = asMap(Json::find(member, "user"));
-    const QString joined =
-        joinFilled({textOf(user, "name"), textOf(user, "phone")}, QStringLiteral(" - "));
+    const QString joined = joinFilled({Json::textOf(user, "name"), Json::textOf(user, "phone")},
+                                      QStringLiteral(" - "));
     return joined.isEmpty() ? QStringLiteral("Member") : joined;
 }
 
@@ -615,8 +597,8 @@ ApiQuery companiesQuery(const QString &search, const QString &status)
 
 QList<MenuEntry> memberMenu(const Json::Object &member)
 {
-    const bool enabled = textOf(member, "role") != QLatin1String("owner") &&
-                         !textOf(member, "user_id").trimmed().isEmpty();
+    const bool enabled = Json::textOf(member, "role") != QLatin1String("owner") &&
+                         !Json::textOf(member, "user_id").trimmed().isEmpty();
     return {
         {QStringLiteral("role"), QStringLiteral("Change role"), QStringLiteral("badge"), enabled},
         {QStringLiteral("transfer"), QStringLiteral("Transfer ownership"),
@@ -640,29 +622,29 @@ VerificationDocument VerificationDocument::fromJson(const Json::Object &json)
     }
     const Json::Object company = asMap(Json::find(json, "company"));
     if (Json::find(company, "company_name")) {
-        d.companyName = textOf(company, "company_name");
+        d.companyName = Json::textOf(company, "company_name");
     }
     if (Json::find(json, "document_type")) {
-        d.documentType = textOf(json, "document_type");
+        d.documentType = Json::textOf(json, "document_type");
     }
     if (const Json::Value *v = Json::find(json, "version")) {
         d.version = Json::parseInteger(Json::textFormUtf8(*v)).value_or(1);
     }
     if (Json::find(json, "status")) {
-        d.status = textOf(json, "status");
+        d.status = Json::textOf(json, "status");
     }
     if (Json::find(json, "original_name")) {
-        d.originalName = textOf(json, "original_name");
+        d.originalName = Json::textOf(json, "original_name");
     }
     if (Json::find(json, "mime_type")) {
-        d.mimeType = textOf(json, "mime_type");
+        d.mimeType = Json::textOf(json, "mime_type");
     }
     const Json::Object uploader = asMap(Json::find(json, "uploader"));
     if (Json::find(uploader, "name")) {
-        d.uploaderName = textOf(uploader, "name");
+        d.uploaderName = Json::textOf(uploader, "name");
     }
     if (Json::find(json, "rejection_reason")) {
-        d.rejectionReason = textOf(json, "rejection_reason");
+        d.rejectionReason = Json::textOf(json, "rejection_reason");
     }
     return d;
 }

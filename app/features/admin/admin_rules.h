@@ -19,9 +19,6 @@
 
 namespace Admin {
 
-// Cents with exactly two decimals and no grouping: 1250 -> "12.50", -50 -> "-0.50".
-QString centsText(qint64 cents);
-
 // Colours with a meaning across the console.
 inline constexpr QRgb kGreen = 0xFF0F5F4C;
 inline constexpr QRgb kAmber = 0xFFC67521;
@@ -34,8 +31,9 @@ qint64 number(const Json::Value *value);
 qint64 number(const Json::Object &object, std::string_view key);
 // Cents as "1234.56 EUR".
 QString formatCents(const Json::Value *value);
-// "_" becomes a blank and the first character is upper-cased.
-QString humanize(const QString &code);
+// A code as a sentence: "_" becomes a blank and only the first character is upper-cased
+// ("payment_failed" reads "Payment failed").
+QString codeAsSentence(const QString &code);
 // The date part of an ISO-8601 time; "-" for none or empty.
 QString shortDate(const std::optional<QString> &text);
 // An object as it is; any other value as {"value": value}.
@@ -49,8 +47,6 @@ QString userSummary(const std::optional<UserProfile> &user);
 QString userPath(const UserProfile &user);
 QColor statusColor(const QString &status);
 qint64 sum(const QList<Json::Object> &rows, std::string_view key);
-// The text form of the value under key, empty when absent.
-QString textOf(const Json::Object &object, std::string_view key);
 
 // A reply's "data" object, or the whole reply when "data" is missing or null; any other
 // "data" fails (TypeError).

@@ -10,6 +10,7 @@
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_payments_tab.h"
 #include "features/admin/admin_plans_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_status_views.h"
 #include "features/admin/admin_support_tab.h"
 #include "features/admin/admin_tabs.h"
@@ -387,11 +388,7 @@ QCoro::Task<bool> AdminScreen::_send(QCoro::Task<Json::Object> request, Json::Ob
 QCoro::Task<Json::Object> AdminScreen::postReportStatus(const AdminReport &report,
                                                         const QString &status)
 {
-    Json::Object body;
-    body["status"] = Json::fromQString(status);
-    return _state.api().post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(report.id) +
-                                 QStringLiteral("/resolve"),
-                             body);
+    return AdminRequests::setReportStatus(_state.api(), report.id, status);
 }
 
 QCoro::Task<void> AdminScreen::reportStatusSet(QString status)
@@ -434,17 +431,15 @@ QCoro::Task<void> AdminScreen::banUser(UserProfile user)
                       {QStringLiteral("90"), QStringLiteral("90 days")}};
     config.initialChoice = QStringLiteral("7");
     ApiClient *api = &_state.api();
-    const QString path = Admin::userPath(user) + QStringLiteral("/ban");
     QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
-        this, config, [self, api, path](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+        this, config, [self, api, user](AdminReasonAnswer answer) -> QCoro::Task<bool> {
             if (!self || answer.text.isEmpty()) {
                 co_return false;
             }
             const int days = answer.choice.toInt() > 0 ? answer.choice.toInt() : 7;
-            Json::Object body;
-            body["until"] = Json::fromQString(banUntil(self->now(), days));
-            body["reason"] = Json::fromQString(answer.text);
-            co_await api->post(path, body);
+            QCoro::Task<void> sending =
+                AdminRequests::banUser(*api, user, banUntil(self->now(), days), answer.text);
+            co_await std::move(sending);
             co_return true;
         });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
@@ -461,8 +456,7 @@ QCoro::Task<void> AdminScreen::unbanUser(UserProfile user)
     if (user.id == 0) {
         co_return;
     }
-    QCoro::Task<bool> sending =
-        _send(_state.api().del(Admin::userPath(user) + QStringLiteral("/ban")));
+    QCoro::Task<bool> sending = _send(AdminRequests::unbanUser(_state.api(), user));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
         co_return;
@@ -478,14 +472,12 @@ QCoro::Task<void> AdminScreen::verifyCompany(UserProfile user)
         co_return;
     }
     ApiClient *api = &_state.api();
-    const QString path = QStringLiteral("/admin/companies/") +
-                         ApiClient::pathSegment(user.company.id) + QStringLiteral("/verify");
+    const qint64 companyId = user.company.id;
     QCoro::Task<std::optional<AdminVerification>> asking = askUserCompanyVerification(
-        this, user.company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
-            Json::Object body;
-            body["verification_level"] = Json::fromQString(answer.level);
-            body["verification_status"] = Json::fromQString(answer.status);
-            co_await api->post(path, body);
+        this, user.company, [api, companyId](AdminVerification answer) -> QCoro::Task<void> {
+            QCoro::Task<void> sending =
+                AdminRequests::verifyCompany(*api, companyId, answer.level, answer.status);
+            co_await std::move(sending);
         });
     const std::optional<AdminVerification> answer = co_await std::move(asking);
     if (!self || !answer) {
@@ -505,16 +497,15 @@ QCoro::Task<void> AdminScreen::reasonedUserAction(UserProfile user, QString segm
     config.title = title;
     config.label = QStringLiteral("Audit reason for ") + user.name;
     ApiClient *api = &_state.api();
-    const QString path = Admin::userPath(user) + QLatin1Char('/') + segment;
     auto replied = std::make_shared<Json::Object>();
     QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
-        this, config, [api, path, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+        this, config, [api, user, segment, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
             if (answer.text.isEmpty()) {
                 co_return false;
             }
-            Json::Object body;
-            body["reason"] = Json::fromQString(answer.text);
-            *replied = co_await api->post(path, body);
+            QCoro::Task<Json::Object> sending =
+                AdminRequests::userAction(*api, user, segment, answer.text);
+            *replied = co_await std::move(sending);
             co_return true;
         });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);

@@ -20,8 +20,8 @@ namespace {
 
 QString entryText(std::string_view key, const Json::Value &value)
 {
-    return humanize(QString::fromUtf8(key.data(), qsizetype(key.size()))) + QStringLiteral(": ") +
-           Json::textFormOf(value);
+    return codeAsSentence(QString::fromUtf8(key.data(), qsizetype(key.size()))) +
+           QStringLiteral(": ") + Json::textFormOf(value);
 }
 
 QStringList firstEntries(const Json::Object &object, int count)
@@ -105,7 +105,7 @@ QList<std::pair<QString, QString>> detailRows(const Json::Object &details)
         if (out.size() == 14) {
             break;
         }
-        out.append({humanize(QString::fromUtf8(key.data(), qsizetype(key.size()))),
+        out.append({codeAsSentence(QString::fromUtf8(key.data(), qsizetype(key.size()))),
                     displayValue(&entry.value())});
     }
     return out;
@@ -150,10 +150,10 @@ FailureRow failureRow(const Json::Object &failure)
 {
     FailureRow row;
     const Json::Value *category = Json::find(failure, "category");
-    row.title = humanize(textOf(failure, "channel")) + QStringLiteral(" - ") +
+    row.title = codeAsSentence(Json::textOf(failure, "channel")) + QStringLiteral(" - ") +
                 (category ? Json::textFormOf(*category) : QStringLiteral("notification"));
-    row.subtitle = textOf(failure, "error_message");
-    const QString created = textOf(failure, "created_at");
+    row.subtitle = Json::textOf(failure, "error_message");
+    const QString created = Json::textOf(failure, "created_at");
     row.trailing = created.isEmpty()     ? QStringLiteral("-")
                    : created.size() > 10 ? created.left(10)
                                          : created;
@@ -183,7 +183,8 @@ QList<RoleRow> roleRows(const Json::Object &adminRoles)
         const Json::Object role = asMap(&item);
         RoleRow row;
         const Json::Value *label = Json::find(role, "label");
-        row.title = label && !label->is_null() ? Json::textFormOf(*label) : textOf(role, "key");
+        row.title =
+            label && !label->is_null() ? Json::textFormOf(*label) : Json::textOf(role, "key");
         QStringList permissions;
         if (const Json::Array *list = optionalList(role, "permissions")) {
             for (const Json::Value &p : *list) {
@@ -191,7 +192,7 @@ QList<RoleRow> roleRows(const Json::Object &adminRoles)
             }
         }
         row.subtitle = permissions.join(QStringLiteral(", "));
-        const QString key = textOf(role, "key");
+        const QString key = Json::textOf(role, "key");
         const std::string keyUtf8 = key.toStdString();
         row.count = countText(counts, keyUtf8);
         out.append(row);
@@ -223,7 +224,7 @@ const QList<HealthItem> &healthItems()
 
 QString checkedLine(const Json::Object &data)
 {
-    return QStringLiteral("Checked ") + shortDate(textOf(data, "checked_at"));
+    return QStringLiteral("Checked ") + shortDate(Json::textOf(data, "checked_at"));
 }
 
 } // namespace Admin
@@ -397,7 +398,7 @@ QWidget *makeStatusCard(const StatusCardModel &model)
     title->setWeight(QFont::Bold);
     title->setElided(true);
     head->addWidget(title, 1);
-    auto *badge = new StatusPill(humanize(model.status), color);
+    auto *badge = new StatusPill(codeAsSentence(model.status), color);
     badge->setObjectName(QStringLiteral("admin-status-badge"));
     head->addWidget(badge);
     v->addLayout(head);

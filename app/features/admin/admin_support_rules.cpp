@@ -55,7 +55,8 @@ QString ticketUserName(const SupportTicket &ticket)
 QStringList ticketCardLines(const SupportTicket &ticket)
 {
     return {ticket.reference, ticketUserName(ticket),
-            humanize(ticket.priority) + QStringLiteral(" - ") + humanize(ticket.status)};
+            codeAsSentence(ticket.priority) + QStringLiteral(" - ") +
+                codeAsSentence(ticket.status)};
 }
 
 QString ticketHeaderLine(const SupportTicket &ticket)
@@ -172,11 +173,11 @@ QString feedbackStatusIcon(const QString &status)
 QString feedbackSubtitle(const FeedbackEntry &entry)
 {
     QStringList parts{entry.user ? entry.user->name : QStringLiteral("Unknown user"),
-                      humanize(entry.category)};
+                      codeAsSentence(entry.category)};
     if (entry.rating) {
         parts.append(QString::number(*entry.rating) + QStringLiteral("/5"));
     }
-    parts.append(humanize(entry.status));
+    parts.append(codeAsSentence(entry.status));
     return parts.join(QStringLiteral("  - "));
 }
 
@@ -203,7 +204,7 @@ QList<ReviewAction> feedbackReviewActions()
 
 QString feedbackReviewedText(const QString &status)
 {
-    return QStringLiteral("Feedback marked ") + humanize(status) + QLatin1Char('.');
+    return QStringLiteral("Feedback marked ") + codeAsSentence(status) + QLatin1Char('.');
 }
 
 QString feedbackReviewPath(const FeedbackEntry &entry)

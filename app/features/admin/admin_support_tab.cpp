@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_ticket_detail.h"
@@ -86,7 +87,7 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
     setup.refreshTooltip = QStringLiteral("Refresh");
     setup.toolsWithContentOnly = true;
     setup.emptyText = QStringLiteral("No support tickets.");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [this](QWidget *parent) -> AdminRowCard * {
         return new TicketCard([this] { return _selectedId; }, parent);
     };
@@ -152,7 +153,7 @@ std::optional<SupportTicket> AdminSupportTab::selected() const
         return std::nullopt;
     }
     for (const Json::Object &row : _list->rows()) {
-        if (textOf(row, "id") == QString::number(*_selectedId)) {
+        if (Json::textOf(row, "id") == QString::number(*_selectedId)) {
             return SupportTicket::fromJson(row);
         }
     }
@@ -270,10 +271,8 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
 {
     QPointer<AdminSupportTab> self(this);
     const std::optional<qint64> selectedBefore = _selectedId;
-    const QString path = ticketPath(ticket);
-    QCoro::Task<Json::Object> request = _state.api().put(path, body);
-    const Json::Object reply = co_await std::move(request);
-    const Json::Object row = updatedTicketRow(reply);
+    QCoro::Task<Json::Object> request = AdminRequests::updateTicket(_state.api(), ticket, body);
+    const Json::Object row = co_await std::move(request);
     const SupportTicket updated = SupportTicket::fromJson(row);
     if (!self) {
         co_return updated;
@@ -281,7 +280,7 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
     QList<Json::Object> rows = _list->rows();
     const QString id = QString::number(updated.id);
     for (Json::Object &r : rows) {
-        if (textOf(r, "id") == id) {
+        if (Json::textOf(r, "id") == id) {
             r = row;
         }
     }

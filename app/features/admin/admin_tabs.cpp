@@ -68,7 +68,7 @@ QWidget *tasksPanel(const Json::Object &data)
     auto *title = new TextLabel(QStringLiteral("Admin tasks"), TextRole::titleMedium);
     title->setWeight(QFont::Bold);
     const QString status = urgent < 1 ? QStringLiteral("ok") : QStringLiteral("warning");
-    auto *badge = new StatusPill(humanize(status), statusColor(status));
+    auto *badge = new StatusPill(codeAsSentence(status), statusColor(status));
     badge->setObjectName(QStringLiteral("admin-tasks-status"));
     head->addWidget(icon);
     head->addWidget(title, 1);
@@ -93,11 +93,11 @@ QWidget *tasksPanel(const Json::Object &data)
         auto *circle = new StatusPill(QString::number(count), color);
         circle->setFixedSize(40, 40);
         h->addWidget(circle, 0, Qt::AlignTop);
-        auto *label = new TextLabel(textOf(task, "label"), TextRole::bodyMedium);
+        auto *label = new TextLabel(Json::textOf(task, "label"), TextRole::bodyMedium);
         label->setWeight(QFont::Bold);
         label->setElided(true);
-        auto *description =
-            new TextLabel(textOf(task, "description"), TextRole::bodySmall, ColorRole::mutedText);
+        auto *description = new TextLabel(Json::textOf(task, "description"), TextRole::bodySmall,
+                                          ColorRole::mutedText);
         description->setWordWrap(true);
         description->setMaximumHeight(QFontMetrics(description->font()).lineSpacing() * 2 + 2);
         h->addWidget(vertical({label, description}, 2), 1);
@@ -162,7 +162,8 @@ QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::O
     }
     for (const auto &entry : values) {
         auto *row = new QHBoxLayout;
-        auto *key = new TextLabel(humanize(Json::toQString(entry.key())), TextRole::bodyMedium);
+        auto *key =
+            new TextLabel(codeAsSentence(Json::toQString(entry.key())), TextRole::bodyMedium);
         auto *value = new TextLabel(Json::textFormOf(entry.value()), TextRole::bodyMedium);
         value->setWeight(QFont::Bold);
         row->addWidget(key, 1);
@@ -232,7 +233,7 @@ QWidget *buildStatistics(const QList<Json::Object> &data)
         u.append(double(number(day, "users")));
         l.append(double(number(day, "loads")));
         ve.append(double(number(day, "vehicles")));
-        days.append(textOf(day, "date").mid(5));
+        days.append(Json::textOf(day, "date").mid(5));
     }
     chart->setCategories(days);
     chart->setSeries({{QStringLiteral("Users"), u, QColor::fromRgba(0xFF128C7E)},
@@ -338,7 +339,8 @@ void onReportAction(AdminScreen *screen, const QString &id, const Json::Object &
 
 QString companyPath(const Json::Object &company)
 {
-    return QStringLiteral("/admin/companies/") + ApiClient::pathSegment(textOf(company, "id"));
+    return QStringLiteral("/admin/companies/") +
+           ApiClient::pathSegment(Json::textOf(company, "id"));
 }
 
 QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Object> request)
@@ -361,7 +363,7 @@ QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Obje
 
 QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company)
 {
-    if (textOf(company, "id").trimmed().isEmpty()) {
+    if (Json::textOf(company, "id").trimmed().isEmpty()) {
         co_return;
     }
     const QString path = companyPath(company) + QStringLiteral("/verify");
@@ -413,7 +415,7 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         co_return;
     }
     const QString memberPath = companyPath(company) + QStringLiteral("/members/") +
-                               ApiClient::pathSegment(textOf(member, "user_id"));
+                               ApiClient::pathSegment(Json::textOf(member, "user_id"));
     if (chosen == QLatin1String("role")) {
         QCoro::Task<QString> picking = askAdminChoice(
             tab, QStringLiteral("Choose company role"),
@@ -474,7 +476,7 @@ QCoro::Task<void> openCompanyMenu(QPointer<AdminListTab> tab, ApiClient *api, Js
 {
     QCoro::Task<QString> choosing = openAdminMenu(
         anchor, {{QStringLiteral("verify"), QStringLiteral("Update verification"),
-                  QStringLiteral("verified"), !textOf(company, "id").trimmed().isEmpty()}});
+                  QStringLiteral("verified"), !Json::textOf(company, "id").trimmed().isEmpty()}});
     const QString chosen = co_await std::move(choosing);
     if (!tab || chosen.isEmpty()) {
         co_return;
@@ -517,7 +519,7 @@ QCoro::Task<void> documentReviewed(QPointer<AdminListTab> tab, QString status)
     if (!tab) {
         co_return;
     }
-    showAdminSnack(tab, QStringLiteral("Document ") + humanize(status) + QLatin1Char('.'));
+    showAdminSnack(tab, QStringLiteral("Document ") + codeAsSentence(status) + QLatin1Char('.'));
     co_await tab->reload();
 }
 
@@ -767,7 +769,7 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
         return userCard(UserProfile::fromJson(row)).haystack;
     };
     setup.emptyText = QStringLiteral("No users");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminUserCard(parent); };
     setup.estimatedRowHeight = 104;
     AdminScreen *owner = &screen;
@@ -786,7 +788,7 @@ AdminListTab *makeReportsTab(AdminScreen &screen)
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-reports");
     setup.emptyText = QStringLiteral("No reports");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminReportCard(parent); };
     setup.createSummary = [] { return new AdminReportSummary; };
     setup.bindSummary = [](QWidget *summary, const QList<Json::Object> &rows) {
@@ -839,7 +841,7 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
     setup.refreshTooltip = QStringLiteral("Refresh companies");
     setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No companies found.");
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
     setup.estimatedRowHeight = 170;
     setup.spacing = 8;
@@ -869,7 +871,7 @@ AdminListTab *makeVerificationTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No verification documents.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return textOf(row, "id"); };
+    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
     setup.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
     setup.spacing = 8;
     ApiClient *api = &screen.state().api();

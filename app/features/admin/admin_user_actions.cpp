@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "ui/button.h"
@@ -92,7 +93,7 @@ QList<std::pair<QString, QString>> humanizedChoices(const QStringList &codes)
 {
     QList<std::pair<QString, QString>> out;
     for (const QString &code : codes) {
-        out.append({code, humanize(code)});
+        out.append({code, codeAsSentence(code)});
     }
     return out;
 }
@@ -128,18 +129,16 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     config.choices = humanizedChoices(action.codes);
     config.initialChoice = action.initial;
     ApiClient *api = &screen->state().api();
-    const QString path = Admin::userPath(user) + QLatin1Char('/') + action.segment;
     auto replied = std::make_shared<Json::Object>();
     QCoro::Task<std::optional<AdminReasonAnswer>> asking =
         askAdminReason(screen, config,
-                       [api, path, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+                       [api, user, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
                            if (!roleReasonAccepted(answer.text)) {
                                co_return false;
                            }
-                           const Json::Object body = action.body(answer.choice, answer.text);
-                           QCoro::Task<Json::Object> request = action.verb == QLatin1String("PUT")
-                                                                   ? api->put(path, body)
-                                                                   : api->post(path, body);
+                           QCoro::Task<Json::Object> request =
+                               AdminRequests::changeUser(*api, user, action.segment, action.verb,
+                                                         action.body(answer.choice, answer.text));
                            *replied = co_await std::move(request);
                            co_return true;
                        });
@@ -160,7 +159,6 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
 QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiClient &api,
                                                           UserProfile user)
 {
-    const QString path = Admin::userPath(user) + QStringLiteral("/impersonate");
     auto *card = new FormDialog(QStringLiteral("Log in as ") + user.name);
     card->setObjectName(QStringLiteral("admin-impersonation-dialog"));
     card->setMinimumWidth(460);
@@ -194,12 +192,13 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
     });
     auto answer = std::make_shared<std::optional<Json::Object>>();
     ApiClient *client = &api;
-    card->addSubmitAction(
-            QStringLiteral("Start session"), Button::Kind::filled, QStringLiteral("started"),
-            [client, path, reason, code, answer]() -> QCoro::Task<void> {
-                *answer =
-                    co_await client->post(path, impersonationBody(reason->text(), code->text()));
-            })
+    card->addSubmitAction(QStringLiteral("Start session"), Button::Kind::filled,
+                          QStringLiteral("started"),
+                          [client, user, reason, code, answer]() -> QCoro::Task<void> {
+                              QCoro::Task<Json::Object> request = AdminRequests::impersonate(
+                                  *client, user, impersonationBody(reason->text(), code->text()));
+                              *answer = co_await std::move(request);
+                          })
         ->setObjectName(QStringLiteral("admin-impersonation-start"));
     QCoro::Task<QVariant> answering = card->exec(context, 460 + 48);
     const QVariant closed = co_await std::move(answering);

@@ -2,14 +2,15 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "features/billing/billing_requests.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
 #include "ui/dialog_card.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon_button.h"
 #include "ui/list_tile.h"
@@ -91,11 +92,11 @@ AdvertisementDetailPage::AdvertisementDetailPage(AppState &state, qint64 adverti
         auto *refresh = new IconButton(QStringLiteral("refresh"));
         refresh->setObjectName(QStringLiteral("campaign-detail-refresh"));
         connect(refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Campaign reload")); });
+                [this] { runDetached(load(), QStringLiteral("Campaign reload"), lcBilling()); });
         _bar->addAction(refresh);
         _layout->addWidget(_bar);
     }
-    runDetached(load(), QStringLiteral("Campaign load"));
+    runDetached(load(), QStringLiteral("Campaign load"), lcBilling());
 }
 
 void AdvertisementDetailPage::resizeEvent(QResizeEvent *event)
@@ -109,43 +110,22 @@ void AdvertisementDetailPage::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<void> AdvertisementDetailPage::load()
 {
-    QPointer<AdvertisementDetailPage> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
-    std::exception_ptr failure;
-    Json::Object campaign;
-    QList<Json::Object> metrics;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().get(QStringLiteral("/advertisements/%1").arg(_id));
-        const Json::Object reply = co_await std::move(request);
-        if (!self) {
-            co_return;
-        }
-        const Json::Value *data = Json::find(reply, "data");
-        if (data && !data->is_object()) {
-            throw TypeError(QStringLiteral("The campaign is not an object."));
-        }
-        campaign = data ? Json::detachedCopy(data->get_object()) : Json::Object();
-        const Json::Value *rows = Json::find(reply, "metrics");
-        if (rows && !rows->is_array()) {
-            throw TypeError(QStringLiteral("The daily metrics are not a list."));
-        }
-        metrics = maps(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || ticket != _loads) {
+    QCoro::Task<BillingRequests::CampaignStats> request =
+        BillingRequests::campaignStats(_state.api(), _id);
+    Outcome<BillingRequests::CampaignStats> loaded = co_await attempt(this, std::move(request));
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     } else {
-        _campaign = std::move(campaign);
-        _metrics = std::move(metrics);
+        _campaign = std::move(loaded->campaign);
+        _metrics = std::move(loaded->metrics);
         _series = dailySeries(_metrics);
     }
     _render();
@@ -160,7 +140,7 @@ void AdvertisementDetailPage::_render()
     }
     _chartSlot = nullptr;
     if (_bar) {
-        const QString title = _campaign ? textOf(*_campaign, "title") : QString();
+        const QString title = _campaign ? Json::textOf(*_campaign, "title") : QString();
         _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
     }
     if (_loading) {
@@ -169,7 +149,7 @@ void AdvertisementDetailPage::_render()
         // The compact page has no refresh control of its own.
         std::function<void()> retry;
         if (_compact) {
-            retry = [this] { runDetached(load(), QStringLiteral("Campaign retry")); };
+            retry = [this] { runDetached(load(), QStringLiteral("Campaign retry"), lcBilling()); };
         }
         _body = errorBody(*_error, QStringLiteral("campaign-detail"), 16, std::move(retry));
     } else {
@@ -189,7 +169,7 @@ void AdvertisementDetailPage::_render()
 QWidget *AdvertisementDetailPage::_buildContent()
 {
     const Json::Object campaign = _campaign.value_or(Json::Object());
-    const QString status = textOf(campaign, "status");
+    const QString status = Json::textOf(campaign, "status");
     auto *scroll = new ScrollArea;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -200,7 +180,9 @@ QWidget *AdvertisementDetailPage::_buildContent()
     const CampaignActions actions = detailActions(status);
     AdvertisementCard::Callbacks callbacks;
     const auto act = [this](const QString &action) {
-        return [this, action] { runDetached(_action(action), QStringLiteral("Campaign action")); };
+        return [this, action] {
+            runDetached(_action(action), QStringLiteral("Campaign action"), lcBilling());
+        };
     };
     if (actions.pause) {
         callbacks.onPause = act(QStringLiteral("pause"));
@@ -269,7 +251,7 @@ QWidget *AdvertisementDetailPage::_buildContent()
             const Json::Value *v = Json::find(m, key);
             return v ? Json::textFormOf(*v) : QStringLiteral("0");
         };
-        auto *row = new ListTile(textOf(m, "metric_date"),
+        auto *row = new ListTile(Json::textOf(m, "metric_date"),
                                  value("impressions") + QStringLiteral(" impressions - ") +
                                      value("clicks") + QStringLiteral(" clicks - ") +
                                      value("chats_started") + QStringLiteral(" chats started"));
@@ -312,22 +294,17 @@ QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
     if (auto *pressed = findChild<Button *>(QStringLiteral("campaign-%1-%2").arg(key).arg(_id))) {
         pressed->setBusy(true);
     }
-    bool done = false;
-    try {
-        QCoro::Task<Json::Object> request = _state.api().post(
-            QStringLiteral("/advertisements/%1/").arg(_id) + action, Json::Object());
-        co_await std::move(request);
-        done = true;
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> request =
+        BillingRequests::campaignAction(_state.api(), QString::number(_id), action);
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
+    if (sent.gone()) {
         co_return;
     }
+    if (sent.failed()) {
+        OverlayHost::of(this)->showSnackBar(sent.error());
+    }
     _acting = false;
-    if (done) {
+    if (!sent.failed()) {
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
     } else {

@@ -64,7 +64,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     QList<DropdownField::Option> types;
     for (const QString &type : {QStringLiteral("sponsored_load"),
                                 QStringLiteral("sponsored_vehicle"), QStringLiteral("banner")}) {
-        types.append({type, humanize(type), {}});
+        types.append({type, codeAsTitle(type), {}});
     }
     _type->setOptions(types);
     _type->setValue(_draft.type);
@@ -134,16 +134,16 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _end->setObjectName(QStringLiteral("campaign-dialog-end"));
     _end->setIcon(QStringLiteral("event_available"));
     connect(_start, &Button::clicked, this,
-            [this] { runDetached(pickDate(true), QStringLiteral("Pick start")); });
+            [this] { runDetached(pickDate(true), QStringLiteral("Pick start"), lcBilling()); });
     connect(_end, &Button::clicked, this,
-            [this] { runDetached(pickDate(false), QStringLiteral("Pick end")); });
+            [this] { runDetached(pickDate(false), QStringLiteral("Pick end"), lcBilling()); });
     column->addLayout(halves(_start, _end));
 
     _creative = new ListTile(QStringLiteral("Choose banner creative"));
     _creative->setObjectName(QStringLiteral("campaign-dialog-creative"));
     _creative->setLeadingIcon(QStringLiteral("image"));
     connect(_creative, &ListTile::clicked, this,
-            [this] { runDetached(pickCreative(), QStringLiteral("Pick creative")); });
+            [this] { runDetached(pickCreative(), QStringLiteral("Pick creative"), lcBilling()); });
     column->addWidget(_creative);
     setBody(body);
 
@@ -151,7 +151,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _createButton = addButton(QStringLiteral("Create"), Button::Kind::filled);
     _createButton->setObjectName(QStringLiteral("campaign-dialog-create"));
     connect(_createButton, &Button::clicked, this,
-            [this] { runDetached(_create(), QStringLiteral("Create campaign")); });
+            [this] { runDetached(_create(), QStringLiteral("Create campaign"), lcBilling()); });
     _refreshRows();
 }
 

@@ -1,11 +1,11 @@
 #include "features/billing/advertisements_screen.h"
 
 #include "core/app_state.h"
-#include "core/await_replies.h"
 #include "core/errors.h"
 #include "core/money_text.h"
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisement_dialog.h"
+#include "features/billing/billing_requests.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
@@ -39,11 +39,9 @@ using namespace Billing;
 
 namespace {
 
-const ApiQuery kPerPage{{QStringLiteral("per_page"), QStringLiteral("100")}};
-
 QString idText(const Json::Object &campaign)
 {
-    return textOf(campaign, "id");
+    return Json::textOf(campaign, "id");
 }
 
 // The balance tiles at their width for the space inside the card: 180 from 560 px, else
@@ -135,7 +133,7 @@ AdvertisementsScreen::AdvertisementsScreen(AppState &state, std::function<void()
     _buildControls();
     _root->installEventFilter(this);
     _pages->push(_root, false);
-    runDetached(load(), QStringLiteral("Advertising load"));
+    runDetached(load(), QStringLiteral("Advertising load"), lcBilling());
 }
 
 AdvertisementsScreen::~AdvertisementsScreen() = default;
@@ -158,14 +156,15 @@ void AdvertisementsScreen::_buildControls()
         _refresh = new IconButton(QStringLiteral("refresh"));
         _refresh->setObjectName(QStringLiteral("advertisements-refresh"));
         _refresh->setToolTip(l10n.refresh());
-        connect(_refresh, &IconButton::clicked, this,
-                [this] { runDetached(load(), QStringLiteral("Advertising refresh")); });
+        connect(_refresh, &IconButton::clicked, this, [this] {
+            runDetached(load(), QStringLiteral("Advertising refresh"), lcBilling());
+        });
         _bar->addAction(_refresh);
         _newCampaign = new Button(l10n.newCampaign(), Button::Kind::filled);
         _newCampaign->setObjectName(QStringLiteral("advertisements-new"));
         _newCampaign->setIcon(QStringLiteral("add"));
         connect(_newCampaign, &Button::clicked, this,
-                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+                [this] { runDetached(_create(), QStringLiteral("New campaign"), lcBilling()); });
         _bar->addAction(_newCampaign);
         _layout->insertWidget(0, _bar);
     } else {
@@ -174,7 +173,7 @@ void AdvertisementsScreen::_buildControls()
         _fab->setButtonSize(IconButton::Size::large);
         _fab->setToolTip(l10n.newCampaign());
         connect(_fab, &IconButton::clicked, this,
-                [this] { runDetached(_create(), QStringLiteral("New campaign")); });
+                [this] { runDetached(_create(), QStringLiteral("New campaign"), lcBilling()); });
         _fab->show();
         _fab->raise();
     }
@@ -228,51 +227,26 @@ PageStack *AdvertisementsScreen::detailPages() const
 
 QCoro::Task<void> AdvertisementsScreen::load()
 {
-    QPointer<AdvertisementsScreen> self(this);
     const quint64 ticket = ++_loadCount;
     _loading = true;
     _error.reset();
     _render();
 
-    ApiClient &api = _state.api();
-    std::vector<QCoro::Task<Json::Object>> requests;
-    requests.push_back(api.get(QStringLiteral("/advertisements"), kPerPage));
-    requests.push_back(api.get(QStringLiteral("/my/loads"), kPerPage));
-    requests.push_back(api.get(QStringLiteral("/my/vehicles"), kPerPage));
-    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
-    AwaitedReplies replies = co_await std::move(waiting);
-    std::exception_ptr failure = replies.failure;
-    const Json::Object &campaignsReply = replies.values[0];
-    const Json::Object &loadsReply = replies.values[1];
-    const Json::Object &vehiclesReply = replies.values[2];
+    QCoro::Task<BillingRequests::Advertising> request = BillingRequests::advertising(_state.api());
+    Outcome<BillingRequests::Advertising> loaded = co_await attempt(this, std::move(request));
     // Only the latest load applies its answer.
-    if (!self || ticket != _loadCount) {
+    if (loaded.gone() || ticket != _loadCount) {
         co_return;
     }
-    if (!failure) {
-        try {
-            const Json::Value *data = Json::find(campaignsReply, "data");
-            if (data && !data->is_array()) {
-                throw TypeError(QStringLiteral("The campaigns are not a list."));
-            }
-            QList<Json::Object> campaigns = maps(data);
-            const Json::Value *balance = Json::find(campaignsReply, "balance");
-            if (balance && !balance->is_object()) {
-                throw TypeError(QStringLiteral("The balance is not an object."));
-            }
-            QList<FreightLoad> loads = Json::recordList<FreightLoad>(loadsReply, "data");
-            QList<VehiclePost> vehicles = Json::recordList<VehiclePost>(vehiclesReply, "data");
-            _campaigns = std::move(campaigns);
-            _balance = balance ? Json::detachedCopy(balance->get_object()) : Json::Object();
-            _loads = std::move(loads);
-            _vehicles = std::move(vehicles);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (loaded) {
+        _campaigns = std::move(loaded->campaigns);
+        _balance = std::move(loaded->balance);
+        _loads = std::move(loaded->loads);
+        _vehicles = std::move(loaded->vehicles);
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     }
     _busy.clear();
     _render();
@@ -291,7 +265,9 @@ void AdvertisementsScreen::_render()
         // The compact form has no refresh control of its own.
         std::function<void()> retry;
         if (_compact) {
-            retry = [this] { runDetached(load(), QStringLiteral("Advertising retry")); };
+            retry = [this] {
+                runDetached(load(), QStringLiteral("Advertising retry"), lcBilling());
+            };
         }
         _body = errorBody(*_error, QStringLiteral("advertisements"), 16, std::move(retry));
     } else {
@@ -348,18 +324,19 @@ QWidget *AdvertisementsScreen::_buildList()
         column->addWidget(empty);
     }
     for (const Json::Object &campaign : std::as_const(_campaigns)) {
-        const QString status = textOf(campaign, "status");
+        const QString status = Json::textOf(campaign, "status");
         const CampaignActions actions = listActions(status);
         AdvertisementCard::Callbacks callbacks;
         callbacks.onTap = [this, campaign] { openDetails(campaign); };
         const auto act = [this, campaign](const QString &action) {
             return [this, campaign, action] {
-                runDetached(_campaignAction(campaign, action), QStringLiteral("Campaign action"));
+                runDetached(_campaignAction(campaign, action), QStringLiteral("Campaign action"),
+                            lcBilling());
             };
         };
         if (actions.pay) {
             callbacks.onPay = [this, campaign] {
-                runDetached(_checkout(campaign), QStringLiteral("Campaign checkout"));
+                runDetached(_checkout(campaign), QStringLiteral("Campaign checkout"), lcBilling());
             };
         }
         if (actions.pause) {
@@ -376,7 +353,7 @@ QWidget *AdvertisementsScreen::_buildList()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { runDetached(load(), QStringLiteral("Advertising pull")); });
+            [this] { runDetached(load(), QStringLiteral("Advertising pull"), lcBilling()); });
     return scroll;
 }
 
@@ -398,7 +375,7 @@ QWidget *AdvertisementsScreen::_balanceCard()
     add->setObjectName(QStringLiteral("advertisements-add-balance"));
     add->setIcon(QStringLiteral("add"));
     connect(add, &Button::clicked, this,
-            [this] { runDetached(_addBalance(), QStringLiteral("Add balance")); });
+            [this] { runDetached(_addBalance(), QStringLiteral("Add balance"), lcBilling()); });
     row->addWidget(add);
     column->addLayout(row);
     column->addSpacing(14);
@@ -445,7 +422,7 @@ bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
         // Closing the statistics page loads the list again, whatever happened there.
         connect(pages, &PageStack::popped, this, [this](QWidget *popped) {
             if (popped && popped == _detail) {
-                runDetached(load(), QStringLiteral("Advertising reload"));
+                runDetached(load(), QStringLiteral("Advertising reload"), lcBilling());
             }
         });
     }
@@ -494,24 +471,16 @@ QCoro::Task<void> AdvertisementsScreen::_campaignAction(Json::Object campaign, Q
     }
     const QString key = action == QLatin1String("complete") ? QStringLiteral("end") : action;
     _setCardBusy(id, key, true);
-    bool done = false;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/advertisements/") + ApiClient::pathSegment(id) +
-                                  QLatin1Char('/') + action,
-                              Json::Object());
-        co_await std::move(request);
-        done = true;
-    } catch (...) {
-        if (self) {
-            _showSnack(currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> request = BillingRequests::campaignAction(_state.api(), id, action);
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
+    if (sent.gone()) {
         co_return;
     }
+    if (sent.failed()) {
+        _showSnack(sent.error());
+    }
     _setCardBusy(id, key, false);
-    if (done) {
+    if (!sent.failed()) {
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
     }
@@ -539,13 +508,10 @@ QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
     }
     _setCardBusy(id, QStringLiteral("pay"), true);
     try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/advertisements/") + ApiClient::pathSegment(id) +
-                                  QStringLiteral("/checkout"),
-                              Json::Object());
-        const Json::Object reply = co_await std::move(request);
+        QCoro::Task<QString> request = BillingRequests::campaignCheckout(_state.api(), id);
+        const QString url = co_await std::move(request);
         if (self) {
-            QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+            QCoro::Task<void> opening = _openCheckout(url);
             co_await std::move(opening);
         }
     } catch (...) {
@@ -585,7 +551,7 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
         amount->setErrorText({});
     });
     connect(go, &Button::clicked, card, [this, card, amount, go] {
-        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"));
+        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"), lcBilling());
     });
     amount->focusEditor();
     QCoro::Task<QVariant> answering = entry->result();
@@ -605,20 +571,17 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
     if (!typed.atLeastUnits(1) || go->isBusy()) {
         co_return;
     }
-    Json::Object payload;
-    payload["amount_cents"] = *typed.cents;
     go->setBusy(true);
     try {
-        QCoro::Task<Json::Object> request = _state.api().post(
-            QStringLiteral("/advertisements/balance/checkout"), std::move(payload));
-        const Json::Object reply = co_await std::move(request);
+        QCoro::Task<QString> request = BillingRequests::balanceCheckout(_state.api(), *typed.cents);
+        const QString url = co_await std::move(request);
         if (!self) {
             co_return;
         }
         if (dialog) {
             dialog->close(QStringLiteral("sent"));
         }
-        QCoro::Task<void> opening = _openCheckout(textOf(reply, "checkout_url"));
+        QCoro::Task<void> opening = _openCheckout(url);
         co_await std::move(opening);
     } catch (...) {
         if (self) {
@@ -633,12 +596,11 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
 QCoro::Task<void> AdvertisementsScreen::_sendCampaign(CampaignDraft draft)
 {
     QPointer<AdvertisementsScreen> self(this);
-    QCoro::Task<Json::Object> request = _state.api().multipartPost(
-        QStringLiteral("/advertisements"), campaignUploads(draft), campaignFields(draft));
+    QCoro::Task<void> request = BillingRequests::createCampaign(_state.api(), std::move(draft));
     co_await std::move(request);
     if (self) {
         // The server took the campaign; the reload shows its own failure.
-        runDetached(load(), QStringLiteral("Advertising reload"));
+        runDetached(load(), QStringLiteral("Advertising reload"), lcBilling());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/billing/billing_rules.h"
 
 #include "core/english_dates.h"
+#include "core/models/plan_models.h"
 #include "core/money_text.h"
 
 #include <QLocale>
@@ -23,13 +24,7 @@ std::optional<qint64> intOf(const Json::Object &object, std::string_view key)
     return intOf(Json::find(object, key));
 }
 
-QString textOf(const Json::Object &object, std::string_view key)
-{
-    const Json::Value *v = Json::find(object, key);
-    return v ? Json::textFormOf(*v) : QString();
-}
-
-QString humanize(const QString &text)
+QString codeAsTitle(const QString &text)
 {
     QStringList words;
     // Empty pieces stay: "a__b" reads "A  B", a leading "_" a leading blank.
@@ -85,13 +80,14 @@ QString dateSuffix(const QString &text)
 
 QString period(const Json::Object &subscription)
 {
-    const std::optional<QString> date = formatDate(textOf(subscription, "current_period_ends_at"));
+    const std::optional<QString> date =
+        formatDate(Json::textOf(subscription, "current_period_ends_at"));
     return date ? QStringLiteral(" - renews ") + *date : QString();
 }
 
 bool canCancel(const Json::Object *subscription)
 {
-    if (!subscription || !textOf(*subscription, "cancel_at").isEmpty()) {
+    if (!subscription || !Json::textOf(*subscription, "cancel_at").isEmpty()) {
         return false;
     }
     const Json::Value *status = Json::find(*subscription, "status");
@@ -103,20 +99,9 @@ bool canCancel(const Json::Object *subscription)
            s != QLatin1String("inactive");
 }
 
-namespace {
-
-QString centsText(qint64 cents)
-{
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
 QString money(const Json::Value *cents, const QString &currency)
 {
-    return centsText(intOf(cents).value_or(0)) + QLatin1Char(' ') +
+    return MoneyText::centsText(intOf(cents).value_or(0)) + QLatin1Char(' ') +
            (currency.isEmpty() ? QStringLiteral("EUR") : currency);
 }
 
@@ -126,13 +111,13 @@ QString invoiceUrl(const Json::Object &invoice)
     if (hosted && !hosted->is_null()) {
         return Json::textFormOf(*hosted);
     }
-    return textOf(invoice, "invoice_pdf_url");
+    return Json::textOf(invoice, "invoice_pdf_url");
 }
 
 QString historyDate(const Json::Object &entry)
 {
     const Json::Value *paid = Json::find(entry, "paid_at");
-    return paid && !paid->is_null() ? Json::textFormOf(*paid) : textOf(entry, "created_at");
+    return paid && !paid->is_null() ? Json::textFormOf(*paid) : Json::textOf(entry, "created_at");
 }
 
 QList<Json::Object> maps(const Json::Value *value)
@@ -176,39 +161,12 @@ QStringList entitlementLabels(const Json::Value *entitlements)
 
 QString planLimitLabel(const QString &key, const QString &value)
 {
-    if (key == QLatin1String("active_campaigns")) {
-        return QStringLiteral("Active campaigns: ") + value;
-    }
-    if (key == QLatin1String("loads") || key == QLatin1String("active_loads")) {
-        return QStringLiteral("Active loads: ") + value;
-    }
-    if (key == QLatin1String("vehicles") || key == QLatin1String("active_vehicles")) {
-        return QStringLiteral("Active vehicles: ") + value;
-    }
-    if (key == QLatin1String("members")) {
-        return QStringLiteral("Members: ") + value;
-    }
-    return humanize(key) + QStringLiteral(": ") + value;
+    return PlanLabels::limit(key, value, codeAsTitle);
 }
 
 QString planEntitlementLabel(const QString &key)
 {
-    if (key == QLatin1String("sponsored_posts")) {
-        return QStringLiteral("Sponsored campaigns, paid from ad balance");
-    }
-    if (key == QLatin1String("analytics")) {
-        return QStringLiteral("Campaign analytics");
-    }
-    if (key == QLatin1String("team_access")) {
-        return QStringLiteral("Team access");
-    }
-    if (key == QLatin1String("post_diruzada")) {
-        return QStringLiteral("Post loads and vehicles");
-    }
-    if (key == QLatin1String("browse_diruzada")) {
-        return QStringLiteral("Browse exchange");
-    }
-    return humanize(key);
+    return PlanLabels::entitlement(key, codeAsTitle);
 }
 
 namespace {
@@ -243,9 +201,9 @@ QString planPriceText(const Json::Object &plan)
     if (price == 0) {
         return QStringLiteral("Free");
     }
-    const QString currency = textOf(plan, "currency");
-    const QString interval = textOf(plan, "billing_interval");
-    return centsText(price) + QLatin1Char(' ') +
+    const QString currency = Json::textOf(plan, "currency");
+    const QString interval = Json::textOf(plan, "billing_interval");
+    return MoneyText::centsText(price) + QLatin1Char(' ') +
            (currency.isEmpty() ? QStringLiteral("EUR") : currency) + QStringLiteral(" / ") +
            (interval.isEmpty() ? QStringLiteral("month") : interval);
 }
@@ -286,7 +244,7 @@ int availablePlanCardHeight(const QList<Json::Object> &plans)
 
 QString adMoney(qint64 cents)
 {
-    return centsText(cents) + QStringLiteral(" EUR");
+    return MoneyText::centsText(cents) + QStringLiteral(" EUR");
 }
 
 qint64 cents(const Json::Object &object, std::string_view key)
@@ -348,13 +306,13 @@ QString statusIcon(const QString &status)
 
 QString campaignLines(const Json::Object &campaign)
 {
-    const QString status = textOf(campaign, "status");
+    const QString status = Json::textOf(campaign, "status");
     const auto count = [&campaign](std::string_view key) {
         const Json::Value *v = Json::find(campaign, key);
         return v ? Json::textFormOf(*v) : QStringLiteral("0");
     };
     QStringList lines;
-    lines.append(humanize(textOf(campaign, "type")));
+    lines.append(codeAsTitle(Json::textOf(campaign, "type")));
     lines.append(
         QStringLiteral("Budget ") + adMoney(cents(campaign, "budget_cents")) +
         QStringLiteral(" - spent ") + adMoney(cents(campaign, "spent_cents")) +
@@ -362,8 +320,8 @@ QString campaignLines(const Json::Object &campaign)
         (holdsReservation(status)
              ? QStringLiteral("reserved ") + adMoney(cents(campaign, "remaining_cents"))
              : QStringLiteral("unspent returned ") + adMoney(cents(campaign, "unspent_cents"))));
-    lines.append(adDate(textOf(campaign, "starts_at")) + QStringLiteral(" to ") +
-                 adDate(textOf(campaign, "ends_at")));
+    lines.append(adDate(Json::textOf(campaign, "starts_at")) + QStringLiteral(" to ") +
+                 adDate(Json::textOf(campaign, "ends_at")));
     lines.append(count("impressions") + QStringLiteral(" impressions - ") + count("clicks") +
                  QStringLiteral(" clicks - ") + count("chats_started") +
                  QStringLiteral(" chats started"));
@@ -375,7 +333,7 @@ QString campaignLines(const Json::Object &campaign)
         }
         lines.append(QStringLiteral("Countries: ") + codes.join(QStringLiteral(", ")));
     }
-    const QString reason = textOf(campaign, "rejection_reason");
+    const QString reason = Json::textOf(campaign, "rejection_reason");
     if (!reason.isEmpty()) {
         lines.append(QStringLiteral("Reason: ") + reason);
     }
@@ -481,7 +439,7 @@ DailySeries dailySeries(const QList<Json::Object> &metrics)
 {
     DailySeries out;
     for (const Json::Object &m : metrics) {
-        out.days.append(textOf(m, "metric_date"));
+        out.days.append(Json::textOf(m, "metric_date"));
         out.impressions.append(intOf(m, "impressions").value_or(0));
         out.clicks.append(intOf(m, "clicks").value_or(0));
         out.chats.append(intOf(m, "chats_started").value_or(0));

@@ -21,11 +21,10 @@ namespace Billing {
 // integer (12.0, "abc").
 std::optional<qint64> intOf(const Json::Object &object, std::string_view key);
 std::optional<qint64> intOf(const Json::Value *value);
-// The value's text form; empty when absent or null.
-QString textOf(const Json::Object &object, std::string_view key);
 
-// "pending_payment" -> "Pending Payment".
-QString humanize(const QString &text);
+// A code as a title: "_" becomes a blank and every word's first character is upper-cased
+// ("pending_payment" reads "Pending Payment").
+QString codeAsTitle(const QString &text);
 
 // Dates in "d MMM yyyy" with English month names, in local time; none when the text does
 // not read as an ISO-8601 date or date-time.

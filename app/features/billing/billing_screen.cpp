@@ -1,8 +1,8 @@
 #include "features/billing/billing_screen.h"
 
 #include "core/app_state.h"
-#include "core/await_replies.h"
 #include "core/errors.h"
+#include "features/billing/billing_requests.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
@@ -36,10 +36,6 @@
 using namespace Billing;
 
 namespace {
-
-const QString kPlans = QStringLiteral("/billing/plans");
-const QString kSubscription = QStringLiteral("/billing/subscription");
-const QString kHistory = QStringLiteral("/billing/history");
 
 // The plan cards in a grid of a fixed number of columns, 12 px apart, all of one height; the
 // screen builds it again when the width calls for another number of columns.
@@ -93,11 +89,11 @@ BillingScreen::BillingScreen(AppState &state, std::function<void()> onBack, bool
     _refresh->setObjectName(QStringLiteral("billing-refresh"));
     _refresh->setToolTip(l10n.refresh());
     connect(_refresh, &IconButton::clicked, this,
-            [this] { runDetached(load(), QStringLiteral("Billing refresh")); });
+            [this] { runDetached(load(), QStringLiteral("Billing refresh"), lcBilling()); });
     _bar->addAction(_refresh);
     _layout->addWidget(_bar);
     _bar->setVisible(!_compact);
-    runDetached(load(), QStringLiteral("Billing load"));
+    runDetached(load(), QStringLiteral("Billing load"), lcBilling());
 }
 
 BillingScreen::~BillingScreen() = default;
@@ -114,50 +110,27 @@ void BillingScreen::setCompact(bool compact)
 
 QCoro::Task<void> BillingScreen::load()
 {
-    QPointer<BillingScreen> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
 
-    ApiClient &api = _state.api();
-    // All three start before the first is awaited, so they run together.
-    std::vector<QCoro::Task<Json::Object>> requests;
-    requests.push_back(api.get(kPlans));
-    requests.push_back(api.get(kSubscription));
-    requests.push_back(api.get(kHistory));
-    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
-    AwaitedReplies replies = co_await std::move(waiting);
-    std::exception_ptr failure = replies.failure;
-    const Json::Object &plansReply = replies.values[0];
-    const Json::Object &subscriptionReply = replies.values[1];
-    const Json::Object &historyReply = replies.values[2];
-    if (!self || ticket != _loads) {
+    QCoro::Task<BillingRequests::BillingOverview> request =
+        BillingRequests::billingOverview(_state.api());
+    Outcome<BillingRequests::BillingOverview> loaded = co_await attempt(this, std::move(request));
+    if (loaded.gone() || ticket != _loads) {
         co_return;
     }
-    if (!failure) {
-        try {
-            QList<Json::Object> plans = maps(Json::find(plansReply, "data"));
-            const Json::Value *sub = Json::find(subscriptionReply, "data");
-            const Json::Value *usage = Json::find(subscriptionReply, "team_usage");
-            QList<Json::Object> payments = maps(Json::find(historyReply, "payments"));
-            QList<Json::Object> invoices = maps(Json::find(historyReply, "invoices"));
-            _plans = std::move(plans);
-            _subscription = sub && sub->is_object()
-                                ? std::optional<Json::Object>(Json::detachedCopy(sub->get_object()))
-                                : std::nullopt;
-            _teamUsage = usage && usage->is_object()
-                             ? std::optional<Json::Object>(Json::detachedCopy(usage->get_object()))
-                             : std::nullopt;
-            _payments = std::move(payments);
-            _invoices = std::move(invoices);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (loaded) {
+        _plans = std::move(loaded->plans);
+        _subscription = std::move(loaded->subscription);
+        _teamUsage = std::move(loaded->teamUsage);
+        _payments = std::move(loaded->payments);
+        _invoices = std::move(loaded->invoices);
     }
     _loading = false;
-    if (failure) {
-        _error = errorText(failure);
+    if (!loaded) {
+        _error = loaded.error();
     }
     _render();
 }
@@ -191,8 +164,9 @@ void BillingScreen::_render()
     if (_loading) {
         _body = loadingBody(QStringLiteral("billing-loading"));
     } else if (_error) {
-        _body = errorBody(*_error, QStringLiteral("billing"), 18,
-                          [this] { runDetached(load(), QStringLiteral("Billing retry")); });
+        _body = errorBody(*_error, QStringLiteral("billing"), 18, [this] {
+            runDetached(load(), QStringLiteral("Billing retry"), lcBilling());
+        });
     } else {
         _body = _buildContent();
     }
@@ -228,7 +202,7 @@ QWidget *BillingScreen::_buildContent()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { runDetached(load(), QStringLiteral("Billing pull")); });
+            [this] { runDetached(load(), QStringLiteral("Billing pull"), lcBilling()); });
     return scroll;
 }
 
@@ -249,7 +223,7 @@ QWidget *BillingScreen::_subscriptionCard()
     QString title = QStringLiteral("No active plan");
     if (sub) {
         if (const Json::Object *plan = Json::nestedObject(*sub, "plan")) {
-            const QString name = textOf(*plan, "name");
+            const QString name = Json::textOf(*plan, "name");
             if (!name.isEmpty()) {
                 title = name;
             }
@@ -260,14 +234,15 @@ QWidget *BillingScreen::_subscriptionCard()
     titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
     texts->addWidget(titleLabel);
     auto *subtitle = plainLabel(
-        sub ? QStringLiteral("Status: ") + humanize(textOf(*sub, "status")) + period(*sub)
+        sub ? QStringLiteral("Status: ") + codeAsTitle(Json::textOf(*sub, "status")) + period(*sub)
             : QStringLiteral("Choose a plan to configure company limits and billing."),
         TextRole::bodyMedium, ColorRole::mutedText);
     subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
     texts->addWidget(subtitle);
-    if (sub && !textOf(*sub, "cancel_at").isEmpty()) {
-        auto *cancelLine = plainLabel(QStringLiteral("Cancellation scheduled for ") +
-                                      cancelDate(textOf(*sub, "cancel_at")) + QStringLiteral("."));
+    if (sub && !Json::textOf(*sub, "cancel_at").isEmpty()) {
+        auto *cancelLine =
+            plainLabel(QStringLiteral("Cancellation scheduled for ") +
+                       cancelDate(Json::textOf(*sub, "cancel_at")) + QStringLiteral("."));
         cancelLine->setWeight(QFont::Bold);
         cancelLine->setObjectName(QStringLiteral("billing-cancel-scheduled"));
         texts->addWidget(cancelLine);
@@ -303,7 +278,7 @@ QWidget *BillingScreen::_subscriptionCard()
         cancel->setBusy(_cancelling);
         _cancelButton = cancel;
         connect(cancel, &Button::clicked, this, [this] {
-            runDetached(_cancelSubscription(), QStringLiteral("Cancel subscription"));
+            runDetached(_cancelSubscription(), QStringLiteral("Cancel subscription"), lcBilling());
         });
         texts->addWidget(cancel, 0, Qt::AlignLeft);
     }
@@ -315,7 +290,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     const std::optional<qint64> id = intOf(plan, "id");
     const bool sponsored = planIsSponsored(plan);
     const std::optional<QColor> accent = highlightColor(
-        textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
+        Json::textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
     const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
     auto *card = new TintedCard;
     card->setObjectName(QStringLiteral("billing-plan-") +
@@ -325,7 +300,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    QString name = textOf(plan, "name");
+    QString name = Json::textOf(plan, "name");
     auto *nameLabel =
         plainLabel(name.isEmpty() ? QStringLiteral("Plan") : name, TextRole::titleLarge);
     nameLabel->setWeight(QFont::Bold);
@@ -334,7 +309,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     auto *price = plainLabel(planPriceText(plan), TextRole::headlineSmall);
     price->setObjectName(card->objectName() + QStringLiteral("-price"));
     column->addWidget(price);
-    const QString description = textOf(plan, "description");
+    const QString description = Json::textOf(plan, "description");
     if (!description.isEmpty()) {
         column->addSpacing(8);
         column->addWidget(plainLabel(description, TextRole::bodyMedium, ColorRole::mutedText));
@@ -379,8 +354,9 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     if (id && !isCurrent) {
         _chooseButtons.insert(*id, choose);
     }
-    connect(choose, &Button::clicked, this,
-            [this, plan] { runDetached(_choosePlan(plan), QStringLiteral("Choose plan")); });
+    connect(choose, &Button::clicked, this, [this, plan] {
+        runDetached(_choosePlan(plan), QStringLiteral("Choose plan"), lcBilling());
+    });
     column->addWidget(choose);
     return card;
 }
@@ -434,12 +410,13 @@ QWidget *BillingScreen::_history()
     QList<QWidget *> invoiceRows;
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
         const Json::Object &invoice = _invoices.at(i);
-        const QString number = textOf(invoice, "number");
+        const QString number = Json::textOf(invoice, "number");
         const QString when = historyDate(invoice);
         auto *tile = new ListTile(
             number.isEmpty() ? QStringLiteral("Invoice") : number,
-            money(Json::find(invoice, "amount_paid_cents"), textOf(invoice, "currency")) +
-                QStringLiteral(" - ") + humanize(textOf(invoice, "status")) + dateSuffix(when));
+            money(Json::find(invoice, "amount_paid_cents"), Json::textOf(invoice, "currency")) +
+                QStringLiteral(" - ") + codeAsTitle(Json::textOf(invoice, "status")) +
+                dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -454,7 +431,7 @@ QWidget *BillingScreen::_history()
             open->setObjectName(QStringLiteral("billing-invoice-open-%1").arg(i));
             open->setToolTip(QStringLiteral("Open invoice"));
             connect(open, &IconButton::clicked, this, [this, url] {
-                runDetached(_openInvoice(url), QStringLiteral("Open invoice"));
+                runDetached(_openInvoice(url), QStringLiteral("Open invoice"), lcBilling());
             });
             actionRow->addWidget(open);
         }
@@ -465,9 +442,9 @@ QWidget *BillingScreen::_history()
     for (qsizetype i = 0; i < _payments.size(); ++i) {
         const Json::Object &payment = _payments.at(i);
         const QString when = historyDate(payment);
-        auto *tile =
-            new ListTile(money(Json::find(payment, "amount_cents"), textOf(payment, "currency")),
-                         humanize(textOf(payment, "status")) + dateSuffix(when));
+        auto *tile = new ListTile(
+            money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
+            codeAsTitle(Json::textOf(payment, "status")) + dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -505,13 +482,11 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
     _choosingPlanIds.insert(*id);
     _showBusy();
     try {
-        QCoro::Task<Json::Object> request = _state.api().post(
-            QStringLiteral("/billing/plans/%1/checkout").arg(*id), Json::Object());
-        const Json::Object reply = co_await std::move(request);
+        QCoro::Task<QString> request = BillingRequests::planCheckout(_state.api(), *id);
+        const QString url = co_await std::move(request);
         if (!self) {
             co_return;
         }
-        const QString url = textOf(reply, "checkout_url");
         if (!url.isEmpty()) {
             QCoro::Task<void> opening = _openUrl(url);
             co_await std::move(opening);
@@ -558,21 +533,16 @@ QCoro::Task<void> BillingScreen::_cancelSubscription()
     }
     _cancelling = true;
     _showBusy();
-    bool deleted = false;
-    try {
-        QCoro::Task<Json::Object> request = _state.api().del(kSubscription);
-        co_await std::move(request);
-        deleted = true;
-    } catch (...) {
-        if (self) {
-            _showSnack(currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> request = BillingRequests::cancelSubscription(_state.api());
+    const Outcome<void> deleted = co_await attempt(this, std::move(request));
+    if (deleted.gone()) {
         co_return;
     }
+    if (deleted.failed()) {
+        _showSnack(deleted.error());
+    }
     _cancelling = false;
-    if (deleted) {
+    if (!deleted.failed()) {
         // The cancellation is done once the server took it; the load shows its own failure.
         QCoro::Task<void> reload = load();
         co_await std::move(reload);

@@ -20,23 +20,6 @@ Q_LOGGING_CATEGORY(lcBilling, "varnel.billing")
 
 namespace Billing {
 
-namespace {
-QCoro::Task<void> logged(QCoro::Task<void> task, QString label)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCDebug(lcBilling).noquote()
-            << label + QStringLiteral(": ") + errorText(std::current_exception());
-    }
-}
-} // namespace
-
-void runDetached(QCoro::Task<void> task, const QString &label)
-{
-    logged(std::move(task), label);
-}
-
 QString currentFailureText()
 {
     return errorText(std::current_exception());
@@ -218,7 +201,7 @@ AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks cal
                                      QWidget *parent)
     : TintedCard(parent), _callbacks(std::move(callbacks))
 {
-    const QString status = Billing::textOf(campaign, "status");
+    const QString status = Json::textOf(campaign, "status");
     const std::optional<qint64> id = Billing::campaignId(campaign);
     const QString key = id ? QString::number(*id) : QStringLiteral("none");
     setObjectName(QStringLiteral("campaign-card-") + key);
@@ -237,7 +220,7 @@ AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks cal
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
     auto *head = new FlowLayout(nullptr, 8, 4);
-    QString title = Billing::textOf(campaign, "title");
+    QString title = Json::textOf(campaign, "title");
     if (title.isEmpty()) {
         title = QStringLiteral("Campaign");
     }
@@ -246,7 +229,7 @@ AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks cal
     titleLabel->setWeight(QFont::Bold);
     titleLabel->setObjectName(QStringLiteral("campaign-title-") + key);
     head->addWidget(titleLabel);
-    auto *chip = new Chip(Billing::humanize(status));
+    auto *chip = new Chip(Billing::codeAsTitle(status));
     chip->setObjectName(QStringLiteral("campaign-status-") + key);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);

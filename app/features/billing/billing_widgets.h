@@ -1,9 +1,10 @@
 #pragma once
 
 // Small pieces the billing and advertising pages share: the page bar, a card tinted by an
-// accent colour, the balance tile, the campaign card and a detached-task runner.
+// accent colour, the balance tile and the campaign card.
 
 #include "core/json.h"
+#include "core/tasks.h"
 #include "features/billing/billing_rules.h"
 #include "ui/themed_widget.h"
 
@@ -20,9 +21,6 @@ class QHBoxLayout;
 class TextLabel;
 
 namespace Billing {
-
-// Runs a task nobody awaits; a failure is logged.
-void runDetached(QCoro::Task<void> task, const QString &label);
 
 // The text form a snack bar shows for the failure being handled.
 QString currentFailureText();

@@ -487,12 +487,6 @@ namespace SavedFilterRules {
 
 namespace {
 
-QString textOf(const Json::Object &filters, std::string_view key)
-{
-    const Json::Value *v = Json::find(filters, key);
-    return v && !v->is_null() ? Json::textFormOf(*v) : QString();
-}
-
 bool urgentValue(const Json::Object &filters)
 {
     const Json::Value *v = Json::find(filters, "urgent_only");
@@ -553,8 +547,8 @@ bool anyLoadFilter(const BoardFilterValues &values)
 
 QString defaultFilterName(const Json::Object &filters)
 {
-    const QString origin = textOf(filters, "origin");
-    const QString destination = textOf(filters, "destination");
+    const QString origin = Json::textOf(filters, "origin");
+    const QString destination = Json::textOf(filters, "destination");
     if (!origin.isEmpty() && !destination.isEmpty()) {
         return origin + QStringLiteral(" to ") + destination;
     }
@@ -570,12 +564,12 @@ QString defaultFilterName(const Json::Object &filters)
 BoardFilterValues applied(const BoardFilterValues &current, const Json::Object &filters)
 {
     BoardFilterValues out = current;
-    out.origin = textOf(filters, "origin");
-    out.destination = textOf(filters, "destination");
-    out.date = textOf(filters, "date");
-    out.weight = textOf(filters, "weight");
-    out.rate = textOf(filters, "rate");
-    out.equipment = textOf(filters, "equipment");
+    out.origin = Json::textOf(filters, "origin");
+    out.destination = Json::textOf(filters, "destination");
+    out.date = Json::textOf(filters, "date");
+    out.weight = Json::textOf(filters, "weight");
+    out.rate = Json::textOf(filters, "rate");
+    out.equipment = Json::textOf(filters, "equipment");
     const Json::Value *sort = Json::find(filters, "sort");
     out.sort = sort && !sort->is_null() ? Json::textFormOf(*sort) : kNewest;
     out.urgentOnly = urgentValue(filters);

@@ -5,6 +5,7 @@
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/security_dialogs.h"
+#include "features/settings/settings_requests.h"
 #include "l10n/app_localizations.h"
 #include "ui/button.h"
 #include "ui/icon.h"
@@ -159,12 +160,9 @@ QCoro::Task<void> TwoFactorDialog::_verify()
     QPointer<TwoFactorDialog> self(this);
     // The store outlives the dialog; the refresh below runs whether or not the dialog does.
     AppState *state = &_state;
-    Json::Object body;
-    body["code"] = Json::fromQString(_code->text().trimmed());
-    QCoro::Task<Json::Object> request =
-        state->api().post(QStringLiteral("/auth/2fa/verify"), std::move(body));
-    const Json::Object reply = co_await std::move(request);
-    const QStringList codes = Account::recoveryCodesOf(reply);
+    QCoro::Task<QStringList> request =
+        SettingsRequests::verifyTwoFactor(state->api(), _code->text().trimmed());
+    const QStringList codes = co_await std::move(request);
     if (self) {
         setAnswer(codes);
     }
@@ -242,22 +240,25 @@ void AccountSettings::_build()
                t.twoStepVerification(), Account::twoStepSubtitle(enabled));
     connect(twoStep, &SettingsRow::clicked, this, [this] {
         const bool on = _state.user() && _state.user()->twoFactorEnabled;
-        Settings::runDetached(on ? _showTwoFactorManagement() : _showTwoFactorDialog(),
-                              QStringLiteral("Two-step verification"));
+        runDetached(on ? _showTwoFactorManagement() : _showTwoFactorDialog(),
+                    QStringLiteral("Two-step verification"), lcSettings());
     });
     SettingsRow *password = _entry(QStringLiteral("account-password"), QStringLiteral("password"),
                                    t.password(), t.setOrUpdateAccountPassword());
-    connect(password, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showPasswordDialog(), QStringLiteral("Password")); });
+    connect(password, &SettingsRow::clicked, this, [this] {
+        runDetached(_showPasswordDialog(), QStringLiteral("Password"), lcSettings());
+    });
     SettingsRow *sessions = _entry(QStringLiteral("account-sessions"), QStringLiteral("devices"),
                                    t.reviewWhereYoureLoggedIn(), t.deviceIpAddressRecentActivity());
-    connect(sessions, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showSessionsDialog(), QStringLiteral("Sessions")); });
+    connect(sessions, &SettingsRow::clicked, this, [this] {
+        runDetached(_showSessionsDialog(), QStringLiteral("Sessions"), lcSettings());
+    });
     SettingsRow *passkeys =
         _entry(QStringLiteral("account-passkeys"), QStringLiteral("fingerprint"),
                QStringLiteral("Passkeys"), t.createManagePasswordlessSignIn());
-    connect(passkeys, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys")); });
+    connect(passkeys, &SettingsRow::clicked, this, [this] {
+        runDetached(_showPasskeysDialog(), QStringLiteral("Passkeys"), lcSettings());
+    });
 
     addSpacing(12);
     auto *logOut = new Button(t.logOut(), Button::Kind::filled);
@@ -265,7 +266,7 @@ void AccountSettings::_build()
     logOut->setIcon(QStringLiteral("logout"));
     logOut->setCustomColors(QColor(Settings::kLogOutColor), Qt::white);
     connect(logOut, &Button::clicked, this,
-            [this] { Settings::runDetached(_state.logout(), QStringLiteral("Log out")); });
+            [this] { runDetached(_state.logout(), QStringLiteral("Log out"), lcSettings()); });
     addRow(logOut);
 }
 
@@ -324,23 +325,18 @@ QCoro::Task<void> AccountSettings::_showPasswordDialog()
 QCoro::Task<void> AccountSettings::_showTwoFactorDialog()
 {
     QPointer<AccountSettings> self(this);
-    Json::Object reply;
-    try {
-        QCoro::Task<Json::Object> request =
-            _state.api().post(QStringLiteral("/auth/2fa/enable"), Json::Object());
-        reply = co_await std::move(request);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            _snack(text);
-        }
+    QCoro::Task<SettingsRequests::TwoFactorSetup> request =
+        SettingsRequests::twoFactorSetup(_state.api());
+    const Outcome<SettingsRequests::TwoFactorSetup> setup =
+        co_await attempt(this, std::move(request));
+    if (setup.gone()) {
         co_return;
     }
-    if (!self) {
+    if (setup.failed()) {
+        _snack(setup.error());
         co_return;
     }
-    auto *dialog = new TwoFactorDialog(_state, Account::replyText(reply, "secret"),
-                                       Account::replyText(reply, "otpauth_url"));
+    auto *dialog = new TwoFactorDialog(_state, setup->secret, setup->otpauthUrl);
     OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog);
     QCoro::Task<QVariant> waiting = entry->result();
     const QVariant answer = co_await std::move(waiting);
@@ -427,7 +423,8 @@ QCoro::Task<void> AccountSettings::_disableTwoFactor()
     QCoro::Task<bool> asking = _requestSecurityCode(
         QStringLiteral("Authenticator or recovery code"),
         QStringLiteral("Disable two-step verification"), [api](QString entry) -> QCoro::Task<void> {
-            co_await api->post(QStringLiteral("/auth/2fa/disable"), Account::disableBody(entry));
+            QCoro::Task<void> sending = SettingsRequests::disableTwoFactor(*api, std::move(entry));
+            co_await std::move(sending);
         });
     const bool sent = co_await std::move(asking);
     if (!self || !sent) {
@@ -455,11 +452,9 @@ QCoro::Task<void> AccountSettings::_regenerateRecoveryCodes()
     QCoro::Task<bool> asking = _requestSecurityCode(
         QStringLiteral("Current authenticator code"), QStringLiteral("Generate recovery codes"),
         [api, codes](QString entry) -> QCoro::Task<void> {
-            Json::Object body;
-            body["code"] = Json::fromQString(entry);
-            const Json::Object reply =
-                co_await api->post(QStringLiteral("/auth/2fa/recovery-codes"), std::move(body));
-            *codes = Account::recoveryCodesOf(reply);
+            QCoro::Task<QStringList> sending =
+                SettingsRequests::newRecoveryCodes(*api, std::move(entry));
+            *codes = co_await std::move(sending);
         });
     const bool sent = co_await std::move(asking);
     if (self && sent) {

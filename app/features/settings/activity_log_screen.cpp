@@ -65,8 +65,8 @@ void ActivityLogScreen::showEvent(QShowEvent *event)
     QPointer<ActivityLogScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) {
-            Settings::runDetached(self->_state.refreshActivity(),
-                                  QStringLiteral("Activity refresh"));
+            runDetached(self->_state.refreshActivity(), QStringLiteral("Activity refresh"),
+                        lcSettings());
         }
     });
 }

@@ -120,16 +120,16 @@ void BusinessToolsSettings::_buildFilters()
         connect(push, &Switch::toggled, this, [this, filter, push](bool on) {
             // The switch shows the store's value: it moves once the server's answer is in.
             push->setChecked(filter.pushEnabled);
-            Settings::runDetached(_state.updateSavedLoadFilterPush(filter, on),
-                                  QStringLiteral("Saved filter push change"));
+            runDetached(_state.updateSavedLoadFilterPush(filter, on),
+                        QStringLiteral("Saved filter push change"), lcSettings());
         });
         auto *remove = new IconButton(QStringLiteral("delete_outline"));
         remove->setObjectName(QStringLiteral("settings-filter-delete-%1").arg(filter.id));
         remove->setToolTip(QStringLiteral("Delete filter"));
         const qint64 id = filter.id;
         connect(remove, &IconButton::clicked, this, [this, id] {
-            Settings::runDetached(_state.deleteSavedLoadFilter(id),
-                                  QStringLiteral("Saved filter deletion"));
+            runDetached(_state.deleteSavedLoadFilter(id), QStringLiteral("Saved filter deletion"),
+                        lcSettings());
         });
         line->addWidget(push);
         line->addWidget(remove);

@@ -204,8 +204,8 @@ ChatWallpaperSettings::ChatWallpaperSettings(AppState &state, QWidget *parent)
     _doodles = new Checkbox(QStringLiteral("Add Varnel doodles"));
     _doodles->setObjectName(QStringLiteral("settings-wallpaper-doodles"));
     connect(_doodles, &Checkbox::toggled, this, [this](bool on) {
-        Settings::runDetached(_state.setChatWallpaperDoodles(on),
-                              QStringLiteral("Wallpaper doodles change"));
+        runDetached(_state.setChatWallpaperDoodles(on), QStringLiteral("Wallpaper doodles change"),
+                    lcSettings());
     });
     body->addWidget(_doodles);
     auto *colorLabel = new TextLabel(QStringLiteral("Wallpaper color"), TextRole::labelLarge,
@@ -220,8 +220,8 @@ ChatWallpaperSettings::ChatWallpaperSettings(AppState &state, QWidget *parent)
         auto *swatch = new WallpaperSwatch(option);
         const QString key = option.key;
         connect(swatch, &WallpaperSwatch::clicked, this, [this, key] {
-            Settings::runDetached(_state.setChatWallpaperKey(key),
-                                  QStringLiteral("Wallpaper change"));
+            runDetached(_state.setChatWallpaperKey(key), QStringLiteral("Wallpaper change"),
+                        lcSettings());
         });
         flow->addWidget(swatch);
         _swatches.append(swatch);

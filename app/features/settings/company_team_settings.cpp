@@ -2,7 +2,9 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/settings/preference_sections.h"
+#include "features/settings/settings_requests.h"
 #include "features/settings/settings_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
@@ -31,14 +33,6 @@
 
 namespace {
 
-const QString kPendingPath = QStringLiteral("/company/invitations/pending");
-const QString kTeamPath = QStringLiteral("/company/members");
-
-QString memberPath(qint64 userId)
-{
-    return kTeamPath + QLatin1Char('/') + QString::number(userId);
-}
-
 QString memberName(const CompanyMember &member)
 {
     return member.user ? member.user->name : QString();
@@ -58,13 +52,8 @@ namespace {
 
 QCoro::Task<void> postInvitation(ApiClient &api, InviteMemberResult typed)
 {
-    Json::Object payload;
-    payload["phone"] = Json::fromQString(typed.phone);
-    payload["name"] = Json::fromQString(typed.name);
-    payload["role"] = Json::fromQString(typed.role);
-    QCoro::Task<Json::Object> request =
-        api.post(QStringLiteral("/company/invitations"), std::move(payload));
-    co_await std::move(request);
+    return SettingsRequests::inviteMember(api, std::move(typed.phone), std::move(typed.name),
+                                          std::move(typed.role));
 }
 
 } // namespace
@@ -133,11 +122,11 @@ CompanyTeamSettings::CompanyTeamSettings(AppState &state, std::function<void()> 
     _refresh->setObjectName(QStringLiteral("team-refresh"));
     _refresh->setToolTip(AppLocalizations::current().refresh());
     connect(_refresh, &IconButton::clicked, this,
-            [this] { Settings::runDetached(load(), QStringLiteral("Team reload")); });
+            [this] { runDetached(load(), QStringLiteral("Team reload"), lcSettings()); });
     _bar->addAction(_refresh);
     _layout->addWidget(_bar);
     _bar->setVisible(!compact);
-    Settings::runDetached(load(), QStringLiteral("Team load"));
+    runDetached(load(), QStringLiteral("Team load"), lcSettings());
 }
 
 bool CompanyTeamSettings::canManage() const
@@ -162,76 +151,54 @@ void CompanyTeamSettings::setCompact(bool compact)
 
 QCoro::Task<void> CompanyTeamSettings::load()
 {
-    QPointer<CompanyTeamSettings> self(this);
     const quint64 ticket = ++_loads;
     _loading = true;
     _error.reset();
     _render();
 
     ApiClient &api = _state.api();
-    std::exception_ptr failure;
-    QList<CompanyInvitation> first;
-    QList<CompanyInvitation> second;
-    QList<CompanyMember> members;
-    std::optional<qint64> limit;
-    std::optional<QString> role;
-    try {
-        QCoro::Task<Json::Object> pendingRequest = api.get(kPendingPath);
-        const Json::Object pending = co_await std::move(pendingRequest);
-        if (!self) {
-            co_return;
-        }
-        first = Json::recordList<CompanyInvitation>(pending, "data");
-        QCoro::Task<Json::Object> teamRequest = api.get(kTeamPath);
-        const Json::Object team = co_await std::move(teamRequest);
-        if (!self) {
-            co_return;
-        }
-        const Json::Value *data = Json::find(team, "data");
-        if (data && !data->is_object()) {
-            throw TypeError(QStringLiteral("The company team is not an object."));
-        }
-        const Json::Object &body = data ? data->get_object() : Json::emptyObject();
-        second = Json::recordList<CompanyInvitation>(body, "pending_invitations");
-        members = Json::recordList<CompanyMember>(body, "members");
-        limit = Settings::memberLimitOf(Json::find(body, "usage"));
-        role = Json::textForm(body, "current_user_role");
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || ticket != _loads) {
+    QCoro::Task<QList<CompanyInvitation>> pendingRequest =
+        SettingsRequests::pendingInvitations(api);
+    const Outcome<QList<CompanyInvitation>> pending =
+        co_await attempt(this, std::move(pendingRequest));
+    if (pending.gone()) {
         co_return;
     }
-    if (!failure) {
-        _members = members;
-        _invitations = Settings::mergeInvitations(first, second);
-        _memberLimit = limit;
-        _currentUserRole = role;
+    // The team is asked for only once the invitations came.
+    std::optional<Outcome<SettingsRequests::CompanyTeam>> team;
+    if (pending) {
+        QCoro::Task<SettingsRequests::CompanyTeam> teamRequest = SettingsRequests::companyTeam(api);
+        team = co_await attempt(this, std::move(teamRequest));
+        if (team->gone()) {
+            co_return;
+        }
+    }
+    if (ticket != _loads) {
+        co_return;
+    }
+    if (team && *team) {
+        _members = (*team)->members;
+        _invitations = Settings::mergeInvitations(*pending, (*team)->pendingInvitations);
+        _memberLimit = (*team)->memberLimit;
+        _currentUserRole = (*team)->currentUserRole;
         _loading = false;
         _render();
         co_return;
     }
+    const QString error = team ? team->error() : pending.error();
 
     // The invitations are read once more so that they show even when the team cannot be
     // read; the team's error stays on the page with its Retry.
-    QList<CompanyInvitation> retried;
-    try {
-        QCoro::Task<Json::Object> again = api.get(kPendingPath);
-        const Json::Object pending = co_await std::move(again);
-        if (self) {
-            retried = Json::recordList<CompanyInvitation>(pending, "data");
-        }
-    } catch (...) {
-        retried.clear();
-    }
-    if (!self || ticket != _loads) {
+    QCoro::Task<QList<CompanyInvitation>> again = SettingsRequests::pendingInvitations(api);
+    const Outcome<QList<CompanyInvitation>> retried = co_await attempt(this, std::move(again));
+    if (retried.gone() || ticket != _loads) {
         co_return;
     }
     _members.clear();
     _memberLimit.reset();
     _currentUserRole.reset();
-    _invitations = retried;
-    _error = errorText(failure);
+    _invitations = retried ? *retried : QList<CompanyInvitation>();
+    _error = error;
     _loading = false;
     _render();
 }
@@ -273,7 +240,7 @@ void CompanyTeamSettings::_render()
         retry->setObjectName(QStringLiteral("team-retry"));
         retry->setIcon(QStringLiteral("refresh"));
         connect(retry, &Button::clicked, this,
-                [this] { Settings::runDetached(load(), QStringLiteral("Team retry")); });
+                [this] { runDetached(load(), QStringLiteral("Team retry"), lcSettings()); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
         if (!_invitations.isEmpty()) {
             column->addSpacing(12);
@@ -313,7 +280,7 @@ QWidget *CompanyTeamSettings::_buildList()
         _inviteButton->setObjectName(QStringLiteral("team-invite"));
         _inviteButton->setIcon(QStringLiteral("person_add"));
         connect(_inviteButton, &Button::clicked, this,
-                [this] { Settings::runDetached(_invite(), QStringLiteral("Invite")); });
+                [this] { runDetached(_invite(), QStringLiteral("Invite"), lcSettings()); });
         header->addWidget(_inviteButton);
     }
     column->addLayout(header);
@@ -359,7 +326,7 @@ QWidget *CompanyTeamSettings::_buildList()
     column->addStretch(1);
     scroll->setContent(content);
     connect(PullToRefresh::attach(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { Settings::runDetached(load(), QStringLiteral("Team pull")); });
+            [this] { runDetached(load(), QStringLiteral("Team pull"), lcSettings()); });
     return scroll;
 }
 
@@ -379,7 +346,7 @@ QWidget *CompanyTeamSettings::_memberTile(const CompanyMember &member)
         menu->setObjectName(QStringLiteral("team-member-menu-%1").arg(member.userId));
         menu->setToolTip(QStringLiteral("Member actions"));
         connect(menu, &IconButton::clicked, this, [this, member, menu] {
-            Settings::runDetached(_openMemberMenu(member, menu), QStringLiteral("Member menu"));
+            runDetached(_openMemberMenu(member, menu), QStringLiteral("Member menu"), lcSettings());
         });
         row->setTrailing(menu);
         _menuButtons.append(menu);
@@ -429,22 +396,16 @@ QCoro::Task<void> CompanyTeamSettings::_openMemberMenu(CompanyMember member, Ico
     }
 }
 
-QCoro::Task<bool> CompanyTeamSettings::_send(QCoro::Task<Json::Object> request)
+QCoro::Task<bool> CompanyTeamSettings::_send(QCoro::Task<void> request)
 {
-    QPointer<CompanyTeamSettings> self(this);
     _setBusy(true);
-    std::optional<QString> failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
+    if (sent.gone()) {
         co_return false;
     }
     _setBusy(false);
-    if (failure) {
-        _showSnack(*failure);
+    if (sent.failed()) {
+        _showSnack(sent.error());
         co_return false;
     }
     co_return true;
@@ -477,10 +438,8 @@ QCoro::Task<void> CompanyTeamSettings::_changeRole(CompanyMember member)
     if (role.isEmpty() || role == member.role) {
         co_return;
     }
-    Json::Object payload;
-    payload["role"] = Json::fromQString(role);
-    QCoro::Task<Json::Object> request =
-        _state.api().put(memberPath(member.userId) + QStringLiteral("/role"), std::move(payload));
+    QCoro::Task<void> request =
+        SettingsRequests::changeMemberRole(_state.api(), member.userId, role);
     QCoro::Task<bool> sending = _send(std::move(request));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
@@ -540,11 +499,7 @@ QCoro::Task<void> CompanyTeamSettings::_transferOwnership(CompanyMember member)
     if (!confirmed || !self) {
         co_return;
     }
-    Json::Object payload;
-    payload["user_id"] = member.userId;
-    payload["confirmation"] = "TRANSFER";
-    QCoro::Task<Json::Object> request =
-        _state.api().post(QStringLiteral("/company/transfer-ownership"), std::move(payload));
+    QCoro::Task<void> request = SettingsRequests::transferOwnership(_state.api(), member.userId);
     QCoro::Task<bool> sending = _send(std::move(request));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {
@@ -576,7 +531,7 @@ QCoro::Task<void> CompanyTeamSettings::_remove(CompanyMember member)
     if (!confirmed || !self) {
         co_return;
     }
-    QCoro::Task<Json::Object> request = _state.api().del(memberPath(member.userId));
+    QCoro::Task<void> request = SettingsRequests::removeMember(_state.api(), member.userId);
     QCoro::Task<bool> sending = _send(std::move(request));
     const bool sent = co_await std::move(sending);
     if (!sent || !self) {

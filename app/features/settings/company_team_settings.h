@@ -66,7 +66,7 @@ private:
     QCoro::Task<void> _remove(CompanyMember member);
     // Runs a change request of the page: the buttons rest while it runs, a failure shows its
     // text in a snack bar, success reloads. False when it failed or the page closed.
-    QCoro::Task<bool> _send(QCoro::Task<Json::Object> request);
+    QCoro::Task<bool> _send(QCoro::Task<void> request);
     void _setBusy(bool busy);
     void _showSnack(const QString &text);
 

@@ -148,10 +148,10 @@ ImageCropDialog::ImageCropDialog(const QString &title, QByteArray bytes, double 
     _saveButton->setIcon(QStringLiteral("check"));
     connect(_saveButton, &Button::clicked, this, [this] {
         if (!_saving) {
-            Settings::runDetached(_save(), QStringLiteral("Crop"));
+            runDetached(_save(), QStringLiteral("Crop"), lcSettings());
         }
     });
-    Settings::runDetached(_load(), QStringLiteral("Crop picture"));
+    runDetached(_load(), QStringLiteral("Crop picture"), lcSettings());
 }
 
 ImageCropDialog::~ImageCropDialog()

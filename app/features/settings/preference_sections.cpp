@@ -16,30 +16,6 @@
 
 Q_LOGGING_CATEGORY(lcSettings, "varnel.settings")
 
-namespace Settings {
-
-namespace {
-QCoro::Task<void> logged(QCoro::Task<void> task, QString label)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCDebug(lcSettings).noquote()
-            << label + QStringLiteral(": ") + errorText(std::current_exception());
-    }
-}
-} // namespace
-
-void runDetached(QCoro::Task<void> task, const QString &label)
-{
-    // The wrapper runs on after its Task object is dropped here.
-    logged(std::move(task), label);
-}
-
-} // namespace Settings
-
-using Settings::runDetached;
-
 namespace {
 
 SoftPanel *paddedPanel(QWidget *child, int vertical = 12)
@@ -109,7 +85,7 @@ void GeneralSettings::build()
          {QStringLiteral("dark"), t.dark(), QStringLiteral("dark_mode")}});
     connect(_theme, &SegmentedButton::valueChanged, this, [this](const QString &mode) {
         if (!mode.isEmpty()) {
-            runDetached(_state.setThemeMode(mode), QStringLiteral("Theme change"));
+            runDetached(_state.setThemeMode(mode), QStringLiteral("Theme change"), lcSettings());
         }
     });
     addRow(paddedPanel(_theme));
@@ -119,7 +95,7 @@ void GeneralSettings::build()
     _language->setPrefixIcon(QStringLiteral("language"));
     connect(_language, &DropdownField::valueChanged, this, [this](const QString &code) {
         if (!code.isEmpty()) {
-            runDetached(_state.setLanguage(code), QStringLiteral("Language change"));
+            runDetached(_state.setLanguage(code), QStringLiteral("Language change"), lcSettings());
         }
     });
     _fontSize = new DropdownField(t.fontSize());
@@ -129,7 +105,8 @@ void GeneralSettings::build()
         bool ok = false;
         const qint64 percent = value.toLongLong(&ok);
         if (ok) {
-            runDetached(_state.setFontScale(percent), QStringLiteral("Font size change"));
+            runDetached(_state.setFontScale(percent), QStringLiteral("Font size change"),
+                        lcSettings());
         }
     });
     auto *fields = new QWidget;
@@ -141,18 +118,20 @@ void GeneralSettings::build()
     addRow(paddedPanel(fields, 14));
 
     addRow(makeSettingsHeading(QStringLiteral("Startup and close")));
-    addRow(new SoftPanel(switchRow(
-        QStringLiteral("settings-start-at-login"), QStringLiteral("login"),
-        QStringLiteral("Start Varnel at login"), {}, _startAtLogin, [this](bool on) {
-            runDetached(_state.setStartAtLogin(on), QStringLiteral("Start at login change"));
-        })));
-    addRow(new SoftPanel(switchRow(
-        QStringLiteral("settings-minimize-to-tray"), QStringLiteral("move_to_inbox"),
-        QStringLiteral("Minimize to system tray"),
-        QStringLiteral("Keep Varnel running after closing the application window"), _tray,
-        [this](bool on) {
-            runDetached(_state.setMinimizeToSystemTray(on), QStringLiteral("Tray change"));
-        })));
+    addRow(new SoftPanel(
+        switchRow(QStringLiteral("settings-start-at-login"), QStringLiteral("login"),
+                  QStringLiteral("Start Varnel at login"), {}, _startAtLogin, [this](bool on) {
+                      runDetached(_state.setStartAtLogin(on),
+                                  QStringLiteral("Start at login change"), lcSettings());
+                  })));
+    addRow(new SoftPanel(
+        switchRow(QStringLiteral("settings-minimize-to-tray"), QStringLiteral("move_to_inbox"),
+                  QStringLiteral("Minimize to system tray"),
+                  QStringLiteral("Keep Varnel running after closing the application window"), _tray,
+                  [this](bool on) {
+                      runDetached(_state.setMinimizeToSystemTray(on), QStringLiteral("Tray change"),
+                                  lcSettings());
+                  })));
 }
 
 void GeneralSettings::sync()
@@ -224,7 +203,7 @@ void PrivacySettings::build()
                 about = value;
             }
             runDetached(_state.setPrivacy(about, lastSeen, picture),
-                        QStringLiteral("Privacy change"));
+                        QStringLiteral("Privacy change"), lcSettings());
         });
         addRow(new SoftPanel(row));
     };
@@ -267,8 +246,9 @@ void PrivacySettings::_buildBlocked()
         auto *unblock = new Button(t.unblock(), Button::Kind::text);
         unblock->setObjectName(QStringLiteral("settings-unblock-%1").arg(user.id));
         const qint64 id = user.id;
-        connect(unblock, &Button::clicked, this,
-                [this, id] { runDetached(_state.unblockUser(id), QStringLiteral("Unblock")); });
+        connect(unblock, &Button::clicked, this, [this, id] {
+            runDetached(_state.unblockUser(id), QStringLiteral("Unblock"), lcSettings());
+        });
         row->setTrailing(unblock);
         _blocked->addWidget(new SoftPanel(row));
     }
@@ -296,17 +276,19 @@ ChatSettings::ChatSettings(AppState &state, bool compact, QWidget *parent)
 void ChatSettings::build()
 {
     const AppLocalizations &t = AppLocalizations::current();
-    addRow(new SoftPanel(switchRow(
-        QStringLiteral("settings-enter-is-send"), QStringLiteral("keyboard_return"),
-        t.enterIsSend(), t.enterSendsYourMessage(), _enterIsSend, [this](bool on) {
-            runDetached(_state.setEnterIsSend(on), QStringLiteral("Enter is send change"));
-        })));
+    addRow(new SoftPanel(
+        switchRow(QStringLiteral("settings-enter-is-send"), QStringLiteral("keyboard_return"),
+                  t.enterIsSend(), t.enterSendsYourMessage(), _enterIsSend, [this](bool on) {
+                      runDetached(_state.setEnterIsSend(on), QStringLiteral("Enter is send change"),
+                                  lcSettings());
+                  })));
     _wallpaper = new ChatWallpaperSettings(_state);
     addRow(new SoftPanel(_wallpaper));
     addRow(new SoftPanel(switchRow(
         QStringLiteral("settings-read-receipts"), QStringLiteral("done_all"), t.readReceipts(),
         t.enabledForPrivateFreightChats(), _readReceipts, [this](bool on) {
-            runDetached(_state.setReadReceiptsEnabled(on), QStringLiteral("Read receipts change"));
+            runDetached(_state.setReadReceiptsEnabled(on), QStringLiteral("Read receipts change"),
+                        lcSettings());
         })));
 }
 
@@ -399,7 +381,7 @@ void NotificationSettings::build()
                           NotificationPreferences next = _state.notificationPreferences();
                           next.*flag = !(next.*flag);
                           runDetached(_state.updateNotificationPreferences(next),
-                                      QStringLiteral("Notification switch"));
+                                      QStringLiteral("Notification switch"), lcSettings());
                       });
         _switches.append({row.flag, target});
         addRow(new SoftPanel(tile));

@@ -5,6 +5,7 @@
 // waiting; the store applies a change at once and puts it back when the server refuses
 // it, so a control simply follows the store.
 
+#include "core/tasks.h"
 #include "features/settings/settings_views.h"
 
 #include <QCoro/QCoroTask>
@@ -16,12 +17,6 @@ class AppState;
 class ChatWallpaperSettings;
 class DropdownField;
 class SegmentedButton;
-
-namespace Settings {
-// Runs a store operation nobody waits for; its failure is only logged (the store has
-// already put the old value back).
-void runDetached(QCoro::Task<void> task, const QString &label);
-} // namespace Settings
 
 // A section page that builds its rows from the store and the current language.
 class StoreSectionPage : public SettingsDetail

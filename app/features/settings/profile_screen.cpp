@@ -226,7 +226,7 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
         _saveButton->setIcon(QStringLiteral("check"));
         connect(_saveButton, &Button::clicked, this, [this] {
             if (!_saving) {
-                Settings::runDetached(_save(), QStringLiteral("Profile save"));
+                runDetached(_save(), QStringLiteral("Profile save"), lcSettings());
             }
         });
         row->addWidget(_saveButton);
@@ -251,10 +251,10 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
     column->setSpacing(0);
     _hero = new ProfileHero;
     connect(_hero->editCover, &Button::clicked, this, [this] {
-        Settings::runDetached(_uploadCoverPicture(), QStringLiteral("Cover picture"));
+        runDetached(_uploadCoverPicture(), QStringLiteral("Cover picture"), lcSettings());
     });
     connect(_hero->editPicture, &IconButton::clicked, this, [this] {
-        Settings::runDetached(_uploadProfilePicture(), QStringLiteral("Profile picture"));
+        runDetached(_uploadProfilePicture(), QStringLiteral("Profile picture"), lcSettings());
     });
     column->addWidget(_hero);
     column->addSpacing(18);
@@ -282,7 +282,7 @@ ProfileScreen::ProfileScreen(AppState &state, bool compact, QWidget *parent)
         _compactSave->setFixedWidth(330);
         connect(_compactSave, &Button::clicked, this, [this] {
             if (!_saving) {
-                Settings::runDetached(_save(), QStringLiteral("Profile save"));
+                runDetached(_save(), QStringLiteral("Profile save"), lcSettings());
             }
         });
         column->addSpacing(4);
@@ -467,8 +467,8 @@ void ProfileScreen::_renderDocuments()
             row->setTrailing(new Icon(QStringLiteral("visibility"), 22));
         }
         connect(row, &ListTile::clicked, this, [this, document] {
-            Settings::runDetached(DocumentFlows::preview(_state, this, document),
-                                  QStringLiteral("Document preview"));
+            runDetached(DocumentFlows::preview(_state, this, document),
+                        QStringLiteral("Document preview"), lcSettings());
         });
         _documents->addWidget(item);
     }
@@ -642,13 +642,13 @@ void ProfileScreen::_uploadDocument(std::optional<CompanyDocument> replaces)
         return;
     }
     QPointer<ProfileScreen> self(this);
-    Settings::runDetached(DocumentFlows::upload(_state, this, std::move(replaces), false,
-                                                [self](bool on) {
-                                                    if (self) {
-                                                        self->_setUploading(on);
-                                                    }
-                                                }),
-                          QStringLiteral("Document upload"));
+    runDetached(DocumentFlows::upload(_state, this, std::move(replaces), false,
+                                      [self](bool on) {
+                                          if (self) {
+                                              self->_setUploading(on);
+                                          }
+                                      }),
+                QStringLiteral("Document upload"), lcSettings());
 }
 
 #include "moc_profile_screen.cpp"

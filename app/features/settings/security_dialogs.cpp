@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
+#include "features/settings/settings_requests.h"
 #include "platform/passkey_client.h"
 #include "ui/avatar.h"
 #include "ui/circular_progress.h"
@@ -88,7 +89,7 @@ SessionsDialog::SessionsDialog(AppState &state, QWidget *parent)
     others->setObjectName(QStringLiteral("sessions-revoke-others"));
     others->setIcon(QStringLiteral("logout"));
     connect(others, &Button::clicked, this, [this] {
-        Settings::runDetached(_state.revokeOtherSessions(), QStringLiteral("Revoke others"));
+        runDetached(_state.revokeOtherSessions(), QStringLiteral("Revoke others"), lcSettings());
     });
     addAction(QStringLiteral("Done"), Button::Kind::filled, true)
         ->setObjectName(QStringLiteral("sessions-done"));
@@ -122,7 +123,8 @@ void SessionsDialog::_rebuild()
         SessionRow *row = kept.take(session.id);
         if (!row) {
             row = new SessionRow(session.id, [this](const QString &id) {
-                Settings::runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"));
+                runDetached(_state.revokeSession(id), QStringLiteral("Revoke session"),
+                            lcSettings());
             });
         }
         row->setSession(session);
@@ -201,11 +203,11 @@ PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
     _createButton->setIcon(QStringLiteral("fingerprint"));
     connect(_createButton, &Button::clicked, this, [this] {
         if (!_creating) {
-            Settings::runDetached(_create(), QStringLiteral("Create passkey"));
+            runDetached(_create(), QStringLiteral("Create passkey"), lcSettings());
         }
     });
     _render();
-    Settings::runDetached(_load(), QStringLiteral("Passkeys load"));
+    runDetached(_load(), QStringLiteral("Passkeys load"), lcSettings());
 }
 
 void PasskeysDialog::_render()
@@ -267,7 +269,7 @@ void PasskeysDialog::_render()
             remove->setObjectName(QStringLiteral("passkey-delete-") + Account::passkeyId(passkey));
             remove->setToolTip(QStringLiteral("Delete passkey"));
             connect(remove, &IconButton::clicked, this, [this, passkey] {
-                Settings::runDetached(_delete(passkey), QStringLiteral("Delete passkey"));
+                runDetached(_delete(passkey), QStringLiteral("Delete passkey"), lcSettings());
             });
             row->setTrailing(remove);
             column->addWidget(row);
@@ -281,28 +283,16 @@ void PasskeysDialog::_render()
 
 QCoro::Task<void> PasskeysDialog::_load()
 {
-    QPointer<PasskeysDialog> self(this);
-    try {
-        QCoro::Task<Json::Object> request = _state.api().get(QStringLiteral("/passkeys"));
-        const Json::Object reply = co_await std::move(request);
-        if (!self) {
-            co_return;
-        }
-        QList<Json::Object> list;
-        if (const Json::Value *data = Json::find(reply, "data"); data && data->is_array()) {
-            for (const Json::Value &item : data->get_array()) {
-                if (item.is_object()) {
-                    list.append(Json::detachedCopy(item.get_object()));
-                }
-            }
-        }
-        _passkeys = std::move(list);
+    QCoro::Task<QList<Json::Object>> request = SettingsRequests::passkeys(_state.api());
+    Outcome<QList<Json::Object>> loaded = co_await attempt(this, std::move(request));
+    if (loaded.gone()) {
+        co_return;
+    }
+    if (loaded) {
+        _passkeys = std::move(*loaded);
         _error.reset();
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        _error = errorText(std::current_exception());
+    } else {
+        _error = loaded.error();
     }
     _loading = false;
     _render();
@@ -348,29 +338,20 @@ QCoro::Task<void> PasskeysDialog::_register(QString name)
     _render();
     std::exception_ptr failure;
     try {
-        QCoro::Task<Json::Object> optionsRequest =
-            _state.api().post(QStringLiteral("/passkeys/register/options"), Json::Object());
-        const Json::Object reply = co_await std::move(optionsRequest);
+        QCoro::Task<SettingsRequests::PasskeyChallenge> challengeRequest =
+            SettingsRequests::passkeyChallenge(_state.api());
+        SettingsRequests::PasskeyChallenge challenge = co_await std::move(challengeRequest);
         if (!self) {
             co_return;
         }
-        const Json::Value *options = Json::find(reply, "options");
-        if (!options || !options->is_object()) {
-            throw AppException(QStringLiteral("The passkey options are missing."));
-        }
         QCoro::Task<PasskeyRegistration> confirming =
-            SecurityDialogs::passkeyClient().createCredential(options->get_object());
+            SecurityDialogs::passkeyClient().createCredential(challenge.options);
         const PasskeyRegistration registration = co_await std::move(confirming);
         if (!self) {
             co_return;
         }
-        Json::Object body;
-        body["challenge_id"] =
-            Json::find(reply, "challenge_id") ? *Json::find(reply, "challenge_id") : nullptr;
-        body["name"] = Json::fromQString(name);
-        body["credential"] = credentialJson(registration);
-        QCoro::Task<Json::Object> registering =
-            _state.api().post(QStringLiteral("/passkeys/register"), std::move(body));
+        QCoro::Task<void> registering = SettingsRequests::registerPasskey(
+            _state.api(), std::move(challenge.challengeId), name, credentialJson(registration));
         co_await std::move(registering);
         if (!self) {
             co_return;
@@ -405,8 +386,7 @@ QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
     }
     const QString id = Account::passkeyId(passkey);
     try {
-        QCoro::Task<Json::Object> request =
-            _state.api().del(QStringLiteral("/passkeys/") + ApiClient::pathSegment(id));
+        QCoro::Task<void> request = SettingsRequests::deletePasskey(_state.api(), id);
         co_await std::move(request);
         if (!self) {
             co_return;

@@ -298,7 +298,7 @@ void SettingsScreen::_buildListItems(QVBoxLayout *column)
     _logOutTile->titleLabel()->setColor(QColor(Settings::kLogOutColor));
     _logOutTile->titleLabel()->setWeight(800);
     connect(_logOutTile, &SettingsRow::clicked, this,
-            [this] { Settings::runDetached(_state.logout(), QStringLiteral("Log out")); });
+            [this] { runDetached(_state.logout(), QStringLiteral("Log out"), lcSettings()); });
     column->addWidget(_logOutTile);
     column->addStretch(1);
 }

@@ -7,9 +7,9 @@
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
-#include "ui/floating_nav_bar.h"
 #include "ui/button.h"
 #include "ui/corner_placement.h"
+#include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -163,9 +163,9 @@ VerificationDocumentsSettings::ShownKey VerificationDocumentsSettings::_shownKey
     key.language = AppLocalizations::current().languageCode();
     if (const std::optional<UserProfile> &user = _state.user()) {
         const Company &company = user->company;
-        key.company = QStringList{company.companyName,
-                                  company.profilePictureUrl.value_or(QString()),
-                                  Account::verificationLine(company)};
+        key.company =
+            QStringList{company.companyName, company.profilePictureUrl.value_or(QString()),
+                        Account::verificationLine(company)};
         key.documents = company.documents;
     }
     return key;
@@ -277,19 +277,19 @@ void VerificationDocumentsSettings::_uploadDocument(std::optional<CompanyDocumen
         return;
     }
     QPointer<VerificationDocumentsSettings> self(this);
-    Settings::runDetached(DocumentFlows::upload(_state, this, std::move(replaces), true,
-                                                [self](bool on) {
-                                                    if (self) {
-                                                        self->_setUploading(on);
-                                                    }
-                                                }),
-                          QStringLiteral("Document upload"));
+    runDetached(DocumentFlows::upload(_state, this, std::move(replaces), true,
+                                      [self](bool on) {
+                                          if (self) {
+                                              self->_setUploading(on);
+                                          }
+                                      }),
+                QStringLiteral("Document upload"), lcSettings());
 }
 
 void VerificationDocumentsSettings::_showDocument(const CompanyDocument &document)
 {
-    Settings::runDetached(DocumentFlows::preview(_state, this, document),
-                          QStringLiteral("Document preview"));
+    runDetached(DocumentFlows::preview(_state, this, document), QStringLiteral("Document preview"),
+                lcSettings());
 }
 
 #include "moc_verification_documents_settings.cpp"

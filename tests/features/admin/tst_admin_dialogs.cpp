@@ -89,7 +89,7 @@ FormDialog *TestAdminDialogs::openDialog(const QString &flow)
         // A dispatcher of company 5000, put there for this test.
         for (boost::json::value &c : console->fx->server.collection("admin_companies")) {
             auto &company = c.as_object();
-            if (Admin::textOf(company, "id") == QLatin1String("5000")) {
+            if (Json::textOf(company, "id") == QLatin1String("5000")) {
                 company["members"] = TestSupport::value(
                     R"([{"user_id": 77, "role": "dispatcher", "user": {"name": "Dea Marku"}}])");
             }

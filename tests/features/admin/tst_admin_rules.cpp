@@ -197,7 +197,7 @@ void TestAdminRules::texts()
     QFETCH(QString, expected);
     QString actual;
     if (rule == "humanize") {
-        actual = humanize(input);
+        actual = codeAsSentence(input);
     } else if (rule == "shortDate") {
         actual = shortDate(input);
     } else if (rule == "initials") {

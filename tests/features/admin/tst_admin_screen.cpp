@@ -28,9 +28,9 @@
 #include "support/widget_lookup.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QTextEdit>
 #include <QVariantAnimation>
-#include <QTest>
 
 namespace tst_admin_screen {
 
@@ -365,10 +365,10 @@ void TestAdminScreen::reloadKeepsTheUsersTabAsItWas()
     QTest::keyClicks(QApplication::focusWidget(), "Fake offers");
     QCOMPARE(reason->text(), QString("Fake offers"));
     QVERIFY(pressButton("Ban"));
-    QTRY_COMPARE(fx->server.requestsTo("POST", "/api/admin/users/" + QString::number(target) +
-                                                   "/ban")
-                     .size(),
-                 1);
+    QTRY_COMPARE(
+        fx->server.requestsTo("POST", "/api/admin/users/" + QString::number(target) + "/ban")
+            .size(),
+        1);
     QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
     QTRY_LOOP_IMPL_PUBLIC(!screen->isLoading(), 5000);
     pump();
@@ -401,7 +401,7 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     // The status most companies have, so that the filtered list still scrolls.
     QHash<QString, int> statuses;
     for (const Json::Object &row : companies->rows()) {
-        ++statuses[Admin::textOf(row, "verification_status")];
+        ++statuses[Json::textOf(row, "verification_status")];
     }
     QString status;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
@@ -415,14 +415,13 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QTest::keyClick(filter, Qt::Key_Space);
     QTRY_VERIFY(topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()));
     auto *menu = qobject_cast<PopupMenu *>(topEntry()->content());
-    QTest::keyClicks(menu, Admin::humanize(status));
+    QTest::keyClicks(menu, Admin::codeAsSentence(status));
     QCOMPARE(menu->highlightedId(), status);
     QTest::keyClick(menu, Qt::Key_Return);
     QTRY_VERIFY(!topEntry());
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
     QCOMPARE(companies->filterValue(), status);
-    QTRY_LOOP_IMPL_PUBLIC(companies->page()->state() == AdminLoadablePage::State::content,
-                          5000);
+    QTRY_LOOP_IMPL_PUBLIC(companies->page()->state() == AdminLoadablePage::State::content, 5000);
     const int loads = int(fx->server.requestsTo("GET", "/api/admin/companies").size());
     const int shown = companies->shownCount();
     QVERIFY2(shown > 8, qPrintable(QString::number(shown)));
@@ -430,8 +429,8 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
 
     // A company down the list: its verification level changes, its status stays.
     const Json::Object row = companies->shownRows().at(shown - 2);
-    const QString id = Admin::textOf(row, "id");
-    const QString level = Admin::textOf(row, "verification_level") == "gold" ? "silver" : "gold";
+    const QString id = Json::textOf(row, "id");
+    const QString level = Json::textOf(row, "verification_level") == "gold" ? "silver" : "gold";
     QWidget *card = cardOf(companies, "companyId", id);
     QVERIFY(card);
     const qint64 offset = companies->list()->scrollOffset();
@@ -453,20 +452,22 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
         auto *chips = row ? row->findChild<AdminChipRow *>() : nullptr;
         return chips ? chips->labels().join(' ') : QString();
     };
-    QTRY_VERIFY2(shownLevel().contains(Admin::humanize(level)), qPrintable(shownLevel()));
+    QTRY_VERIFY2(shownLevel().contains(Admin::codeAsSentence(level)), qPrintable(shownLevel()));
     pump();
 
     QCOMPARE(screen->tabPage(AdminScreen::companiesTab), companies);
     QCOMPARE(companies->filterValue(), status);
     QCOMPARE(filter->value(), status);
-    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies").last().queryValue(
-                 "verification_status"),
+    QCOMPARE(fx->server.requestsTo("GET", "/api/admin/companies")
+                 .last()
+                 .queryValue("verification_status"),
              status);
     QCOMPARE(companies->shownCount(), shown);
     QCOMPARE(companies->list()->scrollOffset(), offset);
     QWidget *after = companies->list()->rowWidget(companies->list()->indexOfId(id));
     QVERIFY(after);
-    QVERIFY(after->findChild<AdminChipRow *>()->labels().join(' ').contains(Admin::humanize(level)));
+    QVERIFY(after->findChild<AdminChipRow *>()->labels().join(' ').contains(
+        Admin::codeAsSentence(level)));
     QCOMPARE(QApplication::focusWidget(),
              static_cast<QWidget *>(shownChild<IconButton>(after, "admin-card-menu")));
 }
@@ -691,8 +692,8 @@ void TestAdminScreen::companiesQueriesAndDebounce()
              QString("documents_verified"));
     QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading(), 5000);
     for (const Json::Object &row : companies->rows()) {
-        QCOMPARE(Admin::textOf(row, "verification_status"), QString("documents_verified"));
-        QVERIFY(Admin::textOf(row, "company_name").contains("Drin", Qt::CaseInsensitive));
+        QCOMPARE(Json::textOf(row, "verification_status"), QString("documents_verified"));
+        QVERIFY(Json::textOf(row, "company_name").contains("Drin", Qt::CaseInsensitive));
     }
     // A failed load shows its text on the retry button.
     fx->server.overrideRoute("GET", "/api/admin/companies", DevReply::error(500, "Server error."),

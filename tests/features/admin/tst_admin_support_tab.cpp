@@ -41,8 +41,8 @@ using Admin::TicketDrafts;
 
 namespace {
 
-using TestSupport::shownChild;
 using TestSupport::pump;
+using TestSupport::shownChild;
 
 const QString kTickets = QStringLiteral("/api/admin/support-tickets");
 const QString kFeedback = QStringLiteral("/api/admin/feedback");
@@ -661,10 +661,9 @@ void TestAdminSupportTab::feedbackReview()
     QTRY_COMPARE(fx->server.requestsTo("GET", kFeedback).size(), 2);
     // The reload keeps the rows on screen until its answer replaces them, so wait for the row.
     const auto shownStatus = [tab] {
-        const auto row = std::find_if(tab->rows().begin(), tab->rows().end(),
-                                      [](const Json::Object &r) {
-                                          return Admin::textOf(r, "id") == "24";
-                                      });
+        const auto row =
+            std::find_if(tab->rows().begin(), tab->rows().end(),
+                         [](const Json::Object &r) { return Json::textOf(r, "id") == "24"; });
         return row == tab->rows().end() ? QString() : FeedbackEntry::fromJson(*row).status;
     };
     QTRY_COMPARE(shownStatus(), status);

@@ -399,7 +399,7 @@ void TestAdvertisementsScreen::newCampaign()
     QTRY_COMPARE(fx->count("GET", "/advertisements"), 2);
     QVERIFY(waitIdle());
     QCOMPARE(find<TextLabel>(screen, "advertisements-total")->text(), QString("5 total"));
-    QCOMPARE(find<Chip>(screen, "campaign-status-604")->label(), Billing::humanize(status));
+    QCOMPARE(find<Chip>(screen, "campaign-status-604")->label(), Billing::codeAsTitle(status));
 }
 
 void TestAdvertisementsScreen::newCampaignRefusals_data()
@@ -572,7 +572,7 @@ void TestAdvertisementsScreen::boardEventsShowInStatistics()
     const QList<Json::Object> &metrics = page->metrics();
     QCOMPARE(metrics.size(), 8); // the seeded week and today
     const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-    QCOMPARE(Billing::textOf(metrics.last(), "metric_date"), today);
+    QCOMPARE(Json::textOf(metrics.last(), "metric_date"), today);
     QCOMPARE(find<ListTile>(page, "campaign-day-7")->title(), today);
     QCOMPARE(find<ListTile>(page, "campaign-day-7")->subtitle(),
              QString("3 impressions - 1 clicks - 1 chats started"));

@@ -176,8 +176,9 @@ void TestBillingRules::highlight()
     QFETCH(QString, plan);
     QFETCH(QString, color);
     const Json::Object p = obj(plan.toStdString());
-    const std::optional<QColor> shown = highlightColor(
-        textOf(p, "highlight_color"), planIsSponsored(p) ? QString() : QStringLiteral("#64748B"));
+    const std::optional<QColor> shown =
+        highlightColor(Json::textOf(p, "highlight_color"),
+                       planIsSponsored(p) ? QString() : QStringLiteral("#64748B"));
     QCOMPARE(shown ? shown->name() : QString(), color);
 }
 
@@ -235,21 +236,28 @@ void TestBillingRules::keyLabels_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("label");
-    QTest::newRow("two words") << "pending_payment" << "Pending Payment";
-    QTest::newRow("one word") << "active" << "Active";
-    QTest::newRow("rest unchanged") << "api_URL" << "Api URL";
+    QTest::newRow("two words") << "pending_payment"
+                               << "Pending Payment";
+    QTest::newRow("one word") << "active"
+                              << "Active";
+    QTest::newRow("rest unchanged") << "api_URL"
+                                    << "Api URL";
     // Empty pieces stay, each giving its blank.
-    QTest::newRow("double underscore") << "active__campaigns" << "Active  Campaigns";
-    QTest::newRow("leading") << "_seats" << " Seats";
-    QTest::newRow("trailing") << "seats_" << "Seats ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("double underscore") << "active__campaigns"
+                                       << "Active  Campaigns";
+    QTest::newRow("leading") << "_seats"
+                             << " Seats";
+    QTest::newRow("trailing") << "seats_"
+                              << "Seats ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestBillingRules::keyLabels()
 {
     QFETCH(QString, key);
     QFETCH(QString, label);
-    QCOMPARE(humanize(key), label);
+    QCOMPARE(codeAsTitle(key), label);
 }
 
 void TestBillingRules::historyDate_data()

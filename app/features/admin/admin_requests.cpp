@@ -1,0 +1,154 @@
+#include "features/admin/admin_requests.h"
+
+#include "core/await_replies.h"
+#include "features/admin/admin_rules.h"
+#include "features/admin/admin_support_rules.h"
+
+namespace AdminRequests {
+
+namespace {
+
+const QString kAdvertisementRatesPath = QStringLiteral("/admin/advertisements/rates");
+
+// The reply's "data" object; absent or null gives an empty object, any other value fails.
+Json::Object dataOrEmpty(const Json::Object &reply, const char *what)
+{
+    const Json::Value *data = Json::find(reply, "data");
+    if (!data) {
+        return {};
+    }
+    if (!data->is_object()) {
+        throw TypeError(QStringLiteral("The %1 are not an object.").arg(QLatin1String(what)));
+    }
+    return Json::detachedCopy(data->get_object());
+}
+
+} // namespace
+
+QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query)
+{
+    std::vector<QCoro::Task<Json::Object>> requests;
+    requests.push_back(api.get(QStringLiteral("/admin/advertisements"), std::move(query)));
+    requests.push_back(api.get(kAdvertisementRatesPath));
+    QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
+    const AwaitedReplies replies = co_await std::move(waiting);
+    if (replies.failure) {
+        std::rethrow_exception(replies.failure);
+    }
+    Json::Object out;
+    out["campaigns"] = dataOrEmpty(replies.values[0], "advertisements");
+    out["rates"] = dataOrEmpty(replies.values[1], "advertisement rates");
+    co_return out;
+}
+
+QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString status,
+                                      std::optional<QString> reason)
+{
+    Json::Object body;
+    body["status"] = Json::toValue(status);
+    if (reason) {
+        body["reason"] = Json::toValue(*reason);
+    }
+    QCoro::Task<Json::Object> request = api.post(path, std::move(body));
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates)
+{
+    QCoro::Task<Json::Object> request = api.put(kAdvertisementRatesPath, std::move(rates));
+    const Json::Object reply = co_await std::move(request);
+    co_return dataOrEmpty(reply, "advertisement rates");
+}
+
+QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan)
+{
+    if (request.method == QLatin1String("POST")) {
+        QCoro::Task<Json::Object> sending = api.post(request.path, std::move(plan));
+        co_await std::move(sending);
+    } else {
+        QCoro::Task<Json::Object> sending = api.put(request.path, std::move(plan));
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request = api.post(Admin::feedbackReviewPath(entry), body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes)
+{
+    QCoro::Task<Json::Object> request = api.put(Admin::ticketPath(ticket), changes);
+    const Json::Object reply = co_await std::move(request);
+    co_return Admin::updatedTicketRow(reply);
+}
+
+QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(reportId) +
+                     QStringLiteral("/resolve"),
+                 body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason)
+{
+    Json::Object body;
+    body["until"] = Json::fromQString(until);
+    body["reason"] = Json::fromQString(reason);
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QStringLiteral("/ban"), body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user)
+{
+    QCoro::Task<Json::Object> request = api.del(Admin::userPath(user) + QStringLiteral("/ban"));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status)
+{
+    Json::Object body;
+    body["verification_level"] = Json::fromQString(level);
+    body["verification_status"] = Json::fromQString(status);
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/admin/companies/") + ApiClient::pathSegment(companyId) +
+                     QStringLiteral("/verify"),
+                 body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
+                                     QString reason)
+{
+    Json::Object body;
+    body["reason"] = Json::fromQString(reason);
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QLatin1Char('/') + segment, body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                     QString verb, Json::Object body)
+{
+    const QString path = Admin::userPath(user) + QLatin1Char('/') + segment;
+    QCoro::Task<Json::Object> request =
+        verb == QLatin1String("PUT") ? api.put(path, body) : api.post(path, body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(Admin::userPath(user) + QStringLiteral("/impersonate"), std::move(body));
+    co_return co_await std::move(request);
+}
+
+} // namespace AdminRequests

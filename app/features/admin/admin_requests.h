@@ -1,0 +1,51 @@
+#pragma once
+
+// The console's requests to the server. The tabs decide what a failure means; the reading
+// rules of the replies live here.
+
+#include "core/api_client.h"
+#include "core/json.h"
+#include "core/models/support_models.h"
+#include "core/models/user_models.h"
+#include "features/admin/admin_plan_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace AdminRequests {
+
+// The campaigns under "campaigns" and the advertisement rates under "rates", both asked for
+// together; the first failure fails the whole, and so does a "data" that is no object.
+QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query);
+// path: the campaign's review path.
+QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString status,
+                                      std::optional<QString> reason);
+// The rates as the server saved them.
+QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates);
+
+// Creates (POST) or changes (PUT) a plan, as the plan's request says.
+QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan);
+QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status);
+// The ticket's row as the server gives it back.
+QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
+
+// The report's new status; the server's answer.
+QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status);
+// until: the end of the ban as the server reads it.
+QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason);
+QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user);
+QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status);
+// An action under the user's path ("<segment>") with its audit reason; the server's answer,
+// whose "message" says what was done.
+QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
+                                     QString reason);
+
+// A change under the user's path ("<segment>"), sent as PUT when verb is "PUT", else as POST;
+// the server's answer.
+QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                     QString verb, Json::Object body);
+// The session the server opens for acting as the user.
+QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body);
+
+} // namespace AdminRequests
