@@ -151,4 +151,71 @@ QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Ob
     co_return co_await std::move(request);
 }
 
+QCoro::Task<void> verifyCompanyAt(ApiClient &api, QString verifyPath, QString level, QString status,
+                                  QString reason)
+{
+    Json::Object body;
+    body["verification_level"] = Json::fromQString(level);
+    body["verification_status"] = Json::fromQString(status);
+    if (!reason.isEmpty()) {
+        body["reason"] = Json::fromQString(reason);
+    }
+    QCoro::Task<Json::Object> request = api.post(verifyPath, body);
+    co_await std::move(request);
+}
+
+QCoro::Task<void> changeMemberRoleAt(ApiClient &api, QString memberPath, QString role,
+                                     QString reason)
+{
+    Json::Object body;
+    body["role"] = Json::fromQString(role);
+    if (!reason.isEmpty()) {
+        body["reason"] = Json::fromQString(reason);
+    }
+    QCoro::Task<Json::Object> request = api.put(memberPath + QStringLiteral("/role"), body);
+    co_await std::move(request);
+}
+
+QCoro::Task<void> changeMembershipAt(ApiClient &api, QString path,
+                                     std::optional<Json::Value> userId, QString reason)
+{
+    Json::Object body;
+    if (userId) {
+        body["user_id"] = *userId;
+    }
+    body["reason"] = Json::fromQString(reason);
+    QCoro::Task<Json::Object> request = api.post(path, body);
+    co_await std::move(request);
+}
+
+QCoro::Task<Json::Object> reviewDocument(ApiClient &api, qint64 documentId, QString status,
+                                         std::optional<QString> reason)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (reason) {
+        body["reason"] = Json::fromQString(*reason);
+    }
+    QCoro::Task<Json::Object> request =
+        api.post(QStringLiteral("/admin/verification-documents/") +
+                     ApiClient::pathSegment(documentId) + QStringLiteral("/review"),
+                 body);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId)
+{
+    QCoro::Task<QByteArray> request =
+        api.getBytes(QStringLiteral("/company/documents/") + ApiClient::pathSegment(documentId) +
+                     QStringLiteral("/download"));
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<QByteArray> backendDocumentation(ApiClient &api)
+{
+    QCoro::Task<QByteArray> request =
+        api.getBytes(api.resolveUri(QStringLiteral("/admin/documentation/backend")).toString());
+    co_return co_await std::move(request);
+}
+
 } // namespace AdminRequests

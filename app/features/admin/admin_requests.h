@@ -9,6 +9,7 @@
 #include "core/models/user_models.h"
 #include "features/admin/admin_plan_rules.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -47,5 +48,21 @@ QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString s
                                      QString verb, Json::Object body);
 // The session the server opens for acting as the user.
 QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body);
+
+// The companies tab's changes go to paths it made before asking (a company id that cannot
+// be one path segment fails there, before any dialog).
+// A reason is sent only when one was given.
+QCoro::Task<void> verifyCompanyAt(ApiClient &api, QString verifyPath, QString level, QString status,
+                                  QString reason);
+QCoro::Task<void> changeMemberRoleAt(ApiClient &api, QString memberPath, QString role,
+                                     QString reason);
+// A removal or an ownership transfer (with the member's user id) under path.
+QCoro::Task<void> changeMembershipAt(ApiClient &api, QString path,
+                                     std::optional<Json::Value> userId, QString reason);
+QCoro::Task<Json::Object> reviewDocument(ApiClient &api, qint64 documentId, QString status,
+                                         std::optional<QString> reason);
+QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId);
+// The server's own documentation page.
+QCoro::Task<QByteArray> backendDocumentation(ApiClient &api);
 
 } // namespace AdminRequests

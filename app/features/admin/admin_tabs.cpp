@@ -6,6 +6,7 @@
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_screen.h"
 #include "ui/bar_chart.h"
 #include "ui/card.h"
@@ -369,13 +370,9 @@ QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json
     const QString path = companyPath(company) + QStringLiteral("/verify");
     QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(
         tab, company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
-            Json::Object body;
-            body["verification_level"] = Json::fromQString(answer.level);
-            body["verification_status"] = Json::fromQString(answer.status);
-            if (!answer.reason.isEmpty()) {
-                body["reason"] = Json::fromQString(answer.reason);
-            }
-            co_await api->post(path, body);
+            QCoro::Task<void> sending = AdminRequests::verifyCompanyAt(
+                *api, path, answer.level, answer.status, answer.reason);
+            co_await std::move(sending);
         });
     const std::optional<AdminVerification> answer = co_await std::move(asking);
     if (answer && tab) {
@@ -430,12 +427,9 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         QCoro::Task<bool> asking =
             promptAdminReason(tab, QStringLiteral("Why change this role?"),
                               [api, memberPath, role](QString reason) -> QCoro::Task<bool> {
-                                  Json::Object body;
-                                  body["role"] = Json::fromQString(role);
-                                  if (!reason.isEmpty()) {
-                                      body["reason"] = Json::fromQString(reason);
-                                  }
-                                  co_await api->put(memberPath + QStringLiteral("/role"), body);
+                                  QCoro::Task<void> sending = AdminRequests::changeMemberRoleAt(
+                                      *api, memberPath, role, std::move(reason));
+                                  co_await std::move(sending);
                                   co_return true;
                               });
         const bool sent = co_await std::move(asking);
@@ -449,22 +443,20 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
     const QString path = transfer ? companyPath(company) + QStringLiteral("/transfer-ownership")
                                   : memberPath + QStringLiteral("/remove");
-    QCoro::Task<bool> asking =
-        promptAdminReason(tab,
-                          transfer ? QStringLiteral("Why transfer ownership?")
-                                   : QStringLiteral("Why remove this member?"),
-                          [api, path, transfer, userId](QString reason) -> QCoro::Task<bool> {
-                              if (reason.isEmpty()) {
-                                  co_return false;
-                              }
-                              Json::Object body;
-                              if (transfer) {
-                                  body["user_id"] = userId;
-                              }
-                              body["reason"] = Json::fromQString(reason);
-                              co_await api->post(path, body);
-                              co_return true;
-                          });
+    QCoro::Task<bool> asking = promptAdminReason(
+        tab,
+        transfer ? QStringLiteral("Why transfer ownership?")
+                 : QStringLiteral("Why remove this member?"),
+        [api, path, transfer, userId](QString reason) -> QCoro::Task<bool> {
+            if (reason.isEmpty()) {
+                co_return false;
+            }
+            QCoro::Task<void> sending = AdminRequests::changeMembershipAt(
+                *api, path, transfer ? std::optional<Json::Value>(userId) : std::nullopt,
+                std::move(reason));
+            co_await std::move(sending);
+            co_return true;
+        });
     const bool sent = co_await std::move(asking);
     if (sent && tab) {
         co_await tab->reload();
@@ -504,14 +496,7 @@ QCoro::Task<Json::Object> postDocumentReview(ApiClient *api, const VerificationD
                                              const QString &status,
                                              const std::optional<QString> &reason)
 {
-    Json::Object body;
-    body["status"] = Json::fromQString(status);
-    if (reason) {
-        body["reason"] = Json::fromQString(*reason);
-    }
-    return api->post(QStringLiteral("/admin/verification-documents/") +
-                         ApiClient::pathSegment(document.id) + QStringLiteral("/review"),
-                     body);
+    return AdminRequests::reviewDocument(*api, document.id, status, reason);
 }
 
 QCoro::Task<void> documentReviewed(QPointer<AdminListTab> tab, QString status)
@@ -566,9 +551,7 @@ QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
     QByteArray bytes;
     QString failure;
     try {
-        QCoro::Task<QByteArray> download =
-            api->getBytes(QStringLiteral("/company/documents/") +
-                          ApiClient::pathSegment(document.id) + QStringLiteral("/download"));
+        QCoro::Task<QByteArray> download = AdminRequests::downloadDocument(*api, document.id);
         bytes = co_await std::move(download);
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -649,8 +632,7 @@ private:
         QByteArray bytes;
         QString failure;
         try {
-            QCoro::Task<QByteArray> download = _state.api().getBytes(
-                _state.api().resolveUri(QStringLiteral("/admin/documentation/backend")).toString());
+            QCoro::Task<QByteArray> download = AdminRequests::backendDocumentation(_state.api());
             bytes = co_await std::move(download);
         } catch (...) {
             failure = errorText(std::current_exception());

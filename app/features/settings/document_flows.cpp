@@ -3,7 +3,9 @@
 #include "core/api_client.h"
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "features/settings/account_rules.h"
+#include "features/settings/settings_requests.h"
 #include "shared/whatsapp_modal_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
@@ -188,23 +190,17 @@ QCoro::Task<void> upload(AppState &state, QWidget *context, std::optional<Compan
 
 QCoro::Task<void> preview(AppState &state, QWidget *context, CompanyDocument document)
 {
-    QPointer<QWidget> self(context);
-    QByteArray bytes;
-    try {
-        QCoro::Task<QByteArray> download = state.api().getBytes(Account::downloadPathOf(document));
-        bytes = co_await std::move(download);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            OverlayHost::of(context)->showSnackBar(text);
-        }
+    QCoro::Task<QByteArray> download = SettingsRequests::companyDocument(state.api(), document);
+    const Outcome<QByteArray> bytes = co_await attempt(context, std::move(download));
+    if (bytes.gone()) {
         co_return;
     }
-    if (!self) {
+    if (bytes.failed()) {
+        OverlayHost::of(context)->showSnackBar(bytes.error());
         co_return;
     }
     QCoro::Task<QVariant> showing = showWhatsappModalSheet(
-        new DocumentPreviewBody(document, bytes), context, Account::previewTitle(document));
+        new DocumentPreviewBody(document, *bytes), context, Account::previewTitle(document));
     co_await std::move(showing);
 }
 

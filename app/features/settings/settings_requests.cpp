@@ -104,6 +104,12 @@ QCoro::Task<void> deletePasskey(ApiClient &api, QString id)
     co_await std::move(request);
 }
 
+QCoro::Task<QByteArray> companyDocument(ApiClient &api, CompanyDocument document)
+{
+    QCoro::Task<QByteArray> request = api.getBytes(Account::downloadPathOf(document));
+    co_return co_await std::move(request);
+}
+
 QCoro::Task<QList<CompanyInvitation>> pendingInvitations(ApiClient &api)
 {
     QCoro::Task<Json::Object> request = api.get(kPendingInvitationsPath);

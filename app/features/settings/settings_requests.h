@@ -5,7 +5,9 @@
 
 #include "core/json.h"
 #include "core/models/account_models.h"
+#include "core/models/user_models.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -15,6 +17,9 @@
 class ApiClient;
 
 namespace SettingsRequests {
+
+// The document's file.
+QCoro::Task<QByteArray> companyDocument(ApiClient &api, CompanyDocument document);
 
 // The company's team as its page shows it.
 struct CompanyTeam
