@@ -126,7 +126,8 @@ QCoro::Task<void> AppState::refreshDiruzadaBoard()
 void AppState::_scheduleDiruzadaRefresh()
 {
     _restartDebounce(_diruzadaRefreshTimer, _timings.boardRefreshDebounce, [this] {
-        _detach(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"));
+        runDetached(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"),
+                    lcStore(), QtWarningMsg);
     });
 }
 
@@ -431,7 +432,8 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
             // Typed here while the server was away: newer than the server's copy, and sent
             // to it now that it answers.
             result = local->deleted ? Json::Object() : local->payload;
-            _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
+            runDetached(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"), lcStore(),
+                        QtWarningMsg);
         } else if (payload && payload->is_object()) {
             result = Json::detachedCopy(payload->get_object());
         } else if (!payload && !cached) {

@@ -29,8 +29,8 @@ void AppState::_applyPreferences(const AppPreferences &preferences)
 {
     _preferences = preferences;
     _applyThemeMode(preferences.themeMode);
-    _detach(_desktop->applyPreferences(preferences),
-            QStringLiteral("Unable to apply desktop settings"));
+    runDetached(_desktop->applyPreferences(preferences),
+                QStringLiteral("Unable to apply desktop settings"), lcStore(), QtWarningMsg);
 }
 
 void AppState::_loadLocalPreferences(std::optional<qint64> userId)

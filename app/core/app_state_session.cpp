@@ -794,7 +794,8 @@ QCoro::Task<void> AppState::endImpersonation()
 void AppState::_connectRealtimeBehind()
 {
     // _connectRealtime logs its own failures.
-    _detach(_connectRealtime(), QStringLiteral("Unable to connect realtime"));
+    runDetached(_connectRealtime(), QStringLiteral("Unable to connect realtime"), lcStore(),
+                QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::_connectRealtime()

@@ -28,8 +28,8 @@ void AppState::_startupFailed(const QString &text)
         connect(_startupRetryTimer, &QTimer::timeout, this, &AppState::retryStartup);
     }
     const std::chrono::milliseconds delay = startupRetryDelay(_startupFailures, _timings);
-    qCInfo(lcStore).noquote() << QStringLiteral("Start-up is tried again in %1 ms.")
-                                     .arg(qint64(delay.count()));
+    qCInfo(lcStore).noquote()
+        << QStringLiteral("Start-up is tried again in %1 ms.").arg(qint64(delay.count()));
     _startupRetryTimer->start(delay);
     notify();
 }
@@ -54,7 +54,7 @@ void AppState::retryStartup()
     }
     _startingUp = true;
     notify();
-    _detach(_startUp(), QStringLiteral("Start-up failed: "));
+    runDetached(_startUp(), QStringLiteral("Start-up failed: "), lcStore(), QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::signOutOfStartup()
@@ -94,7 +94,8 @@ void AppState::_onSessionRefused(const QString &token)
         this,
         [self, token] {
             if (self && self->_user && self->_api->token() == token) {
-                _detach(self->_endRefusedSession(), QStringLiteral("Unable to end the session: "));
+                runDetached(self->_endRefusedSession(),
+                            QStringLiteral("Unable to end the session: "), lcStore(), QtWarningMsg);
             }
         },
         Qt::QueuedConnection);
