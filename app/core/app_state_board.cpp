@@ -416,7 +416,7 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
     } else {
         cached = cachedDraft(*_localStore, kind);
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return cached;
     }
     std::optional<Json::Object> result = cached;
@@ -461,7 +461,7 @@ QCoro::Task<void> AppState::saveDraft(QString kind, Json::Object draft)
         const std::string text = Json::serialize(draft);
         _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return;
     }
     Json::Object body;
@@ -493,7 +493,7 @@ QCoro::Task<void> AppState::deleteDraft(QString kind)
         local.deleted = true;
         LocalDrafts(*_localStore).putPost(*userId, kind, local);
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return;
     }
     try {

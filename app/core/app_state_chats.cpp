@@ -554,7 +554,7 @@ QCoro::Task<void> AppState::_changeChatDraft(qint64 chatId, LocalDraft draft)
 void AppState::_sendPendingDrafts()
 {
     const std::optional<qint64> userId = _currentUserId();
-    if (!userId || !_api->token()) {
+    if (!userId || !_api->tokens().token()) {
         return;
     }
     try {
@@ -855,13 +855,8 @@ QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
         co_return;
     }
     ++_confirmingSends[chatId];
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> reading = _syncChatMessages(chatId);
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<void> reading = _syncChatMessages(chatId);
+    const Outcome<void> read = co_await attempt(this, std::move(reading));
     if (_gone(epoch)) {
         co_return;
     }
@@ -869,9 +864,7 @@ QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
         _confirmingSends.remove(chatId);
     }
     // Asked again when the server next answers.
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    read.rethrow();
     if (_stale(epoch)) {
         co_return;
     }

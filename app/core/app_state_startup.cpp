@@ -86,14 +86,14 @@ void AppState::_onSessionRefused(const QString &token)
 {
     // Only the running session's own token: the sign-in flows send none, the start-up
     // handles its own refusal, and an impersonation's switch undoes itself.
-    if (!_bootstrapped || !_user || _tokenSwitches > 0 || _api->token() != token) {
+    if (!_bootstrapped || !_user || _tokenSwitches > 0 || _api->tokens().token() != token) {
         return;
     }
     QPointer<AppState> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, token] {
-            if (self && self->_user && self->_api->token() == token) {
+            if (self && self->_user && self->_api->tokens().token() == token) {
                 runDetached(self->_endRefusedSession(),
                             QStringLiteral("Unable to end the session: "), lcStore(), QtWarningMsg);
             }
