@@ -4,11 +4,9 @@
 
 #include "core/json_arena.h"
 #include "core/page_warmer.h"
-#include "platform/secure_store.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -19,15 +17,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
-#include <coroutine>
 #include <vector>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApiClient, "varnel.api")
-
-constexpr auto kJwtKey = "jwt";
-constexpr auto kAdminJwtKey = "admin_jwt";
 
 // The client keeps no cookies: every request is authorised by its bearer token only.
 class NoCookieJar : public QNetworkCookieJar
@@ -318,7 +310,7 @@ ApiException refusal(Json::Object map, int status)
 
 ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
     : QObject(parent), _baseUrl(std::move(baseUrl)), _client(new QNetworkAccessManager(this)),
-      _storage(storage), _answers(new AnswerQueue(this))
+      _tokens(storage), _answers(new AnswerQueue(this))
 {
     _client->setCookieJar(new NoCookieJar(_client));
     // The bearer token must not follow a redirect to another origin.
@@ -372,8 +364,8 @@ QNetworkRequest ApiClient::jsonRequest(const QUrl &url) const
     QNetworkRequest request = plainRequest(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Content-Type", "application/json");
-    if (_token) {
-        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    if (const std::optional<QString> &token = _tokens.token()) {
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     }
     return request;
 }
@@ -471,7 +463,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
         throw closedError(url);
     }
     const QNetworkRequest request = jsonRequest(url);
-    const std::optional<QString> sentToken = _token;
+    const std::optional<QString> sentToken = _tokens.token();
     QNetworkReply *raw = nullptr;
     if (verb == "GET") {
         raw = _client->get(request);
@@ -544,10 +536,10 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
         throw closedError(urlFor(path));
     }
     QNetworkRequest request = plainRequest(urlFor(path));
-    const std::optional<QString> sentToken = _token;
+    const std::optional<QString> sentToken = _tokens.token();
     request.setRawHeader("Accept", "application/json");
-    if (_token) {
-        request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+    if (sentToken) {
+        request.setRawHeader("Authorization", "Bearer " + sentToken->toUtf8());
     }
 
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -604,8 +596,9 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
         mayAuthorize = mayAuthorize && sameOriginAsApi(url);
         QNetworkRequest request = plainRequest(url);
         request.setRawHeader("Accept", "*/*");
-        if (_token && mayAuthorize) {
-            request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
+        const std::optional<QString> &token = _tokens.token();
+        if (token && mayAuthorize) {
+            request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
@@ -675,244 +668,6 @@ QString ApiClient::pathSegment(const QString &id)
 QString ApiClient::pathSegment(qint64 id)
 {
     return pathSegment(QString::number(id));
-}
-
-QCoro::Task<void> ApiClient::loadToken()
-{
-    // A session whose token could not be stored lives in memory: the store has nothing
-    // newer to give.
-    if (_inMemoryOnly && _token) {
-        co_return;
-    }
-    const Life life = _lifeNow();
-    QCoro::Task<std::optional<QString>> reading = _storage->read(QString::fromLatin1(kJwtKey));
-    std::optional<QString> token = co_await std::move(reading);
-    if (_gone(life)) {
-        co_return;
-    }
-    _token = std::move(token);
-}
-
-// One token operation's turn at the secure store.
-class TokenStepLink
-{
-public:
-    bool ended() const { return _ended; }
-    void end()
-    {
-        _ended = true;
-        const std::vector<std::coroutine_handle<>> waiters = std::exchange(_waiters, {});
-        for (std::coroutine_handle<> waiter : waiters) {
-            waiter.resume();
-        }
-    }
-
-    class Awaiter
-    {
-    public:
-        explicit Awaiter(TokenStepLink *link) : _link(link) {}
-        bool await_ready() const noexcept { return _link->_ended; }
-        void await_suspend(std::coroutine_handle<> handle) { _link->_waiters.push_back(handle); }
-        void await_resume() const noexcept {}
-
-    private:
-        TokenStepLink *_link;
-    };
-    Awaiter wait() { return Awaiter(this); }
-
-private:
-    bool _ended = false;
-    std::vector<std::coroutine_handle<>> _waiters;
-};
-
-namespace {
-
-// Ends a token operation's turn however the operation leaves.
-class TokenStepTurn
-{
-public:
-    explicit TokenStepTurn(std::shared_ptr<TokenStepLink> link) : _link(std::move(link)) {}
-    TokenStepTurn(const TokenStepTurn &) = delete;
-    TokenStepTurn &operator=(const TokenStepTurn &) = delete;
-    ~TokenStepTurn() { _link->end(); }
-
-private:
-    std::shared_ptr<TokenStepLink> _link;
-};
-
-} // namespace
-
-std::pair<std::shared_ptr<TokenStepLink>, std::shared_ptr<TokenStepLink>>
-ApiClient::queueTokenStep()
-{
-    if (!_tokenSteps) {
-        _tokenSteps = std::make_shared<TokenStepLink>();
-        _tokenSteps->end();
-    }
-    auto mine = std::make_shared<TokenStepLink>();
-    std::shared_ptr<TokenStepLink> previous = std::exchange(_tokenSteps, mine);
-    return {std::move(previous), std::move(mine)};
-}
-
-QCoro::Task<void> ApiClient::saveToken(QString token)
-{
-    // A sign-in: an administrator's token kept by an earlier session belongs to that
-    // session, and trusting it would end a later impersonation in another account.
-    _token = token;
-    _inMemoryOnly = false;
-    _memoryAdminToken.reset();
-    ++_session;
-    const Life life = _lifeNow();
-    const quint64 session = _session;
-    // The store outlives the client: the sign-in is stored whole even if the client goes.
-    SecureStore *storage = _storage;
-    auto [previous, mine] = queueTokenStep();
-    const TokenStepTurn turn(std::move(mine));
-    co_await previous->wait();
-    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), token},
-                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
-    try {
-        QCoro::Task<void> storing = storage->change(std::move(changes));
-        co_await std::move(storing);
-    } catch (const SecureStoreError &error) {
-        // The server approved the sign-in: the session goes on, as if the device was not
-        // to be remembered.
-        qCWarning(lcApiClient).noquote()
-            << QStringLiteral("The session could not be stored (%1); it is kept in memory "
-                              "until the app closes.")
-                   .arg(error.description());
-        if (!_gone(life) && _session == session) {
-            _inMemoryOnly = true;
-        }
-    }
-}
-
-QCoro::Task<void> ApiClient::keepSessionInMemory()
-{
-    // Already in memory: the sign-in could not be stored, and a store that took no write
-    // takes no removal either (its failure was logged once already).
-    if (_inMemoryOnly) {
-        co_return;
-    }
-    _inMemoryOnly = true;
-    SecureStore *storage = _storage; // outlives the client
-    auto [previous, mine] = queueTokenStep();
-    const TokenStepTurn turn(std::move(mine));
-    co_await previous->wait();
-    co_await removeStoredTokens(storage);
-}
-
-QCoro::Task<void> ApiClient::clearToken()
-{
-    _token.reset();
-    _inMemoryOnly = false;
-    _memoryAdminToken.reset();
-    ++_session;
-    // After a swap still in flight: what it wrote is removed, and it writes nothing more.
-    SecureStore *storage = _storage; // outlives the client
-    auto [previous, mine] = queueTokenStep();
-    const TokenStepTurn turn(std::move(mine));
-    co_await previous->wait();
-    co_await removeStoredTokens(storage);
-}
-
-QCoro::Task<void> ApiClient::removeStoredTokens(SecureStore *storage)
-{
-    // Both keys in one change, whatever the first removal met: no token may outlive a
-    // sign-out.
-    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), {}},
-                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
-    co_await storage->change(std::move(changes));
-}
-
-void ApiClient::forgetToken()
-{
-    _token.reset();
-    _inMemoryOnly = false;
-    _memoryAdminToken.reset();
-    ++_session;
-}
-
-QCoro::Task<void> ApiClient::beginImpersonation(QString token)
-{
-    const Life life = _lifeNow();
-    const quint64 session = _session;
-    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
-    auto [previous, mine] = queueTokenStep();
-    const TokenStepTurn turn(std::move(mine));
-    co_await previous->wait();
-    if (moved()) {
-        co_return;
-    }
-    // A nested impersonation keeps the administrator's own token, not that of the user
-    // impersonated so far.
-    if (_inMemoryOnly) {
-        if (!_memoryAdminToken || _memoryAdminToken->isEmpty()) {
-            _memoryAdminToken = _token;
-        }
-        _token = token;
-        co_return;
-    }
-    QList<SecureStoreChange> changes;
-    if (_token) {
-        SecureStore *storage = _storage; // outlives the client
-        const QString current = *_token;
-        const std::optional<QString> admin =
-            co_await storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (moved()) {
-            co_return;
-        }
-        if (!admin || admin->isEmpty()) {
-            changes.append(SecureStoreChange{QString::fromLatin1(kAdminJwtKey), current});
-        }
-    }
-    // The administrator's token and the new one in one change: a sign-out queued behind it
-    // removes both.
-    changes.append(SecureStoreChange{QString::fromLatin1(kJwtKey), token});
-    QCoro::Task<void> storing = _storage->change(std::move(changes));
-    co_await std::move(storing);
-    if (!moved()) {
-        _token = token;
-    }
-}
-
-QCoro::Task<bool> ApiClient::endImpersonation()
-{
-    const Life life = _lifeNow();
-    const quint64 session = _session;
-    const auto moved = [this, &life, session] { return _gone(life) || _session != session; };
-    auto [previous, mine] = queueTokenStep();
-    const TokenStepTurn turn(std::move(mine));
-    co_await previous->wait();
-    if (moved()) {
-        co_return false;
-    }
-    std::optional<QString> admin;
-    if (_inMemoryOnly) {
-        admin = _memoryAdminToken;
-    } else {
-        admin = co_await _storage->read(QString::fromLatin1(kAdminJwtKey));
-        if (moved()) {
-            co_return false;
-        }
-    }
-    if (!admin || admin->isEmpty()) {
-        co_return false;
-    }
-    if (_inMemoryOnly) {
-        _memoryAdminToken.reset();
-        _token = *admin;
-        co_return true;
-    }
-    QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
-                                     SecureStoreChange{QString::fromLatin1(kJwtKey), *admin}};
-    QCoro::Task<void> storing = _storage->change(std::move(changes));
-    co_await std::move(storing);
-    if (moved()) {
-        co_return false;
-    }
-    _token = *admin;
-    co_return true;
 }
 
 #include "moc_api_client.cpp"

@@ -1,10 +1,12 @@
 #pragma once
 
-// The one transport to the server's JSON REST API.
+// The one transport to the server's JSON REST API. The bearer token its requests carry is
+// the session's (SessionTokens), which the client holds.
 
 #include "core/answer_queue.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/session_tokens.h"
 #include "core/timings.h"
 
 #include <QByteArray>
@@ -24,7 +26,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class SecureStore;
-class TokenStepLink;
 
 // One file of a multipart upload.
 struct ApiUpload
@@ -66,20 +67,19 @@ private:
     std::exception_ptr _error;
 };
 
-
 class ApiClient : public QObject
 {
     Q_OBJECT
 public:
-    // The store is not owned; it must outlive the client.
+    // The store of the session's tokens is not owned; it must outlive the client.
     ApiClient(QString baseUrl, SecureStore *storage, QObject *parent = nullptr);
     ~ApiClient() override;
 
     const QString &baseUrl() const { return _baseUrl; }
     QNetworkAccessManager *client() const { return _client; }
-    SecureStore *storage() const { return _storage; }
-    // The current bearer token; none means signed out.
-    const std::optional<QString> &token() const { return _token; }
+    // The session's tokens; requests carry the current one.
+    SessionTokens &tokens() { return _tokens; }
+    const SessionTokens &tokens() const { return _tokens; }
 
     // The query, when given, replaces the URL's query; without it the path is used as is.
     QCoro::Task<Json::Object> get(QString path, std::optional<ApiQuery> query = std::nullopt);
@@ -105,25 +105,6 @@ public:
     qsizetype workerAnswerBytes() const { return _workerAnswerBytes; }
     void setWorkerAnswerBytes(qsizetype bytes) { _workerAnswerBytes = bytes; }
     QUrl resolveUri(const QString &pathOrUrl) const;
-
-    QCoro::Task<void> loadToken();
-    // A sign-in: the token becomes current and is stored under "jwt"; a stored
-    // "admin_jwt" of an earlier session is deleted. Never fails for the store: where the
-    // token cannot be stored the session is kept in memory only (one line is logged).
-    QCoro::Task<void> saveToken(QString token);
-    // Removes both tokens from the secure store and memory.
-    QCoro::Task<void> clearToken();
-    // The current session stays in memory only ("Stay logged in" unchecked): the stored
-    // tokens are removed, and until the next sign-in or sign-out the impersonation swaps
-    // keep both tokens in memory and write nothing.
-    QCoro::Task<void> keepSessionInMemory();
-    bool sessionInMemoryOnly() const { return _inMemoryOnly; }
-    // Drops the tokens from memory only; the secure store keeps them for the next start.
-    void forgetToken();
-    // Keeps the administrator's token ("admin_jwt", unless one is kept already: a nested
-    // impersonation) and makes the given one current.
-    QCoro::Task<void> beginImpersonation(QString token);
-    QCoro::Task<bool> endImpersonation();
 
     // Header values for a multipart Content-Disposition: quotes escaped, CR and LF removed.
     static QByteArray escapeMultipartName(const QString &name);
@@ -186,18 +167,12 @@ private:
     QUrl urlFor(const QString &path) const;
     QUrl urlFor(const QString &path, const std::optional<ApiQuery> &query) const;
     bool sameOriginAsApi(const QUrl &url) const;
-    static QCoro::Task<void> removeStoredTokens(SecureStore *storage);
-    // The secure-store steps of the token operations run one after the other: each waits for
-    // the one before it to end (the pair's first), then ends its own (the second), so that an
-    // impersonation's swap and a sign-out's clearing cannot interleave.
-    std::pair<std::shared_ptr<TokenStepLink>, std::shared_ptr<TokenStepLink>> queueTokenStep();
 
     // Lifetime: the client can be destroyed while one of its coroutines waits (the app
     // closes, a test ends). Each coroutine that touches a member after a wait takes a Life
     // before its first wait and checks _gone(life) after it: a request then fails with
-    // closedError, a token operation ends. The destructor ends the life, then aborts the
-    // requests in flight and fails the queued answers, so that their coroutines resume
-    // while the replies still exist.
+    // closedError. The destructor ends the life, then aborts the requests in flight and fails
+    // the queued answers, so that their coroutines resume while the replies still exist.
     using Life = std::weak_ptr<const bool>;
     Life _lifeNow() const { return _life; }
     static bool _gone(const Life &life) { return life.expired(); }
@@ -205,18 +180,10 @@ private:
 
     QString _baseUrl;
     QNetworkAccessManager *_client;
-    SecureStore *_storage;
-    std::optional<QString> _token;
+    SessionTokens _tokens;
     AnswerQueue *_answers;
     qsizetype _workerAnswerBytes = kWorkerAnswerBytes;
     int _transferTimeoutMs = int(Timings().requestTimeout.count());
-    bool _inMemoryOnly = false;
-    // The administrator's token during an impersonation of a session kept in memory only.
-    std::optional<QString> _memoryAdminToken;
-    std::shared_ptr<TokenStepLink> _tokenSteps;
-    // Moved by every sign-in and sign-out: an impersonation's swap that sees it moved after
-    // a wait does nothing more.
-    quint64 _session = 0;
     std::shared_ptr<const bool> _life = std::make_shared<const bool>(true);
 };
 

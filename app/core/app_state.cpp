@@ -17,18 +17,6 @@ namespace {
 constexpr auto kDeviceIdKey = "varnel_device_id";
 constexpr int kDeviceIdBytes = 18;
 
-QCoro::Task<void> guarded(QCoro::Task<void> task, QString label)
-{
-    try {
-        co_await std::move(task);
-    } catch (const ClientClosedError &) {
-        // The app closes: the work was abandoned, it did not fail.
-    } catch (...) {
-        qCWarning(lcStore).noquote()
-            << label + QStringLiteral(": ") + errorText(std::current_exception());
-    }
-}
-
 } // namespace
 
 void PreferenceSaveLink::end()
@@ -104,12 +92,6 @@ std::optional<qint64> AppState::_currentUserId() const
         return std::nullopt;
     }
     return _user->id;
-}
-
-void AppState::_detach(QCoro::Task<void> task, QString label)
-{
-    // The wrapper runs on after its Task object is dropped here.
-    guarded(std::move(task), std::move(label));
 }
 
 QCoro::Task<void> AppState::_refreshAfterAction(QCoro::Task<void> refresh)

@@ -13,6 +13,7 @@
 #include "core/models/chat_models.h"
 #include "core/models/user_models.h"
 #include "core/otp_states.h"
+#include "core/tasks.h"
 #include "core/timings.h"
 
 #include <QCoro/QCoroTask>
@@ -395,8 +396,6 @@ private:
     void notify();
     void _startEpoch();
     std::optional<qint64> _currentUserId() const;
-    // Runs work nobody waits for; its failure is logged under the given label.
-    static void _detach(QCoro::Task<void> task, QString label);
     // Waits for every task, so none is left running, then rethrows the first failure.
     static QCoro::Task<std::vector<Json::Object>>
     _awaitAll(std::vector<QCoro::Task<Json::Object>> tasks);

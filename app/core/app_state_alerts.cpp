@@ -168,10 +168,10 @@ bool AppState::_reserveWindowsNotification(qint64 messageId)
 
 void AppState::_showWindowsMessageNotification(const ChatMessage &message)
 {
-    _detach(_desktop->showMessageNotification(_windowsSenderTitle(message.sender),
-                                              _windowsMessagePreview(message),
-                                              _windowsSenderImageUrl(message.sender)),
-            QStringLiteral("Unable to show the message notification"));
+    runDetached(_desktop->showMessageNotification(_windowsSenderTitle(message.sender),
+                                                  _windowsMessagePreview(message),
+                                                  _windowsSenderImageUrl(message.sender)),
+                QStringLiteral("Unable to show the message notification"), lcStore(), QtWarningMsg);
 }
 
 void AppState::_showWindowsRealtimeMessageNotification(qint64 chatId, const QString &preview,
@@ -191,11 +191,11 @@ void AppState::_showWindowsRealtimeMessageNotification(qint64 chatId, const QStr
         break;
     }
     const QString body = preview.trimmed();
-    _detach(_desktop->showMessageNotification(
-                sender ? _windowsSenderTitle(*sender) : QStringLiteral("New message"),
-                body.isEmpty() ? QStringLiteral("New message") : body,
-                sender ? _windowsSenderImageUrl(*sender) : std::nullopt),
-            QStringLiteral("Unable to show the message notification"));
+    runDetached(_desktop->showMessageNotification(
+                    sender ? _windowsSenderTitle(*sender) : QStringLiteral("New message"),
+                    body.isEmpty() ? QStringLiteral("New message") : body,
+                    sender ? _windowsSenderImageUrl(*sender) : std::nullopt),
+                QStringLiteral("Unable to show the message notification"), lcStore(), QtWarningMsg);
 }
 
 QString AppState::_windowsSenderTitle(const UserProfile &sender)

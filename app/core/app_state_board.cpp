@@ -126,7 +126,8 @@ QCoro::Task<void> AppState::refreshDiruzadaBoard()
 void AppState::_scheduleDiruzadaRefresh()
 {
     _restartDebounce(_diruzadaRefreshTimer, _timings.boardRefreshDebounce, [this] {
-        _detach(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"));
+        runDetached(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"),
+                    lcStore(), QtWarningMsg);
     });
 }
 
@@ -415,7 +416,7 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
     } else {
         cached = cachedDraft(*_localStore, kind);
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return cached;
     }
     std::optional<Json::Object> result = cached;
@@ -431,7 +432,8 @@ QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
             // Typed here while the server was away: newer than the server's copy, and sent
             // to it now that it answers.
             result = local->deleted ? Json::Object() : local->payload;
-            _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
+            runDetached(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"), lcStore(),
+                        QtWarningMsg);
         } else if (payload && payload->is_object()) {
             result = Json::detachedCopy(payload->get_object());
         } else if (!payload && !cached) {
@@ -459,7 +461,7 @@ QCoro::Task<void> AppState::saveDraft(QString kind, Json::Object draft)
         const std::string text = Json::serialize(draft);
         _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return;
     }
     Json::Object body;
@@ -491,7 +493,7 @@ QCoro::Task<void> AppState::deleteDraft(QString kind)
         local.deleted = true;
         LocalDrafts(*_localStore).putPost(*userId, kind, local);
     }
-    if (!_api->token()) {
+    if (!_api->tokens().token()) {
         co_return;
     }
     try {

@@ -238,7 +238,8 @@ QCoro::Task<void> AppState::setArchivedChatsVisible(bool visible)
 void AppState::selectChat(qint64 chatId)
 {
     _activeChatId = chatId;
-    _detach(markRead(chatId), QStringLiteral("Unable to mark the chat read"));
+    runDetached(markRead(chatId), QStringLiteral("Unable to mark the chat read"), lcStore(),
+                QtWarningMsg);
     notify();
 }
 
@@ -262,7 +263,8 @@ void AppState::setChatOnScreen(const void *view, std::optional<qint64> chatId)
     // What arrived while nobody looked is read now.
     const qsizetype index = _chatIndex(*_activeChatId);
     if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
-        _detach(markRead(*_activeChatId), QStringLiteral("Unable to mark the chat read"));
+        runDetached(markRead(*_activeChatId), QStringLiteral("Unable to mark the chat read"),
+                    lcStore(), QtWarningMsg);
     }
 }
 
@@ -552,7 +554,7 @@ QCoro::Task<void> AppState::_changeChatDraft(qint64 chatId, LocalDraft draft)
 void AppState::_sendPendingDrafts()
 {
     const std::optional<qint64> userId = _currentUserId();
-    if (!userId || !_api->token()) {
+    if (!userId || !_api->tokens().token()) {
         return;
     }
     try {
@@ -564,18 +566,20 @@ void AppState::_sendPendingDrafts()
                 continue;
             }
             if (std::optional<LocalDraft> draft = drafts.chat(*userId, chatId)) {
-                _detach(_changeChatDraft(chatId, std::move(*draft)),
-                        QStringLiteral("Unable to save a chat draft"));
+                runDetached(_changeChatDraft(chatId, std::move(*draft)),
+                            QStringLiteral("Unable to save a chat draft"), lcStore(), QtWarningMsg);
             }
         }
         for (const qint64 chatId : drafts.chatsWithUnconfirmed(*userId)) {
             if (!_confirmingSends.contains(chatId)) {
-                _detach(_resolveUnconfirmed(chatId),
-                        QStringLiteral("Unable to look for an unanswered message"));
+                runDetached(_resolveUnconfirmed(chatId),
+                            QStringLiteral("Unable to look for an unanswered message"), lcStore(),
+                            QtWarningMsg);
             }
         }
         for (const QString &kind : drafts.pendingPosts(*userId)) {
-            _detach(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"));
+            runDetached(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"), lcStore(),
+                        QtWarningMsg);
         }
     } catch (const std::exception &error) {
         qCWarning(lcStore).noquote()
@@ -851,13 +855,8 @@ QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
         co_return;
     }
     ++_confirmingSends[chatId];
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> reading = _syncChatMessages(chatId);
-        co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<void> reading = _syncChatMessages(chatId);
+    const Outcome<void> read = co_await attempt(this, std::move(reading));
     if (_gone(epoch)) {
         co_return;
     }
@@ -865,9 +864,7 @@ QCoro::Task<void> AppState::_resolveUnconfirmed(qint64 chatId)
         _confirmingSends.remove(chatId);
     }
     // Asked again when the server next answers.
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    read.rethrow();
     if (_stale(epoch)) {
         co_return;
     }
@@ -905,7 +902,8 @@ void AppState::_mergeSentMessage(qint64 chatId, const std::optional<Json::Object
         _mergeIncoming(*message);
         return;
     }
-    _detach(_syncChatMessages(chatId), QStringLiteral("Unable to reload the chat"));
+    runDetached(_syncChatMessages(chatId), QStringLiteral("Unable to reload the chat"), lcStore(),
+                QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
@@ -1005,7 +1003,8 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
         // A chat list answered after the server stored the message can bring it before its
         // event, counted unread; the open chat still reads it.
         if (open && !own && chat.unreadCount != 0) {
-            _detach(markRead(message.chatRoomId), QStringLiteral("Unable to mark the chat read"));
+            runDetached(markRead(message.chatRoomId),
+                        QStringLiteral("Unable to mark the chat read"), lcStore(), QtWarningMsg);
         }
         return true;
     }
@@ -1034,10 +1033,12 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
     }
     notify();
     if (!own) {
-        _detach(markDelivered(message.chatRoomId, message.id),
-                QStringLiteral("Unable to mark the message delivered"));
+        runDetached(markDelivered(message.chatRoomId, message.id),
+                    QStringLiteral("Unable to mark the message delivered"), lcStore(),
+                    QtWarningMsg);
         if (open) {
-            _detach(markRead(message.chatRoomId), QStringLiteral("Unable to mark the chat read"));
+            runDetached(markRead(message.chatRoomId),
+                        QStringLiteral("Unable to mark the chat read"), lcStore(), QtWarningMsg);
         }
     }
     return true;
@@ -1198,10 +1199,12 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
     _syncWindowsUnreadBadge();
     notify();
     if (newest > 0) {
-        _detach(markDelivered(chatId, newest),
-                QStringLiteral("Unable to mark the message delivered"));
+        runDetached(markDelivered(chatId, newest),
+                    QStringLiteral("Unable to mark the message delivered"), lcStore(),
+                    QtWarningMsg);
         if (open) {
-            _detach(markRead(chatId), QStringLiteral("Unable to mark the chat read"));
+            runDetached(markRead(chatId), QStringLiteral("Unable to mark the chat read"), lcStore(),
+                        QtWarningMsg);
         }
     }
 }
@@ -1209,7 +1212,8 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
 void AppState::_scheduleChatRefresh()
 {
     _restartDebounce(_chatRefreshTimer, _timings.chatRefreshDebounce, [this] {
-        _detach(refreshChats(), QStringLiteral("Unable to refresh the chats"));
+        runDetached(refreshChats(), QStringLiteral("Unable to refresh the chats"), lcStore(),
+                    QtWarningMsg);
     });
 }
 

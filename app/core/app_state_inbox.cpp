@@ -19,6 +19,16 @@ QString localIsoText(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
 }
 
+// Sent also for an entry that was read already: the server may not know it yet. An id that
+// makes no path fails the task as the request would.
+QCoro::Task<void> postNotificationRead(ApiClient *api, QString notificationId)
+{
+    const QString path = QStringLiteral("/notifications/") +
+                         ApiClient::pathSegment(notificationId) + QStringLiteral("/read");
+    QCoro::Task<Json::Object> request = api->post(path, Json::Object());
+    co_await std::move(request);
+}
+
 } // namespace
 
 QCoro::Task<void> AppState::refreshInbox()
@@ -95,23 +105,13 @@ QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
 {
     const Epoch epoch = _epochNow();
     const bool markedLocally = _markLocalNotificationRead(notificationId);
-    std::exception_ptr failure;
-    try {
-        // Sent also for an entry that was read already: the server may not know it yet.
-        const QString path = QStringLiteral("/notifications/") +
-                             ApiClient::pathSegment(notificationId) + QStringLiteral("/read");
-        QCoro::Task<Json::Object> request = _api->post(path, Json::Object());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<void> request = postNotificationRead(_api, notificationId);
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
     if (_stale(epoch)) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        sent.rethrow();
         co_return;
     }
-    if (!failure) {
+    if (!sent.failed()) {
         _confirmInboxMarks({notificationId});
         co_return;
     }
@@ -122,7 +122,7 @@ QCoro::Task<void> AppState::markNotificationRead(QString notificationId)
         QCoro::Task<void> refresh = refreshInbox();
         co_await std::move(refresh);
     }
-    std::rethrow_exception(failure);
+    sent.rethrow();
 }
 
 QCoro::Task<void> AppState::markAllNotificationsRead()
@@ -130,21 +130,14 @@ QCoro::Task<void> AppState::markAllNotificationsRead()
     const Epoch epoch = _epochNow();
     QStringList marked;
     const bool markedLocally = _markAllLocalNotificationsRead(marked);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json::Object> request =
-            _api->post(QStringLiteral("/notifications/read-all"), Json::Object());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/notifications/read-all"), Json::Object());
+    const Outcome<Json::Object> sent = co_await attempt(this, std::move(request));
     if (_stale(epoch)) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        sent.rethrow();
         co_return;
     }
-    if (!failure) {
+    if (!sent.failed()) {
         _confirmInboxMarks(marked);
         co_return;
     }
@@ -153,7 +146,7 @@ QCoro::Task<void> AppState::markAllNotificationsRead()
         QCoro::Task<void> refresh = refreshInbox();
         co_await std::move(refresh);
     }
-    std::rethrow_exception(failure);
+    sent.rethrow();
 }
 
 void AppState::_noteInboxMark(const QString &notificationId)

@@ -29,8 +29,8 @@ void AppState::_applyPreferences(const AppPreferences &preferences)
 {
     _preferences = preferences;
     _applyThemeMode(preferences.themeMode);
-    _detach(_desktop->applyPreferences(preferences),
-            QStringLiteral("Unable to apply desktop settings"));
+    runDetached(_desktop->applyPreferences(preferences),
+                QStringLiteral("Unable to apply desktop settings"), lcStore(), QtWarningMsg);
 }
 
 void AppState::_loadLocalPreferences(std::optional<qint64> userId)
@@ -82,21 +82,15 @@ QCoro::Task<void> AppState::updatePreferences(AppPreferences next)
     _preferencesSaveChain = link;
     co_await before->wait();
 
-    std::exception_ptr failure;
+    Outcome<void> saved;
     if (!_gone(alive)) {
-        try {
-            QCoro::Task<void> saving = _savePreferences(next, previous, revision, userId, key);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<void> saving = _savePreferences(next, previous, revision, userId, key);
+        saved = co_await attempt(this, std::move(saving));
     }
     // The chain goes on after a failed step, and after the store has gone, so that no
     // later step waits for ever; only this caller sees the failure.
     link->end();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    saved.rethrow();
 }
 
 QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences previous,
@@ -109,7 +103,7 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
     };
     try {
         _saveLocalPreferences(key, next);
-        if (!_api->token() || !userId || _currentUserId() != userId) {
+        if (!_api->tokens().token() || !userId || _currentUserId() != userId) {
             --_pendingPreferenceSaves;
             co_return;
         }

@@ -48,7 +48,8 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
                 senderId);
         }
         if (chatId != 0) {
-            _detach(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"));
+            runDetached(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"),
+                        lcStore(), QtWarningMsg);
         } else {
             _scheduleChatRefresh();
         }
@@ -61,7 +62,8 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
             return;
         }
         if (const qint64 chatId = payloadId(payload, "conversation_id"); chatId != 0) {
-            _detach(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"));
+            runDetached(_syncChatMessages(chatId), QStringLiteral("Unable to sync chat messages"),
+                        lcStore(), QtWarningMsg);
         } else {
             _scheduleChatRefresh();
         }
@@ -104,7 +106,8 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
                            errorText(error);
             }
         }
-        _detach(refreshInbox(), QStringLiteral("Unable to refresh the inbox"));
+        runDetached(refreshInbox(), QStringLiteral("Unable to refresh the inbox"), lcStore(),
+                    QtWarningMsg);
         return;
     }
     if (endsWith(name, QLatin1StringView("diruzada.board.updated")) ||
@@ -118,8 +121,9 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
 
 void AppState::_scheduleFullRefresh()
 {
-    _restartDebounce(_fullRefreshTimer, _timings.fullRefreshDebounce,
-                     [this] { _detach(refreshAll(), QStringLiteral("Unable to refresh")); });
+    _restartDebounce(_fullRefreshTimer, _timings.fullRefreshDebounce, [this] {
+        runDetached(refreshAll(), QStringLiteral("Unable to refresh"), lcStore(), QtWarningMsg);
+    });
 }
 
 QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()

@@ -203,7 +203,8 @@ void AppState::_keepActiveChatValid()
             // before its event: the conversation on screen shows it, so it is read now (the
             // mark clears the count at once), never counted.
             if (chat.unreadCount != 0 && chatOnScreen(chat.id)) {
-                _detach(markRead(chat.id), QStringLiteral("Unable to mark the chat read"));
+                runDetached(markRead(chat.id), QStringLiteral("Unable to mark the chat read"),
+                            lcStore(), QtWarningMsg);
             }
             return;
         }
@@ -222,6 +223,6 @@ qint64 AppState::_totalUnreadChatMessages() const
 
 void AppState::_syncWindowsUnreadBadge()
 {
-    _detach(_desktop->setUnreadBadge(_totalUnreadChatMessages()),
-            QStringLiteral("Unable to update desktop unread badge"));
+    runDetached(_desktop->setUnreadBadge(_totalUnreadChatMessages()),
+                QStringLiteral("Unable to update desktop unread badge"), lcStore(), QtWarningMsg);
 }

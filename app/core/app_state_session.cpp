@@ -79,9 +79,9 @@ QCoro::Task<void> AppState::bootstrap()
         if (!_startupFailure) {
             _loadLocalPreferences(std::nullopt);
         }
-        QCoro::Task<void> loading = _api->loadToken();
+        QCoro::Task<void> loading = _api->tokens().loadToken();
         co_await std::move(loading);
-        if (!_stale(epoch) && _api->token()) {
+        if (!_stale(epoch) && _api->tokens().token()) {
             QCoro::Task<void> restoring = _restoreSavedSession(epoch);
             co_await std::move(restoring);
         }
@@ -121,7 +121,7 @@ QCoro::Task<void> AppState::bootstrap()
 QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
 {
     const Epoch alive = _epochNow();
-    QCoro::Task<void> saving = _api->saveToken(token);
+    QCoro::Task<void> saving = _api->tokens().saveToken(token);
     co_await std::move(saving);
     if (_gone(alive)) {
         co_return;
@@ -130,19 +130,14 @@ QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
     // a device not to be remembered, removed afterwards: the session goes on with the token
     // in memory and the next start asks again. That holds too when the session did not
     // start (a failed start otherwise keeps the stored token for a retry).
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> starting = bootstrap();
-        co_await std::move(starting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<void> starting = bootstrap();
+    const Outcome<void> started = co_await attempt(this, std::move(starting));
     if (_gone(alive)) {
         co_return;
     }
     if (!rememberDevice) {
         try {
-            QCoro::Task<void> removing = _api->keepSessionInMemory();
+            QCoro::Task<void> removing = _api->tokens().keepSessionInMemory();
             co_await std::move(removing);
         } catch (...) {
             qCWarning(lcStore).noquote()
@@ -153,9 +148,7 @@ QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
             co_return;
         }
     }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    started.rethrow();
     // A start that failed otherwise than by a refusal is tried again from the launch screen,
     // as a stored session's start is.
     if (!_user && _bootstrapped) {
@@ -263,7 +256,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
         co_return;
     }
     if (kind != SignOut::failedStart) {
-        if (kind == SignOut::full && _api->token()) {
+        if (kind == SignOut::full && _api->tokens().token()) {
             try {
                 QCoro::Task<Json::Object> request =
                     _api->post(QStringLiteral("/auth/logout"), Json::Object());
@@ -276,7 +269,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
             }
         }
         try {
-            QCoro::Task<void> clearing = _api->clearToken();
+            QCoro::Task<void> clearing = _api->tokens().clearToken();
             co_await std::move(clearing);
         } catch (...) {
             qCWarning(lcStore).noquote() << QStringLiteral("Unable to delete the stored tokens: ") +
@@ -291,7 +284,7 @@ QCoro::Task<void> AppState::_signOut(SignOut kind)
     // a device not to be remembered), and a sign-out from the launch screen still tells the
     // server.
     if (kind != SignOut::failedStart) {
-        _api->forgetToken();
+        _api->tokens().forgetToken();
     }
     endSessionWork();
 
@@ -518,7 +511,7 @@ QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &ans
 {
     // The token is saved before the user is read: an answer with a token but no user
     // fails the action and leaves the token current for the next start.
-    co_await _api->saveToken(token);
+    co_await _api->tokens().saveToken(token);
     if (_gone(epoch)) {
         co_return;
     }
@@ -605,7 +598,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
         impersonationObject ? Json::detachedCopy(*impersonationObject) : Json::Object();
 
     // What a switch that fails half-way goes back to.
-    const std::optional<QString> staffToken = _api->token();
+    const std::optional<QString> staffToken = _api->tokens().token();
     const std::optional<UserProfile> staffUser = _user;
     const std::optional<Json::Object> staffImpersonation = _impersonation;
 
@@ -621,7 +614,7 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
     std::optional<Epoch> switched;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> switching = _api->beginImpersonation(*token);
+        QCoro::Task<void> switching = _api->tokens().beginImpersonation(*token);
         co_await std::move(switching);
         if (_stale(alive)) {
             co_return;
@@ -656,10 +649,10 @@ QCoro::Task<void> AppState::beginImpersonation(Json::Object answer)
                 // Nested: the user impersonated before becomes current again; the
                 // administrator's own token stays kept.
                 QCoro::Task<void> restoring =
-                    _api->beginImpersonation(staffToken.value_or(QString()));
+                    _api->tokens().beginImpersonation(staffToken.value_or(QString()));
                 co_await std::move(restoring);
             } else {
-                QCoro::Task<bool> restoring = _api->endImpersonation();
+                QCoro::Task<bool> restoring = _api->tokens().endImpersonation();
                 co_await std::move(restoring);
             }
         } catch (...) {
@@ -719,7 +712,7 @@ QCoro::Task<void> AppState::endImpersonation()
         if (_stale(alive)) {
             co_return;
         }
-        const bool restored = co_await _api->endImpersonation();
+        const bool restored = co_await _api->tokens().endImpersonation();
         if (_stale(alive)) {
             co_return;
         }
@@ -794,49 +787,50 @@ QCoro::Task<void> AppState::endImpersonation()
 void AppState::_connectRealtimeBehind()
 {
     // _connectRealtime logs its own failures.
-    _detach(_connectRealtime(), QStringLiteral("Unable to connect realtime"));
+    runDetached(_connectRealtime(), QStringLiteral("Unable to connect realtime"), lcStore(),
+                QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::_connectRealtime()
 {
-    const std::optional<QString> token = _api->token();
+    const std::optional<QString> token = _api->tokens().token();
     if (!token || _realtimeHolds > 0) {
         co_return;
     }
     const Epoch epoch = _epochNow();
     QPointer<AppState> self(this);
-    try {
-        // Made before the wait: the lambdas capture (see the GCC 12 rule in app_state.h).
-        QCoro::Task<void> connecting = _realtime->connect(
-            [self](const QString &name, const Json::Object &payload) {
-                if (self) {
-                    self->_handleRealtimeEvent(name, payload);
-                }
-            },
-            [self]() -> QCoro::Task<void> {
-                if (self) {
-                    co_await self->_syncAfterRealtimeReconnect();
-                }
-            },
-            *token);
-        co_await std::move(connecting);
+    // Made before the wait: the lambdas capture (see the GCC 12 rule in app_state.h).
+    QCoro::Task<void> connecting = _realtime->connect(
+        [self](const QString &name, const Json::Object &payload) {
+            if (self) {
+                self->_handleRealtimeEvent(name, payload);
+            }
+        },
+        [self]() -> QCoro::Task<void> {
+            if (self) {
+                co_await self->_syncAfterRealtimeReconnect();
+            }
+        },
+        *token);
+    Outcome<void> connected = co_await attempt(this, std::move(connecting));
+    if (!connected.failed()) {
         if (_stale(epoch)) {
             co_return;
         }
-        co_await _subscribeRealtimeChannels();
-    } catch (...) {
-        // A store that is gone was quit while the socket opened: nobody is left to tell.
-        if (!self) {
-            co_return;
-        }
-        // Cut short by an impersonation's switch, which connects its own session itself.
-        if (_stale(epoch) || _realtimeHolds > 0) {
-            co_return;
-        }
-        // Without realtime the app still loads the board and chats by request.
-        qCWarning(lcStore).noquote()
-            << QStringLiteral("Unable to connect realtime: ") + errorText(std::current_exception());
+        QCoro::Task<void> subscribing = _subscribeRealtimeChannels();
+        connected = co_await attempt(this, std::move(subscribing));
     }
+    // A store that is gone was quit while the socket opened: nobody is left to tell.
+    if (!connected.failed() || connected.gone()) {
+        co_return;
+    }
+    // Cut short by an impersonation's switch, which connects its own session itself.
+    if (_stale(epoch) || _realtimeHolds > 0) {
+        co_return;
+    }
+    // Without realtime the app still loads the board and chats by request.
+    qCWarning(lcStore).noquote() << QStringLiteral("Unable to connect realtime: ") +
+                                        connected.error();
 }
 
 QCoro::Task<void> AppState::_subscribeRealtimeChannels()

@@ -28,8 +28,8 @@ void AppState::_startupFailed(const QString &text)
         connect(_startupRetryTimer, &QTimer::timeout, this, &AppState::retryStartup);
     }
     const std::chrono::milliseconds delay = startupRetryDelay(_startupFailures, _timings);
-    qCInfo(lcStore).noquote() << QStringLiteral("Start-up is tried again in %1 ms.")
-                                     .arg(qint64(delay.count()));
+    qCInfo(lcStore).noquote()
+        << QStringLiteral("Start-up is tried again in %1 ms.").arg(qint64(delay.count()));
     _startupRetryTimer->start(delay);
     notify();
 }
@@ -54,7 +54,7 @@ void AppState::retryStartup()
     }
     _startingUp = true;
     notify();
-    _detach(_startUp(), QStringLiteral("Start-up failed: "));
+    runDetached(_startUp(), QStringLiteral("Start-up failed: "), lcStore(), QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::signOutOfStartup()
@@ -86,15 +86,16 @@ void AppState::_onSessionRefused(const QString &token)
 {
     // Only the running session's own token: the sign-in flows send none, the start-up
     // handles its own refusal, and an impersonation's switch undoes itself.
-    if (!_bootstrapped || !_user || _tokenSwitches > 0 || _api->token() != token) {
+    if (!_bootstrapped || !_user || _tokenSwitches > 0 || _api->tokens().token() != token) {
         return;
     }
     QPointer<AppState> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, token] {
-            if (self && self->_user && self->_api->token() == token) {
-                _detach(self->_endRefusedSession(), QStringLiteral("Unable to end the session: "));
+            if (self && self->_user && self->_api->tokens().token() == token) {
+                runDetached(self->_endRefusedSession(),
+                            QStringLiteral("Unable to end the session: "), lcStore(), QtWarningMsg);
             }
         },
         Qt::QueuedConnection);

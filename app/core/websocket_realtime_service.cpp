@@ -3,6 +3,7 @@
 #include "core/bounded_steps.h"
 #include "core/client_headers.h"
 #include "core/lifetime.h"
+#include "core/tasks.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -393,18 +394,11 @@ QCoro::Task<void> WebSocketRealtimeService::_subscribe(QString name, bool isPriv
     Json::Object data;
     data["channel"] = Json::fromQString(name);
     if (isPrivate) {
-        QPointer<WebSocketRealtimeService> self(this);
         QPointer<QWebSocket> socket = _channel;
         _authorizing.insert(name, socket.data());
-        std::exception_ptr failure;
-        Json::Object auth;
-        try {
-            QCoro::Task<Json::Object> authorizing = _authorize(name);
-            auth = co_await std::move(authorizing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self) {
+        QCoro::Task<Json::Object> authorizing = _authorize(name);
+        const Outcome<Json::Object> auth = co_await attempt(this, std::move(authorizing));
+        if (auth.gone()) {
             co_return;
         }
         if (const auto it = _authorizing.constFind(name);
@@ -417,13 +411,11 @@ QCoro::Task<void> WebSocketRealtimeService::_subscribe(QString name, bool isPriv
         if (!socket || _channel != socket || !_greeted || !_socketOpen()) {
             co_return;
         }
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        auth.rethrow();
         if (_subscribedChannels.contains(name)) {
             co_return;
         }
-        for (const auto &entry : auth) {
+        for (const auto &entry : *auth) {
             data[entry.key()] = entry.value();
         }
     }
@@ -522,20 +514,17 @@ QCoro::Task<void> WebSocketRealtimeService::_reconnect()
     if (_manuallyDisconnected || _connected || _connecting) {
         co_return;
     }
-    QPointer<WebSocketRealtimeService> self(this);
-    QString failure;
-    try {
-        co_await _openConnection();
-        if (self && _onReconnect) {
-            ReconnectHandler handler = _onReconnect;
-            co_await handler();
-        }
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = QStringLiteral("Unknown error");
+    QCoro::Task<void> opening = _openConnection();
+    Outcome<void> reconnected = co_await attempt(this, std::move(opening));
+    if (reconnected && _onReconnect) {
+        ReconnectHandler handler = _onReconnect;
+        QCoro::Task<void> catchingUp = handler();
+        reconnected = co_await attempt(this, std::move(catchingUp));
     }
-    if (self && !failure.isEmpty()) {
+    if (reconnected.gone()) {
+        co_return;
+    }
+    if (const QString failure = reconnected.error(); !failure.isEmpty()) {
         qCDebug(lcRealtime).noquote() << "Realtime reconnection failed:" << failure;
         _scheduleReconnect();
     }

@@ -4,6 +4,7 @@
 #include "core/app_state.h"
 #include "core/notification_service.h"
 #include "core/realtime_service.h"
+#include "core/tasks.h"
 #include "features/auth/auth_screen.h"
 #include "features/auth/forced_password_reset_screen.h"
 #include "l10n/app_localizations.h"
@@ -23,6 +24,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcApp, "varnel.app")
 
 ThemeData buildVarnelTheme()
 {
@@ -82,14 +85,8 @@ LaunchScreen::LaunchScreen(AppState *state, QWidget *parent)
     if (_state) {
         connect(_retryButton, &Button::clicked, _state, &AppState::retryStartup);
         connect(_signOutButton, &Button::clicked, _state, [state = _state] {
-            auto leave = [](AppState *state) -> QCoro::Task<void> {
-                try {
-                    co_await state->signOutOfStartup();
-                } catch (const std::exception &e) {
-                    qCWarning(lcStore) << "Unable to sign out:" << e.what();
-                }
-            };
-            leave(state);
+            runDetached(state->signOutOfStartup(), QStringLiteral("Unable to sign out"), lcApp(),
+                        QtWarningMsg);
         });
         connect(_state, &AppState::changed, this, &LaunchScreen::_rebuild);
     }
@@ -196,14 +193,7 @@ VarnelApp::VarnelApp(std::unique_ptr<ApiClient> api, std::unique_ptr<RealtimeSer
     _rebuildFrame();
 
     // Start-up runs on its own; the launch screen shows until it has finished.
-    auto start = [](AppState *state) -> QCoro::Task<void> {
-        try {
-            co_await state->bootstrap();
-        } catch (const std::exception &e) {
-            qCWarning(lcStore) << "Start-up failed:" << e.what();
-        }
-    };
-    start(_state.get());
+    runDetached(_state->bootstrap(), QStringLiteral("Start-up failed"), lcApp(), QtWarningMsg);
 }
 
 VarnelApp::~VarnelApp()

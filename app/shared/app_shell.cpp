@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "l10n/localization_scope.h"
 #include "shared/brand.h"
 #include "shared/company_avatar.h"
@@ -519,21 +520,16 @@ QCoro::Task<void> AppShell::_returnToAdmin()
     if (_returning) {
         co_return;
     }
-    QPointer<AppShell> self(this);
     _returning = true;
     _banner->setBusy(true);
-    QString failure;
-    try {
-        co_await _state.endImpersonation();
-    } catch (const std::exception &error) {
-        failure = errorText(error);
-    }
-    if (!self) {
+    QCoro::Task<void> returning = _state.endImpersonation();
+    const Outcome<void> returned = co_await attempt(this, std::move(returning));
+    if (returned.gone()) {
         co_return;
     }
     _returning = false;
     _banner->setBusy(false);
-    if (!failure.isEmpty()) {
+    if (const QString failure = returned.error(); !failure.isEmpty()) {
         OverlayHost::of(this)->showSnackBar(failure);
     }
 }

@@ -1,8 +1,7 @@
 #include "shared/network_image.h"
 
+#include "core/tasks.h"
 #include "shared/network_image_loader.h"
-
-#include <QPointer>
 
 NetworkImage::NetworkImage(QObject *parent) : QObject(parent) {}
 
@@ -53,14 +52,15 @@ void NetworkImage::_request()
 
 QCoro::Task<void> NetworkImage::_fetch(QString url, QSize target)
 {
-    QPointer<NetworkImage> self(this);
-    const QImage image = co_await NetworkImageLoader::instance().load(url, target);
+    QCoro::Task<QImage> loading = NetworkImageLoader::instance().load(url, target);
+    const Outcome<QImage> image = co_await attempt(this, std::move(loading));
     // The component may be gone, or showing another company or size by now.
-    if (!self || _url != url || _target != target) {
+    if (image.gone() || _url != url || _target != target) {
         co_return;
     }
-    _image = image;
-    _status = image.isNull() ? Status::failed : Status::loaded;
+    image.rethrow();
+    _image = *image;
+    _status = _image.isNull() ? Status::failed : Status::loaded;
     emit changed();
 }
 

@@ -4,8 +4,9 @@
 // surface colour with rounded top corners, rising from the bottom over a dimmed window,
 // with a header (close button, centred title, actions) and the caller's content below.
 //
-//   const QVariant value = co_await showWhatsappModalSheet(preview, this, name, {download});
-//   if (!self) co_return;
+//   QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, name, {download});
+//   const Outcome<QVariant> closed = co_await attempt(this, std::move(sheet));
+//   if (closed.gone()) co_return;
 //
 // The sheet completes with the value it was closed with: none (an invalid QVariant) for
 // its close button, a press on the dimmed area, a drag downwards or Escape; content closes

@@ -136,8 +136,7 @@ void TestApiClient::answers_data()
         << QByteArray(R"({"message":"The rate is invalid.","errors":{"rate":["Too low"]}})")
         << R"(ApiException:The rate is invalid.|{"message":"The rate is invalid.","errors":{"rate":["Too low"]}})";
     QTest::newRow("500 html page") << 500 << QByteArray("text/html")
-                                   << QByteArray("<html><body>Oops</body></html>")
-                                   << "FormatError";
+                                   << QByteArray("<html><body>Oops</body></html>") << "FormatError";
     QTest::newRow("204 no body") << 204 << QByteArray() << QByteArray() << "ok:{}";
     QTest::newRow("200 array") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
                                << "TypeError";
@@ -163,8 +162,8 @@ void TestApiClient::answers_data()
         << "ok:{\"n\":\"\xc3\xa9\"}";
     QTest::newRow("invalid utf-8") << 200 << QByteArray("application/json; charset=utf-8")
                                    << QByteArray("{\"n\":\"\xff\"}") << "FormatError";
-    QTest::newRow("whitespace only is no JSON") << 200 << QByteArray("application/json")
-                                                << QByteArray("  ") << "FormatError";
+    QTest::newRow("whitespace only is no JSON")
+        << 200 << QByteArray("application/json") << QByteArray("  ") << "FormatError";
 }
 
 void TestApiClient::answers()
@@ -201,10 +200,10 @@ void TestApiClient::answers()
             } catch (const TypeError &) {
                 actual = "TypeError";
             }
-            QVERIFY2(actual == outcome, qPrintable(QStringLiteral("%1, %2: %3")
-                                                       .arg(onWorker ? "worker" : "on arrival",
-                                                            decoded ? "reader" : "returned",
-                                                            actual)));
+            QVERIFY2(actual == outcome,
+                     qPrintable(QStringLiteral("%1, %2: %3")
+                                    .arg(onWorker ? "worker" : "on arrival",
+                                         decoded ? "reader" : "returned", actual)));
         }
     }
 }
@@ -335,8 +334,9 @@ void TestApiClient::transportErrorsNameNoQuery()
     };
     const QString text = TestSupport::failureOf(poll(nowhere));
     QVERIFY2(text.startsWith(QStringLiteral("ClientException: ")), qPrintable(text));
-    QVERIFY2(text.endsWith(QStringLiteral(", uri=") + base + QStringLiteral("/auth/qr-sessions/qrs_1")),
-             qPrintable(text));
+    QVERIFY2(
+        text.endsWith(QStringLiteral(", uri=") + base + QStringLiteral("/auth/qr-sessions/qrs_1")),
+        qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("secret-poll")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("poll_token")), qPrintable(text));
 }
@@ -355,7 +355,7 @@ void TestApiClient::headersOfEachOperation()
     QVERIFY(!anonymous.hasHeader("Authorization"));
     QVERIFY(!anonymous.hasHeader("Cookie"));
 
-    await(api->saveToken("tok-1"));
+    await(api->tokens().saveToken("tok-1"));
     await(api->get("/h"));
     await(api->del("/h"));
     await(api->post("/h", Json::Object{}));
@@ -381,7 +381,7 @@ void TestApiClient::headersTellNothingAboutTheDesktop()
     file.contentType = "application/octet-stream";
     file.body = "bytes";
     server->overrideRoute("GET", "/api/file", file);
-    await(api->saveToken("tok-4"));
+    await(api->tokens().saveToken("tok-4"));
 
     await(api->get("/h"));
     await(api->multipartPost("/upload", {ApiUpload{"file", "a.txt", "A"}}, ApiFields{}));
@@ -424,17 +424,21 @@ void TestApiClient::resolveUri_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("api path keeps one /api")
-        << "https://x.example:8443/api" << "/api/files/7?v=2"
-        << "https://x.example:8443/api/files/7?v=2";
-    QTest::newRow("other path is appended")
-        << "https://x.example/api" << "/files/7" << "https://x.example/api/files/7";
-    QTest::newRow("absolute https unchanged")
-        << "https://x.example/api" << "https://cdn.example/a.png" << "https://cdn.example/a.png";
-    QTest::newRow("absolute http unchanged")
-        << "https://x.example/api" << "http://cdn.example/a.png" << "http://cdn.example/a.png";
-    QTest::newRow("base without /api appends")
-        << "https://x.example/v1" << "/api/files/7" << "https://x.example/v1/api/files/7";
+    QTest::newRow("api path keeps one /api") << "https://x.example:8443/api"
+                                             << "/api/files/7?v=2"
+                                             << "https://x.example:8443/api/files/7?v=2";
+    QTest::newRow("other path is appended") << "https://x.example/api"
+                                            << "/files/7"
+                                            << "https://x.example/api/files/7";
+    QTest::newRow("absolute https unchanged") << "https://x.example/api"
+                                              << "https://cdn.example/a.png"
+                                              << "https://cdn.example/a.png";
+    QTest::newRow("absolute http unchanged") << "https://x.example/api"
+                                             << "http://cdn.example/a.png"
+                                             << "http://cdn.example/a.png";
+    QTest::newRow("base without /api appends") << "https://x.example/v1"
+                                               << "/api/files/7"
+                                               << "https://x.example/v1/api/files/7";
 }
 
 void TestApiClient::resolveUri()
@@ -452,7 +456,7 @@ void TestApiClient::getBytes()
     file.contentType = "application/pdf";
     file.body = QByteArray("%PDF-1.4 \x00\x01", 11);
     server->overrideRoute("GET", "/api/documents/3/download", file);
-    await(api->saveToken("tok-2"));
+    await(api->tokens().saveToken("tok-2"));
     const QByteArray bytes = await(api->getBytes("/api/documents/3/download"));
     QCOMPARE(bytes, file.body);
     const DevRequest r = server->requests().last();
@@ -475,7 +479,7 @@ void TestApiClient::getBytesKeepsTheTokenToTheApiOrigin()
     DevReply file;
     file.body = "png";
     other.overrideRoute("GET", "/pictures/a.png", file);
-    await(api->saveToken("secret-token"));
+    await(api->tokens().saveToken("secret-token"));
     QCOMPARE(await(api->getBytes(other.origin() + "/pictures/a.png")), QByteArray("png"));
     QVERIFY(!other.requests().last().hasHeader("Authorization"));
 }
@@ -500,8 +504,9 @@ void TestApiClient::getBytesFollowsRedirectsWithoutTheToken()
     server->overrideRoute("GET", "/api/documents/3/download", redirect("/api/documents/3/file"));
     server->overrideRoute("GET", "/api/documents/3/file", redirect(files.origin() + "/bucket/x"));
     files.overrideRoute("GET", "/bucket/x", redirect(server->baseUrl() + "/documents/3/last"));
-    server->overrideRoute("GET", "/api/documents/3/last", redirect(files.origin() + "/bucket/a.pdf"));
-    await(api->saveToken("secret-token"));
+    server->overrideRoute("GET", "/api/documents/3/last",
+                          redirect(files.origin() + "/bucket/a.pdf"));
+    await(api->tokens().saveToken("secret-token"));
 
     QCOMPARE(await(api->getBytes("/api/documents/3/download")), file.body);
     QStringList hops;
@@ -517,41 +522,40 @@ void TestApiClient::getBytesFollowsRedirectsWithoutTheToken()
 
     // A redirect that never ends is no file.
     server->overrideRoute("GET", "/api/loop", redirect("/api/loop"));
-    QCOMPARE(TestSupport::failureOf([&]() -> QCoro::Task<void> {
-                 co_await api->getBytes("/api/loop");
-             }()),
+    QCOMPARE(TestSupport::failureOf(
+                 [&]() -> QCoro::Task<void> { co_await api->getBytes("/api/loop"); }()),
              QStringLiteral("Unable to download this file."));
 }
 
 void TestApiClient::tokenOperations()
 {
-    await(api->loadToken());
-    QVERIFY(!api->token());
+    await(api->tokens().loadToken());
+    QVERIFY(!api->tokens().token());
 
-    await(api->saveToken("admin"));
+    await(api->tokens().saveToken("admin"));
     QCOMPARE(store->values.value("jwt"), QStringLiteral("admin"));
 
     // Nothing to return to yet.
-    QVERIFY(!await(api->endImpersonation()));
-    QCOMPARE(*api->token(), QStringLiteral("admin"));
+    QVERIFY(!await(api->tokens().endImpersonation()));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("admin"));
 
-    await(api->beginImpersonation("user"));
+    await(api->tokens().beginImpersonation("user"));
     QCOMPARE(store->values.value("admin_jwt"), QStringLiteral("admin"));
     QCOMPARE(store->values.value("jwt"), QStringLiteral("user"));
-    QCOMPARE(*api->token(), QStringLiteral("user"));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("user"));
 
     // A restart during an impersonation goes on as the impersonated user.
     ApiClient restarted(server->baseUrl(), store.get());
-    await(restarted.loadToken());
-    QCOMPARE(*restarted.token(), QStringLiteral("user"));
+    await(restarted.tokens().loadToken());
+    QCOMPARE(*restarted.tokens().token(), QStringLiteral("user"));
 
-    QVERIFY(await(api->endImpersonation()));
-    QCOMPARE(*api->token(), QStringLiteral("admin"));
+    QVERIFY(await(api->tokens().endImpersonation()));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("admin"));
     QVERIFY(!store->values.contains("admin_jwt"));
 
-    await(api->beginImpersonation("user2"));
-    await(api->clearToken());
-    QVERIFY(!api->token());
+    await(api->tokens().beginImpersonation("user2"));
+    await(api->tokens().clearToken());
+    QVERIFY(!api->tokens().token());
     QVERIFY(store->values.isEmpty());
 }
 
@@ -568,38 +572,38 @@ void TestApiClient::signOutDuringASwapLeavesNoToken()
     HeldSecureStore held;
     held.answersFromBefore = true;
     ApiClient client(server->baseUrl(), &held);
-    await(client.saveToken(ending ? "user" : "admin"));
+    await(client.tokens().saveToken(ending ? "user" : "admin"));
     if (ending) {
         held.values.insert("admin_jwt", "admin");
     }
     // The swap waits for the keyring's answer while the sign-out clears the tokens.
-    QCoro::Task<void> swapping =
-        ending ? withoutValue(client.endImpersonation()) : client.beginImpersonation("user");
-    QCoro::Task<void> clearing = client.clearToken();
+    QCoro::Task<void> swapping = ending ? withoutValue(client.tokens().endImpersonation())
+                                        : client.tokens().beginImpersonation("user");
+    QCoro::Task<void> clearing = client.tokens().clearToken();
     Q_EMIT held.opened();
     await(std::move(clearing));
     await(std::move(swapping));
     QVERIFY2(held.values.isEmpty(), qPrintable(QStringList(held.values.keys()).join(", ")));
-    QVERIFY(!client.token());
+    QVERIFY(!client.tokens().token());
 }
 
 void TestApiClient::tokenWritesFailLikeTheStore()
 {
     store->failing = true;
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->loadToken()));
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(api->tokens().loadToken()));
     // A sign-in the server approved goes on with the token in memory, and says so once.
     QTest::ignoreMessage(QtWarningMsg, "The session could not be stored (The secure store is "
                                        "not available.); it is kept in memory until the app "
                                        "closes.");
-    await(api->saveToken("t"));
-    QCOMPARE(*api->token(), QStringLiteral("t"));
-    QVERIFY(api->sessionInMemoryOnly());
+    await(api->tokens().saveToken("t"));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("t"));
+    QVERIFY(api->tokens().sessionInMemoryOnly());
     // The start-up that follows a sign-in keeps it rather than reading the store again, and
     // "Stay logged in" unchecked asks the failing store for nothing more.
-    await(api->loadToken());
-    QCOMPARE(*api->token(), QStringLiteral("t"));
-    await(api->keepSessionInMemory());
-    QCOMPARE(*api->token(), QStringLiteral("t"));
+    await(api->tokens().loadToken());
+    QCOMPARE(*api->tokens().token(), QStringLiteral("t"));
+    await(api->tokens().keepSessionInMemory());
+    QCOMPARE(*api->tokens().token(), QStringLiteral("t"));
 }
 
 namespace {
@@ -623,41 +627,41 @@ void TestApiClient::signInAndSignOutForgetTheAdminToken()
     StubbornStore stubborn;
     ApiClient client(server->baseUrl(), &stubborn);
     stubborn.values.insert("admin_jwt", "someone-elses-admin");
-    await(client.saveToken("mine"));
+    await(client.tokens().saveToken("mine"));
     QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "mine"}}));
 
     // A nested impersonation keeps the first administrator's token.
-    await(client.beginImpersonation("user-a"));
-    await(client.beginImpersonation("user-b"));
+    await(client.tokens().beginImpersonation("user-a"));
+    await(client.tokens().beginImpersonation("user-b"));
     QCOMPARE(stubborn.values.value("admin_jwt"), QStringLiteral("mine"));
     QCOMPARE(stubborn.values.value("jwt"), QStringLiteral("user-b"));
 
     // A failing removal of one key does not keep the other.
     stubborn.stubborn = "jwt";
-    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(client.clearToken()));
-    QVERIFY(!client.token());
+    QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(client.tokens().clearToken()));
+    QVERIFY(!client.tokens().token());
     QCOMPARE(stubborn.values, (QHash<QString, QString>{{"jwt", "user-b"}}));
-    QVERIFY(!await(client.endImpersonation()));
+    QVERIFY(!await(client.tokens().endImpersonation()));
 }
 
 void TestApiClient::sessionInMemoryWritesNoToken()
 {
-    await(api->saveToken("admin"));
-    await(api->keepSessionInMemory());
+    await(api->tokens().saveToken("admin"));
+    await(api->tokens().keepSessionInMemory());
     QVERIFY(store->values.isEmpty());
     const int writes = store->writes;
 
-    await(api->beginImpersonation("user"));
-    await(api->beginImpersonation("user2"));
-    QCOMPARE(*api->token(), QStringLiteral("user2"));
-    QVERIFY(await(api->endImpersonation()));
-    QCOMPARE(*api->token(), QStringLiteral("admin"));
-    QVERIFY(!await(api->endImpersonation()));
+    await(api->tokens().beginImpersonation("user"));
+    await(api->tokens().beginImpersonation("user2"));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("user2"));
+    QVERIFY(await(api->tokens().endImpersonation()));
+    QCOMPARE(*api->tokens().token(), QStringLiteral("admin"));
+    QVERIFY(!await(api->tokens().endImpersonation()));
     QCOMPARE(store->writes, writes);
     QVERIFY(store->values.isEmpty());
 
     // The next sign-in is stored again.
-    await(api->saveToken("next"));
+    await(api->tokens().saveToken("next"));
     QCOMPARE(store->values.value("jwt"), QStringLiteral("next"));
 }
 
@@ -665,7 +669,7 @@ void TestApiClient::multipartLayout()
 {
     server->overrideRoute("POST", "/api/support/tickets/5/messages",
                           DevReply::json(Json::Object{{"ok", true}}));
-    await(api->saveToken("tok-3"));
+    await(api->tokens().saveToken("tok-3"));
     const Json::Object answer = await(api->multipartPost(
         "/support/tickets/5/messages",
         {ApiUpload{"attachment", "report \"final\"\r\n.pdf", QByteArray("PDF\r\nDATA")},
@@ -802,7 +806,7 @@ void TestApiClient::destroyedWhileWorkRuns()
         QTRY_VERIFY(reading);
     } else {
         held.values.insert(QStringLiteral("jwt"), QStringLiteral("tok-1"));
-        task = recordOutcome(client->loadToken(), result);
+        task = recordOutcome(client->tokens().loadToken(), result);
     }
     QVERIFY(!task.isReady());
 

@@ -223,7 +223,7 @@ void TestAppStateAccount::revokeSessions()
     // A second device of the same user, seen by the server.
     MemorySecureStore otherStore;
     ApiClient other(f->server.baseUrl(), &otherStore);
-    await(other.saveToken(f->server.issueToken(1)));
+    await(other.tokens().saveToken(f->server.issueToken(1)));
     await(other.get(QStringLiteral("/sessions")));
     await(f->state->refreshSessions());
     QCOMPARE(f->state->sessions().size(), 4);

@@ -191,7 +191,8 @@ void TestAppStateSession::bootstrapFailure()
     QVERIFY(!f->state->user());
     QVERIFY(f->state->loads().isEmpty());
     // A start that is tried again keeps the token for the retry and a sign-out.
-    QCOMPARE(f->state->api().token(), tokensKept ? std::optional<QString>(token) : std::nullopt);
+    QCOMPARE(f->state->api().tokens().token(),
+             tokensKept ? std::optional<QString>(token) : std::nullopt);
     QCOMPARE(f->secure.values.contains(kJwt), tokensKept);
     QCOMPARE(f->secure.values.contains(kAdminJwt), tokensKept);
     // Only a full sign-out tells the server; a kept token must stay valid there.
@@ -308,7 +309,7 @@ void TestAppStateSession::signOutOfAFailingStartup()
     QVERIFY(f->state->bootstrapped());
     QVERIFY(!f->state->user());
     QVERIFY(!f->state->startupFailure());
-    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->api().tokens().token());
     QVERIFY(!f->secure.values.contains(kJwt));
     const QList<DevRequest> logouts = f->server.requestsTo("POST", "/api/auth/logout");
     QCOMPARE(logouts.size(), 1);
@@ -352,7 +353,7 @@ void TestAppStateSession::approvedQrSignInRetriesItsStart()
     QTRY_VERIFY(f->state->bootstrapped());
     QVERIFY(f->state->user());
     QCOMPARE(f->state->user()->id, 1);
-    QCOMPARE(f->state->api().token(), std::optional<QString>(token));
+    QCOMPARE(f->state->api().tokens().token(), std::optional<QString>(token));
     QCOMPARE(f->secure.values.contains(kJwt), remember);
     QVERIFY(!f->state->startupFailure());
     QCOMPARE(f->count("POST", "/auth/logout"), 0);
@@ -418,7 +419,7 @@ void TestAppStateSession::localFilesThatCannotBeWritten()
 void TestAppStateSession::refusedSessionSignsOut()
 {
     f->startSignedIn(1);
-    const QString token = *f->state->api().token();
+    const QString token = *f->state->api().tokens().token();
     f->server.revokeToken(token);
     QSignalSpy changed(f->state.get(), &AppState::changed);
 
@@ -429,7 +430,7 @@ void TestAppStateSession::refusedSessionSignsOut()
     QCOMPARE(failureOf(me(f->state->api())), QStringLiteral("Unauthenticated."));
     QTRY_VERIFY(!f->state->user());
     QVERIFY(f->state->sessionEnded());
-    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->api().tokens().token());
     QVERIFY(!f->secure.values.contains(kJwt));
     QVERIFY(f->state->loads().isEmpty());
     QCOMPARE(f->count("POST", "/auth/logout"), 0);
@@ -445,7 +446,7 @@ void TestAppStateSession::refusedSessionSignsOut()
 void TestAppStateSession::refusedImpersonationUndoesOnlyTheSwitch()
 {
     f->startSignedIn(3);
-    const QString adminToken = *f->state->api().token();
+    const QString adminToken = *f->state->api().tokens().token();
     const Json::Object answer = await(f->state->api().post(
         QStringLiteral("/admin/users/2/impersonate"),
         TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
@@ -456,7 +457,7 @@ void TestAppStateSession::refusedImpersonationUndoesOnlyTheSwitch()
     settle(*f);
     // The staff member's own session goes on: the refusal was the switch's.
     QCOMPARE(f->state->user()->id, 3);
-    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(*f->state->api().tokens().token(), adminToken);
     QCOMPARE(f->secure.values.value(kJwt), adminToken);
     QVERIFY(!f->state->sessionEnded());
 }
@@ -694,7 +695,8 @@ void TestAppStateSession::signInFailureClearsBusy()
     QVERIFY(!f->state->busy());
     QVERIFY(!f->state->user());
     QCOMPARE(f->secure.values.value(kJwt), QStringLiteral("dev-token-only"));
-    QCOMPARE(f->state->api().token().value_or(QString()), QStringLiteral("dev-token-only"));
+    QCOMPARE(f->state->api().tokens().token().value_or(QString()),
+             QStringLiteral("dev-token-only"));
 }
 
 void TestAppStateSession::logoutResetsAndKeeps()
@@ -707,7 +709,7 @@ void TestAppStateSession::logoutResetsAndKeeps()
     QVERIFY(!f->state->chats().isEmpty());
     QVERIFY(f->state->unreadNotificationCount() > 0);
     QCOMPARE(f->state->themeMode(), ThemeMode::light); // the server's copy of user 1
-    const QString token = *f->state->api().token();
+    const QString token = *f->state->api().tokens().token();
     const QString cached = f->local.values.value(QStringLiteral("preferences:user:1"));
     QVERIFY(!cached.isEmpty());
     const int appliedBefore = int(f->desktop.applied.size());
@@ -720,7 +722,7 @@ void TestAppStateSession::logoutResetsAndKeeps()
              "Bearer " + token.toUtf8());
     QVERIFY(!f->server.userForToken(token));
     QVERIFY(f->secure.values.isEmpty());
-    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->api().tokens().token());
     QVERIFY(f->log.contains(QStringLiteral("realtime disconnect")));
     QVERIFY(!f->state->user());
     QVERIFY(f->state->loads().isEmpty() && f->state->vehicles().isEmpty());
@@ -756,7 +758,7 @@ void TestAppStateSession::logoutNeverFails()
                          "Unable to delete the stored tokens: The secure store is not available.");
     QCOMPARE(failureOf(f->state->logout()), QString());
     QVERIFY(!f->state->user());
-    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->api().tokens().token());
     QVERIFY(f->state->loads().isEmpty());
     QCOMPARE(f->desktop.badges, QList<qint64>{0});
     QTRY_VERIFY(changed.count() > 0);
@@ -786,7 +788,7 @@ void TestAppStateSession::workStartedDuringLogoutWritesNothing()
 void TestAppStateSession::impersonationSwapsTokens()
 {
     f->startSignedIn(3);
-    const QString adminToken = *f->state->api().token();
+    const QString adminToken = *f->state->api().tokens().token();
     const Json::Object answer = await(f->state->api().post(
         QStringLiteral("/admin/users/2/impersonate"),
         TestSupport::object(R"({"reason": "Support ticket 118", "two_factor_code": "482913"})")));
@@ -825,7 +827,7 @@ void TestAppStateSession::impersonationSwapsTokens()
 void TestAppStateSession::nestedImpersonationKeepsAdminToken()
 {
     f->startSignedIn(3);
-    const QString adminToken = *f->state->api().token();
+    const QString adminToken = *f->state->api().tokens().token();
     Json::Object first = TestSupport::object(R"({"user": {"id": 2, "name": "Miriam Vogel"}})");
     first["token"] = Json::fromQString(f->server.issueToken(2));
     await(f->state->beginImpersonation(first));
@@ -856,7 +858,7 @@ void TestAppStateSession::signInForgetsAnEarlierSessionsAdminToken()
     // A QR sign-in of the administrator: the redeemed token is saved, then the session
     // starts from it.
     const QString adminToken = f->server.issueToken(3);
-    await(f->state->api().saveToken(adminToken));
+    await(f->state->api().tokens().saveToken(adminToken));
     await(f->state->bootstrap());
     QCOMPARE(f->state->user()->id, 3);
     QVERIFY(!f->secure.values.contains(kAdminJwt));
@@ -864,29 +866,29 @@ void TestAppStateSession::signInForgetsAnEarlierSessionsAdminToken()
     await(f->state->beginImpersonation(impersonationAnswer()));
     QCOMPARE(f->secure.values.value(kAdminJwt), adminToken);
     await(f->state->endImpersonation());
-    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(*f->state->api().tokens().token(), adminToken);
     QCOMPARE(f->state->user()->id, 3);
 }
 
 void TestAppStateSession::sessionInMemoryStaysInMemoryThroughImpersonation()
 {
     const QString adminToken = f->server.issueToken(3);
-    await(f->state->api().saveToken(adminToken));
+    await(f->state->api().tokens().saveToken(adminToken));
     await(f->state->bootstrap());
-    await(f->state->api().keepSessionInMemory());
+    await(f->state->api().tokens().keepSessionInMemory());
     QVERIFY(f->secure.values.isEmpty());
     const int writes = f->secure.writes;
 
     const Json::Object answer = impersonationAnswer();
     await(f->state->beginImpersonation(answer));
     const QString impersonatedToken = Json::toQString(answer.at("token").as_string());
-    QCOMPARE(*f->state->api().token(), impersonatedToken);
+    QCOMPARE(*f->state->api().tokens().token(), impersonatedToken);
     QCOMPARE(f->realtime.lastToken, impersonatedToken);
     QCOMPARE(f->state->user()->id, 2);
     QVERIFY(f->secure.values.isEmpty());
 
     await(f->state->endImpersonation());
-    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(*f->state->api().tokens().token(), adminToken);
     QCOMPARE(f->state->user()->id, 3);
     QVERIFY(f->secure.values.isEmpty());
     QCOMPARE(f->secure.writes, writes);
@@ -894,14 +896,14 @@ void TestAppStateSession::sessionInMemoryStaysInMemoryThroughImpersonation()
     // A restart asks for a sign-in again.
     f->makeState();
     ApiClient restarted(f->server.baseUrl(), &f->secure);
-    await(restarted.loadToken());
-    QVERIFY(!restarted.token());
+    await(restarted.tokens().loadToken());
+    QVERIFY(!restarted.tokens().token());
 }
 
 void TestAppStateSession::impersonationErrors()
 {
     f->startSignedIn(3);
-    const QString adminToken = *f->state->api().token();
+    const QString adminToken = *f->state->api().tokens().token();
     f->clearLogs();
 
     for (const char *answer : {R"({"user": {"id": 2}})", R"({"token": ""})"}) {
@@ -942,7 +944,7 @@ void TestAppStateSession::signOutDuringReturnToAdmin()
 
     QVERIFY2(f->secure.values.isEmpty(),
              qPrintable(QStringList(f->secure.values.keys()).join(", ")));
-    QVERIFY(!f->state->api().token());
+    QVERIFY(!f->state->api().tokens().token());
     QVERIFY(!f->state->user());
     QVERIFY(!f->state->impersonation());
     // Nothing of the administrator's session started after the sign-out began.
@@ -967,7 +969,7 @@ void TestAppStateSession::returnToAdminWhoseRefreshFails()
     QFETCH(QString, failing);
     QFETCH(QString, expected);
     f->startSignedIn(3);
-    const QString adminToken = *f->state->api().token();
+    const QString adminToken = *f->state->api().tokens().token();
     await(f->state->beginImpersonation(impersonationAnswer()));
     QCOMPARE(f->state->user()->id, 2);
     QVERIFY(!f->state->chats().isEmpty());
@@ -980,7 +982,7 @@ void TestAppStateSession::returnToAdminWhoseRefreshFails()
     QCOMPARE(outcomeOf(f->state->endImpersonation()), expected);
 
     // Returned: the administrator's token, the administrator's user, nothing of user 2's.
-    QCOMPARE(*f->state->api().token(), adminToken);
+    QCOMPARE(*f->state->api().tokens().token(), adminToken);
     QCOMPARE(f->secure.values.value(kJwt), adminToken);
     QVERIFY(!f->state->impersonation());
     QCOMPARE(f->state->user()->id, 3);

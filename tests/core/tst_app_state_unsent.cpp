@@ -86,7 +86,7 @@ QStringList localKeysOf(const Fixture &f, qint64 userId)
 // of the session's own is answered 401.
 void serverEndsTheSession(Fixture &f)
 {
-    f.server.revokeToken(*f.state->api().token());
+    f.server.revokeToken(*f.state->api().tokens().token());
     const auto me = [](ApiClient &api) -> QCoro::Task<void> {
         co_await api.get(QStringLiteral("/me"));
     };

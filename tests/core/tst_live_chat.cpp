@@ -224,9 +224,9 @@ private Q_SLOTS:
         // (as when the user was taken out of it after the list was read).
         MemorySecureStore readerStore;
         ApiClient reader(server.baseUrl(), &readerStore);
-        TestSupport::await(reader.saveToken(server.issueToken(1)));
+        TestSupport::await(reader.tokens().saveToken(server.issueToken(1)));
         Json::Object list = TestSupport::await(reader.get(QStringLiteral("/chats")));
-        TestSupport::await(reader.saveToken(server.issueToken(2)));
+        TestSupport::await(reader.tokens().saveToken(server.issueToken(2)));
         const Json::Object others = TestSupport::await(reader.get(QStringLiteral("/chats")));
         boost::json::array &rooms = list.at("data").as_array();
         const std::size_t middle = rooms.size() / 2;

@@ -23,7 +23,7 @@ struct User
 {
     User(DevServer &server, qint64 id) : api(server.baseUrl(), &store)
     {
-        await(api.saveToken(server.issueToken(id)));
+        await(api.tokens().saveToken(server.issueToken(id)));
     }
     MemorySecureStore store;
     ApiClient api;

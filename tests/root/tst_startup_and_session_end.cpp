@@ -240,7 +240,7 @@ void TestStartupAndSessionEnd::refusedSessionEndsOnSignIn()
     QVERIFY(notice);
     QCOMPARE(notice->fullText(), AppLocalizations::current().sessionEnded());
     QVERIFY(!secure.values.contains("jwt"));
-    QVERIFY(!app->state().api().token());
+    QVERIFY(!app->state().api().tokens().token());
     QVERIFY(!app->state().user());
     // Ended as a sign-out does, without telling the server that refused it.
     QVERIFY(server->requestsTo("POST", "/api/auth/logout").isEmpty());
@@ -333,7 +333,7 @@ void TestStartupAndSessionEnd::signOutLeavesAStartThatKeepsFailing()
     QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
     QTRY_VERIFY(shownChild<QWidget>(app.get(), QStringLiteral("qrLoginCard")));
     QVERIFY(!secure.values.contains("jwt"));
-    QVERIFY(!app->state().api().token());
+    QVERIFY(!app->state().api().tokens().token());
     QCOMPARE(server->requestsTo("POST", "/api/auth/logout").size(), 1);
     QCOMPARE(server->requestsTo("POST", "/api/auth/logout").first().header("Authorization"),
              "Bearer " + token.toUtf8());

@@ -340,7 +340,7 @@ void TestAdminImpersonation::impersonationEndToEnd()
 {
     AdminListTab *users = openConsole();
     QVERIFY(users);
-    const QString adminToken = *fx->state->api().token();
+    const QString adminToken = *fx->state->api().tokens().token();
     QVERIFY(chooseMenu(users, 1, "impersonate"));
     DialogCard *d = dialog();
     auto *reason = shownChild<TextField>(d, "admin-impersonation-reason");
@@ -362,7 +362,7 @@ void TestAdminImpersonation::impersonationEndToEnd()
     QTRY_VERIFY(fx->state->impersonation().has_value());
     QCOMPARE(compact(fx->server.requestsTo("POST", kImpersonate).first().json()),
              QStringLiteral(R"({"reason":"Support ticket 4471","two_factor_code":"482913"})"));
-    const QString userToken = *fx->state->api().token();
+    const QString userToken = *fx->state->api().tokens().token();
     QVERIFY(userToken != adminToken);
     QCOMPARE(fx->secure.values.value(kAdminJwt), adminToken);
 
@@ -384,7 +384,7 @@ void TestAdminImpersonation::impersonationEndToEnd()
     press(banner->returnButton());
     QTRY_VERIFY(!fx->state->impersonation().has_value());
     QCOMPARE(fx->server.requestsTo("POST", "/api/auth/impersonation/end").size(), 1);
-    QCOMPARE(*fx->state->api().token(), adminToken);
+    QCOMPARE(*fx->state->api().tokens().token(), adminToken);
     // The administrator comes back with the refresh that follows.
     QTRY_COMPARE(fx->state->user()->id, 3);
     QVERIFY(!fx->secure.values.contains(kAdminJwt));
@@ -426,7 +426,7 @@ void TestAdminImpersonation::failedSwitchKeepsTheStaffSession()
     QFETCH(bool, dialogStays);
     AdminListTab *users = openConsole();
     QVERIFY(users);
-    const QString adminToken = *fx->state->api().token();
+    const QString adminToken = *fx->state->api().tokens().token();
     if (route == "me") {
         fx->server.overrideRoute("GET", "/api/me", jsonReply(reply, status));
     } else {
@@ -435,7 +435,7 @@ void TestAdminImpersonation::failedSwitchKeepsTheStaffSession()
     startImpersonation(users);
     QTRY_COMPARE(snackText(), snack);
     QCOMPARE(fx->server.requestsTo("POST", kImpersonate).size(), 1);
-    QCOMPARE(*fx->state->api().token(), adminToken);
+    QCOMPARE(*fx->state->api().tokens().token(), adminToken);
     QCOMPARE(fx->secure.values.value(kJwt), adminToken);
     QVERIFY(!fx->secure.values.contains(kAdminJwt));
     QCOMPARE(fx->state->user()->id, 3);
@@ -460,7 +460,7 @@ void TestAdminImpersonation::returnToAdminFailureKeepsTheSession()
     QVERIFY(users);
     startImpersonation(users);
     QTRY_VERIFY(shell->banner()->isVisible());
-    const QString userToken = *fx->state->api().token();
+    const QString userToken = *fx->state->api().tokens().token();
     // The switch has ended once realtime is back with the user's token.
     QTRY_COMPARE(fx->realtime.lastToken, userToken);
     QTRY_VERIFY(!fx->state->refreshing());
@@ -471,7 +471,7 @@ void TestAdminImpersonation::returnToAdminFailureKeepsTheSession()
     QTRY_COMPARE(snackText(), QStringLiteral("Service unavailable"));
     QTRY_VERIFY(shell->banner()->returnButton()->isEnabled());
     QVERIFY(shell->banner()->isVisible());
-    QCOMPARE(*fx->state->api().token(), userToken);
+    QCOMPARE(*fx->state->api().tokens().token(), userToken);
     // Realtime went down for the swap and comes back for the session that goes on.
     QCOMPARE(fx->log.count(QStringLiteral("realtime disconnect")), 1);
     QTRY_COMPARE(fx->log.count(QStringLiteral("realtime connect")), 1);
@@ -481,12 +481,12 @@ void TestAdminImpersonation::returnToAdminFailureKeepsTheSession()
 void TestAdminImpersonation::failedNestedSwitchKeepsTheFirstUser()
 {
     fx->startSignedIn(3);
-    const QString adminToken = *fx->state->api().token();
+    const QString adminToken = *fx->state->api().tokens().token();
     Json::Object first = TestSupport::object(R"({"user": {"id": 2, "name": "Miriam Vogel"},
                                                  "impersonation": {"reason": "Ticket 118"}})");
     first["token"] = Json::fromQString(fx->server.issueToken(2));
     TestSupport::await(fx->state->beginImpersonation(first));
-    const QString firstToken = *fx->state->api().token();
+    const QString firstToken = *fx->state->api().tokens().token();
 
     fx->server.overrideRoute("GET", "/api/me", jsonReply(R"({"message": "Server error"})", 500));
     Json::Object second = TestSupport::object(R"({"user": {"id": 5}, "impersonation": {}})");
@@ -494,7 +494,7 @@ void TestAdminImpersonation::failedNestedSwitchKeepsTheFirstUser()
     QCOMPARE(TestSupport::failureOf(fx->state->beginImpersonation(second)),
              QStringLiteral("Server error"));
     // Back to the first impersonation, with the administrator's token still kept.
-    QCOMPARE(*fx->state->api().token(), firstToken);
+    QCOMPARE(*fx->state->api().tokens().token(), firstToken);
     QCOMPARE(fx->secure.values.value(kJwt), firstToken);
     QCOMPARE(fx->secure.values.value(kAdminJwt), adminToken);
     QCOMPARE(fx->state->user()->id, 2);

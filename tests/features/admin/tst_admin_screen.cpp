@@ -477,7 +477,7 @@ void TestAdminScreen::staffOnly()
     // The server refuses a member's token on the console's routes.
     const QString member = fx->server.issueToken(1);
     ApiClient client(fx->server.baseUrl(), &fx->secure);
-    TestSupport::await(client.saveToken(member));
+    TestSupport::await(client.tokens().saveToken(member));
     const QString failure = TestSupport::failureOf(
         [&]() -> QCoro::Task<void> { co_await client.get(QStringLiteral("/admin/users")); }());
     QCOMPARE(failure, QString("This action is unauthorized."));

@@ -228,7 +228,7 @@ void TestAuthScreen::signsInThroughTheWholeFlow()
     QVERIFY(!screen->qrPollTimer());
 
     // The redeemed token runs the session; without "stay logged in" it is not kept.
-    const QString token = *fx->api->token();
+    const QString token = *fx->api->tokens().token();
     QCOMPARE(fx->server.userForToken(token), std::optional<qint64>(2));
     QTRY_COMPARE(fx->secure.values.contains("jwt"), remember);
     if (remember) {
@@ -248,7 +248,7 @@ void TestAuthScreen::signsInThroughTheWholeFlow()
     QCOMPARE(fx->count("POST", redeemPath), 1);
 
     // A restart restores the session only when the device was remembered.
-    fx->api->forgetToken();
+    fx->api->tokens().forgetToken();
     fx->makeState();
     TestSupport::await(fx->state->bootstrap());
     QCOMPARE(fx->state->user().has_value(), remember);

@@ -102,12 +102,12 @@ void TestQrSignInKeyring::signInInEveryKeyringState()
     QVERIFY(!screen->qrError());
 
     // The session runs on the redeemed token.
-    const QString token = fx.api->token().value_or(QString());
+    const QString token = fx.api->tokens().token().value_or(QString());
     QCOMPARE(fx.server.userForToken(token), std::optional<qint64>(2));
     const QList<DevRequest> me = fx.server.requestsTo("GET", "/api/me");
     QVERIFY(!me.isEmpty());
     QCOMPARE(me.last().header("Authorization"), "Bearer " + token.toUtf8());
-    QCOMPARE(fx.api->sessionInMemoryOnly(), kept == QLatin1String("memory"));
+    QCOMPARE(fx.api->tokens().sessionInMemoryOnly(), kept == QLatin1String("memory"));
     QCOMPARE(secure->usingFallback(), kept != QLatin1String("keyring"));
     QCOMPARE(TestSupport::await(FileSecureStore(path).read("jwt")).value_or(QString()) == token,
              kept == QLatin1String("file"));
@@ -119,13 +119,13 @@ void TestQrSignInKeyring::signInInEveryKeyringState()
     if (kept == QLatin1String("memory")) {
         return;
     }
-    QCOMPARE(fx.api->token().value_or(QString()), token);
+    QCOMPARE(fx.api->tokens().token().value_or(QString()), token);
 
     // Signing out leaves nothing to restore, in the keyring or the file.
     TestSupport::await(fx.state->logout());
     start(fx, path);
     QVERIFY(!fx.state->user());
-    QVERIFY(!fx.api->token());
+    QVERIFY(!fx.api->tokens().token());
 }
 
 VARNEL_TEST_MAIN(TestQrSignInKeyring)

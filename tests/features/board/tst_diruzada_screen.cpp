@@ -987,7 +987,7 @@ void TstDiruzadaScreen::postedLoadAppearsByItself()
     MemorySecureStore otherSecure;
     ApiClient other(server.baseUrl(), &otherSecure);
     otherSecure.values.insert(QStringLiteral("jwt"), server.issueToken(2));
-    TestSupport::await(other.loadToken());
+    TestSupport::await(other.tokens().loadToken());
     Json::Object form = TestSupport::object(R"({"origin_country": "Austria", "origin_city": "Graz",
         "destination_country": "Croatia", "destination_city": "Split",
         "pickup_at": "2027-02-01 08:00:00", "expires_at": "2027-02-01 23:59:00",
