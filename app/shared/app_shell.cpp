@@ -154,7 +154,7 @@ AppShell::~AppShell()
     }
 }
 
-void AppShell::setAnimationClock(AnimationClock *clock)
+void AppShell::setAnimationClock(KitClock *clock)
 {
     _clock = clock;
     _transition->setAnimationClock(clock);

@@ -1,12 +1,11 @@
 #include "ui/theme.h"
 
 #include "ui/fonts.h"
+#include "ui/kit_clock.h"
 #include "ui/tonal_palette.h"
 
 #include <QApplication>
 #include <QEasingCurve>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -293,35 +292,46 @@ void Theme::setBrightness(Brightness brightness, bool animated)
         _setCurrent(target);
         return;
     }
-    if (!_frameTimer) {
-        _frameTimer = new QTimer(this);
-        _frameTimer->setTimerType(Qt::PreciseTimer);
-        _frameTimer->setInterval(kFrameMs);
-        connect(_frameTimer, &QTimer::timeout, this, &Theme::advanceAnimation);
-    }
     // A reversal mid-way starts from the colours shown now.
     _animationFrom = _current;
     _animationStart = _now();
     _lastFrameElapsed = 0;
-    _animating = true;
-    _frameTimer->start();
+    if (!_animating) {
+        _animating = true;
+        _kitClock()->acquire();
+    }
 }
 
-void Theme::setClock(std::function<qint64()> clock)
+void Theme::setClock(KitClock *clock)
 {
-    _clock = std::move(clock);
-}
-
-qint64 Theme::_now() const
-{
+    KitClock *next = clock ? clock : KitClock::system();
+    if (next == _clock) {
+        return;
+    }
     if (_clock) {
-        return _clock();
+        disconnect(_clock, &KitClock::tick, this, &Theme::advanceAnimation);
+        if (_animating) {
+            _clock->release();
+        }
     }
-    static QElapsedTimer steady;
-    if (!steady.isValid()) {
-        steady.start();
+    _clock = next;
+    connect(_clock, &KitClock::tick, this, &Theme::advanceAnimation);
+    if (_animating) {
+        _clock->acquire();
     }
-    return steady.elapsed();
+}
+
+KitClock *Theme::_kitClock()
+{
+    if (!_clock) {
+        setClock(nullptr);
+    }
+    return _clock;
+}
+
+qint64 Theme::_now()
+{
+    return _kitClock()->elapsed();
 }
 
 void Theme::advanceAnimation()
@@ -347,9 +357,11 @@ void Theme::advanceAnimation()
 
 void Theme::_stopAnimation()
 {
-    _animating = false;
-    if (_frameTimer) {
-        _frameTimer->stop();
+    if (_animating) {
+        _animating = false;
+        if (_clock) {
+            _clock->release();
+        }
     }
 }
 

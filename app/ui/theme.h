@@ -15,9 +15,10 @@
 #include <QFont>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <functional>
 
-class QTimer;
+class KitClock;
 
 enum class Brightness { light, dark };
 
@@ -209,10 +210,10 @@ public:
     void setBrightness(Brightness brightness, bool animated = true);
     bool isAnimating() const { return _animating; }
     // One frame of a running animation: the colours where the clock says they are now.
-    // The frame timer calls it; tests call it after moving their clock.
+    // Every tick of the clock calls it while an animation runs.
     void advanceAnimation();
-    // The clock animations read, in milliseconds; null restores the steady clock.
-    void setClock(std::function<qint64()> clock);
+    // The clock the animation runs on; null restores the system clock.
+    void setClock(KitClock *clock);
     Brightness brightness() const { return _brightness; }
     bool isDark() const { return _brightness == Brightness::dark; }
 
@@ -250,7 +251,8 @@ private:
     Theme();
     void _setCurrent(const ThemeData &data);
     void _stopAnimation();
-    qint64 _now() const;
+    KitClock *_kitClock();
+    qint64 _now();
 
     ThemeData _light;
     ThemeData _dark;
@@ -258,8 +260,7 @@ private:
     ThemeData _animationFrom;
     Brightness _brightness = Brightness::light;
     double _textScale = 1.0;
-    QTimer *_frameTimer = nullptr;
-    std::function<qint64()> _clock;
+    QPointer<KitClock> _clock; // null: the system clock
     qint64 _animationStart = 0;
     qint64 _lastFrameElapsed = 0;
     bool _animating = false;

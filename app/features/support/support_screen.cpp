@@ -60,7 +60,7 @@ class TicketRow : public Control
 {
 public:
     TicketRow(bool selected, bool wasSelected)
-        : _selected(selected), _tint(AnimationClock::system(), 200)
+        : _selected(selected), _tint(KitClock::system(), 200)
     {
         connect(&_tint, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         _tint.jumpTo(wasSelected ? 1 : 0);
