@@ -150,6 +150,35 @@ ColorScheme ColorScheme::lerp(const ColorScheme &a, const ColorScheme &b, double
     return c;
 }
 
+AppColors AppColors::forScheme(const ColorScheme &scheme)
+{
+    const bool dark = scheme.brightness == Brightness::dark;
+    AppColors a;
+    a.brand = QColor::fromRgba(kBrand);
+    a.brandDeep = QColor::fromRgba(kBrandDeep);
+    a.brandAmber = QColor::fromRgba(kBrandAmber);
+    a.brandGrey = QColor::fromRgba(kBrandGrey);
+    a.onBrand = QColor(Qt::white);
+    a.chatBackground = QColor::fromRgba(dark ? 0xFF111715 : 0xFFF7F9F8);
+    a.bubbleIncoming = QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
+    a.bubbleOutgoing = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
+    a.bubbleSelected = QColor::fromRgba(dark ? 0xFF31413D : 0xFFDDEAE3);
+    a.bubbleReactionChip = dark ? QColor::fromRgba(0xFF2B3936) : scheme.surface;
+    a.bubbleMetaChip = dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 153);
+    a.bubbleText = dark ? QColor(Qt::white) : scheme.onSurface;
+    a.attachmentFill = dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 179);
+    a.tileSelected = QColor::fromRgba(dark ? 0xFF2B3230 : 0xFFE8F2ED);
+    a.tileAvatar = QColor::fromRgba(0xFFE3EAE5);
+    a.tileTitle = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrandDeep);
+    a.tilePreview = QColor::fromRgba(dark ? 0xFFB7C3BF : kBrandGrey);
+    a.tileAccent = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrand);
+    a.routeLine = QColor::fromRgba(0xFF8AA09A);
+    a.chartUsers = QColor::fromRgba(0xFF128C7E);
+    a.chartLoads = QColor::fromRgba(0xFF2D77D0);
+    a.chartVehicles = QColor::fromRgba(0xFFE59B28);
+    return a;
+}
+
 ThemeData ThemeData::fromScheme(const ColorScheme &scheme)
 {
     ThemeData d;
@@ -164,6 +193,7 @@ ThemeData ThemeData::fromScheme(const ColorScheme &scheme)
     d.divider = scheme.outlineVariant;
     d.mutedText = scheme.onSurfaceVariant;
     d.radius = 8;
+    d.app = AppColors::forScheme(scheme);
     return d;
 }
 
@@ -214,6 +244,7 @@ ThemeData ThemeData::lerp(const ThemeData &a, const ThemeData &b, double t)
     d.inputBorder = lerpColor(a.inputBorder, b.inputBorder, t);
     d.divider = lerpColor(a.divider, b.divider, t);
     d.mutedText = lerpColor(a.mutedText, b.mutedText, t);
+    d.app = t > 0 ? b.app : a.app;
     return d;
 }
 

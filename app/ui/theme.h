@@ -120,6 +120,38 @@ struct TextStyle
     double letterSpacing = 0;
 };
 
+// The app's own colours beside the scheme: the brand, the chat's bubbles, tiles and
+// background, the charts. Each has a light and a dark value (the same where the design uses
+// one colour in both); a brightness change switches them at once rather than blending.
+struct AppColors
+{
+    // The brand's values, the same in both themes, for constants that need them at compile
+    // time.
+    static constexpr QRgb kBrand = 0xFF0F5F4C;
+    static constexpr QRgb kBrandDeep = 0xFF093D32;
+    static constexpr QRgb kBrandAmber = 0xFFC67521;
+    static constexpr QRgb kBrandGrey = 0xFF64706A;
+
+    // The brand.
+    QColor brand;     // the Varnel green: accents, marks, selected avatars
+    QColor brandDeep; // the deep green of the logo and of text and glyphs in brand colour
+    QColor brandAmber;
+    QColor brandGrey; // muted marks and meta texts
+    QColor onBrand;   // text and glyphs on the brand green
+    // Chat.
+    QColor chatBackground;
+    QColor bubbleIncoming, bubbleOutgoing, bubbleSelected;
+    QColor bubbleReactionChip, bubbleMetaChip, bubbleText;
+    QColor attachmentFill; // an attachment's tile inside a bubble
+    QColor tileSelected, tileAvatar, tileTitle, tilePreview, tileAccent;
+    QColor routeLine; // the line between a route's two ends on a post card
+    // Chart series.
+    QColor chartUsers, chartLoads, chartVehicles;
+
+    // The values for a scheme of the given brightness (roles that follow the scheme from it).
+    static AppColors forScheme(const ColorScheme &scheme);
+};
+
 // A scheme plus the component colours and the corner radius of one theme.
 struct ThemeData
 {
@@ -134,6 +166,7 @@ struct ThemeData
     QColor divider;
     QColor mutedText; // secondary texts ("grey")
     int radius = 8;   // cards, input fields, menus
+    AppColors app;
 
     // Component colours taken from the scheme alone.
     static ThemeData fromScheme(const ColorScheme &scheme);

@@ -22,10 +22,9 @@
 
 namespace {
 
-QColor pageColor(bool dark)
+QColor pageColor()
 {
-    return QColor::fromRgba(dark ? MobileChatConversationPage::kDarkBackground
-                                 : MobileChatConversationPage::kLightBackground);
+    return Theme::instance().data().app.chatBackground;
 }
 
 } // namespace
@@ -116,7 +115,7 @@ void MobileChatConversationHeader::paintEvent(QPaintEvent *)
 {
     // The header floats over the top of the conversation in the page's colour.
     QPainter p(this);
-    p.fillRect(rect(), pageColor(theme().isDark()));
+    p.fillRect(rect(), pageColor());
 }
 
 // --- MobileChatConversationPage ---
@@ -202,7 +201,7 @@ bool MobileChatConversationPage::searchVisible() const
 void MobileChatConversationPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), pageColor(theme().isDark()));
+    p.fillRect(rect(), pageColor());
 }
 
 void MobileChatConversationPage::resizeEvent(QResizeEvent *event)
