@@ -172,7 +172,8 @@ void AppShell::_buildRail()
 {
     _rail = new NavigationRail(kRailWidth, _widePage);
     _rail->setObjectName(QStringLiteral("shell-rail"));
-    _rail->setColors(QColor(0xFF093D32), QColor(0xFF0E1412));
+    _rail->setColors(Theme::instance().lightTheme().app.rail,
+                     Theme::instance().darkTheme().app.rail);
     _rail->addSpacing(10);
     _rail->addWidget(new VarnelLogo(true));
     _rail->addSpacing(14);

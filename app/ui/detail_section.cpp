@@ -7,7 +7,7 @@
 #include <QPainter>
 
 namespace {
-constexpr QRgb kMuted = 0xFF64706A;
+constexpr QRgb kMuted = AppColors::kBrandGrey;
 constexpr int kLabelColumn = 130;
 } // namespace
 

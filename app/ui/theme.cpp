@@ -159,6 +159,12 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.brandAmber = QColor::fromRgba(kBrandAmber);
     a.brandGrey = QColor::fromRgba(kBrandGrey);
     a.onBrand = QColor(Qt::white);
+    a.rail = QColor::fromRgba(dark ? 0xFF0E1412 : kBrandDeep);
+    a.avatar = QColor::fromRgba(0xFFE3EAE5);
+    a.onAvatar = QColor::fromRgba(kBrandDeep);
+    a.companyInitials = dark ? QColor(Qt::white) : QColor::fromRgba(kBrandDeep);
+    a.avatarBanned = QColor::fromRgba(0xFFFFEBEE);
+    a.onAvatarBanned = QColor::fromRgba(0xFFD32F2F);
     a.chatBackground = QColor::fromRgba(dark ? 0xFF111715 : 0xFFF7F9F8);
     a.bubbleIncoming = QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
     a.bubbleOutgoing = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
@@ -168,7 +174,6 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.bubbleText = dark ? QColor(Qt::white) : scheme.onSurface;
     a.attachmentFill = dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 179);
     a.tileSelected = QColor::fromRgba(dark ? 0xFF2B3230 : 0xFFE8F2ED);
-    a.tileAvatar = QColor::fromRgba(0xFFE3EAE5);
     a.tileTitle = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrandDeep);
     a.tilePreview = QColor::fromRgba(dark ? 0xFFB7C3BF : kBrandGrey);
     a.tileAccent = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrand);

@@ -138,12 +138,16 @@ struct AppColors
     QColor brandAmber;
     QColor brandGrey; // muted marks and meta texts
     QColor onBrand;   // text and glyphs on the brand green
+    QColor rail;      // the navigation rail's background
+    QColor avatar, onAvatar; // a person's initials
+    QColor avatarBanned, onAvatarBanned;
+    QColor companyInitials; // a company's initials on its generated avatar
     // Chat.
     QColor chatBackground;
     QColor bubbleIncoming, bubbleOutgoing, bubbleSelected;
     QColor bubbleReactionChip, bubbleMetaChip, bubbleText;
     QColor attachmentFill; // an attachment's tile inside a bubble
-    QColor tileSelected, tileAvatar, tileTitle, tilePreview, tileAccent;
+    QColor tileSelected, tileTitle, tilePreview, tileAccent;
     QColor routeLine; // the line between a route's two ends on a post card
     // Chart series.
     QColor chartUsers, chartLoads, chartVehicles;

@@ -148,7 +148,7 @@ void ConversationTile::_render(QPainter &p)
     const int d = 2 * kAvatarRadius;
     const QRectF avatar(kPadH, (height() - d) / 2.0, d, d);
     p.setPen(Qt::NoPen);
-    p.setBrush(_selected ? theme().data().app.brand : theme().data().app.tileAvatar);
+    p.setBrush(_selected ? theme().data().app.brand : theme().data().app.avatar);
     p.drawEllipse(avatar);
     p.setPen(_selected ? theme().data().app.onBrand : theme().data().app.brandDeep);
     p.setFont(Theme::instance().font(16, QFont::Bold));

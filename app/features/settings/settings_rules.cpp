@@ -366,7 +366,7 @@ QColor doodleStrokeColor(bool dark)
     if (dark) {
         return QColor(255, 255, 255, qRound(255 * 0.055));
     }
-    QColor color(0xFF093D32);
+    QColor color(AppColors::kBrandDeep);
     color.setAlphaF(0.07f);
     return color;
 }

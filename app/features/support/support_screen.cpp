@@ -32,7 +32,7 @@
 
 namespace {
 
-const QColor kGrey(0x64, 0x70, 0x6A);
+const QColor kGrey(AppColors::kBrandGrey);
 const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
 
 QCoro::Task<std::optional<qint64>> noTicket()
