@@ -160,12 +160,16 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.brandGrey = QColor::fromRgba(kBrandGrey);
     a.onBrand = QColor(Qt::white);
     a.rail = QColor::fromRgba(dark ? 0xFF0E1412 : kBrandDeep);
+    a.brandAccent = QColor::fromRgba(dark ? 0xFF7FD6BA : kBrand);
+    a.qrBorder = QColor::fromRgba(0xFFE1E7E4);
     a.avatar = QColor::fromRgba(0xFFE3EAE5);
     a.onAvatar = QColor::fromRgba(kBrandDeep);
     a.companyInitials = dark ? QColor(Qt::white) : QColor::fromRgba(kBrandDeep);
     a.avatarBanned = QColor::fromRgba(0xFFFFEBEE);
     a.onAvatarBanned = QColor::fromRgba(0xFFD32F2F);
     a.chatBackground = QColor::fromRgba(dark ? 0xFF111715 : 0xFFF7F9F8);
+    a.chatEmptyBackground = QColor::fromRgba(dark ? 0xFF101514 : 0xFFF6F8F7);
+    a.wallpaperText = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF111B21);
     a.bubbleIncoming = QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
     a.bubbleOutgoing = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
     a.bubbleSelected = QColor::fromRgba(dark ? 0xFF31413D : 0xFFDDEAE3);

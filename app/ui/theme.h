@@ -131,6 +131,8 @@ struct AppColors
     static constexpr QRgb kBrandDeep = 0xFF093D32;
     static constexpr QRgb kBrandAmber = 0xFFC67521;
     static constexpr QRgb kBrandGrey = 0xFF64706A;
+    static constexpr QRgb kAlertRed = 0xFFFF5252; // the console's failures
+    static constexpr QRgb kLogOutRed = 0xFFE84A5F;
 
     // The brand.
     QColor brand;     // the Varnel green: accents, marks, selected avatars
@@ -139,11 +141,14 @@ struct AppColors
     QColor brandGrey; // muted marks and meta texts
     QColor onBrand;   // text and glyphs on the brand green
     QColor rail;      // the navigation rail's background
+    QColor brandAccent; // the brand green where it must read on the dark theme
+    QColor qrBorder;
     QColor avatar, onAvatar; // a person's initials
     QColor avatarBanned, onAvatarBanned;
     QColor companyInitials; // a company's initials on its generated avatar
     // Chat.
-    QColor chatBackground;
+    QColor chatBackground, chatEmptyBackground;
+    QColor wallpaperText; // the sample text on a wallpaper's preview bubble
     QColor bubbleIncoming, bubbleOutgoing, bubbleSelected;
     QColor bubbleReactionChip, bubbleMetaChip, bubbleText;
     QColor attachmentFill; // an attachment's tile inside a bubble

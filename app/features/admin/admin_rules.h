@@ -27,7 +27,7 @@ QString centsText(qint64 cents);
 inline constexpr QRgb kGreen = AppColors::kBrand;
 inline constexpr QRgb kAmber = AppColors::kBrandAmber;
 inline constexpr QRgb kGrey = AppColors::kBrandGrey;
-inline constexpr QRgb kRed = 0xFFFF5252;
+inline constexpr QRgb kRed = AppColors::kAlertRed;
 
 // The value's text form read as a whole decimal number (sign and blanks allowed); anything
 // else, fractions included (12.0), gives 0. Null and absence give 0.

@@ -25,7 +25,7 @@ constexpr int kListWidth = 392;
 constexpr double kCollapseOffset = 34;
 // The highlight of the selected section tile and the team's member chip.
 constexpr QRgb kAccent = AppColors::kBrand;
-constexpr QRgb kLogOutColor = 0xFFE84A5F;
+constexpr QRgb kLogOutColor = AppColors::kLogOutRed;
 
 inline bool isWide(double windowWidth)
 {
