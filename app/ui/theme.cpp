@@ -170,6 +170,12 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.chatBackground = QColor::fromRgba(dark ? 0xFF111715 : 0xFFF7F9F8);
     a.chatEmptyBackground = QColor::fromRgba(dark ? 0xFF101514 : 0xFFF6F8F7);
     a.wallpaperText = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF111B21);
+    a.wallpaperBubble = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F8D8);
+    a.wallpaperDoodle =
+        dark ? QColor(255, 255, 255, qRound(255 * 0.055)) : QColor::fromRgba(kBrandDeep);
+    a.swatchText = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF1B1B1B);
+    a.swatchDefaultText =
+        dark ? QColor(255, 255, 255, qRound(255 * 0.7)) : QColor::fromRgba(0xFF1B1B1B);
     a.bubbleIncoming = QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
     a.bubbleOutgoing = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
     a.bubbleSelected = QColor::fromRgba(dark ? 0xFF31413D : 0xFFDDEAE3);

@@ -149,6 +149,8 @@ struct AppColors
     // Chat.
     QColor chatBackground, chatEmptyBackground;
     QColor wallpaperText; // the sample text on a wallpaper's preview bubble
+    QColor wallpaperBubble, wallpaperDoodle;
+    QColor swatchText, swatchDefaultText; // a wallpaper swatch's check and label
     QColor bubbleIncoming, bubbleOutgoing, bubbleSelected;
     QColor bubbleReactionChip, bubbleMetaChip, bubbleText;
     QColor attachmentFill; // an attachment's tile inside a bubble
