@@ -138,9 +138,9 @@ struct AppColors
     QColor brand;     // the Varnel green: accents, marks, selected avatars
     QColor brandDeep; // the deep green of the logo and of text and glyphs in brand colour
     QColor brandAmber;
-    QColor brandGrey; // muted marks and meta texts
-    QColor onBrand;   // text and glyphs on the brand green
-    QColor rail;      // the navigation rail's background
+    QColor brandGrey;   // muted marks and meta texts
+    QColor onBrand;     // text and glyphs on the brand green
+    QColor rail;        // the navigation rail's background
     QColor brandAccent; // the brand green where it must read on the dark theme
     QColor qrBorder;
     QColor avatar, onAvatar; // a person's initials
