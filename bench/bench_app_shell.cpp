@@ -160,7 +160,7 @@ int runBench(int argc, char **argv)
     screens.build = [](ShellSection section, const ShellSectionContext &) {
         return fullPage(section);
     };
-    ManualAnimationClock clock;
+    ManualKitClock clock;
     AppShell shell(*fx.state, screens);
     shell.setAnimationClock(&clock);
     shell.resize(1500, 900);

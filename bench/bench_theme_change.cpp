@@ -12,6 +12,7 @@
 #include "ui/divider.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/kit_clock.h"
 #include "ui/scroll_area.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -89,8 +90,8 @@ int runBench(int argc, char **argv)
     QApplication app(argc, argv);
     Kit::initialise();
     Theme &theme = Theme::instance();
-    qint64 now = 0;
-    theme.setClock([&now] { return now; });
+    ManualKitClock clock;
+    theme.setClock(&clock);
 
     QWidget window;
     window.resize(1280, 800);
@@ -128,11 +129,10 @@ int runBench(int argc, char **argv)
     for (int i = 0; i < kSwitches; ++i) {
         theme.setBrightness(i % 2 == 0 ? Brightness::dark : Brightness::light);
         while (theme.isAnimating()) {
-            now += Theme::kFrameMs;
             QElapsedTimer t;
             t.start();
             const double cpuStart = threadCpuMs();
-            theme.advanceAnimation();
+            clock.advance(Theme::kFrameMs); // the theme's step on the clock's tick
             steps.push_back(double(t.nsecsElapsed()) / 1e6);
             app.processEvents(); // the posted repaint of the window and anything else queued
             frames.push_back(double(t.nsecsElapsed()) / 1e6);

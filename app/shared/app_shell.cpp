@@ -155,7 +155,7 @@ AppShell::~AppShell()
     }
 }
 
-void AppShell::setAnimationClock(AnimationClock *clock)
+void AppShell::setAnimationClock(KitClock *clock)
 {
     _clock = clock;
     _transition->setAnimationClock(clock);
@@ -173,7 +173,8 @@ void AppShell::_buildRail()
 {
     _rail = new NavigationRail(kRailWidth, _widePage);
     _rail->setObjectName(QStringLiteral("shell-rail"));
-    _rail->setColors(QColor(0xFF093D32), QColor(0xFF0E1412));
+    _rail->setColors(Theme::instance().lightTheme().app.rail,
+                     Theme::instance().darkTheme().app.rail);
     _rail->addSpacing(10);
     _rail->addWidget(new VarnelLogo(true));
     _rail->addSpacing(14);

@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class AnimationClock;
+class KitClock;
 class AppState;
 class CompanyAvatar;
 class Control;
@@ -47,7 +47,7 @@ public:
     ~AppShell() override;
 
     // Where the animations take their time from (the system's by default).
-    void setAnimationClock(AnimationClock *clock);
+    void setAnimationClock(KitClock *clock);
     void setTimings(const Timings &timings);
 
     // The store the shell and its screens show.
@@ -101,7 +101,7 @@ private:
 
     AppState &_state;
     ShellScreens _screens;
-    AnimationClock *_clock = nullptr;
+    KitClock *_clock = nullptr;
     Timings _timings;
 
     ShellSection _section = ShellSection::diruzada;

@@ -8,7 +8,7 @@
 
 namespace {
 // The accent of the mark (the brand's amber).
-constexpr QRgb kMarkAmber = 0xFFC67521;
+constexpr QRgb kMarkAmber = AppColors::kBrandAmber;
 } // namespace
 
 namespace Brand {

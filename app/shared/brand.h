@@ -14,10 +14,10 @@ class QPainter;
 
 namespace Brand {
 
-inline constexpr QRgb kGreen = 0xFF093D32;
+inline constexpr QRgb kGreen = AppColors::kBrandDeep;
 // The five seed colours that company names are mapped onto, in their fixed order.
-inline constexpr std::array<QRgb, 5> kSeedColors = {0xFF0F5F4C, 0xFF3267A8, 0xFF8B6A23, 0xFF7A4D91,
-                                                    0xFF28736E};
+inline constexpr std::array<QRgb, 5> kSeedColors = {AppColors::kBrand, 0xFF3267A8, 0xFF8B6A23,
+                                                    0xFF7A4D91, 0xFF28736E};
 
 // The first letters of the first two words of the name, upper-cased, without separator;
 // "VX" when the name has no word. A letter outside the basic plane is taken whole.

@@ -43,7 +43,7 @@ QString CompanyAvatar::pictureUrl() const
 void CompanyAvatar::_applyColours()
 {
     setBackground(withOpacity(Brand::seedColor(displayName()), kBackgroundOpacity));
-    setForeground(theme().isDark() ? QColor(Qt::white) : QColor::fromRgba(Brand::kGreen));
+    setForeground(theme().data().app.companyInitials);
 }
 
 void CompanyAvatar::_apply()

@@ -18,7 +18,7 @@ MobilePageTransition::MobilePageTransition(QWidget *parent)
 
 MobilePageTransition::~MobilePageTransition() = default;
 
-void MobilePageTransition::setAnimationClock(AnimationClock *clock)
+void MobilePageTransition::setAnimationClock(KitClock *clock)
 {
     _clock = clock;
     _incoming->setClock(clock);

@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <vector>
 
-class AnimationClock;
+class KitClock;
 class ClockAnimation;
 
 class MobilePageTransition : public ThemedWidget
@@ -34,7 +34,7 @@ public:
     explicit MobilePageTransition(QWidget *parent = nullptr);
     ~MobilePageTransition() override;
 
-    void setAnimationClock(AnimationClock *clock);
+    void setAnimationClock(KitClock *clock);
     void setTimings(int inMs, int outMs);
 
     // Shows `page` (taking ownership). With `animated` and a page already shown, the
@@ -69,7 +69,7 @@ private:
     void _placePage();
     void _step();
 
-    AnimationClock *_clock = nullptr;
+    KitClock *_clock = nullptr;
     int _inMs = kInMs;
     int _outMs = kOutMs;
     QPointer<QWidget> _page;

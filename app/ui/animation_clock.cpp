@@ -1,7 +1,5 @@
 #include "ui/animation_clock.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -21,55 +19,11 @@ double easeInCubic(double t)
 }
 } // namespace Easing
 
-void AnimationClock::acquire()
-{
-    if (_running++ == 0) {
-        runningChanged(true);
-    }
-}
-
-void AnimationClock::release()
-{
-    if (_running > 0 && --_running == 0) {
-        runningChanged(false);
-    }
-}
-
-AnimationClock *AnimationClock::system()
-{
-    static SystemAnimationClock *clock = new SystemAnimationClock(QCoreApplication::instance());
-    return clock;
-}
-
-SystemAnimationClock::SystemAnimationClock(QObject *parent)
-    : AnimationClock(parent), _timer(new QTimer(this))
-{
-    _elapsed.start();
-    _timer->setInterval(16);
-    _timer->setTimerType(Qt::PreciseTimer);
-    connect(_timer, &QTimer::timeout, this, &AnimationClock::tick);
-}
-
-void SystemAnimationClock::runningChanged(bool running)
-{
-    if (running) {
-        _timer->start();
-    } else {
-        _timer->stop();
-    }
-}
-
-void ManualAnimationClock::advance(qint64 ms)
-{
-    _now += std::max<qint64>(0, ms);
-    emit tick();
-}
-
-ClockAnimation::ClockAnimation(AnimationClock *clock, int durationMs, Curve curve, QObject *parent)
-    : QObject(parent), _clock(clock ? clock : AnimationClock::system()), _durationMs(durationMs),
+ClockAnimation::ClockAnimation(KitClock *clock, int durationMs, Curve curve, QObject *parent)
+    : QObject(parent), _clock(clock ? clock : KitClock::system()), _durationMs(durationMs),
       _forward(curve), _backward(curve)
 {
-    connect(_clock, &AnimationClock::tick, this, &ClockAnimation::_tick);
+    connect(_clock, &KitClock::tick, this, &ClockAnimation::_tick);
 }
 
 ClockAnimation::~ClockAnimation()
@@ -77,9 +31,9 @@ ClockAnimation::~ClockAnimation()
     _setRunning(false);
 }
 
-void ClockAnimation::setClock(AnimationClock *clock)
+void ClockAnimation::setClock(KitClock *clock)
 {
-    clock = clock ? clock : AnimationClock::system();
+    clock = clock ? clock : KitClock::system();
     if (clock == _clock) {
         return;
     }
@@ -88,7 +42,7 @@ void ClockAnimation::setClock(AnimationClock *clock)
     _setRunning(false);
     disconnect(_clock, nullptr, this, nullptr);
     _clock = clock;
-    connect(_clock, &AnimationClock::tick, this, &ClockAnimation::_tick);
+    connect(_clock, &KitClock::tick, this, &ClockAnimation::_tick);
     if (running) {
         const double target = _target;
         _from = now;
@@ -116,7 +70,7 @@ void ClockAnimation::animateTo(double target, int durationMs)
     _target = target;
     const int full = durationMs >= 0 ? durationMs : _durationMs;
     _runMs = int(std::lround(std::abs(target - now) * full));
-    _startMs = _clock->elapsedMs();
+    _startMs = _clock->elapsed();
     if (_runMs <= 0) {
         _from = target;
         _setRunning(false);
@@ -144,7 +98,7 @@ double ClockAnimation::progress() const
     if (!_running || _runMs <= 0) {
         return _target;
     }
-    const double t = std::clamp(double(_clock->elapsedMs() - _startMs) / _runMs, 0.0, 1.0);
+    const double t = std::clamp(double(_clock->elapsed() - _startMs) / _runMs, 0.0, 1.0);
     return _from + (_target - _from) * t;
 }
 
@@ -159,7 +113,7 @@ void ClockAnimation::_tick()
     if (!_running) {
         return;
     }
-    if (_clock->elapsedMs() - _startMs >= _runMs) {
+    if (_clock->elapsed() - _startMs >= _runMs) {
         _from = _target;
         _setRunning(false);
         emit valueChanged();

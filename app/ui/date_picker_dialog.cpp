@@ -208,7 +208,7 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     layout->setContentsMargins(0, 16, 0, 8);
     layout->setSpacing(0);
     auto *header = new QVBoxLayout;
-    header->setContentsMargins(24, 0, 24, 12);
+    header->setContentsMargins(Spacing::xl, 0, Spacing::xl, Spacing::md);
     header->setSpacing(20);
     header->addWidget(new TextLabel(KitTexts::orOwn(texts.title, KitTexts::selectDate),
                                     TextRole::labelLarge, ColorRole::onSurfaceVariant));

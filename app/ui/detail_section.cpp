@@ -7,7 +7,7 @@
 #include <QPainter>
 
 namespace {
-constexpr QRgb kMuted = 0xFF64706A;
+constexpr QRgb kMuted = AppColors::kBrandGrey;
 constexpr int kLabelColumn = 130;
 } // namespace
 
@@ -16,7 +16,7 @@ DetailSection::DetailSection(const QString &title, QWidget *parent)
       _title(new TextLabel(title, TextRole::titleSmall))
 {
     _layout->setContentsMargins(14, 12, 14, 6);
-    _layout->setSpacing(8);
+    _layout->setSpacing(Spacing::sm);
     _title->setWeight(QFont::Bold);
     _layout->addWidget(_title);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -38,7 +38,7 @@ TextLabel *DetailSection::addLine(const QString &label, const QString &value)
     auto *row = new QWidget;
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
+    h->setSpacing(Spacing::sm);
     auto *name = new TextLabel(label, TextRole::bodySmall);
     name->setColor(QColor::fromRgba(kMuted));
     name->setFixedWidth(kLabelColumn);

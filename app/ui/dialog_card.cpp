@@ -79,8 +79,8 @@ protected:
 DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(parent)
 {
     _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(24, 24, 24, 20);
-    _layout->setSpacing(16);
+    _layout->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, 20);
+    _layout->setSpacing(Spacing::lg);
     _icon = new Icon({}, 24, ColorRole::secondary);
     _icon->hide();
     _layout->addWidget(_icon, 0, Qt::AlignHCenter);
@@ -96,7 +96,7 @@ DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(par
     auto *scrolled = new QWidget;
     _bodyLayout = new QVBoxLayout(scrolled);
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
-    _bodyLayout->setSpacing(16);
+    _bodyLayout->setSpacing(Spacing::lg);
     _message = new TextLabel({}, TextRole::bodyMedium, ColorRole::onSurfaceVariant);
     _message->setWordWrap(true);
     _message->hide();
@@ -104,7 +104,7 @@ DialogCard::DialogCard(const QString &title, QWidget *parent) : ThemedWidget(par
     _scroll->setBody(scrolled);
     _layout->addWidget(_scroll, 1);
     _actions = new QHBoxLayout;
-    _actions->setSpacing(8);
+    _actions->setSpacing(Spacing::sm);
     _actions->addStretch(1);
     _layout->addSpacing(8);
     _layout->addLayout(_actions);

@@ -13,7 +13,7 @@ ExpandableCard::ExpandableCard(const QString &title, const QString &subtitle, QW
       _chevron(new Icon(QStringLiteral("expand_more"), 24))
 {
     _layout->setContentsMargins(14, 10, 14, 10);
-    _layout->setSpacing(8);
+    _layout->setSpacing(Spacing::sm);
     _headerLayout->setContentsMargins(0, 0, 0, 0);
     _headerLayout->setSpacing(12);
     auto *texts = new QVBoxLayout;

@@ -37,7 +37,7 @@ QColor unselectedContent()
 
 } // namespace
 
-FloatingNavItem::FloatingNavItem(const QString &icon, const QString &label, AnimationClock *clock,
+FloatingNavItem::FloatingNavItem(const QString &icon, const QString &label, KitClock *clock,
                                  QWidget *parent)
     : Control(parent), _icon(icon), _label(label),
       _pill(new ClockAnimation(clock, kPillMs, Easing::easeOutCubic, this)),
@@ -85,7 +85,7 @@ void FloatingNavItem::setTimings(int pillMs, int labelMs)
     _labelStyle->setDuration(labelMs);
 }
 
-void FloatingNavItem::setAnimationClock(AnimationClock *clock)
+void FloatingNavItem::setAnimationClock(KitClock *clock)
 {
     _pill->setClock(clock);
     _labelStyle->setClock(clock);
@@ -283,7 +283,7 @@ void FloatingNavBar::setBackdrop(QWidget *backdrop)
     invalidateBackdrop();
 }
 
-void FloatingNavBar::setAnimationClock(AnimationClock *clock)
+void FloatingNavBar::setAnimationClock(KitClock *clock)
 {
     _clock = clock;
     for (FloatingNavItem *item : items()) {

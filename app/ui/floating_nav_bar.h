@@ -20,7 +20,7 @@
 #include <QPointer>
 #include <QRegion>
 
-class AnimationClock;
+class KitClock;
 class Badge;
 class ClockAnimation;
 class QHBoxLayout;
@@ -43,7 +43,7 @@ public:
     static constexpr int kPillMs = 220;
     static constexpr int kLabelMs = 180;
 
-    FloatingNavItem(const QString &icon, const QString &label, AnimationClock *clock,
+    FloatingNavItem(const QString &icon, const QString &label, KitClock *clock,
                     QWidget *parent = nullptr);
 
     QString icon() const { return _icon; }
@@ -54,7 +54,7 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
     void setTimings(int pillMs, int labelMs);
-    void setAnimationClock(AnimationClock *clock);
+    void setAnimationClock(KitClock *clock);
 
     // A count badge on the pill's corner, "99+" above 99; 0 or less hides it.
     void setBadgeCount(int count);
@@ -111,7 +111,7 @@ public:
     // The sibling widget that lies under the bar (the page); not owned.
     void setBackdrop(QWidget *backdrop);
     QWidget *backdrop() const { return _backdrop; }
-    void setAnimationClock(AnimationClock *clock);
+    void setAnimationClock(KitClock *clock);
     void setTimings(int pillMs, int labelMs);
 
     // Adds an item whose objectName is `key`.
@@ -148,7 +148,7 @@ private:
 
     QHBoxLayout *_row;
     QPointer<QWidget> _backdrop;
-    AnimationClock *_clock = nullptr;
+    KitClock *_clock = nullptr;
     int _pillMs = FloatingNavItem::kPillMs;
     int _labelMs = FloatingNavItem::kLabelMs;
     QImage _plain;

@@ -9,7 +9,13 @@ namespace {
 class SystemKitClock : public KitClock
 {
 public:
-    SystemKitClock() { _started.start(); }
+    SystemKitClock() : _frames(new QTimer(this))
+    {
+        _started.start();
+        _frames->setInterval(kFrameMs);
+        _frames->setTimerType(Qt::PreciseTimer);
+        connect(_frames, &QTimer::timeout, this, &KitClock::tick);
+    }
 
     qint64 elapsed() const override { return _started.elapsed(); }
 
@@ -39,8 +45,19 @@ public:
         }
     }
 
+protected:
+    void runningChanged(bool running) override
+    {
+        if (running) {
+            _frames->start();
+        } else {
+            _frames->stop();
+        }
+    }
+
 private:
     QElapsedTimer _started;
+    QTimer *_frames;
     Handle _next = 1;
     QHash<Handle, QTimer *> _timers;
 };
@@ -49,8 +66,23 @@ private:
 
 KitClock *KitClock::system()
 {
-    static SystemKitClock clock;
-    return &clock;
+    // Never deleted: widgets may cancel their delays on it until the very end.
+    static KitClock *clock = new SystemKitClock;
+    return clock;
+}
+
+void KitClock::acquire()
+{
+    if (_running++ == 0) {
+        runningChanged(true);
+    }
+}
+
+void KitClock::release()
+{
+    if (_running > 0 && --_running == 0) {
+        runningChanged(false);
+    }
 }
 
 KitClock::Handle ManualKitClock::schedule(int ms, QObject *context, std::function<void()> callback)
@@ -82,6 +114,7 @@ void ManualKitClock::advance(qint64 ms)
         }
     }
     _now = target;
+    emit tick();
 }
 
 void KitTimer::setClock(KitClock *clock)
@@ -106,3 +139,5 @@ void KitTimer::stop()
         _handle = 0;
     }
 }
+
+#include "moc_kit_clock.cpp"

@@ -12,7 +12,7 @@ ListTile::ListTile(const QString &title, const QString &subtitle, QWidget *paren
 {
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(16, 8, 24, 8);
-    _row->setSpacing(16);
+    _row->setSpacing(Spacing::lg);
     _texts = new QVBoxLayout;
     _texts->setSpacing(0);
     _texts->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,7 @@
 // reports its press through clicked().
 //
 //   auto *rail = new NavigationRail(72);
-//   rail->setColors(QColor(0xFF093D32), QColor(0xFF0E1412));
+//   rail->setColors(light, dark);
 //   auto *chats = rail->addButton("chats", "chat_bubble", tr("Chats"));
 //   rail->addDivider();
 //   rail->addStretch();
@@ -89,6 +89,6 @@ protected:
 
 private:
     QVBoxLayout *_layout;
-    QColor _light = QColor(0xFF093D32);
-    QColor _dark = QColor(0xFF0E1412);
+    QColor _light = Theme::instance().lightTheme().app.rail;
+    QColor _dark = Theme::instance().darkTheme().app.rail;
 };

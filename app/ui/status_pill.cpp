@@ -8,7 +8,7 @@
 #include <QPainter>
 
 namespace {
-constexpr QRgb kMuted = 0xFF64706A;
+constexpr QRgb kMuted = AppColors::kBrandGrey;
 }
 
 StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent)

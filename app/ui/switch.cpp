@@ -1,18 +1,17 @@
 #include "ui/switch.h"
 
+#include "ui/animation_clock.h"
 #include "ui/icon.h"
 #include "ui/paint.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
-Switch::Switch(QWidget *parent) : Control(parent), _animation(new QVariantAnimation(this))
+Switch::Switch(QWidget *parent)
+    : Control(parent), _animation(new ClockAnimation(nullptr, 150, Easing::easeOutCubic, this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    _animation->setDuration(150);
-    _animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _position = v.toDouble();
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] {
+        _position = _from + (_to - _from) * _animation->value();
         update();
     });
 }
@@ -23,8 +22,9 @@ void Switch::setChecked(bool checked)
         return;
     }
     _checked = checked;
-    _animation->stop();
-    _position = checked ? 1 : 0;
+    _from = _to = checked ? 1 : 0;
+    _animation->jumpTo(1);
+    _position = _to;
     update();
 }
 
@@ -48,9 +48,8 @@ void Switch::activate()
 
 void Switch::_animateTo(bool checked)
 {
-    _animation->stop();
-    _animation->setStartValue(_position);
-    _animation->setEndValue(checked ? 1.0 : 0.0);
+    _from = _position;
+    _to = checked ? 1.0 : 0.0;
     _animation->start();
 }
 

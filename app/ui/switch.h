@@ -5,7 +5,7 @@
 
 #include "ui/control.h"
 
-class QVariantAnimation;
+class ClockAnimation;
 
 class Switch : public Control
 {
@@ -33,5 +33,8 @@ private:
     bool _checked = false;
     bool _icons = false;
     double _position = 0; // 0 off … 1 on
-    QVariantAnimation *_animation;
+    // The thumb's way: _position runs from _from to _to as the animation runs.
+    double _from = 0;
+    double _to = 0;
+    ClockAnimation *_animation;
 };

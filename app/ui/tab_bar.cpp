@@ -1,5 +1,6 @@
 #include "ui/tab_bar.h"
 
+#include "ui/animation_clock.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
@@ -8,24 +9,20 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
 constexpr int kPad = 16;
 } // namespace
 
-TabBar::TabBar(QWidget *parent) : ThemedWidget(parent), _animation(new QVariantAnimation(this))
+TabBar::TabBar(QWidget *parent)
+    : ThemedWidget(parent), _animation(new ClockAnimation(nullptr, 200, Easing::easeOutCubic, this))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _animation->setDuration(200);
-    _animation->setEasingCurve(QEasingCurve::OutCubic);
-    _animation->setStartValue(0.0);
-    _animation->setEndValue(1.0);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] { update(); });
 }
 
 void TabBar::setTabs(const QList<Tab> &tabs)
@@ -140,7 +137,6 @@ void TabBar::setCurrentIndex(int index)
     _current = index;
     _ensureVisible(index);
     if (!_indicatorFrom.isNull() && isVisible()) {
-        _animation->stop();
         _animation->start();
     }
     update();
@@ -214,8 +210,8 @@ void TabBar::paintEvent(QPaintEvent *)
         const double thick = _indicatorThickness;
         const QRectF target(r.center().x() - labelW / 2.0, height() - thick, labelW, thick);
         QRectF shown = target;
-        if (_animation->state() == QAbstractAnimation::Running && !_indicatorFrom.isNull()) {
-            const double t = _animation->currentValue().toDouble();
+        if (_animation->isRunning() && !_indicatorFrom.isNull()) {
+            const double t = _animation->value();
             shown = QRectF(
                 _indicatorFrom.left() + (target.left() - _indicatorFrom.left()) * t, target.top(),
                 _indicatorFrom.width() + (target.width() - _indicatorFrom.width()) * t, thick);

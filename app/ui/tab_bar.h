@@ -11,7 +11,7 @@
 #include <QList>
 #include <vector>
 
-class QVariantAnimation;
+class ClockAnimation;
 
 class TabBar : public ThemedWidget
 {
@@ -78,5 +78,5 @@ private:
     int _indicatorThickness = 3;
     QRectF _indicator;
     QRectF _indicatorFrom;
-    QVariantAnimation *_animation;
+    ClockAnimation *_animation;
 };

@@ -1,6 +1,7 @@
 #include "ui/text_field.h"
 
 #include "l10n/localization_scope.h"
+#include "ui/animation_clock.h"
 #include "ui/dialog_card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -24,7 +25,6 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <QVariantAnimation>
 
 namespace {
 constexpr int kIcon = 24;
@@ -60,15 +60,18 @@ QStyle *passwordDotStyle()
 } // namespace
 
 TextField::TextField(const QString &label, QWidget *parent)
-    : ThemedWidget(parent), _label(label), _labelAnimation(new QVariantAnimation(this))
+    : ThemedWidget(parent), _label(label),
+      _labelAnimation(new ClockAnimation(nullptr, 150, Easing::easeOutCubic, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::StrongFocus);
-    _labelAnimation->setDuration(150);
-    _labelAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_labelAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _float = v.toDouble();
+    connect(_labelAnimation, &ClockAnimation::valueChanged, this, [this] {
+        if (_labelAnimation->isRunning()) {
+            _float = _floatFrom + (_floatTo - _floatFrom) * _labelAnimation->value();
+        } else if (_labelAnimation->progress() == 1) {
+            _float = _floatTo;
+        }
         update();
     });
 
@@ -580,12 +583,14 @@ void TextField::themeChanged()
 void TextField::_animateLabel()
 {
     const double target = _labelFloats() ? 1.0 : 0.0;
-    _labelAnimation->stop();
+    if (_labelAnimation->isRunning()) {
+        _labelAnimation->jumpTo(0); // stops where the label stands
+    }
     if (target == _float) {
         return;
     }
-    _labelAnimation->setStartValue(_float);
-    _labelAnimation->setEndValue(target);
+    _floatFrom = _float;
+    _floatTo = target;
     _labelAnimation->start();
 }
 

@@ -18,7 +18,7 @@
 
 class QLineEdit;
 class QTextEdit;
-class QVariantAnimation;
+class ClockAnimation;
 class IconButton;
 
 class TextField : public ThemedWidget
@@ -169,5 +169,8 @@ private:
     double _float = 0; // 0 resting … 1 floated
     QLineEdit *_line = nullptr;
     QTextEdit *_multi = nullptr;
-    QVariantAnimation *_labelAnimation;
+    ClockAnimation *_labelAnimation;
+    // The label's way: _float runs from _floatFrom to _floatTo as the animation runs.
+    double _floatFrom = 0;
+    double _floatTo = 0;
 };

@@ -1,12 +1,11 @@
 #include "ui/theme.h"
 
 #include "ui/fonts.h"
+#include "ui/kit_clock.h"
 #include "ui/tonal_palette.h"
 
 #include <QApplication>
 #include <QEasingCurve>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -151,6 +150,50 @@ ColorScheme ColorScheme::lerp(const ColorScheme &a, const ColorScheme &b, double
     return c;
 }
 
+AppColors AppColors::forScheme(const ColorScheme &scheme)
+{
+    const bool dark = scheme.brightness == Brightness::dark;
+    AppColors a;
+    a.brand = QColor::fromRgba(kBrand);
+    a.brandDeep = QColor::fromRgba(kBrandDeep);
+    a.brandAmber = QColor::fromRgba(kBrandAmber);
+    a.brandGrey = QColor::fromRgba(kBrandGrey);
+    a.onBrand = QColor(Qt::white);
+    a.rail = QColor::fromRgba(dark ? 0xFF0E1412 : kBrandDeep);
+    a.brandAccent = QColor::fromRgba(dark ? 0xFF7FD6BA : kBrand);
+    a.qrBorder = QColor::fromRgba(0xFFE1E7E4);
+    a.avatar = QColor::fromRgba(0xFFE3EAE5);
+    a.onAvatar = QColor::fromRgba(kBrandDeep);
+    a.companyInitials = dark ? QColor(Qt::white) : QColor::fromRgba(kBrandDeep);
+    a.avatarBanned = QColor::fromRgba(0xFFFFEBEE);
+    a.onAvatarBanned = QColor::fromRgba(0xFFD32F2F);
+    a.chatBackground = QColor::fromRgba(dark ? 0xFF111715 : 0xFFF7F9F8);
+    a.chatEmptyBackground = QColor::fromRgba(dark ? 0xFF101514 : 0xFFF6F8F7);
+    a.wallpaperText = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF111B21);
+    a.wallpaperBubble = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F8D8);
+    a.wallpaperDoodle =
+        dark ? QColor(255, 255, 255, qRound(255 * 0.055)) : QColor::fromRgba(kBrandDeep);
+    a.swatchText = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF1B1B1B);
+    a.swatchDefaultText =
+        dark ? QColor(255, 255, 255, qRound(255 * 0.7)) : QColor::fromRgba(0xFF1B1B1B);
+    a.bubbleIncoming = QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
+    a.bubbleOutgoing = QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
+    a.bubbleSelected = QColor::fromRgba(dark ? 0xFF31413D : 0xFFDDEAE3);
+    a.bubbleReactionChip = dark ? QColor::fromRgba(0xFF2B3936) : scheme.surface;
+    a.bubbleMetaChip = dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 153);
+    a.bubbleText = dark ? QColor(Qt::white) : scheme.onSurface;
+    a.attachmentFill = dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 179);
+    a.tileSelected = QColor::fromRgba(dark ? 0xFF2B3230 : 0xFFE8F2ED);
+    a.tileTitle = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrandDeep);
+    a.tilePreview = QColor::fromRgba(dark ? 0xFFB7C3BF : kBrandGrey);
+    a.tileAccent = QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrand);
+    a.routeLine = QColor::fromRgba(0xFF8AA09A);
+    a.chartUsers = QColor::fromRgba(0xFF128C7E);
+    a.chartLoads = QColor::fromRgba(0xFF2D77D0);
+    a.chartVehicles = QColor::fromRgba(0xFFE59B28);
+    return a;
+}
+
 ThemeData ThemeData::fromScheme(const ColorScheme &scheme)
 {
     ThemeData d;
@@ -165,6 +208,7 @@ ThemeData ThemeData::fromScheme(const ColorScheme &scheme)
     d.divider = scheme.outlineVariant;
     d.mutedText = scheme.onSurfaceVariant;
     d.radius = 8;
+    d.app = AppColors::forScheme(scheme);
     return d;
 }
 
@@ -215,6 +259,7 @@ ThemeData ThemeData::lerp(const ThemeData &a, const ThemeData &b, double t)
     d.inputBorder = lerpColor(a.inputBorder, b.inputBorder, t);
     d.divider = lerpColor(a.divider, b.divider, t);
     d.mutedText = lerpColor(a.mutedText, b.mutedText, t);
+    d.app = t > 0 ? b.app : a.app;
     return d;
 }
 
@@ -293,35 +338,46 @@ void Theme::setBrightness(Brightness brightness, bool animated)
         _setCurrent(target);
         return;
     }
-    if (!_frameTimer) {
-        _frameTimer = new QTimer(this);
-        _frameTimer->setTimerType(Qt::PreciseTimer);
-        _frameTimer->setInterval(kFrameMs);
-        connect(_frameTimer, &QTimer::timeout, this, &Theme::advanceAnimation);
-    }
     // A reversal mid-way starts from the colours shown now.
     _animationFrom = _current;
     _animationStart = _now();
     _lastFrameElapsed = 0;
-    _animating = true;
-    _frameTimer->start();
+    if (!_animating) {
+        _animating = true;
+        _kitClock()->acquire();
+    }
 }
 
-void Theme::setClock(std::function<qint64()> clock)
+void Theme::setClock(KitClock *clock)
 {
-    _clock = std::move(clock);
-}
-
-qint64 Theme::_now() const
-{
+    KitClock *next = clock ? clock : KitClock::system();
+    if (next == _clock) {
+        return;
+    }
     if (_clock) {
-        return _clock();
+        disconnect(_clock, &KitClock::tick, this, &Theme::advanceAnimation);
+        if (_animating) {
+            _clock->release();
+        }
     }
-    static QElapsedTimer steady;
-    if (!steady.isValid()) {
-        steady.start();
+    _clock = next;
+    connect(_clock, &KitClock::tick, this, &Theme::advanceAnimation);
+    if (_animating) {
+        _clock->acquire();
     }
-    return steady.elapsed();
+}
+
+KitClock *Theme::_kitClock()
+{
+    if (!_clock) {
+        setClock(nullptr);
+    }
+    return _clock;
+}
+
+qint64 Theme::_now()
+{
+    return _kitClock()->elapsed();
 }
 
 void Theme::advanceAnimation()
@@ -347,9 +403,11 @@ void Theme::advanceAnimation()
 
 void Theme::_stopAnimation()
 {
-    _animating = false;
-    if (_frameTimer) {
-        _frameTimer->stop();
+    if (_animating) {
+        _animating = false;
+        if (_clock) {
+            _clock->release();
+        }
     }
 }
 

@@ -15,9 +15,10 @@
 #include <QFont>
 #include <QObject>
 #include <QPalette>
+#include <QPointer>
 #include <functional>
 
-class QTimer;
+class KitClock;
 
 enum class Brightness { light, dark };
 
@@ -119,6 +120,49 @@ struct TextStyle
     double letterSpacing = 0;
 };
 
+// The app's own colours beside the scheme: the brand, the chat's bubbles, tiles and
+// background, the charts. Each has a light and a dark value (the same where the design uses
+// one colour in both); a brightness change switches them at once rather than blending.
+struct AppColors
+{
+    // The brand's values, the same in both themes, for constants that need them at compile
+    // time.
+    static constexpr QRgb kBrand = 0xFF0F5F4C;
+    static constexpr QRgb kBrandDeep = 0xFF093D32;
+    static constexpr QRgb kBrandAmber = 0xFFC67521;
+    static constexpr QRgb kBrandGrey = 0xFF64706A;
+    static constexpr QRgb kAlertRed = 0xFFFF5252; // the console's failures
+    static constexpr QRgb kLogOutRed = 0xFFE84A5F;
+
+    // The brand.
+    QColor brand;     // the Varnel green: accents, marks, selected avatars
+    QColor brandDeep; // the deep green of the logo and of text and glyphs in brand colour
+    QColor brandAmber;
+    QColor brandGrey;   // muted marks and meta texts
+    QColor onBrand;     // text and glyphs on the brand green
+    QColor rail;        // the navigation rail's background
+    QColor brandAccent; // the brand green where it must read on the dark theme
+    QColor qrBorder;
+    QColor avatar, onAvatar; // a person's initials
+    QColor avatarBanned, onAvatarBanned;
+    QColor companyInitials; // a company's initials on its generated avatar
+    // Chat.
+    QColor chatBackground, chatEmptyBackground;
+    QColor wallpaperText; // the sample text on a wallpaper's preview bubble
+    QColor wallpaperBubble, wallpaperDoodle;
+    QColor swatchText, swatchDefaultText; // a wallpaper swatch's check and label
+    QColor bubbleIncoming, bubbleOutgoing, bubbleSelected;
+    QColor bubbleReactionChip, bubbleMetaChip, bubbleText;
+    QColor attachmentFill; // an attachment's tile inside a bubble
+    QColor tileSelected, tileTitle, tilePreview, tileAccent;
+    QColor routeLine; // the line between a route's two ends on a post card
+    // Chart series.
+    QColor chartUsers, chartLoads, chartVehicles;
+
+    // The values for a scheme of the given brightness (roles that follow the scheme from it).
+    static AppColors forScheme(const ColorScheme &scheme);
+};
+
 // A scheme plus the component colours and the corner radius of one theme.
 struct ThemeData
 {
@@ -133,6 +177,7 @@ struct ThemeData
     QColor divider;
     QColor mutedText; // secondary texts ("grey")
     int radius = 8;   // cards, input fields, menus
+    AppColors app;
 
     // Component colours taken from the scheme alone.
     static ThemeData fromScheme(const ColorScheme &scheme);
@@ -209,10 +254,10 @@ public:
     void setBrightness(Brightness brightness, bool animated = true);
     bool isAnimating() const { return _animating; }
     // One frame of a running animation: the colours where the clock says they are now.
-    // The frame timer calls it; tests call it after moving their clock.
+    // Every tick of the clock calls it while an animation runs.
     void advanceAnimation();
-    // The clock animations read, in milliseconds; null restores the steady clock.
-    void setClock(std::function<qint64()> clock);
+    // The clock the animation runs on; null restores the system clock.
+    void setClock(KitClock *clock);
     Brightness brightness() const { return _brightness; }
     bool isDark() const { return _brightness == Brightness::dark; }
 
@@ -250,7 +295,8 @@ private:
     Theme();
     void _setCurrent(const ThemeData &data);
     void _stopAnimation();
-    qint64 _now() const;
+    KitClock *_kitClock();
+    qint64 _now();
 
     ThemeData _light;
     ThemeData _dark;
@@ -258,8 +304,7 @@ private:
     ThemeData _animationFrom;
     Brightness _brightness = Brightness::light;
     double _textScale = 1.0;
-    QTimer *_frameTimer = nullptr;
-    std::function<qint64()> _clock;
+    QPointer<KitClock> _clock; // null: the system clock
     qint64 _animationStart = 0;
     qint64 _lastFrameElapsed = 0;
     bool _animating = false;

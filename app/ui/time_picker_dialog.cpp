@@ -193,7 +193,7 @@ TimePickerDialog::TimePickerDialog(const QTime &initial, const Texts &texts, QWi
       _time(initial.isValid() ? QTime(initial.hour(), initial.minute()) : QTime(0, 0))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 12);
+    layout->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::md);
     layout->setSpacing(20);
     layout->addWidget(new TextLabel(KitTexts::orOwn(texts.title, KitTexts::selectTime),
                                     TextRole::labelLarge, ColorRole::onSurfaceVariant));

@@ -133,7 +133,7 @@ private:
 
     std::unique_ptr<Fixture> fx;
     ScreenLog log;
-    ManualAnimationClock clock;
+    ManualKitClock clock;
     AppShell *shell = nullptr;
 };
 

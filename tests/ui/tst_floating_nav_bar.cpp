@@ -41,7 +41,7 @@ struct Scene
     QWidget window;
     SplitPage *page;
     FloatingNavBar *bar;
-    ManualAnimationClock clock;
+    ManualKitClock clock;
 
     Scene()
     {

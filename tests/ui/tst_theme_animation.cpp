@@ -5,6 +5,7 @@
 #include "ui/card.h"
 #include "ui/fonts.h"
 #include "ui/kit.h"
+#include "ui/kit_clock.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -12,6 +13,7 @@
 #include <QBoxLayout>
 #include <QEasingCurve>
 #include <QSignalSpy>
+#include <memory>
 
 namespace tst_theme_animation {
 
@@ -78,8 +80,8 @@ private slots:
     }
     void init()
     {
-        _now = 0;
-        Theme::instance().setClock([this] { return _now; });
+        _clock = std::make_unique<ManualKitClock>();
+        Theme::instance().setClock(_clock.get());
         Theme::instance().setBrightness(Brightness::light, false);
     }
     void cleanup()
@@ -94,7 +96,10 @@ private slots:
     void reversalStartsFromTheShownColours();
 
 private:
-    qint64 _now = 0;
+    // Moves the theme's clock to `ms` after the start of the test.
+    void setNow(qint64 ms) { _clock->advance(ms - _clock->elapsed()); }
+
+    std::unique_ptr<ManualKitClock> _clock;
 };
 
 void TstThemeAnimation::framesFollowTheClock()
@@ -107,7 +112,7 @@ void TstThemeAnimation::framesFollowTheClock()
     QVERIFY(theme.isAnimating());
     QCOMPARE(theme.colors().surface.rgb(), light.colors.surface.rgb());
 
-    _now = 100;
+    setNow(100);
     theme.advanceAnimation();
     const double t = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(0.5);
     QCOMPARE(theme.colors().surface.rgb(),
@@ -119,7 +124,7 @@ void TstThemeAnimation::framesFollowTheClock()
     // The application's palette waits for the end.
     QCOMPARE(QApplication::palette().color(QPalette::Window), light.scaffoldBackground);
 
-    _now = Theme::kAnimationMs + 5;
+    setNow(Theme::kAnimationMs + 5);
     theme.advanceAnimation();
     QVERIFY(!theme.isAnimating());
     QCOMPARE(changed.count(), 2);
@@ -152,7 +157,7 @@ void TstThemeAnimation::framesTouchNoPaletteAndRepaintOnce()
     theme.setBrightness(Brightness::dark);
     for (int frame = 1; frame <= 3; ++frame) {
         EventCounter paints(QEvent::Paint, widgets);
-        _now = frame * Theme::kFrameMs;
+        setNow(frame * Theme::kFrameMs);
         theme.advanceAnimation();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -176,7 +181,7 @@ void TstThemeAnimation::labelsPaintTheCurrentColour()
 
     Theme &theme = Theme::instance();
     theme.setBrightness(Brightness::dark);
-    _now = 120;
+    setNow(120);
     theme.advanceAnimation();
     QVERIFY(theme.isAnimating());
     QVERIFY(near(inkOf(label), theme.colors().onSurface));
@@ -193,19 +198,19 @@ void TstThemeAnimation::reversalStartsFromTheShownColours()
 {
     Theme &theme = Theme::instance();
     theme.setBrightness(Brightness::dark);
-    _now = 100;
+    setNow(100);
     theme.advanceAnimation();
     const QColor shown = theme.colors().surface;
     theme.setBrightness(Brightness::light);
     QVERIFY(theme.isAnimating());
     QCOMPARE(theme.colors().surface.rgb(), shown.rgb());
-    _now = 160;
+    setNow(160);
     theme.advanceAnimation();
     // On its way back: between what was shown and the light surface.
     const QColor light = theme.lightTheme().colors.surface;
     QVERIFY(theme.colors().surface.lightness() > shown.lightness());
     QVERIFY(theme.colors().surface.lightness() < light.lightness());
-    _now = 100 + Theme::kAnimationMs;
+    setNow(100 + Theme::kAnimationMs);
     theme.advanceAnimation();
     QVERIFY(!theme.isAnimating());
     QCOMPARE(theme.colors().surface.rgb(), light.rgb());

@@ -117,8 +117,9 @@ void AdminUserCard::bind(const Json::Object &row)
     const UserCardModel m = userCard(user);
     setProperty("userId", user.id);
     _avatar->setInitials(m.initials);
-    _avatar->setBackground(QColor::fromRgba(m.banned ? 0xFFFFEBEE : 0xFFE3EAE5));
-    _avatar->setForeground(QColor::fromRgba(m.banned ? 0xFFD32F2F : 0xFF093D32));
+    _avatar->setBackground(m.banned ? theme().data().app.avatarBanned : theme().data().app.avatar);
+    _avatar->setForeground(m.banned ? theme().data().app.onAvatarBanned
+                                    : theme().data().app.onAvatar);
     title()->setText(m.name);
     title()->setWeight(QFont::Black);
     setLines({m.company});

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/models/admin_models.h"
 #include "core/models/user_models.h"
+#include "ui/theme.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -20,10 +21,10 @@
 namespace Admin {
 
 // Colours with a meaning across the console.
-inline constexpr QRgb kGreen = 0xFF0F5F4C;
-inline constexpr QRgb kAmber = 0xFFC67521;
-inline constexpr QRgb kGrey = 0xFF64706A;
-inline constexpr QRgb kRed = 0xFFFF5252;
+inline constexpr QRgb kGreen = AppColors::kBrand;
+inline constexpr QRgb kAmber = AppColors::kBrandAmber;
+inline constexpr QRgb kGrey = AppColors::kBrandGrey;
+inline constexpr QRgb kRed = AppColors::kAlertRed;
 
 // The value's text form read as a whole decimal number (sign and blanks allowed); anything
 // else, fractions included (12.0), gives 0. Null and absence give 0.

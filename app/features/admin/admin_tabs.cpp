@@ -237,9 +237,10 @@ QWidget *buildStatistics(const QList<Json::Object> &data)
         days.append(Json::textOf(day, "date").mid(5));
     }
     chart->setCategories(days);
-    chart->setSeries({{QStringLiteral("Users"), u, QColor::fromRgba(0xFF128C7E)},
-                      {QStringLiteral("Loads"), l, QColor::fromRgba(0xFF2D77D0)},
-                      {QStringLiteral("Vehicles"), ve, QColor::fromRgba(0xFFE59B28)}});
+    chart->setSeries(
+        {{QStringLiteral("Users"), u, Theme::instance().data().app.chartUsers},
+         {QStringLiteral("Loads"), l, Theme::instance().data().app.chartLoads},
+         {QStringLiteral("Vehicles"), ve, Theme::instance().data().app.chartVehicles}});
     chart->setChartHeight(220);
     cv->addWidget(chart);
     v->addWidget(chartCard);

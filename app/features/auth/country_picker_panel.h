@@ -21,8 +21,8 @@ public:
     static constexpr int kMaxWidth = 420;
     static constexpr double kMaxHeightShare = 0.78;
     static constexpr int kRowHeight = 60;
-    static inline const QColor kSelectedGreen = QColor(0xFF0F5F4C);
-    static inline const QColor kMutedGrey = QColor(0xFF64706A);
+    static inline const QColor kSelectedGreen = QColor(AppColors::kBrand);
+    static inline const QColor kMutedGrey = QColor(AppColors::kBrandGrey);
 
     CountryPickerPanel(QList<DialCountry> countries, std::optional<DialCountry> selected,
                        QWidget *parent = nullptr);

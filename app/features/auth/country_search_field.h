@@ -20,7 +20,7 @@ class CountrySearchField : public Control
 public:
     static constexpr int kBoxHeight = 56;
     static constexpr int kRadius = 8;
-    static inline const QColor kMutedGrey = QColor(0xFF64706A);
+    static inline const QColor kMutedGrey = QColor(AppColors::kBrandGrey);
 
     explicit CountrySearchField(QWidget *parent = nullptr);
 

@@ -6,6 +6,8 @@
 // centre. The logo hides modules, so the code carries enough error correction to be read
 // with it in place.
 
+#include "ui/theme.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -25,7 +27,7 @@ public:
     static constexpr Level kLevel = Level::Q;
     static constexpr int kMargin = 10;
     static constexpr int kLogoSize = 42;
-    static constexpr QRgb kColor = 0xFF093D32;
+    static constexpr QRgb kColor = AppColors::kBrandDeep;
 
     // None when the data does not fit into a QR code at that level.
     static std::optional<QrCode> encode(const QByteArray &data, Level level = kLevel);

@@ -184,11 +184,11 @@ void RouteRail::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double cy = height() / 2.0;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0xFF0F5F4C), 2));
+    p.setPen(QPen(Theme::instance().data().app.brand, 2));
     p.drawEllipse(QRectF(1, cy - 4, 8, 8));
-    p.setPen(QPen(QColor(0xFFC67521), 2));
+    p.setPen(QPen(Theme::instance().data().app.brandAmber, 2));
     p.drawEllipse(QRectF(width() - 9, cy - 4, 8, 8));
-    p.setPen(QPen(QColor(0xFF8AA09A), 1.5));
+    p.setPen(QPen(Theme::instance().data().app.routeLine, 1.5));
     p.drawLine(QPointF(10 + 4, cy), QPointF(width() - 10 - 4, cy));
 }
 

@@ -60,7 +60,7 @@ void BannerMedia::paintEvent(QPaintEvent *)
         gradient.setColorAt(0, c.primary);
         gradient.setColorAt(1, c.secondary);
         p.fillRect(rect(), gradient);
-        Icon::paint(p, iconBox, QStringLiteral("campaign"), Qt::white);
+        Icon::paint(p, iconBox, QStringLiteral("campaign"), Theme::instance().data().app.onBrand);
     }
 }
 

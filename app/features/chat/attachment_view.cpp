@@ -26,9 +26,6 @@
 
 namespace {
 
-const QColor kLinkAccent = QColor::fromRgba(0xFF0F5F4C);
-const QColor kMeta = QColor::fromRgba(0xFF64706A);
-
 void showSnack(QWidget *place, const QString &text)
 {
     if (OverlayHost *host = place ? OverlayHost::of(place) : nullptr) {
@@ -107,11 +104,10 @@ void AttachmentTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = theme().isDark();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 7, 7);
-    p.fillPath(path, dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 179));
+    p.fillPath(path, theme().data().app.attachmentFill);
     p.setPen(QPen(theme().color(ColorRole::divider), 1));
     p.drawPath(path);
     if (_opens) {
@@ -119,7 +115,7 @@ void AttachmentTile::paintEvent(QPaintEvent *)
     }
 
     const QRectF glyphBox(10, (height() - 38) / 2.0, 38, 38);
-    QColor tint = kLinkAccent;
+    QColor tint = theme().data().app.brand;
     tint.setAlphaF(0.12);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
@@ -133,11 +129,11 @@ void AttachmentTile::paintEvent(QPaintEvent *)
         right = _view->x() - 6;
     }
     p.setFont(theme().font(14, QFont::Black));
-    p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
+    p.setPen(theme().data().app.bubbleText);
     const QRectF titleRect(left, 10, right - left, height() / 2.0 - 10);
     _texts.drawElided(p, titleRect, Qt::AlignLeft | Qt::AlignBottom, _title);
     p.setFont(theme().font(11));
-    p.setPen(kMeta);
+    p.setPen(theme().data().app.brandGrey);
     const QRectF metaRect(left, height() / 2.0 + 2, right - left, height() / 2.0 - 12);
     _texts.drawElided(p, metaRect, Qt::AlignLeft | Qt::AlignTop, _meta);
 }

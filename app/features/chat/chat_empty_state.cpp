@@ -9,7 +9,8 @@
 ChatEmptyState::ChatEmptyState(QWidget *parent) : Surface(ColorRole::scaffoldBackground, parent)
 {
     setObjectName(QStringLiteral("chat-empty-state"));
-    setColors(QColor::fromRgba(kLightBackground), QColor::fromRgba(kDarkBackground));
+    setColors(Theme::instance().lightTheme().app.chatEmptyBackground,
+              Theme::instance().darkTheme().app.chatEmptyBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);

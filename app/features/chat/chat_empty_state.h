@@ -11,9 +11,6 @@ class ChatEmptyState : public Surface
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kLightBackground = 0xFFF6F8F7;
-    static constexpr QRgb kDarkBackground = 0xFF101514;
-
     explicit ChatEmptyState(QWidget *parent = nullptr);
     void retranslate();
 

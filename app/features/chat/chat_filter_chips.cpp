@@ -102,7 +102,7 @@ ChatFilterChips::ChatFilterChips(QWidget *parent)
     _forward->hide();
 }
 
-void ChatFilterChips::setAnimationClock(AnimationClock *clock)
+void ChatFilterChips::setAnimationClock(KitClock *clock)
 {
     _animation->setClock(clock);
 }

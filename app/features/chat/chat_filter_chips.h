@@ -10,7 +10,7 @@
 #include <QList>
 #include <QPointer>
 
-class AnimationClock;
+class KitClock;
 class Chip;
 class ClockAnimation;
 class ScrollArea;
@@ -47,7 +47,7 @@ public:
     void setSelectedKey(const QString &key);
     QString selectedKey() const { return _selectedKey; }
     // The clock of the scroll animation (tests pass a manual one).
-    void setAnimationClock(AnimationClock *clock);
+    void setAnimationClock(KitClock *clock);
 
     Chip *chip(const QString &key) const;
     ChatFilterScrollButton *backButton() const { return _back; }

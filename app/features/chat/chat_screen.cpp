@@ -366,7 +366,7 @@ bool ChatScreen::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == _narrow && event->type() == QEvent::Paint) {
         // The list's page background, under the page stack's own.
         QPainter p(_narrow);
-        p.fillRect(_narrow->rect(), QColor::fromRgba(theme().isDark() ? 0xFF111715 : 0xFFF7F9F8));
+        p.fillRect(_narrow->rect(), theme().data().app.chatBackground);
     }
     return ThemedWidget::eventFilter(watched, event);
 }
@@ -377,7 +377,7 @@ void ChatScreen::paintEvent(QPaintEvent *)
         return;
     }
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(theme().isDark() ? 0xFF111715 : 0xFFF7F9F8));
+    p.fillRect(rect(), theme().data().app.chatBackground);
 }
 
 void ChatScreen::_onStoreChanged()

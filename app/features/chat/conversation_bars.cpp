@@ -38,11 +38,11 @@ void ChatContextBox::bind(const ChatRoom &room, std::optional<qint64> userId,
     _typing = !typing.isEmpty();
     if (_typing) {
         _second->setText(ChatHelpers::_typingText(typing));
-        _second->setColor(QColor::fromRgba(0xFF0F5F4C));
+        _second->setColor(Theme::instance().data().app.brand);
         _second->setFontSpec(12, QFont::Bold);
     } else {
         _second->setText(MessageRules::starterLine(room, userId));
-        _second->setColor(QColor::fromRgba(0xFF64706A));
+        _second->setColor(Theme::instance().data().app.brandGrey);
         _second->setFontSpec(12, QFont::Normal);
     }
 }

@@ -26,7 +26,7 @@ ConversationHeader::ConversationHeader(bool sidePanel, bool closable, QWidget *p
         _avatar = new Avatar(kAvatarRadius);
         _avatar->setObjectName(QStringLiteral("conversation-header-avatar"));
         _avatar->setBackground(QColor::fromRgba(kAvatarColor));
-        _avatar->setForeground(Qt::white);
+        _avatar->setForeground(theme().data().app.onBrand);
         row->addWidget(_avatar);
     }
     auto *titles = new QVBoxLayout;

@@ -19,7 +19,7 @@ class ConversationHeader : public ThemedWidget
 public:
     // The initials' circle of the two-pane header.
     static constexpr int kAvatarRadius = 20;
-    static constexpr QRgb kAvatarColor = 0xFF0F5F4C;
+    static constexpr QRgb kAvatarColor = AppColors::kBrand;
 
     // `sidePanel`: the back arrow instead of the initials; `closable`: a close button.
     ConversationHeader(bool sidePanel, bool closable, QWidget *parent = nullptr);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr QRgb kMarkColor = 0xFF64706A;
-constexpr QRgb kBrandGreen = 0xFF0F5F4C;
 constexpr int kIconPx = 14;
 constexpr int kLineGap = 2;
 constexpr int kAvatarGap = 12;
@@ -137,24 +135,22 @@ void ConversationTile::paintEvent(QPaintEvent *)
 
 void ConversationTile::_render(QPainter &p)
 {
-    const bool dark = theme().isDark();
     const ColorScheme &c = colors();
     p.setRenderHint(QPainter::Antialiasing);
 
     // Background.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    const QColor background =
-        _selected ? QColor::fromRgba(dark ? 0xFF2B3230 : 0xFFE8F2ED) : c.surface;
+    const QColor background = _selected ? theme().data().app.tileSelected : c.surface;
     p.fillPath(shape, background);
 
     // Avatar with the initials.
     const int d = 2 * kAvatarRadius;
     const QRectF avatar(kPadH, (height() - d) / 2.0, d, d);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(_selected ? kBrandGreen : 0xFFE3EAE5));
+    p.setBrush(_selected ? theme().data().app.brand : theme().data().app.avatar);
     p.drawEllipse(avatar);
-    p.setPen(_selected ? QColor(Qt::white) : QColor::fromRgba(0xFF093D32));
+    p.setPen(_selected ? theme().data().app.onBrand : theme().data().app.brandDeep);
     p.setFont(Theme::instance().font(16, QFont::Bold));
     p.drawText(avatar, Qt::AlignCenter, _content.initials);
 
@@ -168,7 +164,7 @@ void ConversationTile::_render(QPainter &p)
     const int block =
         fmTitle.height() + kLineGap + fmContext.height() + kLineGap + fmPreview.height();
     int y = (height() - block) / 2;
-    const QColor mark = QColor::fromRgba(kMarkColor);
+    const QColor mark = theme().data().app.brandGrey;
 
     // First line: title, pin, muted bell, time.
     {
@@ -204,7 +200,7 @@ void ConversationTile::_render(QPainter &p)
 
     // Second line: what the chat is about.
     p.setFont(contextFont());
-    p.setPen(QColor::fromRgba(dark ? 0xFF8CE0C9 : 0xFF093D32));
+    p.setPen(theme().data().app.tileTitle);
     p.drawText(QRect(left, y, textWidth, fmContext.height()), Qt::AlignVCenter | Qt::AlignLeft,
                fmContext.elidedText(_content.context, Qt::ElideRight, textWidth));
     y += fmContext.height() + kLineGap;
@@ -219,21 +215,21 @@ void ConversationTile::_render(QPainter &p)
             const int w = std::max(h, fmBadge.horizontalAdvance(_content.badge) + 12);
             const QRectF pill(right - w, y + (lineH - h) / 2.0, w, h);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(kBrandGreen));
+            p.setBrush(theme().data().app.brand);
             p.drawRoundedRect(pill, h / 2.0, h / 2.0);
             p.setFont(badgeFont());
-            p.setPen(Qt::white);
+            p.setPen(theme().data().app.onBrand);
             p.drawText(pill, Qt::AlignCenter, _content.badge);
             end = int(pill.left()) - 8;
         }
         int x = left;
-        const QColor previewColor = QColor::fromRgba(dark ? 0xFFB7C3BF : 0xFF64706A);
+        const QColor previewColor = theme().data().app.tilePreview;
         using Preview = ChatList::TileContent::Preview;
         if (_content.previewKind == Preview::typing) {
             const QFontMetrics fm(previewFont(QFont::ExtraBold));
             p.setFont(previewFont(QFont::ExtraBold));
             // The brand green is unreadable on the dark tile; the dark theme's green instead.
-            p.setPen(QColor::fromRgba(dark ? 0xFF8CE0C9 : kBrandGreen));
+            p.setPen(theme().data().app.tileAccent);
             p.drawText(QRect(x, y, std::max(0, end - x), lineH), Qt::AlignVCenter | Qt::AlignLeft,
                        fm.elidedText(_content.previewText, Qt::ElideRight, std::max(0, end - x)));
         } else {

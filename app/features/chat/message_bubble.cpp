@@ -19,17 +19,15 @@
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFF0F5F4C);
-
-QColor bubbleFill(bool dark, bool selected, bool mine)
+QColor bubbleFill(bool selected, bool mine)
 {
     if (selected) {
-        return QColor::fromRgba(dark ? 0xFF31413D : 0xFFDDEAE3);
+        return Theme::instance().data().app.bubbleSelected;
     }
     if (mine) {
-        return QColor::fromRgba(dark ? 0xFF075E54 : 0xFFD7F5DC);
+        return Theme::instance().data().app.bubbleOutgoing;
     }
-    return QColor::fromRgba(dark ? 0xFF202C2B : 0xFFF0F2EF);
+    return Theme::instance().data().app.bubbleIncoming;
 }
 
 QColor withAlpha(QColor c, double alpha)
@@ -215,7 +213,7 @@ bool MessageBubble::event(QEvent *event)
 
 QColor MessageBubble::_textColor() const
 {
-    return theme().isDark() ? QColor(Qt::white) : theme().color(ColorRole::onSurface);
+    return theme().data().app.bubbleText;
 }
 
 QFont MessageBubble::_textFont() const
@@ -472,14 +470,13 @@ void MessageBubble::paintEvent(QPaintEvent *)
     const Natural &n = _natural();
     const Geometry &g = _geometry(width());
     const MessageRules::BubbleContent &c = _content;
-    const bool dark = theme().isDark();
     const QColor text = _textColor();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
     // The box.
-    p.setPen(_state.isSelected ? QPen(kAccent, 1.2) : Qt::NoPen);
-    p.setBrush(bubbleFill(dark, _state.isSelected, _state.isMine));
+    p.setPen(_state.isSelected ? QPen(theme().data().app.brand, 1.2) : Qt::NoPen);
+    p.setBrush(bubbleFill(_state.isSelected, _state.isMine));
     p.drawRoundedRect(QRectF(g.box).adjusted(0.6, 0.6, -0.6, -0.6), 8, 8);
 
     if (!g.quote.isNull()) {
@@ -530,7 +527,7 @@ void MessageBubble::_paintQuote(QPainter &p, const QRect &r)
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(theme().color(ColorRole::surfaceContainerHighest), 0.75));
     p.drawRoundedRect(QRectF(0, 0, width, r.height()), 6, 6);
-    p.setBrush(kAccent);
+    p.setBrush(theme().data().app.brand);
     p.drawRoundedRect(QRectF(7, 7, 3, 32), 1.5, 1.5);
     const qreal left = 7 + 3 + 7;
     const QRectF nameRect(left, 6, width - left - 8, 17);
@@ -551,7 +548,6 @@ void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &
 {
     p.save();
     p.translate(r.topLeft());
-    const bool dark = theme().isDark();
     p.setFont(_chipFont(style));
     const int height = style == ChipStyle::reaction ? kReactionChipHeight : kMetaChipHeight;
     const int gap = style == ChipStyle::reaction ? 4 : 5;
@@ -561,10 +557,10 @@ void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &
         const QRectF box(x + 0.5, 0.5, w - 1, height - 1);
         if (style == ChipStyle::reaction) {
             p.setPen(QPen(theme().color(ColorRole::divider), 1));
-            p.setBrush(dark ? QColor::fromRgba(0xFF2B3936) : theme().color(ColorRole::surface));
+            p.setBrush(theme().data().app.bubbleReactionChip);
         } else {
             p.setPen(Qt::NoPen);
-            p.setBrush(dark ? QColor::fromRgba(0xFF31413D) : QColor(255, 255, 255, 153));
+            p.setBrush(theme().data().app.bubbleMetaChip);
         }
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         qreal tx = x + 8;
@@ -573,7 +569,7 @@ void MessageBubble::_paintChips(QPainter &p, const QRect &r, const QList<Chip> &
                             theme().color(ColorRole::primary));
             tx += 15;
         }
-        p.setPen(dark ? QColor(Qt::white) : theme().color(ColorRole::onSurface));
+        p.setPen(theme().data().app.bubbleText);
         _texts.draw(p, QRectF(tx, 0, x + w - tx - 8, height), Qt::AlignVCenter | Qt::AlignLeft,
                     chip.text);
         x += w + gap;

@@ -62,7 +62,7 @@ MessageComposer::MessageComposer(AppState &state, FileDialogs &dialogs, const Ch
     replyLine->setContentsMargins(9, 9, 9, 9);
     replyLine->setSpacing(8);
     auto *bar = new Surface;
-    bar->setColors(QColor::fromRgba(0xFF0F5F4C), QColor::fromRgba(0xFF0F5F4C));
+    bar->setColors(Theme::instance().data().app.brand, Theme::instance().data().app.brand);
     bar->setRadius(1);
     bar->setFixedSize(3, 34);
     replyLine->addWidget(bar);
@@ -92,7 +92,7 @@ MessageComposer::MessageComposer(AppState &state, FileDialogs &dialogs, const Ch
     _attach = new IconButton(QStringLiteral("attach_file"));
     _attach->setObjectName(QStringLiteral("composer-attach"));
     _attach->setFixedSize(42, 42);
-    _attach->setColor(QColor::fromRgba(0xFF093D32));
+    _attach->setColor(Theme::instance().data().app.brandDeep);
     connect(_attach, &IconButton::clicked, this, &MessageComposer::_openAttachMenu);
     row->addWidget(_attach, 0, Qt::AlignBottom);
     row->addSpacing(6);

@@ -35,7 +35,8 @@ void paintDoodles(QPainter &p, const QSize &size, bool dark)
 
 void paintDoodles(QPainter &p, const QList<QPointF> &centres, bool dark)
 {
-    QColor line = dark ? QColor(Qt::white) : QColor::fromRgba(0xFF093D32);
+    QColor line =
+        dark ? Theme::instance().data().app.onBrand : Theme::instance().data().app.brandDeep;
     QColor fill = line;
     line.setAlphaF(dark ? 0.045f : 0.055f);
     fill.setAlphaF(dark ? 0.028f : 0.035f);

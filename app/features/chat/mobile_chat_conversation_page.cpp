@@ -21,10 +21,9 @@
 
 namespace {
 
-QColor pageColor(bool dark)
+QColor pageColor()
 {
-    return QColor::fromRgba(dark ? MobileChatConversationPage::kDarkBackground
-                                 : MobileChatConversationPage::kLightBackground);
+    return Theme::instance().data().app.chatBackground;
 }
 
 } // namespace
@@ -115,7 +114,7 @@ void MobileChatConversationHeader::paintEvent(QPaintEvent *)
 {
     // The header floats over the top of the conversation in the page's colour.
     QPainter p(this);
-    p.fillRect(rect(), pageColor(theme().isDark()));
+    p.fillRect(rect(), pageColor());
 }
 
 // --- MobileChatConversationPage ---
@@ -200,7 +199,7 @@ bool MobileChatConversationPage::searchVisible() const
 void MobileChatConversationPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), pageColor(theme().isDark()));
+    p.fillRect(rect(), pageColor());
 }
 
 void MobileChatConversationPage::resizeEvent(QResizeEvent *event)

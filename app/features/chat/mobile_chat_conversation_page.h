@@ -65,9 +65,6 @@ class MobileChatConversationPage : public ThemedWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kLightBackground = 0xFFF7F9F8;
-    static constexpr QRgb kDarkBackground = 0xFF111715;
-
     MobileChatConversationPage(AppState &state, qint64 chatId, FileDialogs &dialogs,
                                const Clock &clock, QWidget *parent = nullptr);
     ~MobileChatConversationPage() override;

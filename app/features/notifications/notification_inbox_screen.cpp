@@ -190,7 +190,7 @@ private:
     QString _icon;
     bool _unread = false;
     QString _id;
-    ClockAnimation _fill{AnimationClock::system(), 200};
+    ClockAnimation _fill{KitClock::system(), 200};
 };
 
 // The empty band: the empty bell and the text, 32 % of the window high.

@@ -14,7 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
-class AnimationClock;
+class KitClock;
 class AppState;
 class Button;
 class CollapsingMobileHeader;
@@ -39,7 +39,7 @@ public:
     ~MyPostsScreen() override;
 
     // The status wheel's panel opens on this clock (tests); the system's by default.
-    void setAnimationClock(AnimationClock *clock) { _animationClock = clock; }
+    void setAnimationClock(KitClock *clock) { _animationClock = clock; }
 
     bool isWideLayout() const { return _wide; }
     int tabIndex() const { return _tabIndex; }
@@ -88,7 +88,7 @@ private:
 
     AppState &_state;
     std::function<void()> _onCreatePost;
-    AnimationClock *_animationClock = nullptr;
+    KitClock *_animationClock = nullptr;
 
     int _tabIndex = 0;
     QString _loadStatus;

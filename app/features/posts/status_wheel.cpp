@@ -170,7 +170,7 @@ void StatusWheel::keyPressEvent(QKeyEvent *event)
 
 QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
                                                       QList<StatusFilterOption> options,
-                                                      QString selected, AnimationClock *clock)
+                                                      QString selected, KitClock *clock)
 {
     QWidget *window = context->window();
     // The window as it is now, for the panel's blurred background.
@@ -197,7 +197,7 @@ QCoro::Task<std::optional<QString>> StatusWheel::pick(QWidget *context,
 
 // --- StatusWheelPanel ---
 
-StatusWheelPanel::StatusWheelPanel(StatusWheel *wheel, QImage backdrop, AnimationClock *clock,
+StatusWheelPanel::StatusWheelPanel(StatusWheel *wheel, QImage backdrop, KitClock *clock,
                                    QWidget *parent)
     : ThemedWidget(parent), _wheel(wheel),
       _open(new ClockAnimation(clock, kOpenMs, Easing::easeOutCubic, this)),

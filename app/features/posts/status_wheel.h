@@ -18,7 +18,7 @@
 #include <QImage>
 #include <optional>
 
-class AnimationClock;
+class KitClock;
 class ClockAnimation;
 
 class StatusWheel : public ThemedWidget
@@ -44,7 +44,7 @@ public:
     static QCoro::Task<std::optional<QString>> pick(QWidget *context,
                                                     QList<StatusFilterOption> options,
                                                     QString selected,
-                                                    AnimationClock *clock = nullptr);
+                                                    KitClock *clock = nullptr);
 
     QSize sizeHint() const override;
 
@@ -88,7 +88,7 @@ public:
     static constexpr int kOpenMs = 220;
 
     // `backdrop`: the window as it looked when the panel opened, blurred behind the panel.
-    StatusWheelPanel(StatusWheel *wheel, QImage backdrop, AnimationClock *clock = nullptr,
+    StatusWheelPanel(StatusWheel *wheel, QImage backdrop, KitClock *clock = nullptr,
                      QWidget *parent = nullptr);
 
     StatusWheel *wheel() const { return _wheel; }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr QRgb kQrBorder = 0xFFE1E7E4;
-
 // The QR code of the setup link in black on white, side × side pixels with a quiet margin;
 // null when the link does not fit into a code.
 QImage setupQr(const QString &link, int side, qreal dpr)
@@ -75,7 +73,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        painter.setPen(QColor(kQrBorder));
+        painter.setPen(Theme::instance().data().app.qrBorder);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         painter.drawImage(QPointF(1, 1), _image);
     }

@@ -173,7 +173,8 @@ void WallpaperPreview::paintEvent(QPaintEvent *)
     p.setBrush(Settings::previewBubbleColor(dark));
     p.drawRoundedRect(bubble, 12, 12);
     p.setFont(font);
-    p.setPen(dark ? QColor(Qt::white) : QColor(0xFF111B21));
+    p.setPen(
+        (dark ? Theme::instance().darkTheme() : Theme::instance().lightTheme()).app.wallpaperText);
     p.drawText(bubble, Qt::AlignCenter, sample);
 }
 

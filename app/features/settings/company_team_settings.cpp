@@ -291,7 +291,8 @@ QWidget *CompanyTeamSettings::_buildList()
     chipRow->setSpacing(10);
     auto *count = new StatusChip(QStringLiteral("group"),
                                  Settings::memberCountText(_members.size(), _memberLimit),
-                                 QColor(Settings::kAccent), QColor(0xFF7FD6BA));
+                                 Theme::instance().lightTheme().app.brandAccent,
+                                 Theme::instance().darkTheme().app.brandAccent);
     count->setObjectName(QStringLiteral("team-members-chip"));
     QString role = _state.user() ? _state.user()->companyRoleLabel.value_or(QString()) : QString();
     if (role.isEmpty()) {

@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr QRgb kApproved = 0xFF0F5F4C;
-constexpr QRgb kBadge = 0xFF093D32;
+constexpr QRgb kApproved = AppColors::kBrand;
+constexpr QRgb kBadge = AppColors::kBrandDeep;
 const QString kWholeNumberError = QStringLiteral("Enter a whole number.");
 
 // A white icon and text on the dark green at 82 %.

@@ -349,24 +349,27 @@ SwatchLook swatchLook(const ChatWallpaperOption &option, const QString &storedKe
     look.showsLabel = isDefault;
     look.showsCheck = !isDefault && look.selected;
     if (isDefault) {
-        look.content = dark ? QColor(255, 255, 255, qRound(255 * 0.7)) : QColor(0xFF1B1B1B);
+        look.content = (dark ? Theme::instance().darkTheme() : Theme::instance().lightTheme())
+                           .app.swatchDefaultText;
     } else {
-        look.content = dark ? QColor(Qt::white) : QColor(0xFF1B1B1B);
+        look.content =
+            (dark ? Theme::instance().darkTheme() : Theme::instance().lightTheme()).app.swatchText;
     }
     return look;
 }
 
 QColor previewBubbleColor(bool dark)
 {
-    return dark ? QColor(0xFF075E54) : QColor(0xFFD7F8D8);
+    return (dark ? Theme::instance().darkTheme() : Theme::instance().lightTheme())
+        .app.wallpaperBubble;
 }
 
 QColor doodleStrokeColor(bool dark)
 {
     if (dark) {
-        return QColor(255, 255, 255, qRound(255 * 0.055));
+        return Theme::instance().darkTheme().app.wallpaperDoodle;
     }
-    QColor color(0xFF093D32);
+    QColor color = Theme::instance().lightTheme().app.wallpaperDoodle;
     color.setAlphaF(0.07f);
     return color;
 }

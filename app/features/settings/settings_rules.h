@@ -7,6 +7,7 @@
 #include "core/chat_wallpapers.h"
 #include "core/json.h"
 #include "core/models/account_models.h"
+#include "ui/theme.h"
 
 #include <QColor>
 #include <QList>
@@ -23,8 +24,8 @@ constexpr int kListWidth = 392;
 // The narrow list collapses its header once scrolled further than this.
 constexpr double kCollapseOffset = 34;
 // The highlight of the selected section tile and the team's member chip.
-constexpr QRgb kAccent = 0xFF0F5F4C;
-constexpr QRgb kLogOutColor = 0xFFE84A5F;
+constexpr QRgb kAccent = AppColors::kBrand;
+constexpr QRgb kLogOutColor = AppColors::kLogOutRed;
 
 inline bool isWide(double windowWidth)
 {

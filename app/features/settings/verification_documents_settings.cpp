@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr QRgb kDocumentApproved = 0xFF0F5F4C;
+constexpr QRgb kDocumentApproved = AppColors::kBrand;
 
 struct Look
 {

@@ -35,7 +35,7 @@ Q_LOGGING_CATEGORY(lcSupport, "varnel.support")
 
 namespace {
 
-const QColor kGrey(0x64, 0x70, 0x6A);
+const QColor kGrey(AppColors::kBrandGrey);
 const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
 
 QCoro::Task<std::optional<qint64>> noTicket()
@@ -50,7 +50,7 @@ class TicketRow : public Control
 {
 public:
     TicketRow(bool selected, bool wasSelected)
-        : _selected(selected), _tint(AnimationClock::system(), 200)
+        : _selected(selected), _tint(KitClock::system(), 200)
     {
         connect(&_tint, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         _tint.jumpTo(wasSelected ? 1 : 0);

@@ -721,7 +721,7 @@ private slots:
     void chipStripScrollButtons()
     {
         ChatFilterChips chips;
-        ManualAnimationClock clock;
+        ManualKitClock clock;
         chips.setAnimationClock(&clock);
         chips.resize(200, chips.sizeHint().height());
         chips.show();

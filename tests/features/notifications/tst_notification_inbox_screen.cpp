@@ -353,7 +353,7 @@ void TestNotificationInboxScreen::deepLinksReachTheirSection()
         }
         return makeSectionPlaceholder(s);
     };
-    ManualAnimationClock clock;
+    ManualKitClock clock;
     AppShell shell(*fx->state, screens);
     shell.setAnimationClock(&clock);
     shell.resize(1500, 900);

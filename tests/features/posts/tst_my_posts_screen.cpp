@@ -741,7 +741,7 @@ void TestMyPostsScreen::narrowWheelPanel()
     makeScreen(700, 900);
     waitIdle();
     const int before = int(requests(kMyLoads).size());
-    ManualAnimationClock frames;
+    ManualKitClock frames;
     screen->setAnimationClock(&frames);
     QWidget probe;
     const QColor pageColor = probe.palette().color(QPalette::Window);
