@@ -121,6 +121,8 @@ inline Timings fastTimings()
     timings.startupRetryLongest = milliseconds(300);
     timings.sentCheckRetryFirst = milliseconds(20);
     timings.sentCheckRetryLongest = milliseconds(300);
+    // A quarter: repeated work a screen starts by itself is rarely slower than that.
+    timings.restWindow = milliseconds(500);
     return timings;
 }
 
