@@ -21,7 +21,8 @@
 
 namespace TestSupport {
 
-// The real WebSocket client's settings for the stand-in's realtime endpoint.
+// The real WebSocket client's settings for the stand-in's realtime endpoint (its own
+// timeouts).
 inline RealtimeSettings liveRealtimeSettings(const DevServer &server)
 {
     RealtimeSettings settings;
@@ -29,7 +30,6 @@ inline RealtimeSettings liveRealtimeSettings(const DevServer &server)
     settings.host = QStringLiteral("127.0.0.1");
     settings.port = server.port();
     settings.scheme = QStringLiteral("ws");
-    settings.readyTimeout = std::chrono::milliseconds(3000);
     return settings;
 }
 
@@ -58,6 +58,7 @@ public:
         : _server(server), _userId(userId)
     {
         RealtimeSettings settings = liveRealtimeSettings(server);
+        settings.readyTimeout = std::chrono::milliseconds(3000);
         if (options.reconnectUnit) {
             settings.reconnectUnit = *options.reconnectUnit;
         }
