@@ -49,20 +49,6 @@ bool matchesPayment(const json::object &payment, const QString &search)
            text(payment, "stripe_payment_intent_id").contains(search, Qt::CaseInsensitive);
 }
 
-// A user of the console's list: a seed user or a generated member.
-json::object *member(DevServer &server, const QString &id)
-{
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    if (!ok) {
-        return nullptr;
-    }
-    if (json::object *user = server.user(value)) {
-        return user;
-    }
-    return server.findById("admin_people", value);
-}
-
 const QStringList kStaffRoles{QStringLiteral("super_admin"), QStringLiteral("support_admin"),
                               QStringLiteral("verification_admin"), QStringLiteral("finance_admin"),
                               QStringLiteral("read_only_admin")};
@@ -112,11 +98,10 @@ void registerAdminPaymentRoutes(DevServer &server)
             if (!staffOf(server, r)) {
                 return refused();
             }
-            bool ok = false;
-            const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            json::object *payment = ok ? server.findById("admin_payments", id) : nullptr;
-            if (!payment) {
-                return DevReply::error(404, QStringLiteral("Payment not found."));
+            const auto [payment, missing] =
+                pathRecord(server, r, "admin_payments", QStringLiteral("Payment not found."));
+            if (missing) {
+                return *missing;
             }
             const json::object body = r.json();
             const json::value *amount = body.if_contains("amount_cents");
@@ -152,7 +137,7 @@ void registerAdminPaymentRoutes(DevServer &server)
                 refunded >= cents(*payment, "amount_cents") ? "refunded" : "partially_refunded";
             json::object refund;
             refund["id"] = server.nextId("admin_payment_refunds");
-            refund["payment_id"] = id;
+            refund["payment_id"] = payment->at("id");
             refund["amount_cents"] = amount->get_int64();
             refund["reason"] = str(reason);
             refund["admin_id"] = *r.userId;
@@ -172,9 +157,11 @@ void registerAdminPaymentRoutes(DevServer &server)
                 return refused();
             }
             AdminSeed::ensure(server);
-            json::object *user = member(server, r.params.value(QStringLiteral("id")));
-            if (!user) {
-                return DevReply::error(404, QStringLiteral("User not found."));
+            const auto [user, missing] = pathRecord(
+                r, [&server](qint64 id) { return consolePerson(server, id); },
+                QStringLiteral("User not found."));
+            if (missing) {
+                return *missing;
             }
             if (integer(*user, "id") == r.userId) {
                 return DevReply::error(422, QStringLiteral("You cannot change your own role."));
@@ -209,9 +196,11 @@ void registerAdminPaymentRoutes(DevServer &server)
                 return refused();
             }
             AdminSeed::ensure(server);
-            json::object *user = member(server, r.params.value(QStringLiteral("id")));
-            if (!user) {
-                return DevReply::error(404, QStringLiteral("User not found."));
+            const auto [user, missing] = pathRecord(
+                r, [&server](qint64 id) { return consolePerson(server, id); },
+                QStringLiteral("User not found."));
+            if (missing) {
+                return *missing;
             }
             if (text(*user, "user_type") == QLatin1String("admin")) {
                 return DevReply::error(422, QStringLiteral("Staff accounts keep their type."));

@@ -23,13 +23,6 @@ using AdminRoutes::staffRoute;
 
 namespace {
 
-json::object *byPathId(DevServer &server, std::string_view collection, const DevRequest &r)
-{
-    bool ok = false;
-    const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-    return ok ? server.findById(collection, id) : nullptr;
-}
-
 bool isHexColor(const json::value *v)
 {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
@@ -183,9 +176,10 @@ void registerAdminPlanRoutes(DevServer &server)
         return DevReply::json(wrap(plan), 201);
     });
     staffRoute(server, "PUT", "/api/admin/plans/{id}", [](DevServer &s, DevRequest &r) {
-        json::object *plan = byPathId(s, "billing_plans", r);
-        if (!plan) {
-            return DevReply::error(404, QStringLiteral("Plan not found."));
+        const auto [plan, missing] =
+            pathRecord(s, r, "billing_plans", QStringLiteral("Plan not found."));
+        if (missing) {
+            return *missing;
         }
         const json::object body = r.json();
         if (auto refused = refusePlan(s, body, integer(*plan, "id"))) {
@@ -244,9 +238,10 @@ void registerAdminPlanRoutes(DevServer &server)
     });
     staffRoute(
         server, "POST", "/api/admin/advertisements/{id}/review", [](DevServer &s, DevRequest &r) {
-            json::object *ad = byPathId(s, "advertisements", r);
-            if (!ad) {
-                return DevReply::error(404, QStringLiteral("Advertisement not found."));
+            const auto [ad, missing] =
+                pathRecord(s, r, "advertisements", QStringLiteral("Advertisement not found."));
+            if (missing) {
+                return *missing;
             }
             const json::object body = r.json();
             const QString status = text(body, "status");

@@ -39,27 +39,6 @@ QString idText(const json::value &id)
     return {};
 }
 
-json::object *byId(DevServer &server, std::string_view collection, const QString &id)
-{
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    return ok ? server.findById(collection, value) : nullptr;
-}
-
-// A member of the console's list: a seed user or a generated one.
-json::object *person(DevServer &server, const QString &id)
-{
-    bool ok = false;
-    const qint64 value = id.toLongLong(&ok);
-    if (!ok) {
-        return nullptr;
-    }
-    if (json::object *user = server.user(value)) {
-        return user;
-    }
-    return server.findById("admin_people", value);
-}
-
 void audit(DevServer &server, const DevRequest &r, const QString &action, const QString &type,
            qint64 targetId, json::object metadata)
 {
@@ -143,7 +122,7 @@ std::optional<DevReply> documentDownload(DevServer &server, const DevRequest &r)
         return std::nullopt;
     }
     AdminSeed::ensure(server);
-    const json::object *document = byId(server, "admin_documents", r.params.value("id"));
+    const json::object *document = recordAt(server, r, "admin_documents");
     if (!document) {
         return std::nullopt;
     }
@@ -226,9 +205,10 @@ void registerAdminRoutes(DevServer &server)
         return DevReply::json(wrap(out));
     });
     staffRoute(server, "POST", "/api/admin/users/{id}/ban", [](DevServer &s, DevRequest &r) {
-        json::object *user = person(s, r.params.value("id"));
-        if (!user) {
-            return DevReply::error(404, QStringLiteral("User not found."));
+        const auto [user, missing] = pathRecord(
+            r, [&s](qint64 id) { return consolePerson(s, id); }, QStringLiteral("User not found."));
+        if (missing) {
+            return *missing;
         }
         const json::object body = r.json();
         const QString until = text(body, "until");
@@ -243,9 +223,10 @@ void registerAdminRoutes(DevServer &server)
         return DevReply::json(wrap((*user)["id"]));
     });
     staffRoute(server, "DELETE", "/api/admin/users/{id}/ban", [](DevServer &s, DevRequest &r) {
-        json::object *user = person(s, r.params.value("id"));
-        if (!user) {
-            return DevReply::error(404, QStringLiteral("User not found."));
+        const auto [user, missing] = pathRecord(
+            r, [&s](qint64 id) { return consolePerson(s, id); }, QStringLiteral("User not found."));
+        if (missing) {
+            return *missing;
         }
         user->erase("banned_until");
         audit(s, r, "user.unbanned", "User", integer(*user, "id").value_or(0), {});
@@ -255,9 +236,11 @@ void registerAdminRoutes(DevServer &server)
         const QString action = QString::fromLatin1(segment);
         staffRoute(server, "POST", "/api/admin/users/{id}/" + action,
                    [action](DevServer &s, DevRequest &r) {
-                       json::object *user = person(s, r.params.value("id"));
-                       if (!user) {
-                           return DevReply::error(404, QStringLiteral("User not found."));
+                       const auto [user, missing] = pathRecord(
+                           r, [&s](qint64 id) { return consolePerson(s, id); },
+                           QStringLiteral("User not found."));
+                       if (missing) {
+                           return *missing;
                        }
                        const json::object body = r.json();
                        json::object meta;
@@ -275,9 +258,10 @@ void registerAdminRoutes(DevServer &server)
         return DevReply::json(wrap(s.collection("admin_reports")));
     });
     staffRoute(server, "POST", "/api/admin/reports/{id}/resolve", [](DevServer &s, DevRequest &r) {
-        json::object *report = byId(s, "admin_reports", r.params.value("id"));
-        if (!report) {
-            return DevReply::error(404, QStringLiteral("Report not found."));
+        const auto [report, missing] =
+            pathRecord(s, r, "admin_reports", QStringLiteral("Report not found."));
+        if (missing) {
+            return *missing;
         }
         const QString status = text(r.json(), "status");
         if (!QStringList{"reviewing", "resolved", "dismissed"}.contains(status)) {
@@ -319,9 +303,10 @@ void registerAdminRoutes(DevServer &server)
         return DevReply::json(wrap(out));
     });
     staffRoute(server, "POST", "/api/admin/companies/{id}/verify", [](DevServer &s, DevRequest &r) {
-        json::object *company = byId(s, "admin_companies", r.params.value("id"));
-        if (!company) {
-            return DevReply::error(404, QStringLiteral("Company not found."));
+        const auto [company, missing] =
+            pathRecord(s, r, "admin_companies", QStringLiteral("Company not found."));
+        if (missing) {
+            return *missing;
         }
         const json::object body = r.json();
         const QString level = text(body, "verification_level");
@@ -371,7 +356,7 @@ void registerAdminRoutes(DevServer &server)
     staffRoute(
         server, "PUT", "/api/admin/companies/{id}/members/{userId}/role",
         [memberOf](DevServer &s, DevRequest &r) {
-            json::object *company = byId(s, "admin_companies", r.params.value("id"));
+            json::object *company = recordAt(s, r, "admin_companies");
             json::object *member = company ? memberOf(*company, r.params.value("userId")) : nullptr;
             if (!member) {
                 return DevReply::error(404, QStringLiteral("Member not found."));
@@ -395,7 +380,7 @@ void registerAdminRoutes(DevServer &server)
         });
     staffRoute(server, "POST", "/api/admin/companies/{id}/transfer-ownership",
                [memberOf](DevServer &s, DevRequest &r) {
-                   json::object *company = byId(s, "admin_companies", r.params.value("id"));
+                   json::object *company = recordAt(s, r, "admin_companies");
                    const json::object body = r.json();
                    const json::value *userId = body.if_contains("user_id");
                    json::object *member =
@@ -416,7 +401,7 @@ void registerAdminRoutes(DevServer &server)
                });
     staffRoute(server, "POST", "/api/admin/companies/{id}/members/{userId}/remove",
                [](DevServer &s, DevRequest &r) {
-                   json::object *company = byId(s, "admin_companies", r.params.value("id"));
+                   json::object *company = recordAt(s, r, "admin_companies");
                    json::value *members = company ? company->if_contains("members") : nullptr;
                    if (!members || !members->is_array()) {
                        return DevReply::error(404, QStringLiteral("Member not found."));
@@ -451,9 +436,10 @@ void registerAdminRoutes(DevServer &server)
     });
     staffRoute(server, "POST", "/api/admin/verification-documents/{id}/review",
                [](DevServer &s, DevRequest &r) {
-                   json::object *document = byId(s, "admin_documents", r.params.value("id"));
-                   if (!document) {
-                       return DevReply::error(404, QStringLiteral("Document not found."));
+                   const auto [document, missing] =
+                       pathRecord(s, r, "admin_documents", QStringLiteral("Document not found."));
+                   if (missing) {
+                       return *missing;
                    }
                    const json::object body = r.json();
                    const QString status = text(body, "status");

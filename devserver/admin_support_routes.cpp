@@ -32,13 +32,6 @@ json::object paged(json::array rows, qint64 perPage, qint64 total)
     return wrap(std::move(page));
 }
 
-std::optional<qint64> pathId(const DevRequest &r)
-{
-    bool ok = false;
-    const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
 json::object staffTicket(DevServer &server, const json::object &t)
 {
     json::object out = SupportStore::ticketOut(server, t, true);
@@ -155,10 +148,10 @@ DevReply listFeedback(DevServer &server, DevRequest &r)
 
 DevReply reviewFeedback(DevServer &server, DevRequest &r)
 {
-    const std::optional<qint64> id = pathId(r);
-    json::object *f = id ? server.findById("feedback", *id) : nullptr;
-    if (!f) {
-        return DevReply::error(404, QStringLiteral("Feedback not found."));
+    const auto [f, missing] =
+        pathRecord(server, r, "feedback", QStringLiteral("Feedback not found."));
+    if (missing) {
+        return *missing;
     }
     const QString status = text(r.json(), "status");
     if (!reviewStatuses().contains(status)) {

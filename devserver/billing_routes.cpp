@@ -207,9 +207,7 @@ json::object campaignOut(DevServer &server, const json::object &ad)
 // The company's campaign with that id (from the path), or none.
 json::object *ownCampaign(DevServer &server, const DevRequest &r, qint64 companyId)
 {
-    bool ok = false;
-    const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-    json::object *ad = ok ? server.findById("advertisements", id) : nullptr;
+    json::object *ad = recordAt(server, r, "advertisements");
     return ad && integer(*ad, "company_id") == companyId ? ad : nullptr;
 }
 
@@ -590,11 +588,10 @@ void registerBillingRoutes(DevServer &server)
                      if (!companyId) {
                          return noCompany();
                      }
-                     bool ok = false;
-                     const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-                     const json::object *plan = ok ? planById(server, id) : nullptr;
-                     if (!plan) {
-                         return DevReply::error(404, QStringLiteral("Plan not found."));
+                     const auto [plan, missing] =
+                         pathRecord(server, r, "billing_plans", QStringLiteral("Plan not found."));
+                     if (missing) {
+                         return *missing;
                      }
                      if (integer(*plan, "price_cents").value_or(0) == 0) {
                          activatePlan(server, *companyId, *plan);
@@ -605,7 +602,7 @@ void registerBillingRoutes(DevServer &server)
                      json::object session;
                      session["kind"] = "plan";
                      session["company_id"] = *companyId;
-                     session["plan_id"] = id;
+                     session["plan_id"] = plan->at("id");
                      return checkoutReply(server, std::move(session));
                  });
 
@@ -641,11 +638,13 @@ void registerBillingRoutes(DevServer &server)
     server.route(
         QStringLiteral("GET"), QStringLiteral("/api/billing/invoices/{id}/pdf"),
         [&server](DevRequest &r) {
-            bool ok = false;
-            const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            const json::object *invoice = ok ? server.findById("billing_invoices", id) : nullptr;
-            if (!invoice || integer(*invoice, "company_id") != companyOf(server, r)) {
-                return DevReply::error(404, QStringLiteral("Invoice not found."));
+            const auto [invoice, missing] =
+                pathRecord(server, r, "billing_invoices", QStringLiteral("Invoice not found."),
+                           [&](const json::object &found) {
+                               return integer(found, "company_id") == companyOf(server, r);
+                           });
+            if (missing) {
+                return *missing;
             }
             const qint64 companyId = integer(*invoice, "company_id").value_or(0);
             const json::object *company = DevData::company(server, companyId);
@@ -676,9 +675,7 @@ void registerBillingRoutes(DevServer &server)
     server.route(
         QStringLiteral("GET"), QStringLiteral("/invoices/{id}"),
         [&server](DevRequest &r) {
-            bool ok = false;
-            const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            const json::object *invoice = ok ? server.findById("billing_invoices", id) : nullptr;
+            const json::object *invoice = recordAt(server, r, "billing_invoices");
             if (!invoice) {
                 return checkoutPage(QStringLiteral("Invoice not found"), QString(), 404);
             }

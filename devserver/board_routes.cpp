@@ -528,9 +528,7 @@ struct PostAccess
 
 PostAccess ownedPost(DevServer &server, const PostKind &kind, DevRequest &r)
 {
-    bool ok = false;
-    const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-    json::object *post = ok ? server.findById(kind.collection, id) : nullptr;
+    json::object *post = recordAt(server, r, kind.collection);
     if (!post) {
         return {nullptr, DevReply::error(404, QStringLiteral("%1 not found.").arg(kind.title))};
     }
@@ -914,12 +912,12 @@ QString folded(const QString &text)
     return out;
 }
 
-json::object *savedFilterOf(DevServer &server, qint64 userId, const QString &idText)
+// The signed-in user's saved filter of the route's {id}, or the 404.
+PathRecord savedFilterOf(DevServer &server, const DevRequest &r)
 {
-    bool ok = false;
-    const qint64 id = idText.toLongLong(&ok);
-    json::object *filter = ok ? server.findById("saved_load_filters", id) : nullptr;
-    return filter && integer(*filter, "user_id") == userId ? filter : nullptr;
+    return pathRecord(
+        server, r, "saved_load_filters", QStringLiteral("Saved filter not found."),
+        [&r](const json::object &filter) { return integer(filter, "user_id") == *r.userId; });
 }
 
 // The filter's name, push flag and filter map from a request body, checked.
@@ -993,10 +991,9 @@ void registerFilterAndDraftRoutes(DevServer &server)
 
     server.route(QStringLiteral("PUT"), QStringLiteral("/api/saved-load-filters/{id}"),
                  [&server](DevRequest &r) {
-                     json::object *filter =
-                         savedFilterOf(server, *r.userId, r.params.value(QStringLiteral("id")));
-                     if (!filter) {
-                         return DevReply::error(404, QStringLiteral("Saved filter not found."));
+                     const auto [filter, missing] = savedFilterOf(server, r);
+                     if (missing) {
+                         return *missing;
                      }
                      json::object next = *filter;
                      if (std::optional<DevReply> refusal = readFilter(r.json(), next)) {
@@ -1008,10 +1005,9 @@ void registerFilterAndDraftRoutes(DevServer &server)
 
     server.route(QStringLiteral("DELETE"), QStringLiteral("/api/saved-load-filters/{id}"),
                  [&server](DevRequest &r) {
-                     const json::object *filter =
-                         savedFilterOf(server, *r.userId, r.params.value(QStringLiteral("id")));
-                     if (!filter) {
-                         return DevReply::error(404, QStringLiteral("Saved filter not found."));
+                     const auto [filter, missing] = savedFilterOf(server, r);
+                     if (missing) {
+                         return *missing;
                      }
                      json::array &all = server.collection("saved_load_filters");
                      all.erase(std::find_if(all.begin(), all.end(), [filter](const json::value &v) {

@@ -35,13 +35,6 @@ QString isoIn(int seconds)
     return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(Qt::ISODate);
 }
 
-std::optional<qint64> idParam(const DevRequest &r, const QString &name = QStringLiteral("id"))
-{
-    bool ok = false;
-    const qint64 id = r.params.value(name).toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}
-
 std::optional<qint64> wholeNumber(const json::value *v)
 {
     if (!v) {
@@ -178,7 +171,7 @@ struct MessageAccess
 
 MessageAccess participantMessage(DevServer &server, const DevRequest &r)
 {
-    const std::optional<qint64> id = idParam(r);
+    const std::optional<qint64> id = pathId(r);
     json::object *message = id ? server.findById("messages", *id) : nullptr;
     if (!message) {
         return {nullptr, nullptr, DevReply::error(404, QStringLiteral("Message not found."))};
@@ -310,7 +303,7 @@ Outgoing readOutgoing(const DevRequest &r)
 DevReply sendMessage(DevServer &server, DevRequest &r)
 {
     const qint64 uid = *r.userId;
-    ChatAccess access = participantChat(server, r, idParam(r));
+    ChatAccess access = participantChat(server, r, pathId(r));
     if (access.refusal) {
         return *access.refusal;
     }
@@ -382,14 +375,15 @@ DevReply contact(DevServer &server, DevRequest &r, std::string_view postKey,
                  std::string_view collection, const QString &contextType)
 {
     const qint64 uid = *r.userId;
-    const std::optional<qint64> postId = idParam(r);
-    const json::object *post = postId ? server.findById(collection, *postId) : nullptr;
-    if (!post) {
-        return DevReply::error(404, QStringLiteral("Post not found."));
+    const auto [post, missing] = pathRecord(
+        server, r, collection, QStringLiteral("Post not found."), [](const json::object &found) {
+            const auto *deleted = found.if_contains("deleted_at");
+            return !deleted || deleted->is_null();
+        });
+    if (missing) {
+        return *missing;
     }
-    if (const auto *deleted = post->if_contains("deleted_at"); deleted && !deleted->is_null()) {
-        return DevReply::error(404, QStringLiteral("Post not found."));
-    }
+    const qint64 postId = integer(*post, "id").value_or(0);
     if (integer(*post, "company_id") == companyIdOf(server, uid)) {
         return DevReply::error(422, QStringLiteral("You cannot start a chat about your own post."));
     }
@@ -415,7 +409,7 @@ DevReply contact(DevServer &server, DevRequest &r, std::string_view postKey,
     json::object chat;
     chat["id"] = server.nextId("chat_rooms");
     chat["context_type"] = str(contextType);
-    chat[postKey] = *postId;
+    chat[postKey] = postId;
     chat["started_by_id"] = uid;
     chat["participant_ids"] = json::array{uid, *publisher};
     json::object unread;
@@ -515,7 +509,7 @@ void registerChatRoutes(DevServer &server)
     // or its latest ones, at most "limit".
     server.route(
         QStringLiteral("GET"), QStringLiteral("/api/chats/{id}"), [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -541,7 +535,7 @@ void registerChatRoutes(DevServer &server)
 
     server.route(QStringLiteral("DELETE"), QStringLiteral("/api/chats/{id}"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -557,7 +551,7 @@ void registerChatRoutes(DevServer &server)
     // Read, delivered and unread marks.
     server.route(QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/read"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -578,7 +572,7 @@ void registerChatRoutes(DevServer &server)
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/delivered"),
         [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -606,7 +600,7 @@ void registerChatRoutes(DevServer &server)
 
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/unread"), [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -620,7 +614,7 @@ void registerChatRoutes(DevServer &server)
     // Mute, pin and archive: each a mark of the participant, set by POST and taken by DELETE.
     server.route(QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/mute"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -641,7 +635,7 @@ void registerChatRoutes(DevServer &server)
                  });
     server.route(QStringLiteral("DELETE"), QStringLiteral("/api/chats/{id}/mute"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -656,7 +650,7 @@ void registerChatRoutes(DevServer &server)
         const std::string by = byKey;
         const std::string at = atKey;
         server.route(QStringLiteral("POST"), path, [&server, by, at](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -665,7 +659,7 @@ void registerChatRoutes(DevServer &server)
             return chatReply(server, *access.chat, *r.userId);
         });
         server.route(QStringLiteral("DELETE"), path, [&server, by, at](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -677,7 +671,7 @@ void registerChatRoutes(DevServer &server)
 
     server.route(QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/clear"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -691,7 +685,7 @@ void registerChatRoutes(DevServer &server)
     // The participant's unsent text of the chat.
     server.route(
         QStringLiteral("GET"), QStringLiteral("/api/chats/{id}/draft"), [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -700,7 +694,7 @@ void registerChatRoutes(DevServer &server)
         });
     server.route(
         QStringLiteral("PUT"), QStringLiteral("/api/chats/{id}/draft"), [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -728,7 +722,7 @@ void registerChatRoutes(DevServer &server)
         });
     server.route(QStringLiteral("DELETE"), QStringLiteral("/api/chats/{id}/draft"),
                  [&server](DevRequest &r) {
-                     ChatAccess access = participantChat(server, r, idParam(r));
+                     ChatAccess access = participantChat(server, r, pathId(r));
                      if (access.refusal) {
                          return *access.refusal;
                      }
@@ -738,7 +732,7 @@ void registerChatRoutes(DevServer &server)
 
     server.route(
         QStringLiteral("POST"), QStringLiteral("/api/chats/{id}/typing"), [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
@@ -765,11 +759,11 @@ void registerChatRoutes(DevServer &server)
     server.route(
         QStringLiteral("GET"), QStringLiteral("/api/chats/{id}/attachments/{attachment}"),
         [&server](DevRequest &r) {
-            ChatAccess access = participantChat(server, r, idParam(r));
+            ChatAccess access = participantChat(server, r, pathId(r));
             if (access.refusal) {
                 return *access.refusal;
             }
-            const std::optional<qint64> id = idParam(r, QStringLiteral("attachment"));
+            const std::optional<qint64> id = pathId(r, QStringLiteral("attachment"));
             const json::object *stored = id ? server.findById("chat_attachments", *id) : nullptr;
             if (!stored || integer(*stored, "chat_room_id") != integer(*access.chat, "id")) {
                 return DevReply::error(404, QStringLiteral("Attachment not found."));
@@ -903,7 +897,7 @@ void registerChatRoutes(DevServer &server)
 
     server.route(QStringLiteral("POST"), QStringLiteral("/api/users/{id}/block"),
                  [&server](DevRequest &r) {
-                     const std::optional<qint64> id = idParam(r);
+                     const std::optional<qint64> id = pathId(r);
                      if (!id || !server.user(*id)) {
                          return DevReply::error(404, QStringLiteral("User not found."));
                      }
@@ -935,7 +929,7 @@ void registerChatRoutes(DevServer &server)
                  });
     server.route(QStringLiteral("POST"), QStringLiteral("/api/advertisements/{id}/contact"),
                  [&server](DevRequest &r) {
-                     const std::optional<qint64> id = idParam(r);
+                     const std::optional<qint64> id = pathId(r);
                      const json::object *ad = id ? server.findById("advertisements", *id) : nullptr;
                      if (ad && text(*ad, "status") != QLatin1String("active")) {
                          return DevReply::error(

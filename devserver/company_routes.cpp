@@ -388,19 +388,18 @@ void registerCompanyProfileRoutes(DevServer &server, std::shared_ptr<FileStore> 
                      if (auto staff = AdminRoutes::documentDownload(server, r)) {
                          return *staff;
                      }
-                     bool ok = false;
-                     const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
+                     const std::optional<qint64> id = pathId(r);
                      const std::optional<qint64> companyId = companyIdOf(server, *r.userId);
                      const json::object company =
                          companyId ? changeCompany(server, *companyId, [](json::object &) {})
                                    : json::object();
                      const json::value *docs = company.if_contains("documents");
-                     if (ok && docs && docs->is_array()) {
+                     if (id && docs && docs->is_array()) {
                          for (const json::value &d : docs->get_array()) {
                              if (integer(d.as_object(), "id") != id) {
                                  continue;
                              }
-                             const auto stored = files->constFind(documentKey(id));
+                             const auto stored = files->constFind(documentKey(*id));
                              if (stored != files->cend()) {
                                  DevReply reply;
                                  reply.body = stored->bytes;
@@ -617,11 +616,10 @@ void registerAccountListRoutes(DevServer &server)
 
     server.route(QStringLiteral("DELETE"), QStringLiteral("/api/users/{id}/block"),
                  [&server](DevRequest &r) {
-                     bool ok = false;
-                     const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
+                     const std::optional<qint64> id = pathId(r);
                      json::array &all = server.collection("blocked_users");
                      auto found = std::find_if(all.begin(), all.end(), [&](const json::value &v) {
-                         return ok && integer(v.as_object(), "user_id") == r.userId &&
+                         return id && integer(v.as_object(), "user_id") == r.userId &&
                                 integer(v.as_object(), "blocked_user_id") == id;
                      });
                      if (found == all.end()) {

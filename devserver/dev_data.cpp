@@ -480,6 +480,47 @@ void ChatTexts::write(JsonText &out, const json::object &room,
     });
 }
 
+std::optional<qint64> pathId(const DevRequest &request, const QString &name)
+{
+    bool ok = false;
+    const qint64 id = request.params.value(name).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+PathRecord pathRecord(const DevRequest &request,
+                      const std::function<json::object *(qint64 id)> &find, const QString &missing,
+                      const RecordFilter &accept)
+{
+    const std::optional<qint64> id = pathId(request);
+    json::object *record = id ? find(*id) : nullptr;
+    if (!record || (accept && !accept(*record))) {
+        return {nullptr, DevReply::error(404, missing)};
+    }
+    return {record, std::nullopt};
+}
+
+json::object *recordAt(DevServer &server, const DevRequest &request, std::string_view collection)
+{
+    const std::optional<qint64> id = pathId(request);
+    return id ? server.findById(collection, *id) : nullptr;
+}
+
+PathRecord pathRecord(DevServer &server, const DevRequest &request, std::string_view collection,
+                      const QString &missing, const RecordFilter &accept)
+{
+    return pathRecord(
+        request, [&server, collection](qint64 id) { return server.findById(collection, id); },
+        missing, accept);
+}
+
+json::object *consolePerson(DevServer &server, qint64 id)
+{
+    if (json::object *user = server.user(id)) {
+        return user;
+    }
+    return server.findById("admin_people", id);
+}
+
 DevReply invalid(const QString &key, const QString &message)
 {
     json::object errors;

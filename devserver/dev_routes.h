@@ -7,6 +7,8 @@
 
 // Each area of the API registers its routes from its own file.
 
+#include "devserver/dev_server.h"
+
 #include <QByteArray>
 #include <QString>
 #include <boost/json.hpp>
@@ -165,6 +167,30 @@ private:
 };
 // A 422 answer naming the field that was refused.
 DevReply invalid(const QString &key, const QString &message);
+
+// The route's {name} segment as an id, or none when it is not a whole number.
+std::optional<qint64> pathId(const DevRequest &request, const QString &name = QStringLiteral("id"));
+// What a route's {id} names: the record, or the 404 to answer instead (with `missing` as its
+// message) when the segment is not a number, no record has that id or `accept` refuses the
+// record (one the caller may not see).
+struct PathRecord
+{
+    boost::json::object *record = nullptr;
+    std::optional<DevReply> missing;
+};
+using RecordFilter = std::function<bool(const boost::json::object &record)>;
+// The record of the collection with the route's {id}, or null.
+boost::json::object *recordAt(DevServer &server, const DevRequest &request,
+                              std::string_view collection);
+// Looked up in the collection.
+PathRecord pathRecord(DevServer &server, const DevRequest &request, std::string_view collection,
+                      const QString &missing, const RecordFilter &accept = {});
+// Looked up by `find`.
+PathRecord pathRecord(const DevRequest &request,
+                      const std::function<boost::json::object *(qint64 id)> &find,
+                      const QString &missing, const RecordFilter &accept = {});
+// A person the console lists: a seed user or one of the generated members.
+boost::json::object *consolePerson(DevServer &server, qint64 id);
 // The id of the user's company, if the user has one.
 std::optional<qint64> companyIdOf(DevServer &server, qint64 userId);
 bool hasPermission(DevServer &server, qint64 userId, std::string_view permission);

@@ -27,15 +27,6 @@ QString randomChallengeId(const char *prefix)
            QString::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-// A member the console lists: a seed user or one of the generated members.
-const json::object *consoleUser(DevServer &server, qint64 id)
-{
-    if (const json::object *user = server.user(id)) {
-        return user;
-    }
-    return server.findById("admin_people", id);
-}
-
 // A generated member becomes a full user the first time a session is opened for them, so
 // that every route that reads the signed-in user finds them.
 const json::object *signInAble(DevServer &server, qint64 id)
@@ -541,12 +532,13 @@ void registerSessionRoutes(DevServer &server)
             if (text(admin, "user_type") != QLatin1String("admin")) {
                 return DevReply::error(403, QStringLiteral("This action is unauthorized."));
             }
-            bool ok = false;
-            const qint64 targetId = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            const json::object *target = ok ? consoleUser(server, targetId) : nullptr;
+            const std::optional<qint64> targetPathId = DevData::pathId(r);
+            const json::object *target =
+                targetPathId ? DevData::consolePerson(server, *targetPathId) : nullptr;
             if (!target) {
                 return DevReply::error(404, QStringLiteral("Not found."));
             }
+            const qint64 targetId = *targetPathId;
             if (text(*target, "user_type") == QLatin1String("admin") || targetId == *r.userId) {
                 return DevReply::error(422,
                                        QStringLiteral("Staff accounts cannot be impersonated."));

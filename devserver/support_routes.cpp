@@ -48,9 +48,8 @@ std::optional<SupportStore::Attachment> attachmentOf(const DevRequest &r)
 // The ticket of the path when the user may see it.
 json::object *ownTicket(DevServer &server, const DevRequest &r)
 {
-    bool ok = false;
-    const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-    json::object *t = ok ? SupportStore::ticket(server, id) : nullptr;
+    const std::optional<qint64> id = pathId(r);
+    json::object *t = id ? SupportStore::ticket(server, *id) : nullptr;
     if (!t || (integer(*t, "user_id") != r.userId && !isStaff(server, *r.userId))) {
         return nullptr;
     }
@@ -275,9 +274,8 @@ void registerSupportRoutes(DevServer &server)
 
     server.route(QStringLiteral("GET"), QStringLiteral("/api/support/messages/{id}/attachment"),
                  [&server](DevRequest &r) {
-                     bool ok = false;
-                     const qint64 id = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-                     const json::object *m = ok ? SupportStore::message(server, id) : nullptr;
+                     const std::optional<qint64> id = pathId(r);
+                     const json::object *m = id ? SupportStore::message(server, *id) : nullptr;
                      const json::object *t =
                          m ? SupportStore::ticket(server, integer(*m, "ticket_id").value_or(0))
                            : nullptr;

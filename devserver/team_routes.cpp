@@ -228,37 +228,38 @@ void registerTeamRoutes(DevServer &server)
                      return DevReply::json(wrap(std::move(data)));
                  });
 
-    server.route(QStringLiteral("PUT"), QStringLiteral("/api/company/members/{id}/role"),
-                 [&server](DevRequest &r) {
-                     qint64 companyId = 0;
-                     if (auto refused = refuseWithoutCompany(server, r, companyId)) {
-                         return *refused;
-                     }
-                     if (auto refused = refuseWithoutManage(server, r)) {
-                         return *refused;
-                     }
-                     bool ok = false;
-                     const qint64 userId = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-                     json::object *member = ok ? memberEntry(server, companyId, userId) : nullptr;
-                     if (!member) {
-                         return DevReply::error(404, QStringLiteral("This member was not found."));
-                     }
-                     const QString role = text(r.json(), "role");
-                     if (!assignable(role)) {
-                         return invalid(QStringLiteral("role"),
-                                        QStringLiteral("The selected role is invalid."));
-                     }
-                     if (text(*member, "role") == QLatin1String("owner")) {
-                         return DevReply::error(
-                             422, QStringLiteral("The owner's role cannot be changed."));
-                     }
-                     (*member)["role"] = str(role);
-                     labelUser(server, userId, role);
-                     json::object body;
-                     body["message"] = "Role updated.";
-                     body["data"] = memberOut(server, *member);
-                     return DevReply::json(body);
-                 });
+    server.route(
+        QStringLiteral("PUT"), QStringLiteral("/api/company/members/{id}/role"),
+        [&server](DevRequest &r) {
+            qint64 companyId = 0;
+            if (auto refused = refuseWithoutCompany(server, r, companyId)) {
+                return *refused;
+            }
+            if (auto refused = refuseWithoutManage(server, r)) {
+                return *refused;
+            }
+            const auto [member, missing] = pathRecord(
+                r, [&server, companyId](qint64 id) { return memberEntry(server, companyId, id); },
+                QStringLiteral("This member was not found."));
+            if (missing) {
+                return *missing;
+            }
+            const qint64 userId = integer(*member, "user_id").value_or(0);
+            const QString role = text(r.json(), "role");
+            if (!assignable(role)) {
+                return invalid(QStringLiteral("role"),
+                               QStringLiteral("The selected role is invalid."));
+            }
+            if (text(*member, "role") == QLatin1String("owner")) {
+                return DevReply::error(422, QStringLiteral("The owner's role cannot be changed."));
+            }
+            (*member)["role"] = str(role);
+            labelUser(server, userId, role);
+            json::object body;
+            body["message"] = "Role updated.";
+            body["data"] = memberOut(server, *member);
+            return DevReply::json(body);
+        });
 
     server.route(
         QStringLiteral("DELETE"), QStringLiteral("/api/company/members/{id}"),
@@ -270,12 +271,13 @@ void registerTeamRoutes(DevServer &server)
             if (auto refused = refuseWithoutManage(server, r)) {
                 return *refused;
             }
-            bool ok = false;
-            const qint64 userId = r.params.value(QStringLiteral("id")).toLongLong(&ok);
-            const json::object *member = ok ? memberEntry(server, companyId, userId) : nullptr;
-            if (!member) {
-                return DevReply::error(404, QStringLiteral("This member was not found."));
+            const auto [member, missing] = pathRecord(
+                r, [&server, companyId](qint64 id) { return memberEntry(server, companyId, id); },
+                QStringLiteral("This member was not found."));
+            if (missing) {
+                return *missing;
             }
+            const qint64 userId = integer(*member, "user_id").value_or(0);
             if (text(*member, "role") == QLatin1String("owner")) {
                 return DevReply::error(422, QStringLiteral("The company owner cannot be removed."));
             }

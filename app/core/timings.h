@@ -27,4 +27,7 @@ struct Timings
     // be asked, again after this, then after twice as long each time, up to the longest.
     Ms sentCheckRetryFirst{2000};
     Ms sentCheckRetryLongest{30000};
+    // How long a settled screen, with nothing typed or arriving, is watched for work it does
+    // by itself (a layout, a paint): work it repeats more often than this shows within it.
+    Ms restWindow{2000};
 };

@@ -207,16 +207,6 @@ VarnelApp::~VarnelApp()
     _state.reset();
 }
 
-AppState *VarnelApp::stateOf(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *root = qobject_cast<const VarnelApp *>(w)) {
-            return root->_state.get();
-        }
-    }
-    return nullptr;
-}
-
 void VarnelApp::_rebuildFrame()
 {
     Theme &theme = Theme::instance();

@@ -82,8 +82,6 @@ public:
     AppState &state() const { return *_state; }
     Home home() const { return _home; }
     QWidget *homeWidget() const { return _homeWidget; }
-    // The store of the root that holds widget, for screens below it.
-    static AppState *stateOf(const QWidget *widget);
 
 private:
     void _rebuildFrame();

@@ -121,6 +121,9 @@ inline Timings fastTimings()
     timings.startupRetryLongest = milliseconds(300);
     timings.sentCheckRetryFirst = milliseconds(20);
     timings.sentCheckRetryLongest = milliseconds(300);
+    // Half: work a screen repeats once a second or more often (a poll, an animation left
+    // running) still falls into every window.
+    timings.restWindow = milliseconds(1000);
     return timings;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/key_value_store.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
+#include "support/live_client.h"
 #include "support/test_support.h"
 
 #include <QLoggingCategory>
@@ -24,50 +25,14 @@ namespace {
 
 constexpr qint64 kChat = 401; // between user 1 (Alpentrans) and user 2 (Donau Freight)
 
-class NoPush : public NotificationService
-{
-public:
-    QCoro::Task<void> registerToken(ApiClient &) override { co_return; }
-};
-
 // One signed-in app: its client, realtime connection and store.
-struct Client
+struct Client : TestSupport::LiveClient
 {
-    MemorySecureStore secure;
-    MemoryKeyValueStore local;
-    FakePasskeyClient passkeys;
-    RecordingNotificationSoundService sounds;
-    NoPush push;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<WebSocketRealtimeService> realtime;
-    std::unique_ptr<AppState> state;
-
-    // Signed in at once unless `start` is false (then start() signs in).
-    Client(DevServer &server, qint64 userId, bool start = true) : _server(server), _userId(userId)
+    // Signed in at once unless `start` is false (then signIn() signs in).
+    Client(DevServer &server, qint64 userId, bool start = true)
+        : LiveClient(server, userId,
+                     {.signIn = start, .reconnectUnit = std::chrono::milliseconds(20)})
     {
-        RealtimeSettings settings;
-        settings.apiBaseUrl = server.baseUrl();
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = server.port();
-        settings.scheme = QStringLiteral("ws");
-        settings.readyTimeout = std::chrono::milliseconds(3000);
-        settings.reconnectUnit = std::chrono::milliseconds(20);
-        realtime = std::make_unique<WebSocketRealtimeService>(settings);
-        api = std::make_unique<ApiClient>(server.baseUrl(), &secure);
-        AppStatePlatform platform;
-        platform.localStore = &local;
-        platform.passkeys = &passkeys;
-        platform.sounds = &sounds;
-        state = std::make_unique<AppState>(api.get(), &push, realtime.get(), platform);
-        if (start) {
-            this->start();
-        }
-    }
-
-    void start()
-    {
-        secure.values.insert(QStringLiteral("jwt"), _server.issueToken(_userId));
-        TestSupport::await(state->bootstrap());
     }
 
     const ChatRoom *chat(qint64 id) const
@@ -96,10 +61,6 @@ struct Client
         }
         return open;
     }
-
-private:
-    DevServer &_server;
-    qint64 _userId;
 };
 
 // Forty more chats between users 1 and 2 (ids 900 to 939): a long pass of authorisations.
@@ -198,7 +159,7 @@ private Q_SLOTS:
                                  most = std::max(most, arben.authorisationsOpen());
                              }
                          });
-        arben.start();
+        arben.signIn();
         QVERIFY(arben.state->chats().size() >= 40);
         // The board's, the user's and one per chat.
         const qsizetype channels = arben.state->chats().size() + 2;

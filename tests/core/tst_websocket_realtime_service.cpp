@@ -2,6 +2,7 @@
 #include "core/websocket_realtime_service.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
+#include "support/live_client.h"
 #include "support/test_support.h"
 
 #include <QSignalSpy>
@@ -96,11 +97,7 @@ void TestWebSocketRealtimeService::cleanup()
 
 RealtimeSettings TestWebSocketRealtimeService::settingsFor(const DevServer &s) const
 {
-    RealtimeSettings settings;
-    settings.apiBaseUrl = s.baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = s.port();
-    settings.scheme = QStringLiteral("ws");
+    RealtimeSettings settings = TestSupport::liveRealtimeSettings(s);
     settings.appKey = QStringLiteral(VARNEL_REALTIME_KEY);
     settings.readyTimeout = std::chrono::milliseconds(2000);
     settings.reconnectUnit = std::chrono::milliseconds(20);

@@ -14,6 +14,7 @@
 #include "platform/secure_store.h"
 #include "root/varnel_app.h"
 #include "shared/asset_folder.h"
+#include "support/live_client.h"
 #include "support/test_support.h"
 #include "support/widget_lookup.h"
 #include "ui/kit.h"
@@ -361,12 +362,8 @@ void App::_build()
     // client, push registration, the desktop channel and the notification sounds.
     _secure = makeDesktopSecureStore();
     auto api = std::make_unique<ApiClient>(_server->baseUrl(), _secure.get());
-    RealtimeSettings settings;
-    settings.apiBaseUrl = _server->baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = _server->port();
-    settings.scheme = QStringLiteral("ws");
-    auto realtime = std::make_unique<WebSocketRealtimeService>(settings);
+    auto realtime =
+        std::make_unique<WebSocketRealtimeService>(TestSupport::liveRealtimeSettings(*_server));
     auto push = std::make_unique<PushNotificationService>();
     auto *desktop = new ChannelDesktopIntegrationService(&_link->appSide());
     auto *sounds = new DesktopNotificationSoundService(AssetFolder::folder());

@@ -88,21 +88,25 @@ private:
 };
 
 // Lets the page finish what opening it started (requests, pictures, animations): done
-// once nothing has been laid out or painted for a while.
+// once what it posted has been delivered and nothing has been laid out or painted for a
+// while.
 bool settle(RestWatch &watch)
 {
+    if (!TestSupport::drainPostedEvents()) {
+        return false;
+    }
     watch.reset();
     return QTest::qWaitFor([&] { return watch.quietMs() >= 400; }, 15000);
 }
 
-// Fails when anything is laid out or painted in the two seconds after the page settled.
-QString restProblem(RestWatch &watch, const QString &where)
+// Fails when anything is laid out or painted within the window after the page settled.
+QString restProblem(RestWatch &watch, const QString &where, std::chrono::milliseconds window)
 {
     if (!settle(watch)) {
         return where + QStringLiteral(" never settled: ") + watch.events.join(QStringLiteral(", "));
     }
     watch.reset();
-    if (!QTest::qWaitFor([&] { return !watch.events.isEmpty(); }, 2000)) {
+    if (!QTest::qWaitFor([&] { return !watch.events.isEmpty(); }, int(window.count()))) {
         return {};
     }
     return where + QStringLiteral(" works at rest: ") + watch.events.join(QStringLiteral(", "));
@@ -139,9 +143,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         RestWatch watch;
         QStringList problems;
+        const std::chrono::milliseconds window = f.state->timings().restWindow;
 
         TestSupport::walkShellPages(shell, ShellSections::all(), [&](const QString &where) {
-            const QString problem = restProblem(watch, where);
+            const QString problem = restProblem(watch, where, window);
             if (!problem.isEmpty()) {
                 problems << problem;
             }

@@ -12,6 +12,7 @@
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"
+#include "support/live_client.h"
 #include "support/test_support.h"
 #include "ui/card.h"
 #include "ui/circular_progress.h"
@@ -20,8 +21,8 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace tst_varnel_app {
 
@@ -99,10 +100,10 @@ std::unique_ptr<VarnelApp> TestVarnelApp::makeApp(std::optional<QString> token)
     platform.localStore = &local;
     platform.desktop = &desktop;
     systemTheme = new FixedSystemTheme(false);
-    auto app = std::make_unique<VarnelApp>(
-        std::make_unique<ApiClient>(server->baseUrl(), &secure),
-        std::make_unique<InertRealtimeService>(), std::make_unique<InertNotificationService>(),
-        platform, systemTheme);
+    auto app = std::make_unique<VarnelApp>(std::make_unique<ApiClient>(server->baseUrl(), &secure),
+                                           std::make_unique<InertRealtimeService>(),
+                                           std::make_unique<InertNotificationService>(), platform,
+                                           systemTheme);
     systemTheme->setParent(app.get());
     return app;
 }
@@ -259,19 +260,15 @@ void TestVarnelApp::quittingWhileRealtimeConnects()
 {
     server->realtime().greet = false;
     secure.values.insert("jwt", server->issueToken(1));
-    RealtimeSettings settings;
-    settings.apiBaseUrl = server->baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = server->port();
-    settings.scheme = QStringLiteral("ws");
+    const RealtimeSettings settings = TestSupport::liveRealtimeSettings(*server);
     AppStatePlatform platform;
     platform.localStore = &local;
     platform.desktop = &desktop;
     auto *theme = new FixedSystemTheme(false);
-    auto app = std::make_unique<VarnelApp>(
-        std::make_unique<ApiClient>(server->baseUrl(), &secure),
-        std::make_unique<WebSocketRealtimeService>(settings),
-        std::make_unique<InertNotificationService>(), platform, theme);
+    auto app =
+        std::make_unique<VarnelApp>(std::make_unique<ApiClient>(server->baseUrl(), &secure),
+                                    std::make_unique<WebSocketRealtimeService>(settings),
+                                    std::make_unique<InertNotificationService>(), platform, theme);
     theme->setParent(app.get());
     QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
     QTRY_COMPARE(server->realtime().openCount(), 1);

@@ -1,7 +1,5 @@
 #include "core/models/admin_models.h"
 
-using namespace Json;
-
 namespace {
 bool filled(const std::optional<QString> &text)
 {
@@ -9,47 +7,47 @@ bool filled(const std::optional<QString> &text)
 }
 } // namespace
 
-AuditEntry AuditEntry::fromJson(const Object &json)
+AuditEntry AuditEntry::fromJson(const Json::Object &json)
 {
-    exactInt(json, "id");
+    Json::exactInt(json, "id");
     AuditEntry a;
-    a.action = textForm(json, "action").value_or(QString());
-    a.userId = integerIfInteger(json, "user_id");
-    a.user = personOrNone<UserProfile>(json, "user");
-    a.auditableType = textForm(json, "auditable_type");
-    a.auditableId = integerIfInteger(json, "auditable_id");
-    a.ipAddress = textForm(json, "ip_address");
-    a.userAgent = textForm(json, "user_agent");
-    if (const Object *metadata = nestedObject(json, "metadata")) {
-        a.metadata = detachedCopy(*metadata);
+    a.action = Json::textForm(json, "action").value_or(QString());
+    a.userId = Json::integerIfInteger(json, "user_id");
+    a.user = Json::personOrNone<UserProfile>(json, "user");
+    a.auditableType = Json::textForm(json, "auditable_type");
+    a.auditableId = Json::integerIfInteger(json, "auditable_id");
+    a.ipAddress = Json::textForm(json, "ip_address");
+    a.userAgent = Json::textForm(json, "user_agent");
+    if (const Json::Object *metadata = Json::nestedObject(json, "metadata")) {
+        a.metadata = Json::detachedCopy(*metadata);
     }
-    a.createdAt = textForm(json, "created_at");
+    a.createdAt = Json::textForm(json, "created_at");
     return a;
 }
 
-ReportPostEvidence ReportPostEvidence::fromJson(const Object &json)
+ReportPostEvidence ReportPostEvidence::fromJson(const Json::Object &json)
 {
     ReportPostEvidence p;
-    p.referenceNumber = textForm(json, "reference_number");
-    p.origin = textForm(json, "origin");
-    p.destination = textForm(json, "destination");
-    p.truckType = textForm(json, "truck_type");
-    p.currentCity = textForm(json, "current_city");
-    p.destinationPreference = textForm(json, "destination_preference");
-    p.equipmentType = textForm(json, "equipment_type");
-    p.status = textForm(json, "status");
-    p.company = textForm(json, "company");
-    p.rate = textForm(json, "rate");
-    p.currency = textForm(json, "currency");
-    p.weight = textForm(json, "weight");
-    p.capacity = textForm(json, "capacity");
-    p.pickupAt = textForm(json, "pickup_at");
-    p.expiresAt = textForm(json, "expires_at");
-    p.postedBy = personOrNone<UserProfile>(json, "posted_by");
+    p.referenceNumber = Json::textForm(json, "reference_number");
+    p.origin = Json::textForm(json, "origin");
+    p.destination = Json::textForm(json, "destination");
+    p.truckType = Json::textForm(json, "truck_type");
+    p.currentCity = Json::textForm(json, "current_city");
+    p.destinationPreference = Json::textForm(json, "destination_preference");
+    p.equipmentType = Json::textForm(json, "equipment_type");
+    p.status = Json::textForm(json, "status");
+    p.company = Json::textForm(json, "company");
+    p.rate = Json::textForm(json, "rate");
+    p.currency = Json::textForm(json, "currency");
+    p.weight = Json::textForm(json, "weight");
+    p.capacity = Json::textForm(json, "capacity");
+    p.pickupAt = Json::textForm(json, "pickup_at");
+    p.expiresAt = Json::textForm(json, "expires_at");
+    p.postedBy = Json::personOrNone<UserProfile>(json, "posted_by");
     return p;
 }
 
-std::optional<ReportPostEvidence> ReportPostEvidence::fromJson(const Object *json)
+std::optional<ReportPostEvidence> ReportPostEvidence::fromJson(const Json::Object *json)
 {
     if (!json) {
         return std::nullopt;
@@ -68,17 +66,17 @@ QString ReportPostEvidence::title() const
     return QStringLiteral("Linked post");
 }
 
-ReportMessageEvidence ReportMessageEvidence::fromJson(const Object &json)
+ReportMessageEvidence ReportMessageEvidence::fromJson(const Json::Object &json)
 {
-    exactInt(json, "id");
+    Json::exactInt(json, "id");
     ReportMessageEvidence m;
-    m.senderName = textForm(json, "sender_name");
-    m.senderCompany = textForm(json, "sender_company");
-    m.messageType = textForm(json, "message_type");
-    m.body = textForm(json, "body");
-    m.attachmentName = textForm(json, "attachment_name");
-    m.attachmentMime = textForm(json, "attachment_mime");
-    m.createdAt = textForm(json, "created_at");
+    m.senderName = Json::textForm(json, "sender_name");
+    m.senderCompany = Json::textForm(json, "sender_company");
+    m.messageType = Json::textForm(json, "message_type");
+    m.body = Json::textForm(json, "body");
+    m.attachmentName = Json::textForm(json, "attachment_name");
+    m.attachmentMime = Json::textForm(json, "attachment_mime");
+    m.createdAt = Json::textForm(json, "created_at");
     return m;
 }
 
@@ -95,43 +93,43 @@ QString ReportMessageEvidence::preview() const
     return messageType.value_or(QStringLiteral("Message"));
 }
 
-ReportEvidence ReportEvidence::fromJson(const Object &json)
+ReportEvidence ReportEvidence::fromJson(const Json::Object &json)
 {
     ReportEvidence e;
-    e.participants = objectElementList<UserProfile>(json, "participants");
-    e.recentMessages = objectElementList<ReportMessageEvidence>(json, "recent_messages");
-    e.load = ReportPostEvidence::fromJson(nestedObject(json, "load"));
-    e.vehicle = ReportPostEvidence::fromJson(nestedObject(json, "vehicle"));
+    e.participants = Json::objectElementList<UserProfile>(json, "participants");
+    e.recentMessages = Json::objectElementList<ReportMessageEvidence>(json, "recent_messages");
+    e.load = ReportPostEvidence::fromJson(Json::nestedObject(json, "load"));
+    e.vehicle = ReportPostEvidence::fromJson(Json::nestedObject(json, "vehicle"));
     return e;
 }
 
-ReportEvidence ReportEvidence::fromJson(const Object *json)
+ReportEvidence ReportEvidence::fromJson(const Json::Object *json)
 {
     return json ? fromJson(*json) : ReportEvidence();
 }
 
-AdminReport AdminReport::fromJson(const Object &json)
+AdminReport AdminReport::fromJson(const Json::Object &json)
 {
     AdminReport r;
-    r.id = exactInt(json, "id").value_or(0);
-    r.reason = textForm(json, "reason").value_or(QString());
-    r.details = textForm(json, "details");
-    r.status = textForm(json, "status").value_or(r.status);
-    r.reporter = personOrNone<UserProfile>(json, "reporter");
-    r.reportedUser = personOrNone<UserProfile>(json, "reported_user");
-    r.reviewer = personOrNone<UserProfile>(json, "reviewer");
-    if (const Object *chatRoom = nestedObject(json, "chat_room")) {
-        r.chatRoomId = exactInt(*chatRoom, "id");
+    r.id = Json::exactInt(json, "id").value_or(0);
+    r.reason = Json::textForm(json, "reason").value_or(QString());
+    r.details = Json::textForm(json, "details");
+    r.status = Json::textForm(json, "status").value_or(r.status);
+    r.reporter = Json::personOrNone<UserProfile>(json, "reporter");
+    r.reportedUser = Json::personOrNone<UserProfile>(json, "reported_user");
+    r.reviewer = Json::personOrNone<UserProfile>(json, "reviewer");
+    if (const Json::Object *chatRoom = Json::nestedObject(json, "chat_room")) {
+        r.chatRoomId = Json::exactInt(*chatRoom, "id");
     }
-    if (const Object *load = nestedObject(json, "freight_load")) {
-        r.loadReference = textForm(*load, "reference_number");
+    if (const Json::Object *load = Json::nestedObject(json, "freight_load")) {
+        r.loadReference = Json::textForm(*load, "reference_number");
     }
-    if (const Object *vehicle = nestedObject(json, "vehicle")) {
-        r.vehicleTruckType = textForm(*vehicle, "truck_type");
+    if (const Json::Object *vehicle = Json::nestedObject(json, "vehicle")) {
+        r.vehicleTruckType = Json::textForm(*vehicle, "truck_type");
     }
-    r.reviewedAt = textForm(json, "reviewed_at");
-    r.createdAt = textForm(json, "created_at");
-    r.evidence = ReportEvidence::fromJson(nestedObject(json, "evidence"));
+    r.reviewedAt = Json::textForm(json, "reviewed_at");
+    r.createdAt = Json::textForm(json, "created_at");
+    r.evidence = ReportEvidence::fromJson(Json::nestedObject(json, "evidence"));
     return r;
 }
 

@@ -6,14 +6,12 @@
 #include <functional>
 #include <string>
 
-using namespace Json;
-
 namespace {
 
 // The same keys in the same order with equal values. Objects that differ only in their key
 // order count as different: their company is read twice, which costs memory, never a
 // wrong record.
-bool sameObject(const Object &a, const Object &b)
+bool sameObject(const Json::Object &a, const Json::Object &b)
 {
     if (a.size() != b.size()) {
         return false;
@@ -22,7 +20,8 @@ bool sameObject(const Object &a, const Object &b)
     for (const auto &entry : a) {
         const auto key = entry.key();
         const auto otherKey = other->key();
-        if (key.size() != otherKey.size() || !sameBytes(key.data(), otherKey.data(), key.size()) ||
+        if (key.size() != otherKey.size() ||
+            !Json::sameBytes(key.data(), otherKey.data(), key.size()) ||
             !Json::equal(entry.value(), other->value())) {
             return false;
         }
@@ -39,9 +38,9 @@ bool sameObject(const Object &a, const Object &b)
 class CompanyTable
 {
 public:
-    SharedCompany read(const Object &json)
+    SharedCompany read(const Json::Object &json)
     {
-        const Field id = field(json, "id");
+        const Json::Field id = Json::field(json, "id");
         if (!id.value || !id.value->is_int64()) {
             return std::make_shared<const Company>(Company::fromJson(json));
         }
@@ -52,7 +51,7 @@ public:
         }
         SharedCompany record = std::make_shared<const Company>(Company::fromJson(json));
         slot.id = key;
-        slot.json = detachedCopy(json);
+        slot.json = Json::detachedCopy(json);
         slot.record = record;
         return record;
     }
@@ -61,11 +60,11 @@ private:
     // A cheap mix of the object's shape and the ends of its texts, so that the versions of
     // one company a reply holds (verified and pending, say) take different slots instead of
     // pushing each other out.
-    static quint64 sketch(const Object &json)
+    static quint64 sketch(const Json::Object &json)
     {
         quint64 h = json.size();
         for (const auto &entry : json) {
-            const Value &v = entry.value();
+            const Json::Value &v = entry.value();
             h = h * 31 + entry.key().size() * 8 + quint64(v.kind());
             if (v.is_string()) {
                 const auto &text = v.get_string();
@@ -86,7 +85,7 @@ private:
     struct Slot
     {
         qint64 id = 0;
-        Object json;
+        Json::Object json;
         SharedCompany record;
     };
     std::array<Slot, std::size_t(1) << kBits> _slots;
@@ -94,10 +93,10 @@ private:
 
 // Notes repeat across a company's posts and are longer than the texts Json::sharedText
 // shares: equal notes read recently on this thread share one QString. Read as exactText.
-std::optional<QString> sharedNotes(Field field)
+std::optional<QString> sharedNotes(Json::Field field)
 {
-    const Value *v = present(field);
-    if (!v || !v->is_string() || v->get_string().size() <= kSharedTextMaxBytes ||
+    const Json::Value *v = present(field);
+    if (!v || !v->is_string() || v->get_string().size() <= Json::kSharedTextMaxBytes ||
         v->get_string().size() > 1024) {
         return exactText(field);
     }
@@ -114,7 +113,7 @@ std::optional<QString> sharedNotes(Field field)
     Slot &slot = (*table)[std::hash<std::string_view>{}(bytes)&255];
     if (slot.bytes != bytes) {
         slot.bytes.assign(bytes);
-        slot.text = toQString(bytes);
+        slot.text = Json::toQString(bytes);
     }
     return slot.text;
 }
@@ -123,12 +122,12 @@ std::optional<QString> sharedNotes(Field field)
 // own key first and the other one as fallback.
 struct TimePair
 {
-    const Value *date = nullptr;
-    const Value *time = nullptr;
+    const Json::Value *date = nullptr;
+    const Json::Value *time = nullptr;
 };
 
 // The "yyyy-MM-dd" of an ISO time: the text form, cut to 10 characters when longer.
-QString datePart(const Value &value)
+QString datePart(const Json::Value &value)
 {
     if (value.is_string()) {
         const auto &text = value.get_string();
@@ -137,21 +136,21 @@ QString datePart(const Value &value)
         if (text.size() >= 10 && std::all_of(text.data(), text.data() + 10, [](char c) {
                 return static_cast<unsigned char>(c) < 0x80;
             })) {
-            return sharedText(std::string_view(text.data(), 10));
+            return Json::sharedText(std::string_view(text.data(), 10));
         }
     }
-    const QString text = textFormOf(value);
+    const QString text = Json::textFormOf(value);
     return text.size() > 10 ? text.first(10) : text;
 }
 
 void readTimes(const TimePair &pair, QString &date, QString &time)
 {
-    const Value *forTime = pair.time ? pair.time : pair.date;
-    const Value *forDate = pair.date ? pair.date : pair.time;
+    const Json::Value *forTime = pair.time ? pair.time : pair.date;
+    const Json::Value *forDate = pair.date ? pair.date : pair.time;
     if (!forTime) {
         return;
     }
-    time = textFormOf(*forTime, TextSharing::unique);
+    time = Json::textFormOf(*forTime, Json::TextSharing::unique);
     date = datePart(*forDate);
 }
 
@@ -179,18 +178,18 @@ const SharedCompany &defaultCompany()
 {
     // Never destroyed: records in static lists may outlive any other static.
     static const SharedCompany *const company =
-        new SharedCompany(std::make_shared<const Company>(Company::fromJson(emptyObject())));
+        new SharedCompany(std::make_shared<const Company>(Company::fromJson(Json::emptyObject())));
     return *company;
 }
 
-SharedCompany companyOf(Field field)
+SharedCompany companyOf(Json::Field field)
 {
-    const Value *v = present(field);
+    const Json::Value *v = present(field);
     if (!v) {
         return defaultCompany();
     }
     if (!v->is_object()) {
-        failKind(field.key, "an object");
+        Json::failKind(field.key, "an object");
     }
     // Per thread: lists are read on worker threads; the records themselves are immutable.
     thread_local std::unique_ptr<CompanyTable> table;
@@ -222,18 +221,19 @@ void VehiclePost::setCompany(SharedCompany company)
     _company = company ? std::move(company) : BoardRecords::defaultCompany();
 }
 
-FreightLoad FreightLoad::fromJson(const Object &json)
+FreightLoad FreightLoad::fromJson(const Json::Object &json)
 {
-    const Fields<kLoadKeys> f(json);
+    const Json::Fields<kLoadKeys> f(json);
     FreightLoad l;
-    l.id = exactInt(f["id"]).value_or(0);
-    l.referenceNumber = exactText(f["reference_number"], TextSharing::unique).value_or(QString());
+    l.id = Json::exactInt(f["id"]).value_or(0);
+    l.referenceNumber =
+        Json::exactText(f["reference_number"], Json::TextSharing::unique).value_or(QString());
     l.originCountry = exactText(f["origin_country"]).value_or(QString());
     l.originCity = exactText(f["origin_city"]).value_or(QString());
     l.destinationCountry = exactText(f["destination_country"]).value_or(QString());
     l.destinationCity = exactText(f["destination_city"]).value_or(QString());
 
-    readTimes({present(f["pickup_date"]), present(f["pickup_at"])}, l.pickupDate, l.pickupAt);
+    readTimes({Json::present(f["pickup_date"]), present(f["pickup_at"])}, l.pickupDate, l.pickupAt);
     const TimePair delivery{present(f["delivery_date"]), present(f["delivery_at"])};
     if (delivery.date || delivery.time) {
         QString date;
@@ -246,19 +246,19 @@ FreightLoad FreightLoad::fromJson(const Object &json)
     }
 
     l.equipmentType = exactText(f["equipment_type"]).value_or(QString());
-    l.weight = parsedDecimal(f["weight"]);
+    l.weight = Json::parsedDecimal(f["weight"]);
     l.loadingMeters = parsedDecimal(f["loading_meters"]);
     l.rate = parsedDecimal(f["rate"]);
     if (auto currency = exactText(f["currency"])) {
         l.currency = std::move(*currency);
     }
     l.notes = sharedNotes(f["notes"]);
-    l.expiresAt = textForm(f["expires_at"], TextSharing::unique);
-    l.originCityId = parsedInt(f["origin_city_id"]);
+    l.expiresAt = Json::textForm(f["expires_at"], Json::TextSharing::unique);
+    l.originCityId = Json::parsedInt(f["origin_city_id"]);
     l.destinationCityId = parsedInt(f["destination_city_id"]);
     l.equipmentTypeId = parsedInt(f["equipment_type_id"]);
     l.deletedAt = textForm(f["deleted_at"]);
-    l.featured = trueOnly(f["featured"]);
+    l.featured = Json::trueOnly(f["featured"]);
     l.advertisementLabel = textForm(f["advertisement_label"]);
     l.advertisementHighlightColor = textForm(f["advertisement_highlight_color"]);
     l.activeAdvertisementId = parsedInt(f["active_advertisement_id"]);
@@ -270,73 +270,73 @@ FreightLoad FreightLoad::fromJson(const Object &json)
     return l;
 }
 
-VehiclePost VehiclePost::fromJson(const Object &json)
+VehiclePost VehiclePost::fromJson(const Json::Object &json)
 {
-    const Fields<kVehicleKeys> f(json);
+    const Json::Fields<kVehicleKeys> f(json);
     VehiclePost v;
-    v.id = exactInt(f["id"]).value_or(0);
-    v.truckType = exactText(f["truck_type"]).value_or(QString());
+    v.id = Json::exactInt(f["id"]).value_or(0);
+    v.truckType = Json::exactText(f["truck_type"]).value_or(QString());
     v.currentCity = exactText(f["current_city"]).value_or(QString());
     v.destinationPreference = exactText(f["destination_preference"]);
-    v.capacity = parsedDecimal(f["capacity"]);
-    v.availableDate = textForm(f["available_date"]).value_or(QString());
+    v.capacity = Json::parsedDecimal(f["capacity"]);
+    v.availableDate = Json::textForm(f["available_date"]).value_or(QString());
     if (auto status = exactText(f["status"])) {
         v.status = std::move(*status);
     }
     v._company = BoardRecords::companyOf(f["company"]);
-    v.expiresAt = textForm(f["expires_at"], TextSharing::unique);
-    v.currentCityId = parsedInt(f["current_city_id"]);
+    v.expiresAt = textForm(f["expires_at"], Json::TextSharing::unique);
+    v.currentCityId = Json::parsedInt(f["current_city_id"]);
     v.destinationCityId = parsedInt(f["destination_city_id"]);
     v.equipmentTypeId = parsedInt(f["equipment_type_id"]);
     v.deletedAt = textForm(f["deleted_at"]);
-    v.featured = trueOnly(f["featured"]);
+    v.featured = Json::trueOnly(f["featured"]);
     v.advertisementLabel = textForm(f["advertisement_label"]);
     v.advertisementHighlightColor = textForm(f["advertisement_highlight_color"]);
     v.activeAdvertisementId = parsedInt(f["active_advertisement_id"]);
     return v;
 }
 
-AdvertisementBanner AdvertisementBanner::fromJson(const Object &json)
+AdvertisementBanner AdvertisementBanner::fromJson(const Json::Object &json)
 {
     AdvertisementBanner b;
-    b.id = exactInt(json, "id").value_or(0);
-    b.title = textForm(json, "title").value_or(b.title);
-    b.destinationUrl = textForm(json, "destination_url");
-    b.creativeUrl = textForm(json, "creative_url");
-    if (const Object *company = nestedObject(json, "company")) {
-        b.companyName = textForm(*company, "company_name");
+    b.id = Json::exactInt(json, "id").value_or(0);
+    b.title = Json::textForm(json, "title").value_or(b.title);
+    b.destinationUrl = Json::textForm(json, "destination_url");
+    b.creativeUrl = Json::textForm(json, "creative_url");
+    if (const Json::Object *company = Json::nestedObject(json, "company")) {
+        b.companyName = Json::textForm(*company, "company_name");
     }
-    b.previewOnly = trueOnly(json, "preview_only");
-    b.highlightColor = textForm(json, "highlight_color");
+    b.previewOnly = Json::trueOnly(json, "preview_only");
+    b.highlightColor = Json::textForm(json, "highlight_color");
     return b;
 }
 
-EquipmentOption EquipmentOption::fromJson(const Object &json)
+EquipmentOption EquipmentOption::fromJson(const Json::Object &json)
 {
     EquipmentOption e;
-    e.id = exactInt(json, "id").value_or(0);
-    e.name = textForm(json, "name").value_or(QString());
+    e.id = Json::exactInt(json, "id").value_or(0);
+    e.name = Json::textForm(json, "name").value_or(QString());
     return e;
 }
 
-LocationOption LocationOption::fromJson(const Object &json)
+LocationOption LocationOption::fromJson(const Json::Object &json)
 {
     LocationOption o;
-    o.id = exactInt(json, "id").value_or(0);
-    o.name = textForm(json, "name").value_or(QString());
-    const Object &country = objectOrEmpty(json, "country");
+    o.id = Json::exactInt(json, "id").value_or(0);
+    o.name = Json::textForm(json, "name").value_or(QString());
+    const Json::Object &country = Json::objectOrEmpty(json, "country");
     // The country's id is not kept, but a malformed one still fails the city.
-    exactInt(country, "id");
-    o.countryName = textForm(country, "name").value_or(QString());
+    Json::exactInt(country, "id");
+    o.countryName = Json::textForm(country, "name").value_or(QString());
     return o;
 }
 
-SavedLoadFilter SavedLoadFilter::fromJson(const Object &json)
+SavedLoadFilter SavedLoadFilter::fromJson(const Json::Object &json)
 {
     SavedLoadFilter f;
-    f.id = exactInt(json, "id").value_or(0);
-    f.name = textForm(json, "name").value_or(f.name);
-    f.filters = objectCopy(json, "filters");
-    f.pushEnabled = trueOnly(json, "push_enabled");
+    f.id = Json::exactInt(json, "id").value_or(0);
+    f.name = Json::textForm(json, "name").value_or(f.name);
+    f.filters = Json::objectCopy(json, "filters");
+    f.pushEnabled = Json::trueOnly(json, "push_enabled");
     return f;
 }

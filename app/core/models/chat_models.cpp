@@ -2,15 +2,13 @@
 
 #include <unordered_map>
 
-using namespace Json;
-
-MessageReaction MessageReaction::fromJson(const Object &json)
+MessageReaction MessageReaction::fromJson(const Json::Object &json)
 {
     // Neither id is kept, but a malformed one still fails the reaction.
-    exactInt(json, "id");
-    exactInt(json, "user_id");
+    Json::exactInt(json, "id");
+    Json::exactInt(json, "user_id");
     MessageReaction r;
-    r.reaction = textForm(json, "reaction").value_or(QString());
+    r.reaction = Json::textForm(json, "reaction").value_or(QString());
     return r;
 }
 
@@ -36,14 +34,14 @@ constexpr auto kChatKeys = std::to_array<std::string_view>({
 class SenderPool
 {
 public:
-    SharedRecord<UserProfile> read(Field field)
+    SharedRecord<UserProfile> read(Json::Field field)
     {
-        const Value *v = present(field);
-        const Value *id = v && v->is_object() ? v->get_object().if_contains("id") : nullptr;
+        const Json::Value *v = present(field);
+        const Json::Value *id = v && v->is_object() ? v->get_object().if_contains("id") : nullptr;
         if (!id || !id->is_int64()) {
-            return SharedRecord<UserProfile>(record<UserProfile>(field));
+            return SharedRecord<UserProfile>(Json::record<UserProfile>(field));
         }
-        const Object &json = v->get_object();
+        const Json::Object &json = v->get_object();
         const auto it = _entries.find(id->get_int64());
         if (it != _entries.end() && Json::equal(it->second.json, json)) {
             if (std::shared_ptr<const UserProfile> held = it->second.profile.lock()) {
@@ -53,10 +51,10 @@ public:
         // Allocated apart from its count, so that a lapsed entry keeps no profile alive.
         std::shared_ptr<const UserProfile> profile(new UserProfile(UserProfile::fromJson(json)));
         if (it != _entries.end()) {
-            it->second = Entry{detachedCopy(json), profile};
+            it->second = Entry{Json::detachedCopy(json), profile};
         } else {
             _dropLapsed();
-            _entries.emplace(id->get_int64(), Entry{detachedCopy(json), profile});
+            _entries.emplace(id->get_int64(), Entry{Json::detachedCopy(json), profile});
         }
         return SharedRecord<UserProfile>(std::move(profile));
     }
@@ -64,7 +62,7 @@ public:
 private:
     struct Entry
     {
-        Object json;
+        Json::Object json;
         std::weak_ptr<const UserProfile> profile;
     };
 
@@ -88,74 +86,74 @@ SenderPool &senders()
 }
 
 // As recordList, each message moved into its own shared node.
-ChatMessages messageList(Field field)
+ChatMessages messageList(Json::Field field)
 {
     return ChatMessages(recordList<ChatMessage>(field));
 }
 
 } // namespace
 
-ChatMessage ChatMessage::fromJson(const Object &json)
+ChatMessage ChatMessage::fromJson(const Json::Object &json)
 {
-    const Fields<kMessageKeys> f(json);
+    const Json::Fields<kMessageKeys> f(json);
     ChatMessage m;
-    m.id = exactInt(f["id"]).value_or(0);
+    m.id = Json::exactInt(f["id"]).value_or(0);
     m.chatRoomId = exactInt(f["chat_room_id"]).value_or(0);
     m.sender = senders().read(f["sender"]);
-    if (auto type = exactText(f["message_type"])) {
+    if (auto type = Json::exactText(f["message_type"])) {
         m.messageType = std::move(*type);
     }
-    m.reactions = recordList<MessageReaction>(f["reactions"]);
-    if (auto reply = optionalRecord<ChatMessage>(f["reply_to"])) {
+    m.reactions = Json::recordList<MessageReaction>(f["reactions"]);
+    if (auto reply = Json::optionalRecord<ChatMessage>(f["reply_to"])) {
         m.replyTo = std::make_shared<const ChatMessage>(std::move(*reply));
     }
-    m.body = exactText(f["body"]);
-    m.attachmentName = textForm(f["attachment_name"]);
+    m.body = Json::exactText(f["body"]);
+    m.attachmentName = Json::textForm(f["attachment_name"]);
     m.attachmentMime = textForm(f["attachment_mime"]);
     m.attachmentUrl = textForm(f["attachment_url"]);
-    m.attachmentSize = parsedInt(f["attachment_size"]);
+    m.attachmentSize = Json::parsedInt(f["attachment_size"]);
     m.voiceDurationSeconds = parsedInt(f["voice_duration_seconds"]);
-    m.isDeletedForEveryone = trueOnly(f["is_deleted_for_everyone"]);
+    m.isDeletedForEveryone = Json::trueOnly(f["is_deleted_for_everyone"]);
     m.editedAt = textForm(f["edited_at"]);
     m.canEditUntil = textForm(f["can_edit_until"]);
     m.createdAt = textForm(f["created_at"]);
     return m;
 }
 
-ChatReference ChatReference::fromJson(const Object &json)
+ChatReference ChatReference::fromJson(const Json::Object &json)
 {
-    exactInt(json, "id");
+    Json::exactInt(json, "id");
     ChatReference r;
-    r.summary = textForm(json, "summary").value_or(QString());
+    r.summary = Json::textForm(json, "summary").value_or(QString());
     return r;
 }
 
-ChatDraft ChatDraft::fromJson(const Object &json)
+ChatDraft ChatDraft::fromJson(const Json::Object &json)
 {
     ChatDraft d;
-    d.body = textForm(json, "body");
+    d.body = Json::textForm(json, "body");
     return d;
 }
 
-ChatRoom ChatRoom::fromJson(const Object &json)
+ChatRoom ChatRoom::fromJson(const Json::Object &json)
 {
-    const Fields<kChatKeys> f(json);
+    const Json::Fields<kChatKeys> f(json);
     ChatRoom c;
-    c.id = exactInt(f["id"]).value_or(0);
-    if (auto context = exactText(f["context_type"])) {
+    c.id = Json::exactInt(f["id"]).value_or(0);
+    if (auto context = Json::exactText(f["context_type"])) {
         c.contextType = std::move(*context);
     }
-    c.startedBy = record<UserProfile>(f["started_by"]);
-    c.participants = recordList<UserProfile>(f["participants"]);
+    c.startedBy = Json::record<UserProfile>(f["started_by"]);
+    c.participants = Json::recordList<UserProfile>(f["participants"]);
     c.messages = messageList(f["messages"]);
     c.unreadCount = exactInt(f["unread_count"]).value_or(0);
-    c.isMuted = trueOnly(f["is_muted"]);
-    c.mutedUntil = textForm(f["muted_until"]);
+    c.isMuted = Json::trueOnly(f["is_muted"]);
+    c.mutedUntil = Json::textForm(f["muted_until"]);
     c.isPinned = trueOnly(f["is_pinned"]);
     c.pinnedAt = textForm(f["pinned_at"]);
     c.isArchived = trueOnly(f["is_archived"]);
     c.archivedAt = textForm(f["archived_at"]);
-    c.load = optionalRecord<FreightLoad>(f["load"]);
+    c.load = Json::optionalRecord<FreightLoad>(f["load"]);
     c.vehicle = optionalRecord<VehiclePost>(f["vehicle"]);
     c.latestReference = optionalRecord<ChatReference>(f["latest_reference"]);
     c.lastMessageAt = textForm(f["last_message_at"]);

@@ -476,35 +476,4 @@ void SubpageAppBar::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, height() - 1, width(), 1), theme().data().divider);
 }
 
-// --- SettingsPlaceholder ---
-
-SettingsPlaceholder::SettingsPlaceholder(const QString &key, const QString &title, bool compact,
-                                         std::function<void()> onBack, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("settings-placeholder-") + key);
-    _layout = new QVBoxLayout(this);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _bar = new SubpageAppBar(title, std::move(onBack));
-    _layout->addWidget(_bar);
-    _layout->addStretch(1);
-    auto *icon = new Icon(QStringLiteral("construction"), 48, ColorRole::mutedText);
-    _layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *name = new TextLabel(title, TextRole::titleLarge, ColorRole::onSurface);
-    name->setObjectName(QStringLiteral("settings-placeholder-title"));
-    name->setAlignment(Qt::AlignCenter);
-    _layout->addWidget(name, 0, Qt::AlignHCenter);
-    auto *note = new TextLabel(QStringLiteral("This page is not part of this build yet."),
-                               TextRole::bodyMedium, ColorRole::mutedText);
-    note->setAlignment(Qt::AlignCenter);
-    _layout->addWidget(note, 0, Qt::AlignHCenter);
-    _layout->addStretch(2);
-    setCompact(compact);
-}
-
-void SettingsPlaceholder::setCompact(bool compact)
-{
-    _bar->setVisible(!compact);
-}
-
 #include "moc_settings_views.cpp"

@@ -191,21 +191,6 @@ private:
     bool _below = false;
 };
 
-// The stand-in of a sub-page or section whose screen this build does not have yet; it
-// names the page.
-class SettingsPlaceholder : public QWidget, public SettingsAdaptive
-{
-    Q_OBJECT
-public:
-    SettingsPlaceholder(const QString &key, const QString &title, bool compact,
-                        std::function<void()> onBack, QWidget *parent = nullptr);
-    void setCompact(bool compact) override;
-
-private:
-    QWidget *_bar;
-    QVBoxLayout *_layout;
-};
-
 // A row bar with a back arrow and a title, used by sub-pages that are not compact.
 class SubpageAppBar : public ThemedWidget
 {

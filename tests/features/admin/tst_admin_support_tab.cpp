@@ -29,6 +29,7 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/live_client.h"
 #include "support/widget_lookup.h"
 
 #include <QTest>
@@ -530,28 +531,9 @@ void TestAdminSupportTab::staffOnly()
 void TestAdminSupportTab::staffReplyReachesTheInboxLive()
 {
     // The customer (user 2) signed in on a second client over the real WebSocket client.
-    RealtimeSettings settings;
-    settings.apiBaseUrl = fx->server.baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = fx->server.port();
-    settings.scheme = QStringLiteral("ws");
-    settings.readyTimeout = std::chrono::milliseconds(3000);
-    WebSocketRealtimeService realtime(settings);
-    MemorySecureStore secure;
-    MemoryKeyValueStore local;
-    FakePasskeyClient passkeys;
-    RecordingNotificationSoundService sounds;
-    QStringList pushLog;
-    RecordingPush push(pushLog);
-    ApiClient api(fx->server.baseUrl(), &secure);
-    AppStatePlatform platform;
-    platform.localStore = &local;
-    platform.passkeys = &passkeys;
-    platform.sounds = &sounds;
-    AppState customer(&api, &push, &realtime, platform);
-    secure.values.insert(QStringLiteral("jwt"), fx->server.issueToken(2));
-    TestSupport::await(customer.bootstrap());
-    QTRY_VERIFY(realtime.connected());
+    TestSupport::LiveClient client(fx->server, 2);
+    AppState &customer = *client.state;
+    QTRY_VERIFY(client.realtime->connected());
     const qsizetype inbox = customer.notifications().size();
     const qint64 unread = customer.unreadNotificationCount();
 

@@ -15,6 +15,7 @@
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
 #include "support/animations.h"
+#include "support/live_client.h"
 #include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
@@ -951,29 +952,9 @@ void TstDiruzadaScreen::postedLoadAppearsByItself()
     DevServer server;
     server.loadSeed(QStringLiteral("demo"));
     server.start(0);
-    RealtimeSettings settings;
-    settings.apiBaseUrl = server.baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = server.port();
-    settings.scheme = QStringLiteral("ws");
-    settings.readyTimeout = std::chrono::milliseconds(3000);
-    WebSocketRealtimeService realtime(settings);
-    MemorySecureStore secure;
-    MemoryKeyValueStore local;
-    FakePasskeyClient passkeys;
-    RecordingNotificationSoundService sounds;
-    QStringList log;
-    RecordingPush push(log);
-    ApiClient api(server.baseUrl(), &secure);
-    AppStatePlatform platform;
-    platform.localStore = &local;
-    platform.passkeys = &passkeys;
-    platform.sounds = &sounds;
-    platform.timings = fastTimings();
-    AppState state(&api, &push, &realtime, platform);
-    secure.values.insert(QStringLiteral("jwt"), server.issueToken(1));
-    TestSupport::await(state.bootstrap());
-    QTRY_VERIFY(realtime.connected());
+    TestSupport::LiveClient client(server, 1, {.timings = fastTimings()});
+    AppState &state = *client.state;
+    QTRY_VERIFY(client.realtime->connected());
 
     RecordingUrlLauncher launcher;
     DiruzadaScreen screen(state, 0, {}, {}, &launcher);

@@ -18,6 +18,7 @@
 #include "platform/key_value_store.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
+#include "support/live_client.h"
 #include "support/test_support.h"
 #include "ui/text_field.h"
 
@@ -31,45 +32,16 @@ namespace {
 
 constexpr qint64 kChat = 401; // between user 1 (Alpentrans) and user 2 (Donau Freight)
 
-class NoPush : public NotificationService
-{
-public:
-    QCoro::Task<void> registerToken(ApiClient &) override { co_return; }
-};
-
 // One signed-in app with the chat open in a conversation pane.
-struct Client
+struct Client : TestSupport::LiveClient
 {
-    MemorySecureStore secure;
-    MemoryKeyValueStore local;
-    FakePasskeyClient passkeys;
-    RecordingNotificationSoundService sounds;
-    NoPush push;
     MemoryFileDialogs dialogs;
     ManualKitClock kitClock;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<WebSocketRealtimeService> realtime;
-    std::unique_ptr<AppState> state;
     QWidget window;
     ConversationPane *pane = nullptr;
 
-    Client(DevServer &server, qint64 userId)
+    Client(DevServer &server, qint64 userId) : LiveClient(server, userId)
     {
-        RealtimeSettings settings;
-        settings.apiBaseUrl = server.baseUrl();
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = server.port();
-        settings.scheme = QStringLiteral("ws");
-        settings.readyTimeout = std::chrono::milliseconds(3000);
-        realtime = std::make_unique<WebSocketRealtimeService>(settings);
-        api = std::make_unique<ApiClient>(server.baseUrl(), &secure);
-        AppStatePlatform platform;
-        platform.localStore = &local;
-        platform.passkeys = &passkeys;
-        platform.sounds = &sounds;
-        state = std::make_unique<AppState>(api.get(), &push, realtime.get(), platform);
-        secure.values.insert(QStringLiteral("jwt"), server.issueToken(userId));
-        TestSupport::await(state->bootstrap());
         state->selectChat(kChat);
         window.resize(800, 700);
         pane = new ConversationPane(*state, dialogs, *Clock::system(), &window);

@@ -10,6 +10,7 @@
 #include "shared/app_shell.h"
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "support/live_client.h"
 #include "support/widget_lookup.h"
 #include "ui/animation_clock.h"
 #include "ui/button.h"
@@ -374,28 +375,9 @@ void TestNotificationInboxScreen::deepLinksReachTheirSection()
 void TestNotificationInboxScreen::realtimeEntryAppears()
 {
     // A store on the real WebSocket client, signed in to the same stand-in.
-    RealtimeSettings settings;
-    settings.apiBaseUrl = fx->server.baseUrl();
-    settings.host = QStringLiteral("127.0.0.1");
-    settings.port = fx->server.port();
-    settings.scheme = QStringLiteral("ws");
-    settings.readyTimeout = std::chrono::milliseconds(3000);
-    WebSocketRealtimeService realtime(settings);
-    MemorySecureStore secure;
-    MemoryKeyValueStore local;
-    FakePasskeyClient passkeys;
-    RecordingNotificationSoundService sounds;
-    QStringList pushLog;
-    RecordingPush push(pushLog);
-    ApiClient api(fx->server.baseUrl(), &secure);
-    AppStatePlatform platform;
-    platform.localStore = &local;
-    platform.passkeys = &passkeys;
-    platform.sounds = &sounds;
-    AppState state(&api, &push, &realtime, platform);
-    secure.values.insert(QStringLiteral("jwt"), fx->server.issueToken(1));
-    TestSupport::await(state.bootstrap());
-    QTRY_VERIFY(realtime.connected());
+    TestSupport::LiveClient client(fx->server, 1);
+    AppState &state = *client.state;
+    QTRY_VERIFY(client.realtime->connected());
 
     NotificationInboxScreen inbox(state, {});
     inbox.resize(1500, 900);
