@@ -17,8 +17,6 @@
 #include <QPointer>
 #include <QSet>
 
-using namespace Admin;
-
 namespace {
 
 constexpr int kRatesDialogWidth = 420;
@@ -34,7 +32,7 @@ struct AdsTabState
 QList<Json::Object> campaignRows(const Json::Object &reply)
 {
     const Json::Value *campaigns = reply.if_contains("campaigns");
-    return campaigns && campaigns->is_object() ? objectList(campaigns->get_object(), "data")
+    return campaigns && campaigns->is_object() ? Admin::objectList(campaigns->get_object(), "data")
                                                : QList<Json::Object>();
 }
 
@@ -43,7 +41,7 @@ QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState
                                      Json::Object campaign, QString status,
                                      std::optional<QString> reason)
 {
-    const std::optional<QString> path = reviewPath(campaign);
+    const std::optional<QString> path = Admin::reviewPath(campaign);
     if (!path) {
         throw ApiException(QStringLiteral("This advertisement has no id."));
     }
@@ -116,7 +114,7 @@ QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
                                    std::shared_ptr<AdsTabState> state, Json::Object campaign,
                                    QPointer<QWidget> anchor)
 {
-    QCoro::Task<QString> choosing = openAdminMenu(anchor, campaignMenu());
+    QCoro::Task<QString> choosing = openAdminMenu(anchor, Admin::campaignMenu());
     const QString chosen = co_await std::move(choosing);
     if (!tab || chosen.isEmpty()) {
         co_return;
@@ -189,11 +187,11 @@ AdminCampaignCard::AdminCampaignCard(QWidget *parent)
 
 void AdminCampaignCard::bind(const Json::Object &row)
 {
-    const CampaignCardModel m = campaignCard(row);
+    const Admin::CampaignCardModel m = Admin::campaignCard(row);
     setProperty("campaignId", m.id);
     _icon->setName(m.icon);
     // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
-    const bool live = advertisementStatusLive(m.status);
+    const bool live = Admin::advertisementStatusLive(m.status);
     _icon->setColorRole(live ? ColorRole::primary : ColorRole::mutedText);
     title()->setText(m.title);
     setLines({m.lines.join(QLatin1Char('\n'))});
@@ -237,7 +235,7 @@ AdminRatesCard::AdminRatesCard(QWidget *parent) : Card(Kind::outlined, parent)
 void AdminRatesCard::setRates(Json::Object rates)
 {
     _rates = std::move(rates);
-    const QStringList texts = ratePillTexts(_rates);
+    const QStringList texts = Admin::ratePillTexts(_rates);
     for (int i = 0; i < _texts.size(); ++i) {
         _texts[i]->setText(texts.value(i));
     }
@@ -255,14 +253,14 @@ QStringList AdminRatesCard::texts() const
 
 QColor AdminRatesCard::highlight() const
 {
-    return rateHighlight(_rates);
+    return Admin::rateHighlight(_rates);
 }
 
 AdminRatesDialog::AdminRatesDialog(const Json::Object &rates, QWidget *parent)
     : AdminFormDialog(QStringLiteral("Advertisement billing rates"), parent)
 {
     setObjectName(QStringLiteral("admin-rates-dialog"));
-    const RatesForm f = ratesForm(rates);
+    const Admin::RatesForm f = Admin::ratesForm(rates);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
@@ -294,22 +292,22 @@ AdminRatesDialog::AdminRatesDialog(const Json::Object &rates, QWidget *parent)
     }
 }
 
-RatesForm AdminRatesDialog::form() const
+Admin::RatesForm AdminRatesDialog::form() const
 {
     return {_impression->text(), _click->text(), _chatStarted->text(), _color->text()};
 }
 
 std::optional<Json::Object> AdminRatesDialog::body()
 {
-    RatesSave save = ratesSave(form());
+    Admin::RatesSave save = ratesSave(form());
     const QList<TextField *> fields{_impression, _click, _chatStarted};
     for (int i = 0; i < fields.size(); ++i) {
         fields[i]->setErrorText(save.rateErrors.value(i));
     }
-    if (save.problem == RatesSave::Problem::badRate) {
-        showAdminSnack(this, QString::fromLatin1(kRatesMessage));
-    } else if (save.problem == RatesSave::Problem::badColor) {
-        showAdminSnack(this, QString::fromLatin1(kRatesColorMessage));
+    if (save.problem == Admin::RatesSave::Problem::badRate) {
+        showAdminSnack(this, QString::fromLatin1(Admin::kRatesMessage));
+    } else if (save.problem == Admin::RatesSave::Problem::badColor) {
+        showAdminSnack(this, QString::fromLatin1(Admin::kRatesColorMessage));
     }
     if (!save.ok()) {
         return std::nullopt;
@@ -325,11 +323,11 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     setup.name = QStringLiteral("admin-ads");
     setup.path = QStringLiteral("/admin/advertisements");
     setup.query = [](const QString &, const QString &filter) {
-        return advertisementsQuery(filter);
+        return Admin::advertisementsQuery(filter);
     };
     setup.filterLabel = QStringLiteral("Status");
-    for (const QString &status : advertisementStatuses()) {
-        setup.filterOptions.append({status, codeAsSentence(status), {}, true});
+    for (const QString &status : Admin::advertisementStatuses()) {
+        setup.filterOptions.append({status, Admin::codeAsSentence(status), {}, true});
     }
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 190;

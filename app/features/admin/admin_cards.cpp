@@ -11,8 +11,6 @@
 #include <QBoxLayout>
 #include <QMouseEvent>
 
-using namespace Admin;
-
 AdminChipRow::AdminChipRow(int horizontal, int vertical, QWidget *parent)
     : QWidget(parent), _flow(new FlowLayout(this, horizontal, vertical))
 {
@@ -114,7 +112,7 @@ AdminUserCard::AdminUserCard(QWidget *parent)
 void AdminUserCard::bind(const Json::Object &row)
 {
     const UserProfile user = UserProfile::fromJson(row);
-    const UserCardModel m = userCard(user);
+    const Admin::UserCardModel m = Admin::userCard(user);
     setProperty("userId", user.id);
     _avatar->setInitials(m.initials);
     _avatar->setBackground(m.banned ? theme().data().app.avatarBanned : theme().data().app.avatar);
@@ -144,7 +142,7 @@ void AdminReportCard::bind(const Json::Object &row)
 {
     const AdminReport report = AdminReport::fromJson(row);
     setProperty("reportId", report.id);
-    const StatusLook look = reportStatusLook(report.status);
+    const Admin::StatusLook look = Admin::reportStatusLook(report.status);
     QColor fill = look.color;
     fill.setAlphaF(0.12);
     _circle->setColors(fill, fill);
@@ -152,15 +150,16 @@ void AdminReportCard::bind(const Json::Object &row)
     _icon->setColor(look.color);
     title()->setText(report.subjectLabel());
     setLines({report.reason, report.details.value_or(QString())});
-    chips()->setChips(reportChips(report), {QStringLiteral("person"), QStringLiteral("schedule"),
-                                            QStringLiteral("checklist")});
+    chips()->setChips(
+        Admin::reportChips(report),
+        {QStringLiteral("person"), QStringLiteral("schedule"), QStringLiteral("checklist")});
 }
 
 AdminAuditCard::AdminAuditCard(QWidget *parent)
     : AdminRecordCard(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
 {
     setObjectName(QStringLiteral("admin-audit-card"));
-    static_cast<Icon *>(leading())->setColor(QColor::fromRgba(kGreen));
+    static_cast<Icon *>(leading())->setColor(QColor::fromRgba(Admin::kGreen));
 }
 
 void AdminAuditCard::bind(const Json::Object &row)
@@ -168,7 +167,7 @@ void AdminAuditCard::bind(const Json::Object &row)
     const AuditEntry entry = AuditEntry::fromJson(row);
     title()->setText(entry.action);
     setLines({});
-    const QStringList chipTexts = auditChips(entry);
+    const QStringList chipTexts = Admin::auditChips(entry);
     QStringList icons{QStringLiteral("schedule")};
     if (entry.user || entry.userId) {
         icons.append(QStringLiteral("person"));
@@ -201,7 +200,7 @@ AdminCompanyCard::AdminCompanyCard(QWidget *parent)
 
 void AdminCompanyCard::bind(const Json::Object &row)
 {
-    const CompanyCardModel m = companyCard(row);
+    const Admin::CompanyCardModel m = Admin::companyCard(row);
     setProperty("companyId", m.id);
     _avatar->setInitials(m.initials);
     title()->setText(m.title);
@@ -210,7 +209,7 @@ void AdminCompanyCard::bind(const Json::Object &row)
     icons[0] = QStringLiteral("verified");
     chips()->setChips(m.chips, icons);
     QStringList labels;
-    for (const CompanyMemberChip &chip : m.members) {
+    for (const Admin::CompanyMemberChip &chip : m.members) {
         labels.append(chip.label);
     }
     QStringList memberIcons(labels.size(), QStringLiteral("person"));
@@ -246,7 +245,7 @@ AdminDocumentCard::AdminDocumentCard(QWidget *parent)
 
 void AdminDocumentCard::bind(const Json::Object &row)
 {
-    const VerificationDocument d = VerificationDocument::fromJson(row);
+    const Admin::VerificationDocument d = Admin::VerificationDocument::fromJson(row);
     setProperty("documentId", d.id);
     _icon->setName(d.statusIcon());
     title()->setText(d.title());
@@ -275,11 +274,11 @@ AdminReportSummary::AdminReportSummary(QWidget *parent) : QWidget(parent)
         h->setContentsMargins(14, 10, 16, 10);
         h->setSpacing(8);
         auto *icon = new Icon(iconName, 18);
-        icon->setColor(QColor::fromRgba(kGreen));
+        icon->setColor(QColor::fromRgba(Admin::kGreen));
         auto *count = new TextLabel(QStringLiteral("0"));
         count->setFontSpec(18, QFont::Black);
         auto *text = new TextLabel(label, TextRole::bodyMedium);
-        text->setColor(QColor::fromRgba(kGrey));
+        text->setColor(QColor::fromRgba(Admin::kGrey));
         h->addWidget(icon);
         h->addWidget(count);
         h->addWidget(text);
@@ -289,7 +288,7 @@ AdminReportSummary::AdminReportSummary(QWidget *parent) : QWidget(parent)
     }
 }
 
-void AdminReportSummary::setCounts(const ReportCounts &counts)
+void AdminReportSummary::setCounts(const Admin::ReportCounts &counts)
 {
     _counts[0]->setText(QString::number(counts.pending));
     _counts[1]->setText(QString::number(counts.reviewing));

@@ -20,11 +20,9 @@
 #include <QImageReader>
 #include <QPointer>
 
-using namespace Admin;
-
 namespace {
 
-DetailSection *section(const QString &title, const DetailLines &lines)
+DetailSection *section(const QString &title, const Admin::DetailLines &lines)
 {
     auto *s = new DetailSection(title);
     for (const auto &[label, value] : lines) {
@@ -46,7 +44,7 @@ QList<DropdownField::Option> codeOptions(const QStringList &codes, bool humanize
 {
     QList<DropdownField::Option> out;
     for (const QString &code : codes) {
-        out.append({code, humanized ? codeAsSentence(code) : code, {}, true});
+        out.append({code, humanized ? Admin::codeAsSentence(code) : code, {}, true});
     }
     return out;
 }
@@ -61,11 +59,11 @@ QWidget *messageTile(const ReportMessageEvidence &message)
     auto *head = new QWidget;
     auto *flow = new FlowLayout(head, 8, 4);
     flow->setContentsMargins(0, 0, 0, 0);
-    auto *sender = new TextLabel(messageSender(message), TextRole::bodyMedium);
+    auto *sender = new TextLabel(Admin::messageSender(message), TextRole::bodyMedium);
     sender->setWeight(QFont::ExtraBold);
     flow->addWidget(sender);
-    auto *date =
-        new TextLabel(shortDate(message.createdAt), TextRole::bodySmall, ColorRole::mutedText);
+    auto *date = new TextLabel(Admin::shortDate(message.createdAt), TextRole::bodySmall,
+                               ColorRole::mutedText);
     flow->addWidget(date);
     if (message.messageType && !message.messageType->isEmpty()) {
         flow->addWidget(
@@ -103,7 +101,7 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
     auto *v = static_cast<QVBoxLayout *>(body->layout());
     auto *strip = new AdminChipRow(8, 8);
     strip->setObjectName(QStringLiteral("admin-report-strip"));
-    const QStringList chips = reportStrip(report);
+    const QStringList chips = Admin::reportStrip(report);
     QStringList icons{QStringLiteral("checklist")};
     if (report.chatRoomId) {
         icons.append(QStringLiteral("chat"));
@@ -116,15 +114,15 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
     }
     strip->setChips(chips, icons);
     v->addWidget(strip);
-    v->addWidget(section(QStringLiteral("Report"), reportLines(report)));
-    v->addWidget(section(QStringLiteral("People"), peopleLines(report)));
+    v->addWidget(section(QStringLiteral("Report"), Admin::reportLines(report)));
+    v->addWidget(section(QStringLiteral("People"), Admin::peopleLines(report)));
     if (report.evidence.load) {
         v->addWidget(section(QStringLiteral("Linked load evidence"),
-                             postEvidenceLines(*report.evidence.load)));
+                             Admin::postEvidenceLines(*report.evidence.load)));
     }
     if (report.evidence.vehicle) {
         v->addWidget(section(QStringLiteral("Linked vehicle evidence"),
-                             postEvidenceLines(*report.evidence.vehicle)));
+                             Admin::postEvidenceLines(*report.evidence.vehicle)));
     }
     auto *messages = new DetailSection(QStringLiteral("Recent chat messages"));
     messages->setObjectName(QStringLiteral("admin-report-messages"));
@@ -160,7 +158,7 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
 
 QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry)
 {
-    const AuditSections s = auditSections(entry);
+    const Admin::AuditSections s = Admin::auditSections(entry);
     auto *card = new DialogCard(entry.action);
     card->setObjectName(QStringLiteral("admin-audit-dialog"));
     QWidget *body = column(620);
@@ -206,11 +204,11 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
     QWidget *body = column(420);
     auto *level = new DropdownField(QStringLiteral("Level"));
     level->setObjectName(QStringLiteral("admin-verify-level"));
-    level->setOptions(codeOptions(verificationLevels(), false));
+    level->setOptions(codeOptions(Admin::verificationLevels(), false));
     level->setValue(company.verificationLevel);
     auto *status = new DropdownField(QStringLiteral("Status"));
     status->setObjectName(QStringLiteral("admin-verify-status"));
-    status->setOptions(codeOptions(verificationStatuses(), false));
+    status->setOptions(codeOptions(Admin::verificationStatuses(), false));
     status->setValue(company.verificationStatus);
     body->layout()->addWidget(level);
     body->layout()->addWidget(status);
@@ -240,13 +238,13 @@ askCompanyVerification(QWidget *context, Json::Object company, AdminVerification
     QWidget *body = column(450);
     auto *level = new DropdownField(QStringLiteral("Verification level"));
     level->setObjectName(QStringLiteral("admin-verify-level"));
-    level->setOptions(codeOptions(verificationLevels(), true));
+    level->setOptions(codeOptions(Admin::verificationLevels(), true));
     level->setValue(Json::find(company, "verification_level")
                         ? Json::textOf(company, "verification_level")
                         : QStringLiteral("bronze"));
     auto *status = new DropdownField(QStringLiteral("Verification status"));
     status->setObjectName(QStringLiteral("admin-verify-status"));
-    status->setOptions(codeOptions(verificationStatuses(), true));
+    status->setOptions(codeOptions(Admin::verificationStatuses(), true));
     status->setValue(Json::find(company, "verification_status")
                          ? Json::textOf(company, "verification_status")
                          : QStringLiteral("pending"));
@@ -270,7 +268,7 @@ askCompanyVerification(QWidget *context, Json::Object company, AdminVerification
         std::move(send), sent);
     const auto update = [status, reason, save] {
         reason->setVisible(status->value() == QLatin1String("rejected"));
-        save->setEnabled(companyVerificationSavable(status->value(), reason->text()));
+        save->setEnabled(Admin::companyVerificationSavable(status->value(), reason->text()));
     };
     QObject::connect(status, &DropdownField::valueChanged, save, update);
     QObject::connect(reason, &TextField::textChanged, save, update);
@@ -291,22 +289,22 @@ QImage decodeLimitedImage(const QByteArray &bytes, int allocationLimitMb)
     return reader.read();
 }
 
-QWidget *makeDocumentPreview(const VerificationDocument &document, const QByteArray &bytes)
+QWidget *makeDocumentPreview(const Admin::VerificationDocument &document, const QByteArray &bytes)
 {
-    switch (previewKind(document.mimeType)) {
-    case PreviewKind::pdf: {
+    switch (Admin::previewKind(document.mimeType)) {
+    case Admin::PreviewKind::pdf: {
         auto *viewer = new PdfViewer;
         viewer->setObjectName(QStringLiteral("admin-preview-pdf"));
         viewer->load(bytes);
         return viewer;
     }
-    case PreviewKind::image: {
+    case Admin::PreviewKind::image: {
         auto *viewer = new ImageViewer;
         viewer->setObjectName(QStringLiteral("admin-preview-image"));
         viewer->setImage(decodeLimitedImage(bytes));
         return viewer;
     }
-    case PreviewKind::none:
+    case Admin::PreviewKind::none:
         break;
     }
     auto *note = new QWidget;
@@ -327,7 +325,7 @@ QWidget *makeDocumentPreview(const VerificationDocument &document, const QByteAr
     return note;
 }
 
-QCoro::Task<QString> showDocumentPreview(QWidget *context, VerificationDocument document,
+QCoro::Task<QString> showDocumentPreview(QWidget *context, Admin::VerificationDocument document,
                                          QByteArray bytes)
 {
     QWidget *preview = makeDocumentPreview(document, bytes);

@@ -17,8 +17,6 @@
 #include <QPointer>
 #include <memory>
 
-using namespace Admin;
-
 namespace {
 
 // Which entries are unfolded; kept by the tab, since cards are recycled.
@@ -45,9 +43,9 @@ public:
         const FeedbackEntry e = FeedbackEntry::fromJson(row);
         const QString id = Json::textOf(row, "id");
         setProperty("feedbackId", e.id);
-        _icon->setName(feedbackStatusIcon(e.status));
+        _icon->setName(Admin::feedbackStatusIcon(e.status));
         title()->setText(e.subject);
-        setLines({feedbackSubtitle(e)});
+        setLines({Admin::feedbackSubtitle(e)});
         _message->setText(e.message);
         const bool unfolded = _unfolded->contains(id);
         setProperty("unfolded", unfolded);
@@ -79,7 +77,7 @@ QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEnt
         showAdminSnack(tab, failure);
         co_return;
     }
-    showAdminSnack(tab, feedbackReviewedText(status));
+    showAdminSnack(tab, Admin::feedbackReviewedText(status));
     // A failed reload shows in the list; the review itself was done.
     co_await tab->reload();
 }
@@ -87,8 +85,8 @@ QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEnt
 QCoro::Task<void> openReviewMenu(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEntry entry,
                                  QPointer<QWidget> anchor)
 {
-    QList<MenuEntry> entries;
-    for (const ReviewAction &a : feedbackReviewActions()) {
+    QList<Admin::MenuEntry> entries;
+    for (const Admin::ReviewAction &a : Admin::feedbackReviewActions()) {
         entries.append({a.status, a.label, a.icon, true});
     }
     QCoro::Task<QString> choosing = openAdminMenu(anchor, entries);
@@ -102,8 +100,8 @@ QCoro::Task<void> openReviewMenu(QPointer<AdminListTab> tab, ApiClient *api, Fee
 QList<DropdownField::Option> statusOptions()
 {
     QList<DropdownField::Option> out;
-    for (const QString &code : QStringList{QStringLiteral("all")} + feedbackStatuses()) {
-        out.append({code, codeAsSentence(code), {}, true});
+    for (const QString &code : QStringList{QStringLiteral("all")} + Admin::feedbackStatuses()) {
+        out.append({code, Admin::codeAsSentence(code), {}, true});
     }
     return out;
 }
@@ -116,8 +114,10 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-feedback");
     setup.path = QStringLiteral("/admin/feedback");
-    setup.query = [](const QString &, const QString &filter) { return feedbackQuery(filter); };
-    setup.readRows = &pagedRows;
+    setup.query = [](const QString &, const QString &filter) {
+        return Admin::feedbackQuery(filter);
+    };
+    setup.readRows = &Admin::pagedRows;
     setup.validate = [](const Json::Object &row) { (void)FeedbackEntry::fromJson(row); };
     setup.filterLabel = QStringLiteral("Status");
     setup.filterOptions = statusOptions();

@@ -18,8 +18,6 @@
 #include <QBoxLayout>
 #include <QPointer>
 
-using namespace Admin;
-
 AdminPaymentCard::AdminPaymentCard(QWidget *parent)
     : AdminRecordCard(new Avatar(22), QString(), parent),
       _refund(new Button(QStringLiteral("Refund"), Button::Kind::tonal))
@@ -40,10 +38,10 @@ AdminPaymentCard::AdminPaymentCard(QWidget *parent)
 
 void AdminPaymentCard::bind(const Json::Object &row)
 {
-    const PaymentRow p = PaymentRow::fromJson(row);
+    const Admin::PaymentRow p = Admin::PaymentRow::fromJson(row);
     setProperty("paymentId", p.id);
-    title()->setText(paymentTitle(p));
-    setLines({paymentLines(p).join(QLatin1Char('\n'))});
+    title()->setText(Admin::paymentTitle(p));
+    setLines({Admin::paymentLines(p).join(QLatin1Char('\n'))});
     chips()->setChips({}, {});
     chips()->setVisible(false);
     _refund->setVisible(p.refundable());
@@ -51,7 +49,7 @@ void AdminPaymentCard::bind(const Json::Object &row)
 
 QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object payment)
 {
-    const PaymentRow p = PaymentRow::fromJson(payment);
+    const Admin::PaymentRow p = Admin::PaymentRow::fromJson(payment);
     const qint64 remaining = p.remainingCents();
     const QString currency = p.currency;
     QString path;
@@ -95,21 +93,21 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object
     card->addCancelAction(QStringLiteral("Cancel"))
         ->setObjectName(QStringLiteral("admin-refund-cancel"));
     const auto check = [amount, reason, remaining, currency] {
-        return checkRefund(amount->text(), reason->text(), remaining, currency);
+        return Admin::checkRefund(amount->text(), reason->text(), remaining, currency);
     };
     ApiClient *client = &api;
     Button *refund = card->addSubmitAction(
         QStringLiteral("Refund"), Button::Kind::filled, QStringLiteral("refunded"),
         [client, path, check, reason]() -> QCoro::Task<void> {
-            const RefundCheck c = check();
+            const Admin::RefundCheck c = check();
             if (path.isEmpty()) {
                 throw ApiException(QStringLiteral("This payment has no id."));
             }
-            co_await client->post(path, refundBody(c.cents, reason->text()));
+            co_await client->post(path, Admin::refundBody(c.cents, reason->text()));
         });
     refund->setObjectName(QStringLiteral("admin-refund-confirm"));
     const auto update = [card, amount, refund, check] {
-        const RefundCheck c = check();
+        const Admin::RefundCheck c = check();
         amount->setErrorText(c.amountError);
         if (!card->isRunning()) {
             refund->setEnabled(c.valid);
@@ -130,13 +128,13 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
     setup.name = QStringLiteral("admin-payments");
     setup.path = QStringLiteral("/admin/payments");
     setup.query = [](const QString &search, const QString &filter) {
-        return paymentsQuery(search, filter);
+        return Admin::paymentsQuery(search, filter);
     };
-    setup.readRows = [](const Json::Object &reply) { return paymentRows(reply); };
+    setup.readRows = [](const Json::Object &reply) { return Admin::paymentRows(reply); };
     setup.searchLabel = QStringLiteral("Search company or payment intent");
     setup.filterLabel = QStringLiteral("Payment status");
-    for (const QString &code : paymentStatuses()) {
-        setup.filterOptions.append({code, codeAsSentence(code), {}, true});
+    for (const QString &code : Admin::paymentStatuses()) {
+        setup.filterOptions.append({code, Admin::codeAsSentence(code), {}, true});
     }
     setup.filterInitial = QStringLiteral("all");
     setup.filterWidth = 210;

@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 
-using namespace Admin;
-
 namespace {
 
 constexpr int kDialogWidth = 620;
@@ -37,13 +35,13 @@ QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
     if (!tab) {
         co_return;
     }
-    const std::optional<PlanRequest> request = planRequest(plan);
+    const std::optional<Admin::PlanRequest> request = Admin::planRequest(plan);
     if (!request) {
         showAdminSnack(tab, QStringLiteral("This plan has no id."));
         co_return;
     }
     auto *dialog = new AdminPlanDialog(plan);
-    const PlanRequest target = *request;
+    const Admin::PlanRequest target = *request;
     dialog->setSend([api, target](Json::Object body) {
         return AdminRequests::savePlan(*api, target, std::move(body));
     });
@@ -73,7 +71,7 @@ AdminPlanCard::AdminPlanCard(QWidget *parent)
 
 void AdminPlanCard::bind(const Json::Object &row)
 {
-    const PlanCardModel m = planCard(row);
+    const Admin::PlanCardModel m = Admin::planCard(row);
     setProperty("planId", Json::textOf(row, "id"));
     _icon->setName(m.active ? QStringLiteral("workspace_premium")
                             : QStringLiteral("pause_circle_outline"));
@@ -88,7 +86,7 @@ AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidge
     : AdminFormDialog(plan ? QStringLiteral("Edit plan") : QStringLiteral("New plan"), parent)
 {
     setObjectName(QStringLiteral("admin-plan-dialog"));
-    const PlanForm f = planForm(plan);
+    const Admin::PlanForm f = Admin::planForm(plan);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
@@ -184,9 +182,9 @@ AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidge
     connect(_active, &Switch::toggled, this, [this] { markChanged(); });
 }
 
-PlanForm AdminPlanDialog::form() const
+Admin::PlanForm AdminPlanDialog::form() const
 {
-    PlanForm f;
+    Admin::PlanForm f;
     f.code = _code->text();
     f.name = _name->text();
     f.description = _description->text();
@@ -204,11 +202,11 @@ PlanForm AdminPlanDialog::form() const
 
 std::optional<Json::Object> AdminPlanDialog::body()
 {
-    PlanSave save = planSave(form());
+    Admin::PlanSave save = planSave(form());
     _price->setErrorText(save.priceError);
     _sort->setErrorText(save.sortOrderError);
-    if (save.problem == PlanSave::Problem::badColor) {
-        showAdminSnack(this, QString::fromLatin1(kPlanColorMessage));
+    if (save.problem == Admin::PlanSave::Problem::badColor) {
+        showAdminSnack(this, QString::fromLatin1(Admin::kPlanColorMessage));
     }
     if (!save.ok()) {
         return std::nullopt;

@@ -27,8 +27,6 @@
 #include <QLoggingCategory>
 #include <QStackedWidget>
 
-using namespace Admin;
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcConsole, "varnel.admin.console")
@@ -80,7 +78,7 @@ QCoro::Task<ListRead> optionalAdminGet(ApiClient *api, QString path)
         read.error = errorText(std::current_exception());
         co_return read;
     }
-    read.rows = objectList(reply, "data");
+    read.rows = Admin::objectList(reply, "data");
     co_return read;
 }
 
@@ -438,7 +436,7 @@ QCoro::Task<void> AdminScreen::banUser(UserProfile user)
             }
             const int days = answer.choice.toInt() > 0 ? answer.choice.toInt() : 7;
             QCoro::Task<void> sending =
-                AdminRequests::banUser(*api, user, banUntil(self->now(), days), answer.text);
+                AdminRequests::banUser(*api, user, Admin::banUntil(self->now(), days), answer.text);
             co_await std::move(sending);
             co_return true;
         });
@@ -528,7 +526,7 @@ void AdminScreen::runUserAction(const QString &id, const UserProfile &user)
         unbanUser(user);
     } else if (id == QLatin1String("sessions") || id == QLatin1String("password") ||
                id == QLatin1String("2fa")) {
-        const ReasonedAction action = reasonedAction(id);
+        const Admin::ReasonedAction action = Admin::reasonedAction(id);
         reasonedUserAction(user, action.segment, action.title);
     } else if (const auto handler = _userHandlers.constFind(id); handler != _userHandlers.cend()) {
         (*handler)(user);

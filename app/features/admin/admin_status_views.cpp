@@ -229,8 +229,6 @@ QString checkedLine(const Json::Object &data)
 
 } // namespace Admin
 
-using namespace Admin;
-
 namespace {
 
 QWidget *detailMap(const Json::Object &details)
@@ -240,11 +238,11 @@ QWidget *detailMap(const Json::Object &details)
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    const QList<std::pair<QString, QString>> rows = detailRows(details);
+    const QList<std::pair<QString, QString>> rows = Admin::detailRows(details);
     if (rows.isEmpty()) {
         auto *none = new TextLabel(QStringLiteral("No extra details."), TextRole::bodySmall);
         none->setObjectName(QStringLiteral("admin-detail-none"));
-        none->setColor(QColor::fromRgba(kGrey));
+        none->setColor(QColor::fromRgba(Admin::kGrey));
         v->addWidget(none);
         return box;
     }
@@ -253,7 +251,7 @@ QWidget *detailMap(const Json::Object &details)
         row->setSpacing(12);
         auto *k = new TextLabel(key, TextRole::bodySmall);
         k->setObjectName(QStringLiteral("admin-detail-key"));
-        k->setColor(QColor::fromRgba(kGrey));
+        k->setColor(QColor::fromRgba(Admin::kGrey));
         k->setWordWrap(true);
         auto *val = new TextLabel(value, TextRole::bodySmall);
         val->setObjectName(QStringLiteral("admin-detail-value"));
@@ -308,7 +306,7 @@ QWidget *recentFailurePanel(const QList<Json::Object> &failures)
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(16, 14, 16, 12);
     v->setSpacing(8);
-    v->addLayout(panelHeader(QStringLiteral("error"), QColor::fromRgba(kRed),
+    v->addLayout(panelHeader(QStringLiteral("error"), QColor::fromRgba(Admin::kRed),
                              QStringLiteral("Recent delivery failures")));
     if (failures.isEmpty()) {
         auto *none = new TextLabel(QStringLiteral("No failed deliveries in the log."),
@@ -318,7 +316,7 @@ QWidget *recentFailurePanel(const QList<Json::Object> &failures)
         return card;
     }
     for (const Json::Object &failure : failures) {
-        const FailureRow f = failureRow(failure);
+        const Admin::FailureRow f = Admin::failureRow(failure);
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(14);
@@ -352,7 +350,7 @@ QWidget *adminRolesPanel(const Json::Object &data)
     v->setSpacing(8);
     v->addLayout(
         panelHeader(QStringLiteral("admin_panel_settings"), {}, QStringLiteral("Admin roles")));
-    for (const RoleRow &r : roleRows(data)) {
+    for (const Admin::RoleRow &r : Admin::roleRows(data)) {
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(14);
@@ -379,7 +377,7 @@ QWidget *adminRolesPanel(const Json::Object &data)
 
 } // namespace
 
-QWidget *makeStatusCard(const StatusCardModel &model)
+QWidget *makeStatusCard(const Admin::StatusCardModel &model)
 {
     auto *card = new Card(Card::Kind::outlined);
     card->setObjectName(QStringLiteral("admin-status-card"));
@@ -390,7 +388,7 @@ QWidget *makeStatusCard(const StatusCardModel &model)
     v->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    const QColor color = statusColor(model.status);
+    const QColor color = Admin::statusColor(model.status);
     auto *icon = new Icon(model.icon, 22);
     icon->setColor(color);
     head->addWidget(icon);
@@ -398,7 +396,7 @@ QWidget *makeStatusCard(const StatusCardModel &model)
     title->setWeight(QFont::Bold);
     title->setElided(true);
     head->addWidget(title, 1);
-    auto *badge = new StatusPill(codeAsSentence(model.status), color);
+    auto *badge = new StatusPill(Admin::codeAsSentence(model.status), color);
     badge->setObjectName(QStringLiteral("admin-status-badge"));
     head->addWidget(badge);
     v->addLayout(head);
@@ -415,11 +413,11 @@ QWidget *makeStatusCard(const StatusCardModel &model)
 
 QWidget *buildNotificationsDashboard(const Json::Object &d)
 {
-    const Json::Object email = asMap(Json::find(d, "email_delivery_status"));
-    const Json::Object push = asMap(Json::find(d, "push_notification_status"));
-    const Json::Object sms = asMap(Json::find(d, "sms_otp_delivery_status"));
+    const Json::Object email = Admin::asMap(Json::find(d, "email_delivery_status"));
+    const Json::Object push = Admin::asMap(Json::find(d, "push_notification_status"));
+    const Json::Object sms = Admin::asMap(Json::find(d, "sms_otp_delivery_status"));
     const Json::Value *queue = Json::find(d, "queue_status");
-    const QList<Json::Object> failures = failureList(d);
+    const QList<Json::Object> failures = Admin::failureList(d);
 
     QWidget *content = verticalBox(12);
     auto *v = static_cast<QVBoxLayout *>(content->layout());
@@ -444,13 +442,14 @@ QWidget *buildNotificationsDashboard(const Json::Object &d)
                                   false,
                                   {}}}));
     v->addWidget(responsiveCards(
-        {makeStatusCard(deliveryCard(QStringLiteral("Email delivery"),
-                                     QStringLiteral("alternate_email"), email)),
-         makeStatusCard(deliveryCard(QStringLiteral("Push notifications"),
-                                     QStringLiteral("notifications_active"), push)),
-         makeStatusCard(deliveryCard(QStringLiteral("SMS / OTP"), QStringLiteral("sms"), sms))}));
-    v->addWidget(makeStatusCard(
-        statusItemCard(QStringLiteral("Queue status"), QStringLiteral("pending_actions"), queue)));
+        {makeStatusCard(Admin::deliveryCard(QStringLiteral("Email delivery"),
+                                            QStringLiteral("alternate_email"), email)),
+         makeStatusCard(Admin::deliveryCard(QStringLiteral("Push notifications"),
+                                            QStringLiteral("notifications_active"), push)),
+         makeStatusCard(
+             Admin::deliveryCard(QStringLiteral("SMS / OTP"), QStringLiteral("sms"), sms))}));
+    v->addWidget(makeStatusCard(Admin::statusItemCard(QStringLiteral("Queue status"),
+                                                      QStringLiteral("pending_actions"), queue)));
     v->addWidget(recentFailurePanel(failures));
     return content;
 }
@@ -459,17 +458,18 @@ QWidget *buildHealthDashboard(const Json::Object &d)
 {
     QWidget *content = verticalBox(12);
     auto *v = static_cast<QVBoxLayout *>(content->layout());
-    auto *checked = new TextLabel(checkedLine(d), TextRole::bodyMedium);
+    auto *checked = new TextLabel(Admin::checkedLine(d), TextRole::bodyMedium);
     checked->setObjectName(QStringLiteral("admin-health-checked"));
-    checked->setColor(QColor::fromRgba(kGrey));
+    checked->setColor(QColor::fromRgba(Admin::kGrey));
     v->addWidget(checked);
     QList<QWidget *> cards;
-    for (const HealthItem &item : healthItems()) {
+    for (const Admin::HealthItem &item : Admin::healthItems()) {
         const std::string key = item.key.toStdString();
-        cards.append(makeStatusCard(statusItemCard(item.label, item.icon, Json::find(d, key))));
+        cards.append(
+            makeStatusCard(Admin::statusItemCard(item.label, item.icon, Json::find(d, key))));
     }
     v->addWidget(responsiveCards(cards));
-    v->addWidget(adminRolesPanel(asMap(Json::find(d, "admin_roles"))));
+    v->addWidget(adminRolesPanel(Admin::asMap(Json::find(d, "admin_roles"))));
     return content;
 }
 

@@ -18,8 +18,6 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 
-using namespace Admin;
-
 namespace {
 
 // A ticket in the list: status icon, subject, reference, user and "Priority - Status"; the
@@ -44,15 +42,15 @@ public:
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
         if (selected) {
-            QColor tint = QColor::fromRgba(kGreen);
+            QColor tint = QColor::fromRgba(Admin::kGreen);
             tint.setAlphaF(0.13);
             setColor(tint);
         } else {
             setColorRole(ColorRole::cardColor);
         }
-        _icon->setName(supportStatusIcon(t.status));
+        _icon->setName(Admin::supportStatusIcon(t.status));
         title()->setText(t.subject);
-        const QStringList lines = ticketCardLines(t);
+        const QStringList lines = Admin::ticketCardLines(t);
         for (int i = 0; i < 3; ++i) {
             line(i)->setText(lines.value(i));
             line(i)->setVisible(true);
@@ -81,7 +79,7 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
     setup.query = [](const QString &, const QString &) {
         return ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}};
     };
-    setup.readRows = &pagedRows;
+    setup.readRows = &Admin::pagedRows;
     setup.validate = [](const Json::Object &row) { (void)SupportTicket::fromJson(row); };
     setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" support tickets"); };
     setup.refreshTooltip = QStringLiteral("Refresh");

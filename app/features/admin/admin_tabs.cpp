@@ -27,8 +27,6 @@
 #include <QFontDatabase>
 #include <QPointer>
 
-using namespace Admin;
-
 namespace {
 
 // --- Dashboards ----------------------------------------------------------------------
@@ -52,24 +50,24 @@ QWidget *tasksPanel(const Json::Object &data)
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(16, 14, 16, 16);
     v->setSpacing(12);
-    const qint64 urgent = number(data, "total_urgent");
+    const qint64 urgent = Admin::number(data, "total_urgent");
     const QList<Json::Object> tasks = [&] {
         QList<Json::Object> out;
         const Json::Value *list = Json::find(data, "tasks");
         if (list && list->is_array()) {
             for (const Json::Value &t : list->get_array()) {
-                out.append(asMap(&t));
+                out.append(Admin::asMap(&t));
             }
         }
         return out;
     }();
     auto *head = new QHBoxLayout;
     auto *icon = new Icon(QStringLiteral("task_alt"), 24);
-    icon->setColor(QColor::fromRgba(urgent < 1 ? kGreen : kAmber));
+    icon->setColor(QColor::fromRgba(urgent < 1 ? Admin::kGreen : Admin::kAmber));
     auto *title = new TextLabel(QStringLiteral("Admin tasks"), TextRole::titleMedium);
     title->setWeight(QFont::Bold);
     const QString status = urgent < 1 ? QStringLiteral("ok") : QStringLiteral("warning");
-    auto *badge = new StatusPill(codeAsSentence(status), statusColor(status));
+    auto *badge = new StatusPill(Admin::codeAsSentence(status), Admin::statusColor(status));
     badge->setObjectName(QStringLiteral("admin-tasks-status"));
     head->addWidget(icon);
     head->addWidget(title, 1);
@@ -83,8 +81,8 @@ QWidget *tasksPanel(const Json::Object &data)
     auto *grid = new QWidget;
     auto *layout = new AdminGridLayout(&AdminGridLayout::taskColumns, grid);
     for (const Json::Object &task : tasks) {
-        const qint64 count = number(task, "count");
-        const QColor color = QColor::fromRgba(count < 1 ? kGrey : kAmber);
+        const qint64 count = Admin::number(task, "count");
+        const QColor color = QColor::fromRgba(count < 1 ? Admin::kGrey : Admin::kAmber);
         auto *row = new Card(Card::Kind::outlined);
         row->setObjectName(QStringLiteral("admin-task"));
         row->setColorRole(ColorRole::surface);
@@ -133,7 +131,7 @@ QWidget *buildOverview(const QList<Json::Object> &data)
                         metric("Active vehicles", "active_vehicles", "local_shipping", false)}));
     v->addWidget(makeSectionHeading(QStringLiteral("Commercial")));
     AdminMetric revenue = metric("Revenue this month", "monthly_revenue_cents", "payments", false);
-    revenue.text = formatCents(o.if_contains("monthly_revenue_cents"));
+    revenue.text = Admin::formatCents(o.if_contains("monthly_revenue_cents"));
     v->addWidget(makeMetricGrid(
         {metric("Active subscriptions", "active_subscriptions", "workspace_premium", false),
          revenue}));
@@ -155,7 +153,7 @@ QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::O
     v->addLayout(head);
     qint64 total = 0;
     for (const auto &entry : values) {
-        total += number(&entry.value());
+        total += Admin::number(&entry.value());
     }
     if (values.empty()) {
         v->addWidget(new TextLabel(QStringLiteral("No data yet."), TextRole::bodyMedium,
@@ -163,8 +161,8 @@ QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::O
     }
     for (const auto &entry : values) {
         auto *row = new QHBoxLayout;
-        auto *key =
-            new TextLabel(codeAsSentence(Json::toQString(entry.key())), TextRole::bodyMedium);
+        auto *key = new TextLabel(Admin::codeAsSentence(Json::toQString(entry.key())),
+                                  TextRole::bodyMedium);
         auto *value = new TextLabel(Json::textFormOf(entry.value()), TextRole::bodyMedium);
         value->setWeight(QFont::Bold);
         row->addWidget(key, 1);
@@ -172,7 +170,7 @@ QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::O
         v->addLayout(row);
         auto *bar = new LinearProgress;
         bar->setObjectName(QStringLiteral("admin-breakdown-bar"));
-        bar->setValue(total > 0 ? double(number(&entry.value())) / double(total) : 0.0);
+        bar->setValue(total > 0 ? double(Admin::number(&entry.value())) / double(total) : 0.0);
         v->addWidget(bar);
         v->addSpacing(10);
     }
@@ -182,7 +180,7 @@ QWidget *breakdownPanel(const QString &title, const QString &icon, const Json::O
 QWidget *buildStatistics(const QList<Json::Object> &data)
 {
     const Json::Object &d = data.value(0);
-    const QList<Json::Object> series = objectList(d, "series");
+    const QList<Json::Object> series = Admin::objectList(d, "series");
     const auto mapOf = [&d](const char *key) {
         const Json::Value *v = Json::find(d, key);
         if (v && !v->is_object()) {
@@ -192,15 +190,15 @@ QWidget *buildStatistics(const QList<Json::Object> &data)
     };
     const Json::Object levels = mapOf("verification_levels");
     const Json::Object types = mapOf("users_by_type");
-    const Json::Value users(sum(series, "users"));
-    const Json::Value loads(sum(series, "loads"));
-    const Json::Value vehicles(sum(series, "vehicles"));
-    const Json::Value revenueCents(sum(series, "payments_cents"));
+    const Json::Value users(Admin::sum(series, "users"));
+    const Json::Value loads(Admin::sum(series, "loads"));
+    const Json::Value vehicles(Admin::sum(series, "vehicles"));
+    const Json::Value revenueCents(Admin::sum(series, "payments_cents"));
 
     QWidget *content = vertical({}, 12);
     auto *v = static_cast<QVBoxLayout *>(content->layout());
     AdminMetric revenue{QStringLiteral("Revenue, 30 days"), &revenueCents,
-                        QStringLiteral("trending_up"), false, formatCents(&revenueCents)};
+                        QStringLiteral("trending_up"), false, Admin::formatCents(&revenueCents)};
     v->addWidget(makeMetricGrid(
         {{QStringLiteral("New users, 30 days"), &users, QStringLiteral("person_add"), false, {}},
          {QStringLiteral("Loads posted, 30 days"),
@@ -231,9 +229,9 @@ QWidget *buildStatistics(const QList<Json::Object> &data)
     QList<double> ve;
     QStringList days;
     for (const Json::Object &day : series) {
-        u.append(double(number(day, "users")));
-        l.append(double(number(day, "loads")));
-        ve.append(double(number(day, "vehicles")));
+        u.append(double(Admin::number(day, "users")));
+        l.append(double(Admin::number(day, "loads")));
+        ve.append(double(Admin::number(day, "vehicles")));
         days.append(Json::textOf(day, "date").mid(5));
     }
     chart->setCategories(days);
@@ -263,7 +261,7 @@ QCoro::Task<void> openUserMenu(QPointer<AdminScreen> screen, UserProfile user,
     if (!screen || !anchor) {
         co_return;
     }
-    const QList<MenuEntry> entries = userMenu(user, screen->state().user());
+    const QList<Admin::MenuEntry> entries = Admin::userMenu(user, screen->state().user());
     QCoro::Task<QString> choosing = openAdminMenu(anchor, entries);
     const QString chosen = co_await std::move(choosing);
     if (!screen || chosen.isEmpty()) {
@@ -399,7 +397,7 @@ QCoro::Task<bool> promptAdminReason(QPointer<AdminListTab> tab, QString title,
 
 QString memberDialogTitle(const Json::Object &member)
 {
-    const QString t = memberTitle(member);
+    const QString t = Admin::memberTitle(member);
     return t == QLatin1String("Member") ? QStringLiteral("Member actions") : t;
 }
 
@@ -407,7 +405,7 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
                                 Json::Object member)
 {
     const QString heading = memberDialogTitle(member);
-    QCoro::Task<QString> choosing = askAdminChoice(tab, heading, memberMenu(member));
+    QCoro::Task<QString> choosing = askAdminChoice(tab, heading, Admin::memberMenu(member));
     const QString chosen = co_await std::move(choosing);
     if (!tab || chosen.isEmpty()) {
         co_return;
@@ -484,7 +482,7 @@ void onCompanyAction(ApiClient *api, const QString &id, const Json::Object &row,
         openCompanyMenu(QPointer<AdminListTab>(tab), api, row, QPointer<QWidget>(anchor));
     } else if (id.startsWith(QLatin1String("member:"))) {
         const int index = id.mid(7).toInt();
-        const CompanyCardModel m = companyCard(row);
+        const Admin::CompanyCardModel m = Admin::companyCard(row);
         if (index >= 0 && index < m.members.size()) {
             memberActions(QPointer<AdminListTab>(tab), api, row, m.members[index].member);
         }
@@ -493,7 +491,8 @@ void onCompanyAction(ApiClient *api, const QString &id, const Json::Object &row,
 
 // --- Verification documents ----------------------------------------------------------
 
-QCoro::Task<Json::Object> postDocumentReview(ApiClient *api, const VerificationDocument &document,
+QCoro::Task<Json::Object> postDocumentReview(ApiClient *api,
+                                             const Admin::VerificationDocument &document,
                                              const QString &status,
                                              const std::optional<QString> &reason)
 {
@@ -505,12 +504,13 @@ QCoro::Task<void> documentReviewed(QPointer<AdminListTab> tab, QString status)
     if (!tab) {
         co_return;
     }
-    showAdminSnack(tab, QStringLiteral("Document ") + codeAsSentence(status) + QLatin1Char('.'));
+    showAdminSnack(tab,
+                   QStringLiteral("Document ") + Admin::codeAsSentence(status) + QLatin1Char('.'));
     co_await tab->reload();
 }
 
 QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                 VerificationDocument document, QString status,
+                                 Admin::VerificationDocument document, QString status,
                                  std::optional<QString> reason)
 {
     QCoro::Task<bool> sending = sendFromTab(tab, postDocumentReview(api, document, status, reason));
@@ -521,7 +521,7 @@ QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                 VerificationDocument document)
+                                 Admin::VerificationDocument document)
 {
     AdminReasonConfig config;
     config.title = QStringLiteral("Reject document");
@@ -543,7 +543,7 @@ QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                  VerificationDocument document)
+                                  Admin::VerificationDocument document)
 {
     if (document.id == 0) {
         co_return;
@@ -577,7 +577,7 @@ QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
-                                   VerificationDocument document, QPointer<QWidget> anchor)
+                                   Admin::VerificationDocument document, QPointer<QWidget> anchor)
 {
     QCoro::Task<QString> choosing = openAdminMenu(
         anchor,
@@ -598,7 +598,7 @@ QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
 void onDocumentAction(ApiClient *api, const QString &id, const Json::Object &row, QWidget *anchor,
                       AdminListTab *tab)
 {
-    const VerificationDocument d = VerificationDocument::fromJson(row);
+    const Admin::VerificationDocument d = Admin::VerificationDocument::fromJson(row);
     if (d.id == 0) {
         return;
     }
@@ -645,13 +645,13 @@ private:
             _page->showError(failure);
             co_return;
         }
-        _content = documentationText(bytes);
+        _content = Admin::documentationText(bytes);
         _build();
         _page->showContent();
     }
     void _build()
     {
-        const QString url = documentationUrl(_state.api().baseUrl());
+        const QString url = Admin::documentationUrl(_state.api().baseUrl());
         auto *column = new QWidget;
         auto *v = new QVBoxLayout(column);
         v->setContentsMargins(0, 0, 0, 16);
@@ -749,7 +749,7 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
     setup.searchOnServer = false;
     setup.debounceMs = 150;
     setup.searchText = [](const Json::Object &row) {
-        return userCard(UserProfile::fromJson(row)).haystack;
+        return Admin::userCard(UserProfile::fromJson(row)).haystack;
     };
     setup.emptyText = QStringLiteral("No users");
     setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
@@ -779,7 +779,7 @@ AdminListTab *makeReportsTab(AdminScreen &screen)
         for (const Json::Object &row : rows) {
             reports.append(AdminReport::fromJson(row));
         }
-        static_cast<AdminReportSummary *>(summary)->setCounts(reportCounts(reports));
+        static_cast<AdminReportSummary *>(summary)->setCounts(Admin::reportCounts(reports));
     };
     AdminScreen *owner = &screen;
     setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
@@ -814,12 +814,12 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
     setup.name = QStringLiteral("admin-companies");
     setup.path = QStringLiteral("/admin/companies");
     setup.query = [](const QString &search, const QString &filter) {
-        return companiesQuery(search, filter);
+        return Admin::companiesQuery(search, filter);
     };
     setup.searchLabel = QStringLiteral("Search company, VAT or EORI");
     setup.filterLabel = QStringLiteral("Verification status");
     setup.filterOptions =
-        humanizedOptions(QStringList{QStringLiteral("all")} + verificationStatuses());
+        humanizedOptions(QStringList{QStringLiteral("all")} + Admin::verificationStatuses());
     setup.filterInitial = QStringLiteral("all");
     setup.refreshTooltip = QStringLiteral("Refresh companies");
     setup.refreshAlwaysEnabled = true;
@@ -841,7 +841,9 @@ AdminListTab *makeVerificationTab(AdminScreen &screen)
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-verification");
     setup.path = QStringLiteral("/admin/verification-documents");
-    setup.query = [](const QString &, const QString &filter) { return documentsQuery(filter); };
+    setup.query = [](const QString &, const QString &filter) {
+        return Admin::documentsQuery(filter);
+    };
     setup.filterLabel = QStringLiteral("Status");
     setup.filterOptions = humanizedOptions({QStringLiteral("pending"), QStringLiteral("approved"),
                                             QStringLiteral("rejected"), QStringLiteral("all")});

@@ -19,8 +19,6 @@
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
-using namespace Admin;
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcTicket, "varnel.admin.support")
@@ -117,20 +115,20 @@ private:
 
 QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId)
 {
-    const MessagePlacement placement = messagePlacement(message, staffId);
+    const Admin::MessagePlacement placement = Admin::messagePlacement(message, staffId);
     auto *card = new Card(Card::Kind::outlined);
     card->setObjectName(QStringLiteral("admin-ticket-message"));
     card->setProperty("messageId", message.id);
     card->setProperty("placement", int(placement));
     card->setBorderVisible(true);
     switch (placement) {
-    case MessagePlacement::rightTertiary:
+    case Admin::MessagePlacement::rightTertiary:
         card->setColorRole(ColorRole::tertiaryContainer);
         break;
-    case MessagePlacement::rightPrimary:
+    case Admin::MessagePlacement::rightPrimary:
         card->setColorRole(ColorRole::primaryContainer);
         break;
-    case MessagePlacement::leftSurface:
+    case Admin::MessagePlacement::leftSurface:
         card->setColorRole(ColorRole::surface);
         break;
     }
@@ -160,11 +158,11 @@ QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId
     auto *row = new QWidget;
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    if (placement != MessagePlacement::leftSurface) {
+    if (placement != Admin::MessagePlacement::leftSurface) {
         h->addStretch(1);
     }
     h->addWidget(card, 3);
-    if (placement == MessagePlacement::leftSurface) {
+    if (placement == Admin::MessagePlacement::leftSurface) {
         h->addStretch(1);
     }
     return row;
@@ -173,7 +171,7 @@ QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId
 } // namespace
 
 AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64> staffId,
-                                     TicketDrafts &drafts, UpdateHandler onUpdate,
+                                     Admin::TicketDrafts &drafts, UpdateHandler onUpdate,
                                      std::function<void()> onBack, QWidget *parent)
     : QWidget(parent), _ticket(std::move(ticket)), _staffId(staffId), _drafts(drafts),
       _onUpdate(std::move(onUpdate)), _onBack(std::move(onBack)), _statusIcon(new Icon({}, 26)),
@@ -213,9 +211,9 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
     texts->addWidget(_line);
     th->addLayout(texts, 1);
     _priority->setObjectName(QStringLiteral("admin-ticket-priority"));
-    _priority->setOptions(humanizedOptions(ticketPriorities()));
+    _priority->setOptions(humanizedOptions(Admin::ticketPriorities()));
     _status->setObjectName(QStringLiteral("admin-ticket-status"));
-    _status->setOptions(humanizedOptions(ticketStatuses()));
+    _status->setOptions(humanizedOptions(Admin::ticketStatuses()));
     _header = new TicketHeader(back, tile, _priority, _status);
     root->addWidget(_header);
     root->addWidget(new Divider);
@@ -272,12 +270,12 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
         _updateHint();
     });
     connect(_send, &IconButton::clicked, this, [this] { send(); });
-    connect(&_drafts, &TicketDrafts::sendingChanged, this, [this](qint64 id) {
+    connect(&_drafts, &Admin::TicketDrafts::sendingChanged, this, [this](qint64 id) {
         if (id == _ticket.id) {
             _updateSending();
         }
     });
-    connect(&_drafts, &TicketDrafts::textReset, this, [this](qint64 id) {
+    connect(&_drafts, &Admin::TicketDrafts::textReset, this, [this](qint64 id) {
         if (id == _ticket.id) {
             _showDraft();
         }
@@ -304,9 +302,9 @@ void AdminTicketDetail::setTicket(const SupportTicket &ticket)
 
 void AdminTicketDetail::_showTicket()
 {
-    _statusIcon->setName(supportStatusIcon(_ticket.status));
+    _statusIcon->setName(Admin::supportStatusIcon(_ticket.status));
     _subject->setText(_ticket.subject);
-    _line->setText(ticketHeaderLine(_ticket));
+    _line->setText(Admin::ticketHeaderLine(_ticket));
     _priority->setValue(_ticket.priority);
     _status->setValue(_ticket.status);
 
@@ -328,7 +326,7 @@ void AdminTicketDetail::_showTicket()
 
 void AdminTicketDetail::_showDraft()
 {
-    const TicketDrafts::Draft draft = _drafts.draft(_ticket.id);
+    const Admin::TicketDrafts::Draft draft = _drafts.draft(_ticket.id);
     _showingDraft = true;
     if (_composer->text() != draft.text) {
         _composer->setText(draft.text);
@@ -354,13 +352,13 @@ QCoro::Task<void> AdminTicketDetail::send()
 {
     QPointer<AdminTicketDetail> self(this);
     // The drafts belong to the tab and outlive a narrow ticket page closed meanwhile.
-    QPointer<TicketDrafts> drafts(&_drafts);
+    QPointer<Admin::TicketDrafts> drafts(&_drafts);
     const SupportTicket ticket = _ticket;
     const QString text = _composer->text().trimmed();
     if (text.isEmpty() || _drafts.isSending(ticket.id)) {
         co_return;
     }
-    const Json::Object body = ticketMessageBody(text, _internal->isChecked());
+    const Json::Object body = Admin::ticketMessageBody(text, _internal->isChecked());
     drafts->setSending(ticket.id, true);
     QString failure;
     try {
@@ -386,7 +384,7 @@ QCoro::Task<void> AdminTicketDetail::_change(QString field, QString value)
     const SupportTicket ticket = _ticket;
     bool failed = false;
     try {
-        QCoro::Task<SupportTicket> update = _onUpdate(ticket, ticketFieldBody(field, value));
+        QCoro::Task<SupportTicket> update = _onUpdate(ticket, Admin::ticketFieldBody(field, value));
         co_await std::move(update);
     } catch (...) {
         failed = true;

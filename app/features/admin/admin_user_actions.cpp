@@ -85,15 +85,13 @@ Json::Object impersonationBody(const QString &reason, const QString &code)
 
 } // namespace Admin
 
-using namespace Admin;
-
 namespace {
 
 QList<std::pair<QString, QString>> humanizedChoices(const QStringList &codes)
 {
     QList<std::pair<QString, QString>> out;
     for (const QString &code : codes) {
-        out.append({code, codeAsSentence(code)});
+        out.append({code, Admin::codeAsSentence(code)});
     }
     return out;
 }
@@ -133,7 +131,7 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     QCoro::Task<std::optional<AdminReasonAnswer>> asking =
         askAdminReason(screen, config,
                        [api, user, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
-                           if (!roleReasonAccepted(answer.text)) {
+                           if (!Admin::roleReasonAccepted(answer.text)) {
                                co_return false;
                            }
                            QCoro::Task<Json::Object> request =
@@ -185,20 +183,20 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
         ->setObjectName(QStringLiteral("admin-impersonation-cancel"));
     // Pressed too early, "Start session" does nothing and says nothing.
     card->setCheck([reason, code]() -> std::optional<QString> {
-        if (!impersonationReady(reason->text(), code->text())) {
+        if (!Admin::impersonationReady(reason->text(), code->text())) {
             return QString();
         }
         return std::nullopt;
     });
     auto answer = std::make_shared<std::optional<Json::Object>>();
     ApiClient *client = &api;
-    card->addSubmitAction(QStringLiteral("Start session"), Button::Kind::filled,
-                          QStringLiteral("started"),
-                          [client, user, reason, code, answer]() -> QCoro::Task<void> {
-                              QCoro::Task<Json::Object> request = AdminRequests::impersonate(
-                                  *client, user, impersonationBody(reason->text(), code->text()));
-                              *answer = co_await std::move(request);
-                          })
+    card->addSubmitAction(
+            QStringLiteral("Start session"), Button::Kind::filled, QStringLiteral("started"),
+            [client, user, reason, code, answer]() -> QCoro::Task<void> {
+                QCoro::Task<Json::Object> request = AdminRequests::impersonate(
+                    *client, user, Admin::impersonationBody(reason->text(), code->text()));
+                *answer = co_await std::move(request);
+            })
         ->setObjectName(QStringLiteral("admin-impersonation-start"));
     QCoro::Task<QVariant> answering = card->exec(context, 460 + 48);
     const QVariant closed = co_await std::move(answering);
@@ -213,12 +211,12 @@ QCoro::Task<void> assignAdminRole(AdminScreen &screen, UserProfile user)
     ChoiceAction action;
     action.title = QStringLiteral("Set admin role for ") + user.name;
     action.choiceLabel = QStringLiteral("Admin role");
-    action.codes = staffRoles();
-    action.initial = initialAdminRole(user);
+    action.codes = Admin::staffRoles();
+    action.initial = Admin::initialAdminRole(user);
     action.verb = QStringLiteral("POST");
     action.segment = QStringLiteral("admin-role");
     action.body = [](const QString &role, const QString &reason) {
-        return adminRoleBody(role, reason);
+        return Admin::adminRoleBody(role, reason);
     };
     action.done = QStringLiteral("Role updated.");
     QCoro::Task<void> running = runChoiceAction(&screen, std::move(user), std::move(action));
@@ -230,12 +228,12 @@ QCoro::Task<void> changeUserType(AdminScreen &screen, UserProfile user)
     ChoiceAction action;
     action.title = QStringLiteral("Set business type for ") + user.name;
     action.choiceLabel = QStringLiteral("Business type");
-    action.codes = businessTypes();
-    action.initial = initialUserType(user);
+    action.codes = Admin::businessTypes();
+    action.initial = Admin::initialUserType(user);
     action.verb = QStringLiteral("PUT");
     action.segment = QStringLiteral("user-type");
     action.body = [](const QString &type, const QString &reason) {
-        return userTypeBody(type, reason);
+        return Admin::userTypeBody(type, reason);
     };
     action.done = QStringLiteral("Business type updated.");
     QCoro::Task<void> running = runChoiceAction(&screen, std::move(user), std::move(action));

@@ -22,12 +22,10 @@
 #include <QPointer>
 #include <QResizeEvent>
 
-using namespace Billing;
-
 namespace {
 
 // The days' impressions, clicks and chats side by side, under the figures.
-QWidget *dailyChart(const DailySeries &series)
+QWidget *dailyChart(const Billing::DailySeries &series)
 {
     const auto values = [](const QList<qint64> &counts) {
         QList<double> out;
@@ -126,7 +124,7 @@ QCoro::Task<void> AdvertisementDetailPage::load()
     } else {
         _campaign = std::move(loaded->campaign);
         _metrics = std::move(loaded->metrics);
-        _series = dailySeries(_metrics);
+        _series = Billing::dailySeries(_metrics);
     }
     _render();
 }
@@ -144,14 +142,15 @@ void AdvertisementDetailPage::_render()
         _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
     }
     if (_loading) {
-        _body = loadingBody(QStringLiteral("campaign-detail-loading"));
+        _body = Billing::loadingBody(QStringLiteral("campaign-detail-loading"));
     } else if (_error) {
         // The compact page has no refresh control of its own.
         std::function<void()> retry;
         if (_compact) {
             retry = [this] { runDetached(load(), QStringLiteral("Campaign retry"), lcBilling()); };
         }
-        _body = errorBody(*_error, QStringLiteral("campaign-detail"), 16, std::move(retry));
+        _body =
+            Billing::errorBody(*_error, QStringLiteral("campaign-detail"), 16, std::move(retry));
     } else {
         _body = _buildContent();
     }
@@ -177,7 +176,7 @@ QWidget *AdvertisementDetailPage::_buildContent()
     column->setContentsMargins(16, top, 16, _compact ? FloatingNavBar::clearance() : 16);
     column->setSpacing(12);
 
-    const CampaignActions actions = detailActions(status);
+    const Billing::CampaignActions actions = Billing::detailActions(status);
     AdvertisementCard::Callbacks callbacks;
     const auto act = [this](const QString &action) {
         return [this, action] {
@@ -208,14 +207,16 @@ QWidget *AdvertisementDetailPage::_buildContent()
     flow->addWidget(new BalanceTile(QStringLiteral("Clicks"), count("clicks"), false));
     flow->addWidget(
         new BalanceTile(QStringLiteral("Chats started"), count("chats_started"), false));
-    flow->addWidget(
-        new BalanceTile(QStringLiteral("Spent"), adMoney(cents(campaign, "spent_cents")), false));
-    if (holdsReservation(status)) {
-        flow->addWidget(new BalanceTile(QStringLiteral("Remaining reserved"),
-                                        adMoney(cents(campaign, "remaining_cents")), false));
+    flow->addWidget(new BalanceTile(
+        QStringLiteral("Spent"), Billing::adMoney(Billing::cents(campaign, "spent_cents")), false));
+    if (Billing::holdsReservation(status)) {
+        flow->addWidget(
+            new BalanceTile(QStringLiteral("Remaining reserved"),
+                            Billing::adMoney(Billing::cents(campaign, "remaining_cents")), false));
     } else {
         flow->addWidget(new BalanceTile(QStringLiteral("Unspent returned"),
-                                        adMoney(cents(campaign, "unspent_cents")), false));
+                                        Billing::adMoney(Billing::cents(campaign, "unspent_cents")),
+                                        false));
     }
     column->addWidget(figures);
 

@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 
-using namespace Billing;
-
 namespace {
 
 constexpr qint64 kWeekSeconds = 604800;
@@ -53,8 +51,9 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
 
-    auto *available = new TextLabel(
-        QStringLiteral("Available balance: ") + adMoney(_availableCents), TextRole::bodyLarge);
+    auto *available =
+        new TextLabel(QStringLiteral("Available balance: ") + Billing::adMoney(_availableCents),
+                      TextRole::bodyLarge);
     available->setWeight(QFont::Bold);
     available->setObjectName(QStringLiteral("campaign-dialog-balance"));
     column->addWidget(available);
@@ -64,7 +63,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     QList<DropdownField::Option> types;
     for (const QString &type : {QStringLiteral("sponsored_load"),
                                 QStringLiteral("sponsored_vehicle"), QStringLiteral("banner")}) {
-        types.append({type, codeAsTitle(type), {}});
+        types.append({type, Billing::codeAsTitle(type), {}});
     }
     _type->setOptions(types);
     _type->setValue(_draft.type);
@@ -155,9 +154,9 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _refreshRows();
 }
 
-CampaignDraft AdvertisementDialog::draft() const
+Billing::CampaignDraft AdvertisementDialog::draft() const
 {
-    CampaignDraft out = _draft;
+    Billing::CampaignDraft out = _draft;
     out.title = _title->text();
     out.destinationUrl = _url->text();
     out.budgetText = _budget->text();
@@ -185,8 +184,10 @@ void AdvertisementDialog::_refreshRows()
     _creative->setVisible(_draft.type == QLatin1String("banner"));
     _creative->setTitle(_draft.creative ? _draft.creative->filename
                                         : QStringLiteral("Choose banner creative"));
-    _start->setText(QStringLiteral("Starts ") + adDate(localDateTimeText(_draft.startsAt)));
-    _end->setText(QStringLiteral("Ends ") + adDate(localDateTimeText(_draft.endsAt)));
+    _start->setText(QStringLiteral("Starts ") +
+                    Billing::adDate(Billing::localDateTimeText(_draft.startsAt)));
+    _end->setText(QStringLiteral("Ends ") +
+                  Billing::adDate(Billing::localDateTimeText(_draft.endsAt)));
 }
 
 void AdvertisementDialog::_keepOnOutsideTap()
@@ -243,7 +244,7 @@ QCoro::Task<void> AdvertisementDialog::pickCreative()
         file = co_await std::move(picking);
     } catch (...) {
         if (self) {
-            OverlayHost::of(this)->showSnackBar(currentFailureText());
+            OverlayHost::of(this)->showSnackBar(Billing::currentFailureText());
         }
         co_return;
     }
@@ -261,14 +262,14 @@ QCoro::Task<void> AdvertisementDialog::_create()
     if (_sending) {
         co_return;
     }
-    const CampaignDraft form = draft();
+    const Billing::CampaignDraft form = draft();
     const MoneyText::Cents budget = MoneyText::fromDecimalText(form.budgetText);
     if (!budget.ok() && budget.refusal != MoneyText::Refusal::empty) {
         _budget->setErrorText(MoneyText::refusalText(budget.refusal));
     }
-    const DraftProblem problem = draftProblem(form, _availableCents);
-    if (problem != DraftProblem::none) {
-        OverlayHost::of(this)->showSnackBar(draftProblemText(problem));
+    const Billing::DraftProblem problem = draftProblem(form, _availableCents);
+    if (problem != Billing::DraftProblem::none) {
+        OverlayHost::of(this)->showSnackBar(Billing::draftProblemText(problem));
         co_return;
     }
     _sending = true;
@@ -280,7 +281,7 @@ QCoro::Task<void> AdvertisementDialog::_create()
         sent = true;
     } catch (...) {
         if (self) {
-            OverlayHost::of(this)->showSnackBar(currentFailureText());
+            OverlayHost::of(this)->showSnackBar(Billing::currentFailureText());
         }
     }
     if (!self) {

@@ -35,8 +35,6 @@
 #include <QScrollArea>
 #include <QTimer>
 
-using namespace Billing;
-
 namespace {
 
 QString idText(const Json::Object &campaign)
@@ -75,7 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const int tile = int(balanceTileWidth(width()));
+        const int tile = int(Billing::balanceTileWidth(width()));
         const int perRow = std::max(1, columns(width()));
         for (qsizetype i = 0; i < _tiles.size(); ++i) {
             _tiles.at(i)->setGeometry(int(i % perRow) * (tile + 10), int(i / perRow) * 108, tile,
@@ -98,7 +96,7 @@ protected:
 private:
     static int columns(int width)
     {
-        const double tile = balanceTileWidth(width);
+        const double tile = Billing::balanceTileWidth(width);
         return int((width + 10) / (tile + 10));
     }
     QList<QWidget *> _tiles;
@@ -260,7 +258,7 @@ void AdvertisementsScreen::_render()
         _body = nullptr;
     }
     if (_loading) {
-        _body = loadingBody(QStringLiteral("advertisements-loading"));
+        _body = Billing::loadingBody(QStringLiteral("advertisements-loading"));
     } else if (_error) {
         // The compact form has no refresh control of its own.
         std::function<void()> retry;
@@ -269,7 +267,7 @@ void AdvertisementsScreen::_render()
                 runDetached(load(), QStringLiteral("Advertising retry"), lcBilling());
             };
         }
-        _body = errorBody(*_error, QStringLiteral("advertisements"), 16, std::move(retry));
+        _body = Billing::errorBody(*_error, QStringLiteral("advertisements"), 16, std::move(retry));
     } else {
         _body = _buildList();
     }
@@ -325,7 +323,7 @@ QWidget *AdvertisementsScreen::_buildList()
     }
     for (const Json::Object &campaign : std::as_const(_campaigns)) {
         const QString status = Json::textOf(campaign, "status");
-        const CampaignActions actions = listActions(status);
+        const Billing::CampaignActions actions = Billing::listActions(status);
         AdvertisementCard::Callbacks callbacks;
         callbacks.onTap = [this, campaign] { openDetails(campaign); };
         const auto act = [this, campaign](const QString &action) {
@@ -380,13 +378,14 @@ QWidget *AdvertisementsScreen::_balanceCard()
     column->addLayout(row);
     column->addSpacing(14);
     QList<QWidget *> tiles{
-        new BalanceTile(QStringLiteral("Available"), adMoney(cents(balance, "available_cents")),
-                        true),
+        new BalanceTile(QStringLiteral("Available"),
+                        Billing::adMoney(Billing::cents(balance, "available_cents")), true),
         new BalanceTile(QStringLiteral("Reserved for running ads"),
-                        adMoney(cents(balance, "locked_cents")), false),
-        new BalanceTile(QStringLiteral("Spent"), adMoney(cents(balance, "spent_cents")), false),
-        new BalanceTile(QStringLiteral("Total added"), adMoney(cents(balance, "paid_cents")),
-                        false)};
+                        Billing::adMoney(Billing::cents(balance, "locked_cents")), false),
+        new BalanceTile(QStringLiteral("Spent"),
+                        Billing::adMoney(Billing::cents(balance, "spent_cents")), false),
+        new BalanceTile(QStringLiteral("Total added"),
+                        Billing::adMoney(Billing::cents(balance, "paid_cents")), false)};
     tiles.at(0)->setObjectName(QStringLiteral("advertisements-available"));
     column->addWidget(new BalanceTiles(tiles));
     column->addSpacing(10);
@@ -402,7 +401,7 @@ QWidget *AdvertisementsScreen::_balanceCard()
 
 bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
 {
-    const std::optional<qint64> id = campaignId(campaign);
+    const std::optional<qint64> id = Billing::campaignId(campaign);
     if (!id) {
         _showSnack(QStringLiteral("This campaign has no statistics yet."));
         return false;
@@ -516,7 +515,7 @@ QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
         }
     } catch (...) {
         if (self) {
-            _showSnack(currentFailureText());
+            _showSnack(Billing::currentFailureText());
         }
     }
     if (self) {
@@ -585,7 +584,7 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
         co_await std::move(opening);
     } catch (...) {
         if (self) {
-            _showSnack(currentFailureText());
+            _showSnack(Billing::currentFailureText());
         }
         if (go) {
             go->setBusy(false);
@@ -593,7 +592,7 @@ QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
     }
 }
 
-QCoro::Task<void> AdvertisementsScreen::_sendCampaign(CampaignDraft draft)
+QCoro::Task<void> AdvertisementsScreen::_sendCampaign(Billing::CampaignDraft draft)
 {
     QPointer<AdvertisementsScreen> self(this);
     QCoro::Task<void> request = BillingRequests::createCampaign(_state.api(), std::move(draft));
@@ -607,11 +606,10 @@ QCoro::Task<void> AdvertisementsScreen::_sendCampaign(CampaignDraft draft)
 QCoro::Task<void> AdvertisementsScreen::_create()
 {
     QPointer<AdvertisementsScreen> self(this);
-    const qint64 available = cents(_balance.value_or(Json::Object()), "available_cents");
-    auto *dialog =
-        new AdvertisementDialog(_loads, _vehicles, available, _files, [this](CampaignDraft draft) {
-            return _sendCampaign(std::move(draft));
-        });
+    const qint64 available = Billing::cents(_balance.value_or(Json::Object()), "available_cents");
+    auto *dialog = new AdvertisementDialog(
+        _loads, _vehicles, available, _files,
+        [this](Billing::CampaignDraft draft) { return _sendCampaign(std::move(draft)); });
     OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 580);
     // It sends through this screen and picks files with its dialogs.
     entry->closeWith(this);

@@ -33,8 +33,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-using namespace Billing;
-
 namespace {
 
 // The plan cards in a grid of a fixed number of columns, 12 px apart, all of one height; the
@@ -144,7 +142,7 @@ int BillingScreen::_gridWidth() const
 void BillingScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!_loading && !_error && planColumns(_gridWidth()) != _columns) {
+    if (!_loading && !_error && Billing::planColumns(_gridWidth()) != _columns) {
         _render();
     }
 }
@@ -162,9 +160,9 @@ void BillingScreen::_render()
         _refresh->setEnabled(!_loading);
     }
     if (_loading) {
-        _body = loadingBody(QStringLiteral("billing-loading"));
+        _body = Billing::loadingBody(QStringLiteral("billing-loading"));
     } else if (_error) {
-        _body = errorBody(*_error, QStringLiteral("billing"), 18, [this] {
+        _body = Billing::errorBody(*_error, QStringLiteral("billing"), 18, [this] {
             runDetached(load(), QStringLiteral("Billing retry"), lcBilling());
         });
     } else {
@@ -190,12 +188,12 @@ QWidget *BillingScreen::_buildContent()
     heading->setWeight(QFont::Bold);
     column->addWidget(heading);
     column->addSpacing(12);
-    const int height = availablePlanCardHeight(_plans);
+    const int height = Billing::availablePlanCardHeight(_plans);
     QList<QWidget *> cards;
     for (const Json::Object &plan : std::as_const(_plans)) {
         cards.append(_planCard(plan, height));
     }
-    _columns = planColumns(_gridWidth());
+    _columns = Billing::planColumns(_gridWidth());
     column->addWidget(planGrid(cards, _columns));
     column->addSpacing(26);
     column->addWidget(_history());
@@ -234,7 +232,8 @@ QWidget *BillingScreen::_subscriptionCard()
     titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
     texts->addWidget(titleLabel);
     auto *subtitle = plainLabel(
-        sub ? QStringLiteral("Status: ") + codeAsTitle(Json::textOf(*sub, "status")) + period(*sub)
+        sub ? QStringLiteral("Status: ") + Billing::codeAsTitle(Json::textOf(*sub, "status")) +
+                  Billing::period(*sub)
             : QStringLiteral("Choose a plan to configure company limits and billing."),
         TextRole::bodyMedium, ColorRole::mutedText);
     subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
@@ -242,7 +241,7 @@ QWidget *BillingScreen::_subscriptionCard()
     if (sub && !Json::textOf(*sub, "cancel_at").isEmpty()) {
         auto *cancelLine =
             plainLabel(QStringLiteral("Cancellation scheduled for ") +
-                       cancelDate(Json::textOf(*sub, "cancel_at")) + QStringLiteral("."));
+                       Billing::cancelDate(Json::textOf(*sub, "cancel_at")) + QStringLiteral("."));
         cancelLine->setWeight(QFont::Bold);
         cancelLine->setObjectName(QStringLiteral("billing-cancel-scheduled"));
         texts->addWidget(cancelLine);
@@ -252,8 +251,8 @@ QWidget *BillingScreen::_subscriptionCard()
         auto *usageRow = new QWidget;
         auto *flow = new FlowLayout(usageRow, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        const qint64 members = intOf(*_teamUsage, "members").value_or(0);
-        const std::optional<qint64> limit = intOf(*_teamUsage, "member_limit");
+        const qint64 members = Billing::intOf(*_teamUsage, "members").value_or(0);
+        const std::optional<qint64> limit = Billing::intOf(*_teamUsage, "member_limit");
         auto *chip = new Chip(limit ? QStringLiteral("%1 / %2 operators").arg(members).arg(*limit)
                                     : QStringLiteral("%1 operators").arg(members));
         chip->setIcon(QStringLiteral("group"));
@@ -270,7 +269,7 @@ QWidget *BillingScreen::_subscriptionCard()
         }
         texts->addWidget(usageRow);
     }
-    if (canCancel(sub)) {
+    if (Billing::canCancel(sub)) {
         texts->addSpacing(14);
         auto *cancel = new Button(QStringLiteral("Cancel subscription"), Button::Kind::outlined);
         cancel->setObjectName(QStringLiteral("billing-cancel"));
@@ -287,9 +286,9 @@ QWidget *BillingScreen::_subscriptionCard()
 
 QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
 {
-    const std::optional<qint64> id = intOf(plan, "id");
-    const bool sponsored = planIsSponsored(plan);
-    const std::optional<QColor> accent = highlightColor(
+    const std::optional<qint64> id = Billing::intOf(plan, "id");
+    const bool sponsored = Billing::planIsSponsored(plan);
+    const std::optional<QColor> accent = Billing::highlightColor(
         Json::textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
     const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
     auto *card = new TintedCard;
@@ -306,7 +305,7 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     nameLabel->setWeight(QFont::Bold);
     column->addWidget(nameLabel);
     column->addSpacing(6);
-    auto *price = plainLabel(planPriceText(plan), TextRole::headlineSmall);
+    auto *price = plainLabel(Billing::planPriceText(plan), TextRole::headlineSmall);
     price->setObjectName(card->objectName() + QStringLiteral("-price"));
     column->addWidget(price);
     const QString description = Json::textOf(plan, "description");
@@ -332,16 +331,16 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     if (const Json::Value *limits = Json::find(plan, "limits"); limits && limits->is_object()) {
         for (const auto &entry : limits->get_object()) {
             const QString key = Json::toQString(entry.key());
-            feature(planLimitLabel(key, Json::textFormOf(entry.value())),
+            feature(Billing::planLimitLabel(key, Json::textFormOf(entry.value())),
                     key == QLatin1String("active_campaigns") || key == QLatin1String("members"));
         }
     }
-    for (const QString &key : entitlementLabels(Json::find(plan, "entitlements"))) {
-        feature(planEntitlementLabel(key), key == QLatin1String("sponsored_posts"));
+    for (const QString &key : Billing::entitlementLabels(Json::find(plan, "entitlements"))) {
+        feature(Billing::planEntitlementLabel(key), key == QLatin1String("sponsored_posts"));
     }
     column->addStretch(1);
     const std::optional<qint64> current =
-        _subscription ? intOf(*_subscription, "plan_id") : std::nullopt;
+        _subscription ? Billing::intOf(*_subscription, "plan_id") : std::nullopt;
     const bool isCurrent = id && current && *id == *current;
     auto *choose =
         new Button(isCurrent ? QStringLiteral("Current plan") : QStringLiteral("Choose plan"),
@@ -411,12 +410,13 @@ QWidget *BillingScreen::_history()
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
         const Json::Object &invoice = _invoices.at(i);
         const QString number = Json::textOf(invoice, "number");
-        const QString when = historyDate(invoice);
-        auto *tile = new ListTile(
-            number.isEmpty() ? QStringLiteral("Invoice") : number,
-            money(Json::find(invoice, "amount_paid_cents"), Json::textOf(invoice, "currency")) +
-                QStringLiteral(" - ") + codeAsTitle(Json::textOf(invoice, "status")) +
-                dateSuffix(when));
+        const QString when = Billing::historyDate(invoice);
+        auto *tile = new ListTile(number.isEmpty() ? QStringLiteral("Invoice") : number,
+                                  Billing::money(Json::find(invoice, "amount_paid_cents"),
+                                                 Json::textOf(invoice, "currency")) +
+                                      QStringLiteral(" - ") +
+                                      Billing::codeAsTitle(Json::textOf(invoice, "status")) +
+                                      Billing::dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -425,7 +425,7 @@ QWidget *BillingScreen::_history()
         auto *actionRow = new QHBoxLayout(actions);
         actionRow->setContentsMargins(0, 0, 0, 0);
         actionRow->setSpacing(0);
-        const QString url = invoiceUrl(invoice);
+        const QString url = Billing::invoiceUrl(invoice);
         if (!url.isEmpty()) {
             auto *open = new IconButton(QStringLiteral("open_in_new"));
             open->setObjectName(QStringLiteral("billing-invoice-open-%1").arg(i));
@@ -441,10 +441,10 @@ QWidget *BillingScreen::_history()
     QList<QWidget *> paymentRows;
     for (qsizetype i = 0; i < _payments.size(); ++i) {
         const Json::Object &payment = _payments.at(i);
-        const QString when = historyDate(payment);
+        const QString when = Billing::historyDate(payment);
         auto *tile = new ListTile(
-            money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
-            codeAsTitle(Json::textOf(payment, "status")) + dateSuffix(when));
+            Billing::money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
+            Billing::codeAsTitle(Json::textOf(payment, "status")) + Billing::dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -475,7 +475,7 @@ QCoro::Task<void> BillingScreen::_openUrl(QString url)
 QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
 {
     QPointer<BillingScreen> self(this);
-    const std::optional<qint64> id = intOf(plan, "id");
+    const std::optional<qint64> id = Billing::intOf(plan, "id");
     if (!id || _choosingPlanIds.contains(*id)) {
         co_return;
     }
@@ -507,7 +507,7 @@ QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
         }
     } catch (...) {
         if (self) {
-            _showSnack(currentFailureText());
+            _showSnack(Billing::currentFailureText());
         }
     }
     if (self) {
@@ -562,7 +562,7 @@ QCoro::Task<void> BillingScreen::_openInvoice(QString url)
         co_await std::move(opening);
     } catch (...) {
         if (self) {
-            _showSnack(currentFailureText());
+            _showSnack(Billing::currentFailureText());
         }
     }
 }
