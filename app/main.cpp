@@ -1,14 +1,14 @@
 // Entry point of the app code library. The host resolves `varnel_app_main`
-// (host/engine/app_abi.h) and calls it once on the UI thread.
+// (messaging/app_abi.h) and calls it once on the UI thread.
 #include "build_config.h"
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/channel_desktop_integration_service.h"
-#include "core/notification_sound_service.h"
-#include "core/push_notification_service.h"
-#include "core/websocket_realtime_service.h"
-#include "host/engine/app_abi.h"
-#include "host/engine/messaging/imported_messenger.h"
+#include "core/api/api_client.h"
+#include "core/realtime/websocket_realtime_service.h"
+#include "core/services/channel_desktop_integration_service.h"
+#include "core/services/push_notification_service.h"
+#include "core/state/app_state.h"
+#include "messaging/app_abi.h"
+#include "messaging/imported_messenger.h"
+#include "platform/notification_sound_service.h"
 #include "platform/secure_store.h"
 #include "root/varnel_app.h"
 #include "shared/asset_folder.h"

@@ -4,7 +4,7 @@
 // many refreshes the debounces let through.
 
 #include "bench_main.h"
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "support/test_support.h"
 
 #include "core/app_state_fixture.h"

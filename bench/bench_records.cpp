@@ -4,11 +4,11 @@
 // The records outlive the arena: the chats are parsed into the arena the loads used before
 // the loads are checked, so a load that kept a pointer into it would read overwritten memory.
 
+#include "base/json.h"
 #include "bench_main.h"
-#include "core/json.h"
-#include "core/json_arena.h"
 #include "core/models/board_models.h"
 #include "core/models/chat_models.h"
+#include "core/perf/json_arena.h"
 #include "record_replies.h"
 
 #include <QCoreApplication>

@@ -14,9 +14,8 @@
 // more than 8 requests were in flight.
 
 #include "bench_main.h"
-#include "core/app_state.h"
-#include "core/notification_service.h"
-#include "core/websocket_realtime_service.h"
+#include "core/realtime/websocket_realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/board_seed.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
@@ -24,6 +23,7 @@
 #include "devserver/realtime_endpoint.h"
 #include "features/board/post_cards.h"
 #include "platform/key_value_store.h"
+#include "platform/notification_service.h"
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"

@@ -3,10 +3,10 @@
 // Reports the median and p95 of 200 requests.
 
 #include "bench_main.h"
-#include "host/engine/messaging/messenger_link.h"
-#include "host/engine/messaging/method_channel.h"
 #include "host/platform/desktop_channel.h"
 #include "host/platform/toast.h"
+#include "messaging/messenger_link.h"
+#include "messaging/method_channel.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

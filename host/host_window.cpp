@@ -1,8 +1,8 @@
 #include "host/host_window.h"
 
-#include "host/engine/messaging/method_channel.h"
 #include "host/platform/unread_badge.h"
 #include "host/startup_trace.h"
+#include "messaging/method_channel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

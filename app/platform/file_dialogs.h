@@ -7,7 +7,7 @@
 // Saving goes through QSaveFile: the old file stays untouched until the new content is
 // complete, and a failed write is reported as an error, never as "saved".
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

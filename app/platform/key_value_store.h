@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 class QSettings;
 

@@ -4,8 +4,8 @@
 // request in its standard JSON form ("challenge", "rpId", "timeout", "userVerification",
 // "allowCredentials"); the result is the assertion the user's authenticator signed.
 
-#include "core/errors.h"
-#include "core/json.h"
+#include "base/errors.h"
+#include "base/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/push_messaging.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace {
 

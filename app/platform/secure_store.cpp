@@ -2,8 +2,8 @@
 
 #include "platform/user_only_files.h"
 
-#include "core/errors.h"
-#include "core/json.h"
+#include "base/errors.h"
+#include "base/json.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

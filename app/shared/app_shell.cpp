@@ -1,8 +1,8 @@
 #include "shared/app_shell.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "l10n/localization_scope.h"
 #include "shared/brand.h"
 #include "shared/company_avatar.h"

@@ -1,6 +1,6 @@
 #include "shared/asset_folder.h"
 
-#include "core/source_asset_folder.h"
+#include "base/source_asset_folder.h"
 
 namespace {
 

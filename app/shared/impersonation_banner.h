@@ -4,7 +4,7 @@
 // whom the app shows, which administrator and why, and the way back. The banner only
 // shows texts and reports the press of its button; the shell runs the request.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 #include "ui/surface.h"
 

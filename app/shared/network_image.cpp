@@ -1,6 +1,6 @@
 #include "shared/network_image.h"
 
-#include "core/tasks.h"
+#include "base/tasks.h"
 #include "shared/network_image_loader.h"
 
 NetworkImage::NetworkImage(QObject *parent) : QObject(parent) {}

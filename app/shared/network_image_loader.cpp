@@ -1,7 +1,7 @@
 #include "shared/network_image_loader.h"
 
-#include "core/client_headers.h"
-#include "core/lifetime.h"
+#include "base/lifetime.h"
+#include "core/api/client_headers.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

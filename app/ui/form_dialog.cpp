@@ -1,6 +1,6 @@
 #include "ui/form_dialog.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "ui/dropdown_field.h"
 #include "ui/overlay_host.h"
 #include "ui/switch.h"

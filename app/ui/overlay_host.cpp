@@ -1,6 +1,6 @@
 #include "ui/overlay_host.h"
 
-#include "core/lifetime.h"
+#include "base/lifetime.h"
 #include "ui/paint.h"
 #include "ui/snack_bar.h"
 #include "ui/tooltip.h"

@@ -1,6 +1,6 @@
 #include "ui/system_file_dialogs.h"
 
-#include "core/lifetime.h"
+#include "base/lifetime.h"
 #include "l10n/app_localizations.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/engine/app_abi.h"
+#include "messaging/app_abi.h"
 
 #include <QString>
 #include <memory>

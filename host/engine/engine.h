@@ -3,11 +3,11 @@
 // Our UI engine: it runs the app code library on the host's UI thread and connects the
 // two through the channel messenger. The host reaches the app only through channels.
 
-#include "host/engine/app_abi.h"
 #include "host/engine/app_library.h"
 #include "host/engine/engine_project.h"
-#include "host/engine/messaging/exported_messenger.h"
-#include "host/engine/messaging/messenger_link.h"
+#include "messaging/app_abi.h"
+#include "messaging/exported_messenger.h"
+#include "messaging/messenger_link.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,8 +4,8 @@
 // argument checks and the replies. What each method does is left to a DesktopHost, so the
 // dispatch is the same for the main window and for tests.
 
-#include "host/engine/messaging/method_call.h"
-#include "host/engine/messaging/method_channel.h"
+#include "messaging/method_call.h"
+#include "messaging/method_channel.h"
 
 #include <QString>
 

@@ -4,13 +4,13 @@
 // realtime, push and desktop services that write what they were asked into one shared
 // log, and in-memory secure and key-value stores.
 
-#include "core/app_state.h"
-#include "core/desktop_integration_service.h"
-#include "core/notification_service.h"
-#include "core/notification_sound_service.h"
-#include "core/realtime_service.h"
+#include "core/realtime/realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
+#include "platform/desktop_integration_service.h"
 #include "platform/key_value_store.h"
+#include "platform/notification_service.h"
+#include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"

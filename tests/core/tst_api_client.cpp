@@ -1,5 +1,5 @@
 // The REST client against the in-process stand-in server.
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "devserver/dev_server.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"

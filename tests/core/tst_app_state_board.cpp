@@ -1,8 +1,8 @@
 // The board refresh, the inbox read state, the own posts and their actions, saved filters,
 // the city lookup and the post-form drafts, against the stand-in server.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 
 #include <QRegularExpression>
 #include <QTest>

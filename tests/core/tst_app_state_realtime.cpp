@@ -1,7 +1,7 @@
 // The store's handling of realtime events: the dispatch by event name, the debounces, typing
 // users, the alert sound and toasts, the inbox event and the catch-up after a reconnection.
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "support/test_support.h"
 
 #include "app_state_fixture.h"

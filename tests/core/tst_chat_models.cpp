@@ -1,8 +1,8 @@
 // Records of chats and messages: defaults, what fails a message and the chat holding it,
 // nested posts and replies, the senders shared between messages, the derived flags,
 // copyWith, and the messages knowing whether they are in the order of their ids.
-#include "core/list_reading.h"
 #include "core/models/chat_models.h"
+#include "core/perf/list_reading.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>

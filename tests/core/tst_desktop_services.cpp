@@ -1,12 +1,12 @@
 // The desktop channel service against a host stand-in, the notification sounds and the
 // push-token registration.
-#include "core/api_client.h"
-#include "core/channel_desktop_integration_service.h"
-#include "core/notification_sound_service.h"
-#include "core/push_notification_service.h"
+#include "core/api/api_client.h"
+#include "core/services/channel_desktop_integration_service.h"
+#include "core/services/push_notification_service.h"
 #include "devserver/dev_server.h"
-#include "host/engine/messaging/messenger_link.h"
-#include "host/engine/messaging/method_channel.h"
+#include "messaging/messenger_link.h"
+#include "messaging/method_channel.h"
+#include "platform/notification_sound_service.h"
 #include "platform/push_messaging.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 // The reused parse arena: records read from it keep nothing that points into it, since the
 // next parse overwrites it, and it parses and fails as Json::parse does.
-#include "core/json_arena.h"
 #include "core/models/board_models.h"
+#include "core/perf/json_arena.h"
 #include "support/test_support.h"
 
 #include <QTest>

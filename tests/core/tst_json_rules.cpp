@@ -1,5 +1,5 @@
 // The reading rules every record uses, as one table of rule x input.
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // Sums typed by the user read into whole cents, digit by digit, with the reason of each
 // refusal.
 
-#include "core/money_text.h"
+#include "base/money_text.h"
 #include "support/test_support.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // of its part, never writes below what the filler has claimed, and touches nothing once
 // stopped; a filler that copies behind it while it runs on another thread gets its bytes
 // intact.
-#include "core/page_warmer.h"
+#include "core/perf/page_warmer.h"
 #include "support/test_support.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The one-pass field reading must find exactly what a lookup per key finds (absent, present
 // null, unknown keys, keys that land in the same slot), and shared texts must equal a plain
 // conversion.
-#include "core/json.h"
+#include "base/json.h"
 #include "support/test_support.h"
 
 #include <QTest>

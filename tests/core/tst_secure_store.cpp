@@ -1,5 +1,5 @@
 // The secure store layers: the private file, the keyring and its fallback.
-#include "core/errors.h"
+#include "base/errors.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 // abandoned one not at all; an attempt gives the value or the failure and says when its owner
 // went away during the wait.
 
-#include "core/tasks.h"
+#include "base/tasks.h"
 #include "support/test_support.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // The realtime client against the in-process stand-in server's Pusher endpoint.
-#include "core/websocket_realtime_service.h"
+#include "core/realtime/websocket_realtime_service.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "support/live_client.h"

@@ -1,7 +1,7 @@
 // The stand-in server's own posts, saved filters, drafts, inbox marks, city lookup, company
 // profile and uploads, sessions, reports and the realtime events they publish, through the
 // app's REST client.
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"

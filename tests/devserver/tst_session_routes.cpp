@@ -1,6 +1,6 @@
 // The stand-in server's rationing of sign-in codes (the wait between codes, the browser
 // security check and its page) and its country list, through the app's REST client.
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "devserver/dev_server.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"

@@ -3,7 +3,7 @@
 // What the host's tests need of StandardValue: a column type for data tables, and its text in
 // a failed comparison.
 
-#include "host/engine/messaging/standard_value.h"
+#include "messaging/standard_value.h"
 
 #include <QMetaType>
 #include <QTest>

@@ -2,9 +2,9 @@
 
 #include "standard_value_testing.h"
 
-#include "host/engine/messaging/messenger_link.h"
-#include "host/engine/messaging/method_channel.h"
 #include "host/platform/desktop_channel.h"
+#include "messaging/messenger_link.h"
+#include "messaging/method_channel.h"
 
 #include <QTest>
 

@@ -2,12 +2,12 @@
 
 #include "notification_area_probe.h"
 
-#include "host/engine/messaging/method_channel.h"
-#include "host/engine/messaging/method_result.h"
 #include "host/host_window.h"
 #include "host/platform/start_at_login.h"
 #include "host/platform/toast.h"
 #include "host/platform/tray_icon.h"
+#include "messaging/method_channel.h"
+#include "messaging/method_result.h"
 
 #include <QAction>
 #include <QApplication>

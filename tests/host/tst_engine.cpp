@@ -3,10 +3,10 @@
 #include "standard_value_testing.h"
 
 #include "host/engine/engine.h"
-#include "host/engine/messaging/detached_messenger.h"
-#include "host/engine/messaging/method_channel.h"
-#include "host/engine/messaging/method_channel_exception.h"
 #include "host/engine/view_controller.h"
+#include "messaging/detached_messenger.h"
+#include "messaging/method_channel.h"
+#include "messaging/method_channel_exception.h"
 
 #include <QApplication>
 #include <QDir>

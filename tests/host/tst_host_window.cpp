@@ -1,8 +1,8 @@
 #include "support/test_support.h"
 
-#include "host/engine/messaging/method_channel.h"
 #include "host/host_window.h"
-#include "host/engine/messaging/method_result.h"
+#include "messaging/method_channel.h"
+#include "messaging/method_result.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -2,12 +2,12 @@
 
 #include "standard_value_testing.h"
 
-#include "host/engine/messaging/detached_messenger.h"
-#include "host/engine/messaging/exported_messenger.h"
-#include "host/engine/messaging/imported_messenger.h"
-#include "host/engine/messaging/messenger_link.h"
-#include "host/engine/messaging/method_channel.h"
-#include "host/engine/messaging/method_channel_exception.h"
+#include "messaging/detached_messenger.h"
+#include "messaging/exported_messenger.h"
+#include "messaging/imported_messenger.h"
+#include "messaging/messenger_link.h"
+#include "messaging/method_channel.h"
+#include "messaging/method_channel_exception.h"
 
 #include <QRegularExpression>
 #include <QTemporaryFile>

@@ -2,8 +2,8 @@
 
 #include "standard_value_testing.h"
 
-#include "host/engine/messaging/standard_message_codec.h"
-#include "host/engine/messaging/standard_method_codec.h"
+#include "messaging/standard_message_codec.h"
+#include "messaging/standard_method_codec.h"
 
 #include <QTest>
 #include <cmath>

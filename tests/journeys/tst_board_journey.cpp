@@ -1,7 +1,7 @@
 // The board: a search, a filter, the loads sorted by price with the highest first, and a
 // filter saved and applied again.
-#include "core/app_state.h"
 #include "core/models/board_models.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"

@@ -2,8 +2,8 @@
 // publisher (signed in to the stand-in over its REST API, as their own phone would be)
 // answers: the answer shows live, the unread count and the taskbar badge move, and the
 // desktop shows a notification for it.
-#include "core/app_state.h"
 #include "core/models/chat_models.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"

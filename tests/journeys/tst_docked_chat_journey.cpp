@@ -1,7 +1,7 @@
 // Closing the chats and opening a chat again, three times over: the chat on screen has one
 // composer, and what is typed there goes to that chat. Wide, the chats are the board's docked
 // panel; narrow, the chats section.
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"

@@ -1,7 +1,7 @@
 // Posting a load through the dialog, its cities chosen from the lookup: it shows on the board
 // and in My posts, where its status is changed.
-#include "core/app_state.h"
 #include "core/models/board_models.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"

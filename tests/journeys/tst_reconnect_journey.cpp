@@ -1,14 +1,14 @@
 // The server goes away in the middle of a session and comes back: the app connects again by
 // itself, and what the user typed meanwhile is still there and goes out once it can.
-#include "core/app_state.h"
-#include "core/realtime_service.h"
+#include "core/realtime/realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "journeys/journey.h"
-#include "ui/overlay_host.h"
 #include "root/varnel_app.h"
 #include "support/test_support.h"
+#include "ui/overlay_host.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Settings: the dark theme and German apply at once and are still there after a restart;
 // every sub-page opens, and a support ticket gets a reply and feedback goes out.
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"

@@ -1,6 +1,6 @@
 // Signing in with the QR code to the board, then quitting and starting again: the session
 // comes back without a new sign-in.
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"

@@ -1,6 +1,6 @@
 // A staff member's day in the console: a user banned from a filtered Users list (the filter
 // stays), then a look at the app as another user and back.
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "journeys/journey.h"

@@ -1,14 +1,14 @@
 // Signing in by SMS code on the phone card against the stand-in server, with the root
 // app's store: the root leaves the sign-in screen for the signed-in shell.
 
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/desktop_integration_service.h"
-#include "core/notification_service.h"
-#include "core/realtime_service.h"
+#include "core/api/api_client.h"
+#include "core/realtime/realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "features/auth/auth_screen.h"
+#include "platform/desktop_integration_service.h"
 #include "platform/key_value_store.h"
+#include "platform/notification_service.h"
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"

@@ -1,4 +1,4 @@
-#include "core/chat_wallpapers.h"
+#include "core/models/chat_wallpapers.h"
 #include "support/test_support.h"
 
 #include <QSet>

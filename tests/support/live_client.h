@@ -4,13 +4,13 @@
 // server: its REST client, realtime connection and store over in-memory platform stores,
 // for tests in which what one user does reaches another live.
 
-#include "core/app_state.h"
-#include "core/notification_service.h"
-#include "core/notification_sound_service.h"
-#include "core/timings.h"
-#include "core/websocket_realtime_service.h"
+#include "base/timings.h"
+#include "core/realtime/websocket_realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "platform/key_value_store.h"
+#include "platform/notification_service.h"
+#include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"

@@ -4,9 +4,9 @@
 
 #include "asset_dir.h"
 
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/lifetime.h"
+#include "base/errors.h"
+#include "base/json.h"
+#include "base/lifetime.h"
 #include "devserver/dev_server.h"
 
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 // AutocompleteField: the debounced look-up, stale answers, the focus rules of the list and
 // choosing a suggestion. Waits run on a ManualKitClock; look-ups are answered by hand.
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "support/test_support.h"
 #include "ui/autocomplete_field.h"
 #include "ui/kit.h"

@@ -3,7 +3,7 @@
 // form allows), an accepted action whose follow-up refresh failed, a failure the caller shows
 // itself, and Return in a single-line field.
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "support/test_support.h"
 #include "support/widget_lookup.h"
 #include "ui/button.h"

@@ -2,7 +2,7 @@
 
 // Records of the inbox, the company team and the user's devices and account activity.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // Records of the administration console: the audit log and user reports with the
 // evidence the server attaches to them.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QList>

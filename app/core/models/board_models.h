@@ -3,7 +3,7 @@
 // Records of the exchange board: loads, free vehicles, sponsored banners, the choices of
 // the posting dialogs and the saved board filters.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QList>

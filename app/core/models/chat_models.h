@@ -3,10 +3,10 @@
 // Records of the chat: conversations, their messages, reactions, post reference and
 // saved draft.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/board_models.h"
-#include "core/models/shared_list.h"
 #include "core/models/user_models.h"
+#include "core/perf/shared_list.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Records of support tickets with their messages, and of feedback entries.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // Records about the signed-in user (also every other person the app shows), the
 // company with its documents, and the two preference records.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QString>

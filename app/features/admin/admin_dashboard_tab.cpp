@@ -1,6 +1,6 @@
 #include "features/admin/admin_dashboard_tab.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "ui/card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"

@@ -16,7 +16,7 @@
 //
 // The views the dashboards share are here too: the metric card and grid, the status badge.
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "features/admin/admin_page.h"
 
 #include <QCoro/QCoroTask>

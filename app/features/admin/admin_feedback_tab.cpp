@@ -1,7 +1,7 @@
 #include "features/admin/admin_feedback_tab.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_requests.h"

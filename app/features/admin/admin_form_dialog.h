@@ -12,7 +12,7 @@
 //   dialog->setSend([api](Json::Object body) { return putRates(api, std::move(body)); });
 //   const bool saved = co_await dialog->run(context, 420);
 
-#include "core/json.h"
+#include "base/json.h"
 #include "ui/form_dialog.h"
 #include "ui/text_field.h"
 

@@ -1,6 +1,6 @@
 #include "features/admin/admin_list_tab.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "ui/icon_button.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"

@@ -31,7 +31,7 @@
 //   auto *tab = new AdminListTab(state.api(), setup);
 //   tab->reload();
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "features/admin/admin_page.h"
 #include "ui/card.h"
 #include "ui/dropdown_field.h"

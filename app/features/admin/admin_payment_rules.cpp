@@ -1,7 +1,7 @@
 #include "features/admin/admin_payment_rules.h"
 
-#include "core/errors.h"
-#include "core/money_text.h"
+#include "base/errors.h"
+#include "base/money_text.h"
 #include "features/admin/admin_rules.h"
 
 namespace Admin {

@@ -3,8 +3,8 @@
 // The payments tab's rules: reading a payment row of the server, the texts of its card, the
 // list's query and reply, and the refund dialog's check of what was typed. No widgets.
 
-#include "core/api_client.h"
-#include "core/json.h"
+#include "base/json.h"
+#include "core/api/api_client.h"
 #include "features/admin/admin_rules.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "features/admin/admin_payments_tab.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/money_text.h"
+#include "base/errors.h"
+#include "base/money_text.h"
+#include "core/state/app_state.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"

@@ -1,7 +1,7 @@
 #include "features/admin/admin_plan_rules.h"
 
+#include "base/money_text.h"
 #include "core/models/plan_models.h"
-#include "core/money_text.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "features/admin/admin_plans_tab.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_requests.h"
 #include "features/admin/admin_screen.h"

@@ -1,6 +1,6 @@
 #include "features/admin/admin_requests.h"
 
-#include "core/await_replies.h"
+#include "core/api/await_replies.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_support_rules.h"
 

@@ -3,8 +3,8 @@
 // The console's requests to the server. The tabs decide what a failure means; the reading
 // rules of the replies live here.
 
-#include "core/api_client.h"
-#include "core/json.h"
+#include "base/json.h"
+#include "core/api/api_client.h"
 #include "core/models/support_models.h"
 #include "core/models/user_models.h"
 #include "features/admin/admin_plan_rules.h"

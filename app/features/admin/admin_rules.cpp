@@ -1,6 +1,6 @@
 #include "features/admin/admin_rules.h"
 
-#include "core/money_text.h"
+#include "base/money_text.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

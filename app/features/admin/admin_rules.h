@@ -5,8 +5,8 @@
 // every card and dialog of the console takes its strings and flags from here, so the tests
 // drive these as tables.
 
-#include "core/api_client.h"
-#include "core/json.h"
+#include "base/json.h"
+#include "core/api/api_client.h"
 #include "core/models/admin_models.h"
 #include "core/models/user_models.h"
 #include "ui/theme.h"

@@ -1,7 +1,7 @@
 #include "features/admin/admin_status_views.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"

@@ -5,7 +5,7 @@
 // from them (status cards with their detail rows, the recent delivery failures, the staff
 // roles). Both tabs are AdminDashboardTabs; they show and offer no action.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/admin/admin_support_rules.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/admin/admin_rules.h"
 
 namespace Admin {

@@ -4,8 +4,8 @@
 // of their cards and of the ticket detail, where a message stands, the requests they send,
 // and the replies being written, which belong to their ticket.
 
-#include "core/api_client.h"
-#include "core/json.h"
+#include "base/json.h"
+#include "core/api/api_client.h"
 #include "core/models/support_models.h"
 
 #include <QHash>

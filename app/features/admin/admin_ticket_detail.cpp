@@ -1,6 +1,6 @@
 #include "features/admin/admin_ticket_detail.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"
 #include "ui/card.h"

@@ -10,7 +10,7 @@
 // goes to the ticket it was written for even when another ticket is shown when it completes.
 // A drop-down change the server refuses goes back to the ticket's value.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/support_models.h"
 #include "features/admin/admin_support_rules.h"
 

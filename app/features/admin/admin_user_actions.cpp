@@ -1,8 +1,8 @@
 #include "features/admin/admin_user_actions.h"
 
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/api/api_client.h"
+#include "core/state/app_state.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_requests.h"

@@ -9,7 +9,7 @@
 // server refuses; the answer goes to AppState::beginImpersonation, which switches the whole
 // application to the user (the shell then shows its banner with "Return to admin").
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // What the sign-in screen asks of the server itself (the store carries the code sign-in,
 // registration and passkeys): the QR sign-in session and the country list.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "features/auth/dial_country.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "features/auth/auth_screen.h"
 
-#include "core/app_state.h"
-#include "core/clock.h"
-#include "core/tasks.h"
+#include "base/clock.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/auth/auth_requests.h"
 #include "features/auth/login_step.h"
 #include "features/auth/qr_code_box.h"

@@ -12,7 +12,7 @@
 // security check and polls it, and signs in with the code (and the authenticator code
 // when the account uses two-step verification), by passkey, or registers.
 
-#include "core/otp_states.h"
+#include "core/state/otp_states.h"
 #include "features/auth/dial_country.h"
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"

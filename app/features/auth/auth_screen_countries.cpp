@@ -4,7 +4,7 @@
 
 #include "features/auth/auth_screen.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/auth/auth_requests.h"
 #include "features/auth/country_picker_panel.h"
 #include "ui/overlay_host.h"

@@ -4,10 +4,10 @@
 
 #include "features/auth/auth_screen.h"
 
-#include "core/app_state.h"
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/auth/brand_block.h"
 #include "features/auth/country_search_field.h"
 #include "features/auth/otp_refusal.h"

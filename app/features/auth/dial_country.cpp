@@ -1,6 +1,6 @@
 #include "features/auth/dial_country.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // list that serves until the server's arrives, the device region and the rules that
 // match a typed number to a country.
 
-#include "core/json.h"
+#include "base/json.h"
 
 #include <QList>
 #include <QMetaType>

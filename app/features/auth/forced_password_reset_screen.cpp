@@ -1,8 +1,8 @@
 #include "features/auth/forced_password_reset_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/auth/brand_block.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"

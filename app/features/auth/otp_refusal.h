@@ -4,8 +4,8 @@
 // a successful request sets, and what a refused request's error body says (its wait and
 // the browser security check it may ask for).
 
-#include "core/json.h"
-#include "core/otp_states.h"
+#include "base/json.h"
+#include "core/state/otp_states.h"
 
 #include <QDateTime>
 #include <QString>

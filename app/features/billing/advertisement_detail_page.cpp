@@ -1,7 +1,7 @@
 #include "features/billing/advertisement_detail_page.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/billing/billing_requests.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"

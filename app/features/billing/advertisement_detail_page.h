@@ -4,7 +4,7 @@
 // counters and the money spent and reserved or returned, a place for the daily chart, and
 // one row per day of figures.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "features/billing/billing_rules.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "features/billing/advertisement_dialog.h"
 
-#include "core/money_text.h"
+#include "base/money_text.h"
 #include "features/billing/billing_widgets.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"

@@ -1,8 +1,8 @@
 #include "features/billing/advertisements_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/money_text.h"
+#include "base/errors.h"
+#include "base/money_text.h"
+#include "core/state/app_state.h"
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisement_dialog.h"
 #include "features/billing/billing_requests.h"

@@ -4,7 +4,7 @@
 // money and counters and the actions each status allows (pay, pause, resume, end), the
 // new-campaign dialog, and each campaign's statistics page, pushed over the list.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/board_models.h"
 #include "features/billing/billing_rules.h"
 #include "shared/settings_adaptive.h"

@@ -1,7 +1,7 @@
 #include "features/billing/billing_requests.h"
 
-#include "core/api_client.h"
-#include "core/await_replies.h"
+#include "core/api/api_client.h"
+#include "core/api/await_replies.h"
 
 namespace BillingRequests {
 

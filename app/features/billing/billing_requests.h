@@ -3,7 +3,7 @@
 // The billing and advertising pages' requests to the server, each giving what its page
 // shows. The pages decide what a failure means; the reading rules of the replies live here.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/board_models.h"
 #include "features/billing/billing_rules.h"
 

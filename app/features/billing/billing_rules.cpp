@@ -1,8 +1,8 @@
 #include "features/billing/billing_rules.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
+#include "base/money_text.h"
 #include "core/models/plan_models.h"
-#include "core/money_text.h"
 
 #include <QLocale>
 #include <QTimeZone>

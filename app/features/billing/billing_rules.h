@@ -4,8 +4,8 @@
 // labels, money and date texts, the plan grid's measures, what each campaign status
 // allows, and the new-campaign request. Server objects stay JSON objects here.
 
-#include "core/api_client.h"
-#include "core/json.h"
+#include "base/json.h"
+#include "core/api/api_client.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "features/billing/billing_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/billing/billing_requests.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"

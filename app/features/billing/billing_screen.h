@@ -5,7 +5,7 @@
 // the billing history with its invoices, which open in the browser.
 // Everything comes from three reads each time the screen loads.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>

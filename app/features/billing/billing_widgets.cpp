@@ -1,6 +1,6 @@
 #include "features/billing/billing_widgets.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "l10n/app_localizations.h"
 #include "ui/button.h"
 #include "ui/chip.h"

@@ -3,8 +3,8 @@
 // Small pieces the billing and advertising pages share: the page bar, a card tinted by an
 // accent colour, the balance tile and the campaign card.
 
-#include "core/json.h"
-#include "core/tasks.h"
+#include "base/json.h"
+#include "base/tasks.h"
 #include "features/billing/billing_rules.h"
 #include "ui/themed_widget.h"
 

@@ -1,6 +1,6 @@
 #include "features/board/board_requests.h"
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 
 namespace BoardRequests {
 

@@ -1,8 +1,8 @@
 #include "features/board/board_state.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/board/board_requests.h"
 #include "ui/overlay_host.h"
 

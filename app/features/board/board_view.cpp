@@ -1,6 +1,6 @@
 #include "features/board/board_view.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/board/board_filters_panel.h"
 #include "features/board/board_state.h"
 #include "features/board/post_cards.h"

@@ -1,6 +1,6 @@
 #include "features/board/diruzada_screen.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"
 #include "features/board/sponsored_banner.h"

@@ -1,6 +1,6 @@
 #include "features/board/post_format.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
 
 #include <QDateTime>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "features/board/sponsored_banner.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/board/board_requests.h"
 #include "features/board/board_state.h"
 #include "features/board/post_cards.h"

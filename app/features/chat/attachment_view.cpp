@@ -1,9 +1,9 @@
 #include "features/chat/attachment_view.h"
 
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/api/api_client.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_requests.h"
 #include "features/chat/message_rules.h"

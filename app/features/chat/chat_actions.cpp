@@ -1,7 +1,7 @@
 #include "features/chat/chat_actions.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_log.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 #include "features/chat/chat_helpers.h"
 
-#include "core/app_state.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "core/state/app_state.h"
 #include "l10n/app_localizations.h"
 #include "ui/dialog_card.h"
 #include "ui/overlay_host.h"

@@ -1,6 +1,6 @@
 #include "features/chat/chat_list_rules.h"
 
-#include "core/list_reading.h"
+#include "core/perf/list_reading.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
 

@@ -1,9 +1,9 @@
 #include "features/chat/chat_screen.h"
 
-#include "core/app_state.h"
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_empty_state.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_frame_corners.h"

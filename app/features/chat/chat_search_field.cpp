@@ -1,7 +1,7 @@
 #include "features/chat/chat_search_field.h"
 
-#include "core/app_state.h"
-#include "core/tasks.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"

@@ -1,8 +1,8 @@
 #include "features/chat/conversation_list.h"
 
-#include "core/app_state.h"
-#include "core/list_reading.h"
-#include "core/tasks.h"
+#include "base/tasks.h"
+#include "core/perf/list_reading.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_list_rules.h"

@@ -1,8 +1,8 @@
 #include "features/chat/conversation_pane.h"
 
-#include "core/app_state.h"
-#include "core/chat_wallpapers.h"
-#include "core/tasks.h"
+#include "base/tasks.h"
+#include "core/models/chat_wallpapers.h"
+#include "core/state/app_state.h"
 #include "features/chat/attachment_view.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_log.h"

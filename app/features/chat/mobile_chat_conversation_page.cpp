@@ -1,6 +1,6 @@
 #include "features/chat/mobile_chat_conversation_page.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/chat/chat_actions.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_helpers.h"

@@ -1,7 +1,7 @@
 #include "features/feedback/feedback_requests.h"
 
-#include "core/api_client.h"
-#include "core/strict_list.h"
+#include "core/api/api_client.h"
+#include "core/perf/strict_list.h"
 
 namespace FeedbackRequests {
 

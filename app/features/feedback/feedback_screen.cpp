@@ -1,9 +1,9 @@
 #include "features/feedback/feedback_screen.h"
 
-#include "core/app_state.h"
-#include "core/english_dates.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/english_dates.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"

@@ -1,8 +1,8 @@
 #include "features/notifications/notification_inbox_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/notifications/notification_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"

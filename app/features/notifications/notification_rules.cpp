@@ -1,6 +1,6 @@
 #include "features/notifications/notification_rules.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "features/posts/city_autocomplete.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/posts/post_forms.h"
 #include "ui/text_field.h"
 

@@ -1,8 +1,8 @@
 #include "features/posts/my_posts_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/posts/my_posts_page.h"
 #include "features/posts/my_posts_widgets.h"
 #include "features/posts/post_forms.h"

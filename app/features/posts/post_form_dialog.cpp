@@ -1,8 +1,8 @@
 #include "features/posts/post_form_dialog.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/posts/posting_denied_dialog.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"

@@ -7,7 +7,7 @@
 // the plans page when the caller gave one), and a failed refresh after an accepted post
 // shown once the dialog has closed. An edit keeps no draft.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/board_models.h"
 #include "ui/form_dialog.h"
 #include "ui/kit_clock.h"

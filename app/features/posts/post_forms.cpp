@@ -1,6 +1,6 @@
 #include "features/posts/post_forms.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
 #include "ui/text_field.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // sent forms of dates and times, the drafts and request bodies, and which refusals offer
 // the plans page. The dialogs fill a value of the form and call these.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/board_models.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "features/posts/post_vehicle_dialog.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/posts/city_autocomplete.h"
 #include "features/posts/post_date_field.h"
 #include "l10n/localization_scope.h"

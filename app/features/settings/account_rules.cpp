@@ -1,6 +1,6 @@
 #include "features/settings/account_rules.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
 #include "features/settings/settings_rules.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // the two-step request bodies and replies, the session and passkey texts, the document
 // types and their texts, the profile form's numbers and the picture crop's frame.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/account_models.h"
 #include "core/models/user_models.h"
 

@@ -1,7 +1,7 @@
 #include "features/settings/account_settings.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/security_dialogs.h"

@@ -1,6 +1,6 @@
 #include "features/settings/activity_log_screen.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_rules.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 #include "features/settings/business_help_sections.h"
 
 #include "build_config.h"
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"

@@ -1,6 +1,6 @@
 #include "features/settings/chat_wallpaper_settings.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_rules.h"
 #include "features/settings/settings_views.h"

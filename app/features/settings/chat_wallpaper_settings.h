@@ -3,7 +3,7 @@
 // The chat wallpaper picker of the chat settings: a row that opens into the doodles
 // check box, the 24 colour swatches and a preview with a sample bubble.
 
-#include "core/chat_wallpapers.h"
+#include "core/models/chat_wallpapers.h"
 #include "ui/control.h"
 
 #include <QHash>

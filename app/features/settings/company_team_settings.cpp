@@ -1,8 +1,8 @@
 #include "features/settings/company_team_settings.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_requests.h"
 #include "features/settings/settings_rules.h"

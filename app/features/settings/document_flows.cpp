@@ -1,9 +1,9 @@
 #include "features/settings/document_flows.h"
 
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/api/api_client.h"
+#include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/settings_requests.h"
 #include "shared/whatsapp_modal_sheet.h"

@@ -4,7 +4,7 @@
 // with its stored orientation applied, cut to Account::cropRect, scaled to the output size
 // by averaging, and written as a baseline JPEG of quality 90.
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QImage>

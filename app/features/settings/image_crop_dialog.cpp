@@ -1,6 +1,6 @@
 #include "features/settings/image_crop_dialog.h"
 
-#include "core/lifetime.h"
+#include "base/lifetime.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 #include "features/settings/preference_sections.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/settings/chat_wallpaper_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"

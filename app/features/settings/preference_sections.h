@@ -5,7 +5,7 @@
 // waiting; the store applies a change at once and puts it back when the server refuses
 // it, so a control simply follows the store.
 
-#include "core/tasks.h"
+#include "base/tasks.h"
 #include "features/settings/settings_views.h"
 
 #include <QCoro/QCoroTask>

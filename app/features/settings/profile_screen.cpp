@@ -1,7 +1,7 @@
 #include "features/settings/profile_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/image_crop_dialog.h"

@@ -6,7 +6,7 @@
 // and save action; the narrow settings screen shows it compact, under its own header, with
 // a floating save button.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/user_models.h"
 
 #include <QCoro/QCoroTask>

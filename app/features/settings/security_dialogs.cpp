@@ -1,8 +1,8 @@
 #include "features/settings/security_dialogs.h"
 
-#include "core/api_client.h"
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "base/errors.h"
+#include "core/api/api_client.h"
+#include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_requests.h"

@@ -3,7 +3,7 @@
 // The account section's two security dialogs: the devices the user is signed in on, with
 // signing out one or all other devices, and the passkeys, with creating and deleting them.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/account_models.h"
 #include "ui/dialog_card.h"
 #include "ui/list_tile.h"

@@ -1,6 +1,6 @@
 #include "features/settings/settings_requests.h"
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/settings_rules.h"
 

@@ -3,7 +3,7 @@
 // The settings pages' requests to the server, each giving the records its page shows. The
 // pages decide what a failure means; the reading rules of the replies live here.
 
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/account_models.h"
 #include "core/models/user_models.h"
 

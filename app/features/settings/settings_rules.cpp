@@ -1,6 +1,6 @@
 #include "features/settings/settings_rules.h"
 
-#include "core/english_dates.h"
+#include "base/english_dates.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>

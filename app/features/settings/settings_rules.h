@@ -4,9 +4,9 @@
 // their titles, the search over them, the date texts, the saved-filter summary, the team's
 // initials, menu states and invitation merge, and the wallpaper swatch looks.
 
-#include "core/chat_wallpapers.h"
-#include "core/json.h"
+#include "base/json.h"
 #include "core/models/account_models.h"
+#include "core/models/chat_wallpapers.h"
 #include "ui/theme.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "features/settings/settings_screen.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_screen.h"
 #include "features/feedback/feedback_screen.h"

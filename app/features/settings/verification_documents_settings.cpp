@@ -1,6 +1,6 @@
 #include "features/settings/verification_documents_settings.h"
 
-#include "core/app_state.h"
+#include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/preference_sections.h"

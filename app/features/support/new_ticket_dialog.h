@@ -6,7 +6,7 @@
 // the request runs nothing closes it, Cancel included. It closes with the new ticket's id
 // (or 0 when the server's answer did not name it) once the server took the ticket.
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "features/support/support_requests.h"
 #include "ui/form_dialog.h"
 

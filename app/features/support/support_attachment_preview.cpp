@@ -1,7 +1,7 @@
 #include "features/support/support_attachment_preview.h"
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
 #include "features/support/support_rules.h"
 #include "platform/downloaded_file.h"
 #include "platform/file_dialogs.h"

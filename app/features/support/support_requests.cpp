@@ -1,6 +1,6 @@
 #include "features/support/support_requests.h"
 
-#include "core/strict_list.h"
+#include "core/perf/strict_list.h"
 
 namespace SupportRequests {
 

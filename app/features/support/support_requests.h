@@ -3,7 +3,7 @@
 // What the support screens ask of the server: the user's tickets, read strictly, a new
 // ticket, a reply and a message's attachment.
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "core/models/support_models.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "features/support/support_screen.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "core/state/app_state.h"
 #include "features/support/focus_return.h"
 #include "features/support/support_attachment_preview.h"
 #include "features/support/support_requests.h"

@@ -1,7 +1,7 @@
 #include "features/support/ticket_conversation.h"
 
-#include "core/errors.h"
-#include "core/tasks.h"
+#include "base/errors.h"
+#include "base/tasks.h"
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"

@@ -5,7 +5,7 @@
 // that the ticket is closed. The reply being written belongs to this ticket: the screen
 // keeps it per ticket (onDraftChanged) and hands it back when the ticket is shown again.
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "core/models/support_models.h"
 #include "ui/themed_widget.h"
 

@@ -4,7 +4,7 @@
 // staff check, a staff reply reaching the customer's inbox live, and screenshots.
 
 #include "core/app_state_fixture.h"
-#include "core/websocket_realtime_service.h"
+#include "core/realtime/websocket_realtime_service.h"
 #include "devserver/support_store.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_dashboard_tab.h"

@@ -2,7 +2,7 @@
 // from a typed number, the dial code put into a field, the device region and the reading
 // of the server's list.
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "features/auth/dial_country.h"
 #include "support/test_support.h"
 

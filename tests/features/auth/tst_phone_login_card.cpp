@@ -3,8 +3,8 @@
 // security check, passkey sign-in, the country field that follows the number, the
 // picker, and screenshots.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "features/auth/auth_screen.h"
 #include "features/auth/country_picker_panel.h"
 #include "features/auth/country_search_field.h"

@@ -1,7 +1,7 @@
 // The QR code the sign-in screen draws, read back with a real decoder (zbar) at both of
 // the screen's sizes, with the logo in place.
 
-#include "core/api_client.h"
+#include "core/api/api_client.h"
 #include "devserver/dev_server.h"
 #include "features/auth/qr_code.h"
 #include "features/auth/qr_code_box.h"

@@ -4,7 +4,7 @@
 // reaching an open board by itself.
 
 #include "core/app_state_fixture.h"
-#include "core/websocket_realtime_service.h"
+#include "core/realtime/websocket_realtime_service.h"
 #include "features/board/board_filters_panel.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"

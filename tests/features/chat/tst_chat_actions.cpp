@@ -4,8 +4,8 @@
 // actions, the note and delete dialogs, the selection's copy, star and delete, and the
 // screenshots of every dialog.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "features/chat/chat_actions.h"
 #include "features/chat/chat_screen.h"
 #include "features/chat/conversation_bars.h"

@@ -2,7 +2,7 @@
 // other participant, context labels, titles, initials, sizes, attachment icons, the edit
 // window, and the delete-choice and edit dialogs driven through their buttons.
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"

@@ -2,7 +2,7 @@
 // tile shows (preview precedence, badge, time fallbacks), the empty texts and the entries
 // of the chat actions menu per flags.
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "features/chat/chat_list_rules.h"
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"

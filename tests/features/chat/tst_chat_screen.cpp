@@ -3,8 +3,8 @@
 // and the archived view, the debounced search (one request per pause), the empty texts, the
 // actions menu, a notification that leaves the chats alone, and the screenshots.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_filter_chips.h"
 #include "features/chat/chat_screen.h"

@@ -3,8 +3,8 @@
 // panes and of the board's side panel, the empty state, the in-chat search, and the
 // screenshots of the open conversation.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_empty_state.h"
 #include "features/chat/chat_screen.h"

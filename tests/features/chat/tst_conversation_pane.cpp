@@ -5,8 +5,8 @@
 // foreign attachment host, the selection toolbar in the composer's place, and the
 // screenshots.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "devserver/message_seed.h"
 #include "features/chat/attachment_view.h"
 #include "features/chat/chat_helpers.h"

@@ -2,11 +2,9 @@
 // the conversation open: what one types and sends through the composer reaches the other
 // live (the typing line, the message, its read mark on the server, an edit).
 
-#include "core/app_state.h"
-#include "core/clock.h"
-#include "core/notification_service.h"
-#include "core/notification_sound_service.h"
-#include "core/websocket_realtime_service.h"
+#include "base/clock.h"
+#include "core/realtime/websocket_realtime_service.h"
+#include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "features/chat/conversation_bars.h"
@@ -16,6 +14,8 @@
 #include "features/chat/message_list.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_value_store.h"
+#include "platform/notification_service.h"
+#include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
 #include "support/live_client.h"

@@ -4,8 +4,8 @@
 // file, the trimmed caption), a failed send that keeps the text, a failed draft deletion
 // that still sends, and a chat switch that writes the pending draft.
 
+#include "base/clock.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/chat_list_rules.h"
 #include "features/chat/message_composer.h"

@@ -4,9 +4,9 @@
 // moved, deleted, or dropped by the store), its header and in-chat search, its own local
 // marks, the window widening past 900 px, and the screenshots.
 
+#include "base/clock.h"
+#include "base/tasks.h"
 #include "core/app_state_fixture.h"
-#include "core/clock.h"
-#include "core/tasks.h"
 #include "features/chat/chat_actions_menu.h"
 #include "features/chat/chat_log.h"
 #include "features/chat/chat_marks.h"

@@ -2,7 +2,7 @@
 // rollback, deep links through the shell, the two layouts, and screenshots.
 
 #include "core/app_state_fixture.h"
-#include "core/websocket_realtime_service.h"
+#include "core/realtime/websocket_realtime_service.h"
 #include "devserver/support_store.h"
 #include "features/notifications/notification_inbox_screen.h"
 #include "features/notifications/notification_rules.h"

@@ -2,8 +2,8 @@
 // shown times, the bodies and drafts of both forms, the refusals that offer the plans page,
 // the filter entries and the card menus.
 
+#include "base/english_dates.h"
 #include "core/app_state_fixture.h"
-#include "core/english_dates.h"
 #include "features/posts/my_posts_rules.h"
 #include "features/posts/post_forms.h"
 #include "l10n/localization_scope.h"

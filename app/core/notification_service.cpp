@@ -1,6 +1,0 @@
-#include "core/notification_service.h"
-
-QCoro::Task<void> InertNotificationService::registerToken(ApiClient &)
-{
-    co_return;
-}

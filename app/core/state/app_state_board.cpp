@@ -1,0 +1,532 @@
+// The board refresh, the inbox and its read state, the company's own posts and their
+// actions, saved load filters, the city lookup and the drafts of the post forms.
+
+#include "core/state/app_state.h"
+
+#include "base/clock.h"
+#include "platform/key_value_store.h"
+
+#include <vector>
+
+namespace {
+
+QString draftKey(const QString &kind)
+{
+    return QStringLiteral("draft:") + kind;
+}
+
+QString draftPath(const QString &kind)
+{
+    return QStringLiteral("/drafts/") + ApiClient::pathSegment(kind) + QStringLiteral("/default");
+}
+
+// "meta"."unread_count" read through its text form; anything else gives 0.
+// The own-posts lists come as "data" or as a page under "data"."data".
+const Json::Array *resourceList(const Json::Object &reply)
+{
+    const Json::Value *data = reply.if_contains("data");
+    if (!data) {
+        return nullptr;
+    }
+    if (data->is_array()) {
+        return &data->get_array();
+    }
+    if (data->is_object()) {
+        const Json::Value *inner = data->get_object().if_contains("data");
+        if (inner && inner->is_array()) {
+            return &inner->get_array();
+        }
+    }
+    return nullptr;
+}
+
+// An element that is not an object is skipped with a debug line; an object that cannot be
+// read fails the whole list.
+template <class T> QList<T> ownPosts(const Json::Object &reply, const QString &label)
+{
+    QList<T> out;
+    const Json::Array *items = resourceList(reply);
+    if (!items) {
+        return out;
+    }
+    out.reserve(qsizetype(items->size()));
+    for (const Json::Value &item : *items) {
+        if (!item.is_object()) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("Unable to parse a %1 item: The item is not an object.")
+                       .arg(label);
+            continue;
+        }
+        out.append(T::fromJson(item.get_object()));
+    }
+    return out;
+}
+
+// The locally cached draft. A cache that no longer reads as a JSON object counts as none,
+// so that a damaged entry cannot keep the post dialog from opening.
+std::optional<Json::Object> cachedDraft(KeyValueStore &store, const QString &kind)
+{
+    const std::optional<QString> text = store.getString(draftKey(kind));
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    try {
+        const QByteArray utf8 = text->toUtf8();
+        Json::Value value = Json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (value.is_object()) {
+            return Json::detachedCopy(value.get_object());
+        }
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("Unable to read the cached %1 draft: it is not an object.").arg(kind);
+    } catch (const std::exception &error) {
+        qCDebug(lcStore).noquote()
+            << QStringLiteral("Unable to read the cached %1 draft: %2").arg(kind, errorText(error));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> AppState::refreshDiruzadaBoard()
+{
+    const Epoch epoch = _epochNow();
+    // All three are in flight together; the lists are read off the UI thread when large.
+    Decoded<ParsedList<FreightLoad>> loads;
+    Decoded<ParsedList<VehiclePost>> vehicles;
+    Decoded<ParsedList<AdvertisementBanner>> banners;
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(
+        _into(loads, _api->getDecoded(QStringLiteral("/loads"), std::nullopt,
+                                      TolerantListReader<FreightLoad>{QStringLiteral("loads")})));
+    tasks.push_back(_into(
+        vehicles, _api->getDecoded(QStringLiteral("/vehicles"), std::nullopt,
+                                   TolerantListReader<VehiclePost>{QStringLiteral("vehicles")})));
+    tasks.push_back(
+        _into(banners, _api->getDecoded(QStringLiteral("/advertisements/banners"), std::nullopt,
+                                        TolerantListReader<AdvertisementBanner>{
+                                            QStringLiteral("banner advertisements")})));
+    QCoro::Task<void> all = _awaitAll(std::move(tasks));
+    try {
+        co_await std::move(all);
+    } catch (...) {
+        if (_stale(epoch)) {
+            co_return;
+        }
+        throw;
+    }
+    if (_stale(epoch)) {
+        co_return;
+    }
+    _loads.assign(_takeList(loads.take()));
+    _vehicles.assign(_takeList(vehicles.take()));
+    _banners.assign(_takeList(banners.take()));
+    notify();
+}
+
+void AppState::_scheduleDiruzadaRefresh()
+{
+    _restartDebounce(_diruzadaRefreshTimer, _timings.boardRefreshDebounce, [this] {
+        runDetached(refreshDiruzadaBoard(), QStringLiteral("Unable to refresh the board"),
+                    lcStore(), QtWarningMsg);
+    });
+}
+
+QCoro::Task<void> AppState::refreshMyPosts(MyPostsQuery query)
+{
+    const Epoch epoch = _epochNow();
+    // Screens reload these lists with their filters right after an action reloaded them
+    // without: only the load started last may set them, whichever answer comes last.
+    const quint64 load = ++_myPostsLoads;
+
+    ApiQuery common{{QStringLiteral("per_page"), QStringLiteral("100")}};
+    if (!query.search.isEmpty()) {
+        common.append({QStringLiteral("search"), query.search});
+    }
+    if (!query.scope.isEmpty()) {
+        common.append({QStringLiteral("scope"), query.scope});
+    }
+    ApiQuery loadsQuery = common;
+    if (!query.loadStatus.isEmpty()) {
+        loadsQuery.append({QStringLiteral("status"), query.loadStatus});
+    }
+    ApiQuery vehiclesQuery = common;
+    if (!query.vehicleStatus.isEmpty()) {
+        vehiclesQuery.append({QStringLiteral("status"), query.vehicleStatus});
+    }
+
+    QCoro::Task<Json::Object> loadsRequest = _api->get(QStringLiteral("/my/loads"), loadsQuery);
+    const Json::Object loadsReply = co_await std::move(loadsRequest);
+    if (_stale(epoch) || load != _myPostsLoads) {
+        co_return;
+    }
+    QList<FreightLoad> loads = ownPosts<FreightLoad>(loadsReply, QStringLiteral("my loads"));
+
+    QCoro::Task<Json::Object> vehiclesRequest =
+        _api->get(QStringLiteral("/my/vehicles"), vehiclesQuery);
+    const Json::Object vehiclesReply = co_await std::move(vehiclesRequest);
+    if (_stale(epoch) || load != _myPostsLoads) {
+        co_return;
+    }
+    QList<VehiclePost> vehicles =
+        ownPosts<VehiclePost>(vehiclesReply, QStringLiteral("my vehicles"));
+
+    _myLoads.assign(std::move(loads));
+    _myVehicles.assign(std::move(vehicles));
+    notify();
+}
+
+QCoro::Task<void> AppState::_refreshAfterPostChange(Epoch epoch, bool refreshEverything)
+{
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> own = refreshMyPosts();
+    co_await std::move(own);
+    if (!refreshEverything || _stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> all = refreshAll();
+    co_await std::move(all);
+}
+
+// The post actions of loads and vehicles differ only in their paths: "/loads" and
+// "/my/loads" or "/vehicles" and "/my/vehicles", and the draft kind.
+namespace {
+
+QString postsPath(bool vehicles)
+{
+    return vehicles ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
+}
+
+QString ownPostPath(bool vehicles, qint64 id, const QString &action)
+{
+    return QStringLiteral("/my") + postsPath(vehicles) + QLatin1Char('/') +
+           ApiClient::pathSegment(id) + QLatin1Char('/') + action;
+}
+
+Json::Object statusBody(const QString &status, const std::optional<QString> &expiresAt)
+{
+    Json::Object body;
+    body["status"] = Json::fromQString(status);
+    if (expiresAt) {
+        body["expires_at"] = Json::fromQString(*expiresAt);
+    }
+    return body;
+}
+
+} // namespace
+
+QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
+{
+    const Epoch epoch = _epochNow();
+    QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
+    co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> draft =
+        deleteDraft(vehicles ? QStringLiteral("vehicle") : QStringLiteral("load"));
+    co_await std::move(draft);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> all = _refreshAfterAction(refreshAll());
+    co_await std::move(all);
+}
+
+QCoro::Task<void> AppState::_changePost(QCoro::Task<Json::Object> request, bool refreshEverything)
+{
+    const Epoch epoch = _epochNow();
+    co_await std::move(request);
+    if (_gone(epoch)) {
+        co_return;
+    }
+    QCoro::Task<void> after =
+        _refreshAfterAction(_refreshAfterPostChange(epoch, refreshEverything));
+    co_await std::move(after);
+}
+
+QCoro::Task<void> AppState::createLoad(Json::Object form)
+{
+    return _createPost(false, std::move(form));
+}
+
+QCoro::Task<void> AppState::updateLoad(qint64 loadId, Json::Object form)
+{
+    return _changePost(
+        _api->put(postsPath(false) + QLatin1Char('/') + ApiClient::pathSegment(loadId),
+                  std::move(form)),
+        true);
+}
+
+QCoro::Task<void> AppState::deleteLoad(qint64 loadId)
+{
+    return _changePost(
+        _api->del(postsPath(false) + QLatin1Char('/') + ApiClient::pathSegment(loadId)), true);
+}
+
+QCoro::Task<void> AppState::transitionLoad(qint64 loadId, QString status,
+                                           std::optional<QString> expiresAt)
+{
+    return _changePost(_api->post(ownPostPath(false, loadId, QStringLiteral("status")),
+                                  statusBody(status, expiresAt)),
+                       true);
+}
+
+QCoro::Task<void> AppState::duplicateLoad(qint64 loadId)
+{
+    return _changePost(
+        _api->post(ownPostPath(false, loadId, QStringLiteral("duplicate")), Json::Object()), false);
+}
+
+QCoro::Task<void> AppState::restoreLoad(qint64 loadId)
+{
+    return _changePost(
+        _api->post(ownPostPath(false, loadId, QStringLiteral("restore")), Json::Object()), false);
+}
+
+QCoro::Task<void> AppState::createVehicle(Json::Object form)
+{
+    return _createPost(true, std::move(form));
+}
+
+QCoro::Task<void> AppState::updateVehicle(qint64 vehicleId, Json::Object form)
+{
+    return _changePost(
+        _api->put(postsPath(true) + QLatin1Char('/') + ApiClient::pathSegment(vehicleId),
+                  std::move(form)),
+        true);
+}
+
+QCoro::Task<void> AppState::deleteVehicle(qint64 vehicleId)
+{
+    return _changePost(
+        _api->del(postsPath(true) + QLatin1Char('/') + ApiClient::pathSegment(vehicleId)), true);
+}
+
+QCoro::Task<void> AppState::transitionVehicle(qint64 vehicleId, QString status,
+                                              std::optional<QString> expiresAt)
+{
+    return _changePost(_api->post(ownPostPath(true, vehicleId, QStringLiteral("status")),
+                                  statusBody(status, expiresAt)),
+                       true);
+}
+
+QCoro::Task<void> AppState::duplicateVehicle(qint64 vehicleId)
+{
+    return _changePost(
+        _api->post(ownPostPath(true, vehicleId, QStringLiteral("duplicate")), Json::Object()),
+        false);
+}
+
+QCoro::Task<void> AppState::restoreVehicle(qint64 vehicleId)
+{
+    return _changePost(
+        _api->post(ownPostPath(true, vehicleId, QStringLiteral("restore")), Json::Object()), false);
+}
+
+QCoro::Task<void> AppState::saveLoadFilter(Json::Object filters, QString name, bool pushEnabled)
+{
+    const Epoch epoch = _epochNow();
+    Json::Object body;
+    body["name"] = Json::fromQString(name);
+    body["push_enabled"] = pushEnabled;
+    body["filters"] = std::move(filters);
+    QCoro::Task<Json::Object> request =
+        _api->post(QStringLiteral("/saved-load-filters"), std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    SavedLoadFilter saved = SavedLoadFilter::fromJson(dataOrBody(reply));
+    QList<SavedLoadFilter> next;
+    next.reserve(_savedLoadFilters.items.size() + 1);
+    next.append(std::move(saved));
+    next.append(_savedLoadFilters.items);
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<void> AppState::updateSavedLoadFilterPush(SavedLoadFilter filter, bool pushEnabled)
+{
+    const Epoch epoch = _epochNow();
+    Json::Object body;
+    body["name"] = Json::fromQString(filter.name);
+    body["push_enabled"] = pushEnabled;
+    body["filters"] = filter.filters;
+    QCoro::Task<Json::Object> request =
+        _api->put(QStringLiteral("/saved-load-filters/") + ApiClient::pathSegment(filter.id),
+                  std::move(body));
+    const Json::Object reply = co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    const SavedLoadFilter updated = SavedLoadFilter::fromJson(dataOrBody(reply));
+    QList<SavedLoadFilter> next;
+    next.reserve(_savedLoadFilters.items.size());
+    for (const SavedLoadFilter &listed : std::as_const(_savedLoadFilters.items)) {
+        next.append(listed.id == filter.id ? updated : listed);
+    }
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<void> AppState::deleteSavedLoadFilter(qint64 filterId)
+{
+    const Epoch epoch = _epochNow();
+    QCoro::Task<Json::Object> request =
+        _api->del(QStringLiteral("/saved-load-filters/") + ApiClient::pathSegment(filterId));
+    co_await std::move(request);
+    if (_stale(epoch)) {
+        co_return;
+    }
+    QList<SavedLoadFilter> next;
+    for (const SavedLoadFilter &listed : std::as_const(_savedLoadFilters.items)) {
+        if (listed.id != filterId) {
+            next.append(listed);
+        }
+    }
+    _savedLoadFilters.assign(std::move(next));
+    notify();
+}
+
+QCoro::Task<QList<LocationOption>> AppState::searchCities(QString query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.size() < 2) {
+        co_return QList<LocationOption>();
+    }
+    ApiQuery params{{QStringLiteral("query"), trimmed}};
+    QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/locations/cities"), params);
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::recordList<LocationOption>(reply, "data");
+}
+
+QCoro::Task<std::optional<Json::Object>> AppState::loadDraft(QString kind)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    const std::optional<LocalDraft> local =
+        userId ? LocalDrafts(*_localStore).post(*userId, kind) : std::nullopt;
+    std::optional<Json::Object> cached;
+    if (local) {
+        if (!local->deleted) {
+            cached = local->payload;
+        }
+    } else {
+        cached = cachedDraft(*_localStore, kind);
+    }
+    if (!_api->tokens().token()) {
+        co_return cached;
+    }
+    std::optional<Json::Object> result = cached;
+    try {
+        QCoro::Task<Json::Object> request = _api->get(draftPath(kind));
+        const Json::Object reply = co_await std::move(request);
+        if (_stale(epoch)) {
+            co_return cached;
+        }
+        const Json::Object *data = Json::nestedObject(reply, "data");
+        const Json::Value *payload = data ? Json::find(*data, "payload") : nullptr;
+        if (local && local->pending) {
+            // Typed here while the server was away: newer than the server's copy, and sent
+            // to it now that it answers.
+            result = local->deleted ? Json::Object() : local->payload;
+            runDetached(_resendPostDraft(kind), QStringLiteral("Unable to save a draft"), lcStore(),
+                        QtWarningMsg);
+        } else if (payload && payload->is_object()) {
+            result = Json::detachedCopy(payload->get_object());
+        } else if (!payload && !cached) {
+            result = Json::Object();
+        }
+    } catch (...) {
+        qCDebug(lcStore).noquote() << QStringLiteral("Unable to load the %1 draft: %2")
+                                          .arg(kind, errorText(std::current_exception()));
+    }
+    co_return result;
+}
+
+QCoro::Task<void> AppState::saveDraft(QString kind, Json::Object draft)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    // The local copy first: it is what a later open falls back to when the server fails, and
+    // what is sent again once it answers.
+    if (userId) {
+        LocalDraft local;
+        local.pending = true;
+        local.payload = draft;
+        LocalDrafts(*_localStore).putPost(*userId, kind, local);
+    } else {
+        const std::string text = Json::serialize(draft);
+        _localStore->setString(draftKey(kind), Json::toQString(std::string_view(text)));
+    }
+    if (!_api->tokens().token()) {
+        co_return;
+    }
+    Json::Object body;
+    body["payload"] = draft;
+    QCoro::Task<Json::Object> request = _api->put(draftPath(kind), std::move(body));
+    co_await std::move(request);
+    if (_stale(epoch) || !userId) {
+        co_return;
+    }
+    // The server holds it, unless the form changed meanwhile.
+    LocalDrafts drafts(*_localStore);
+    std::optional<LocalDraft> local = drafts.post(*userId, kind);
+    if (local && local->pending && !local->deleted && Json::equal(local->payload, draft)) {
+        local->pending = false;
+        drafts.putPost(*userId, kind, *local);
+    }
+}
+
+QCoro::Task<void> AppState::deleteDraft(QString kind)
+{
+    const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    _localStore->remove(draftKey(kind));
+    if (userId) {
+        // Kept as "no draft" until the server has forgotten its copy too, which would
+        // otherwise come back with the next form.
+        LocalDraft local;
+        local.pending = true;
+        local.deleted = true;
+        LocalDrafts(*_localStore).putPost(*userId, kind, local);
+    }
+    if (!_api->tokens().token()) {
+        co_return;
+    }
+    try {
+        QCoro::Task<Json::Object> request = _api->del(draftPath(kind));
+        co_await std::move(request);
+        if (!_stale(epoch) && userId) {
+            LocalDrafts drafts(*_localStore);
+            const std::optional<LocalDraft> local = drafts.post(*userId, kind);
+            if (local && local->deleted) {
+                drafts.removePost(*userId, kind);
+            }
+        }
+    } catch (...) {
+        qCDebug(lcStore).noquote() << QStringLiteral("Unable to delete the %1 draft: %2")
+                                          .arg(kind, errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> AppState::_resendPostDraft(QString kind)
+{
+    const std::optional<qint64> userId = _currentUserId();
+    if (!userId) {
+        co_return;
+    }
+    const std::optional<LocalDraft> local = LocalDrafts(*_localStore).post(*userId, kind);
+    if (!local || !local->pending) {
+        co_return;
+    }
+    if (local->deleted) {
+        QCoro::Task<void> deleting = deleteDraft(kind);
+        co_await std::move(deleting);
+    } else {
+        QCoro::Task<void> saving = saveDraft(kind, local->payload);
+        co_await std::move(saving);
+    }
+}

@@ -1,0 +1,6 @@
+#include "platform/notification_service.h"
+
+QCoro::Task<void> InertNotificationService::registerToken(ApiClient &)
+{
+    co_return;
+}
