@@ -4,9 +4,9 @@
 // goal), so a slow machine does not fail it.
 
 #include "bench_main.h"
-#include "support/widget_lookup.h"
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_screen.h"
+#include "support/widget_lookup.h"
 #include "ui/kit.h"
 #include "ui/text_view.h"
 

@@ -4,10 +4,10 @@
 // (twice the goal), so a slow machine does not fail it.
 
 #include "bench_main.h"
-#include "support/widget_lookup.h"
 #include "core/app_state_fixture.h"
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_screen.h"
+#include "support/widget_lookup.h"
 #include "ui/kit.h"
 #include "ui/text_field.h"
 #include "ui/virtual_list.h"

@@ -49,8 +49,7 @@ Figures measure(QApplication &app, QWidget &window, const std::function<OverlayE
         app.processEvents();
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[size_t(0.95 * double(times.size() - 1))],
-            times.back()};
+    return {times[times.size() / 2], times[size_t(0.95 * double(times.size() - 1))], times.back()};
 }
 
 } // namespace

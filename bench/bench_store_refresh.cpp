@@ -16,22 +16,22 @@
 #include "record_replies.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -314,8 +314,7 @@ public:
             auto process = std::make_unique<QProcess>();
             process->setProgram(program);
             process->setArguments({QStringLiteral("bench_store_refresh"),
-                                   QLatin1String(kSpinOption),
-                                   QString::number(kBusyLimitSeconds)});
+                                   QLatin1String(kSpinOption), QString::number(kBusyLimitSeconds)});
             process->setProcessChannelMode(QProcess::ForwardedChannels);
             process->setChildProcessModifier([] { setsid(); });
             process->start();

@@ -61,8 +61,8 @@ QWidget *boardCard(int n)
     Company company;
     company.companyName = QStringLiteral("Transport %1 Sh.p.k.").arg(n);
     head->addWidget(new CompanyAvatar(company, 18));
-    auto *title = new TextLabel(QStringLiteral("Load %1 · Tirana → München").arg(n),
-                                TextRole::titleSmall);
+    auto *title =
+        new TextLabel(QStringLiteral("Load %1 · Tirana → München").arg(n), TextRole::titleSmall);
     head->addWidget(title, 1);
     head->addWidget(new IconButton(QStringLiteral("more_vert")));
     column->addLayout(head);

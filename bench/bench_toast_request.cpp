@@ -58,7 +58,8 @@ int runBench(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000)) {
         std::printf("SKIPPED: no dbus-daemon to start a private session bus\n");
         return 0;
@@ -66,7 +67,8 @@ int runBench(int argc, char **argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", daemon.readLine().trimmed());
 
     Recorder recorder;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder"));
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recorder"));
     if (!bus.registerService(QStringLiteral("org.freedesktop.Notifications")) ||
         !bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
                             QDBusConnection::ExportAllSlots)) {
@@ -88,9 +90,10 @@ int runBench(int argc, char **argv)
         const int before = recorder.received;
         QElapsedTimer timer;
         timer.start();
-        const StandardMap arguments{{StandardValue("title"), StandardValue("Arben")},
-                                    {StandardValue("body"), StandardValue("Is the load still free?")},
-                                    {StandardValue("sound"), StandardValue(false)}};
+        const StandardMap arguments{
+            {StandardValue("title"), StandardValue("Arben")},
+            {StandardValue("body"), StandardValue("Is the load still free?")},
+            {StandardValue("sound"), StandardValue(false)}};
         MethodCall call{QStringLiteral("showNotification"), StandardValue(arguments)};
         bool answered = false;
         qint64 handledNs = 0;

@@ -47,28 +47,30 @@ inline const City kCities[] = {
 };
 constexpr int kCityCount = int(sizeof kCities / sizeof kCities[0]);
 
-inline const char *const kEquipment[] = {"Curtainsider", "Box trailer", "Reefer",          "Flatbed",
-                                  "Mega trailer", "Tanker",      "Van up to 3.5 t", "Jumbo"};
+inline const char *const kEquipment[] = {"Curtainsider",    "Box trailer",  "Reefer",
+                                         "Flatbed",         "Mega trailer", "Tanker",
+                                         "Van up to 3.5 t", "Jumbo"};
 inline const char *const kCompanies[] = {"Trans Balkan Logistics Sh.p.k.",
-                                  "Adria Freight GmbH",
-                                  "Iliria Transport",
-                                  "Nordspedition AG",
-                                  "Kosova Cargo L.L.C.",
-                                  "Alpen Logistik",
-                                  "Vardar Trans DOOEL",
-                                  "Eurocamion S.L."};
+                                         "Adria Freight GmbH",
+                                         "Iliria Transport",
+                                         "Nordspedition AG",
+                                         "Kosova Cargo L.L.C.",
+                                         "Alpen Logistik",
+                                         "Vardar Trans DOOEL",
+                                         "Eurocamion S.L."};
 inline const char *const kLevels[] = {"bronze", "silver", "gold"};
 inline const char *const kNotes[] = {"Tail lift needed at delivery.", "ADR class 3, 2 pallets.",
-                              "Loading ramp available, call 30 min before arrival.",
-                              "Two drivers preferred.", "Fragile: glass panels, no stacking."};
+                                     "Loading ramp available, call 30 min before arrival.",
+                                     "Two drivers preferred.",
+                                     "Fragile: glass panels, no stacking."};
 inline const char *const kBodies[] = {"Hello, is the load still available?",
-                               "Yes, we can pick it up tomorrow morning.",
-                               "What is your best rate for this route?",
-                               "We can do 1,750 EUR all in.",
-                               "Please send the CMR once loaded. Faleminderit!",
-                               "Truck is at the border, ETA 14:00.",
-                               "Ok 👍",
-                               "Can you confirm the loading address in Köln?"};
+                                      "Yes, we can pick it up tomorrow morning.",
+                                      "What is your best rate for this route?",
+                                      "We can do 1,750 EUR all in.",
+                                      "Please send the CMR once loaded. Faleminderit!",
+                                      "Truck is at the border, ETA 14:00.",
+                                      "Ok 👍",
+                                      "Can you confirm the loading address in Köln?"};
 
 inline void appendInt(std::string &out, long long value)
 {
@@ -230,7 +232,7 @@ inline void appendPerson(std::string &out, Rng &rng, int person)
 }
 
 inline void appendMessage(std::string &out, Rng &rng, long long id, long long chatId, int a, int b,
-                   bool withReply, Expected &expected)
+                          bool withReply, Expected &expected)
 {
     out += "{\"id\":";
     appendInt(out, id);

@@ -21,7 +21,6 @@
 class QTcpSocket;
 class RealtimeEndpoint;
 
-
 struct DevPart
 {
     QByteArray name;
@@ -40,7 +39,7 @@ struct DevRequest
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers; // in the order they arrived
     QByteArray body;
-    QList<DevPart> parts; // multipart/form-data bodies
+    QList<DevPart> parts;           // multipart/form-data bodies
     QHash<QString, QString> params; // {name} segments of the matched route
     std::optional<qint64> userId;   // the signed-in user, when the token was valid
 
@@ -111,13 +110,11 @@ public:
 
     // Registers a route. Patterns are paths under the origin with {name} segments,
     // e.g. "/api/loads/{id}". Routes with auth answer 401 without a valid bearer token.
-    void route(const QString &method, const QString &pattern, Handler handler,
-               bool auth = true);
+    void route(const QString &method, const QString &pattern, Handler handler, bool auth = true);
 
     // A scripted reply for method + exact path (no query), used `times` times (-1: until
     // cleared), instead of the route's own answer.
-    void overrideRoute(const QString &method, const QString &path, DevReply reply,
-                       int times = -1);
+    void overrideRoute(const QString &method, const QString &path, DevReply reply, int times = -1);
     void clearOverrides();
 
     // A new bearer token for the user.

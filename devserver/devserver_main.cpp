@@ -19,10 +19,11 @@ int main(int argc, char **argv)
     QCommandLineOption portOption(QStringLiteral("port"),
                                   QStringLiteral("Port to listen on (0 picks a free one)."),
                                   QStringLiteral("N"), QStringLiteral("8787"));
-    QCommandLineOption seedOption(QStringLiteral("seed"),
-                                  QStringLiteral("Seed data to load (devserver/seed/NAME.json; \"large\": the "
-                                                 "demo data with a board and chats at scale)."),
-                                  QStringLiteral("NAME"));
+    QCommandLineOption seedOption(
+        QStringLiteral("seed"),
+        QStringLiteral("Seed data to load (devserver/seed/NAME.json; \"large\": the "
+                       "demo data with a board and chats at scale)."),
+        QStringLiteral("NAME"));
     QCommandLineOption keyOption(
         QStringLiteral("realtime-key"),
         QStringLiteral("Realtime application key (the build's by default)."),

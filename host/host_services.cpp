@@ -35,7 +35,8 @@ HostServices HostServices::desktop(const QString &assetFolder)
         missing << QStringLiteral("notification area (no tray icon; closing the window quits)");
     }
     if (!missing.isEmpty()) {
-        qCInfo(lcHostDesktop).noquote() << "Desktop services not available:" << missing.join(QStringLiteral(", "));
+        qCInfo(lcHostDesktop).noquote()
+            << "Desktop services not available:" << missing.join(QStringLiteral(", "));
     }
     return services;
 }

@@ -61,12 +61,18 @@ bool HostWindow::onWindowCreated()
     // What the caller did not supply comes from this desktop.
     if (!_services.runKey || !_services.tray || !_services.toasts) {
         HostServices desktop = HostServices::desktop(_viewController->engine().assetFolder());
-        if (!_services.runKey) _services.runKey = std::move(desktop.runKey);
-        if (!_services.tray) _services.tray = std::move(desktop.tray);
-        if (!_services.toasts) _services.toasts = std::move(desktop.toasts);
-        if (!_services.launcherBadge) _services.launcherBadge = std::move(desktop.launcherBadge);
-        if (!_services.refreshShortcut) _services.refreshShortcut = std::move(desktop.refreshShortcut);
-        if (_services.programPath.isEmpty()) _services.programPath = desktop.programPath;
+        if (!_services.runKey)
+            _services.runKey = std::move(desktop.runKey);
+        if (!_services.tray)
+            _services.tray = std::move(desktop.tray);
+        if (!_services.toasts)
+            _services.toasts = std::move(desktop.toasts);
+        if (!_services.launcherBadge)
+            _services.launcherBadge = std::move(desktop.launcherBadge);
+        if (!_services.refreshShortcut)
+            _services.refreshShortcut = std::move(desktop.refreshShortcut);
+        if (_services.programPath.isEmpty())
+            _services.programPath = desktop.programPath;
     }
 
     // A change of the system's fonts: the engine reloads its fonts.
@@ -106,8 +112,8 @@ bool HostWindow::onWindowCreated()
 
 void HostWindow::installDesktopChannel()
 {
-    _desktopChannel = std::make_unique<MethodChannel>(QString::fromLatin1(kDesktopChannelName),
-                                                      messenger());
+    _desktopChannel =
+        std::make_unique<MethodChannel>(QString::fromLatin1(kDesktopChannelName), messenger());
     _desktopChannel->setMethodCallHandler([this](const MethodCall &call, const MethodReply &reply) {
         handleDesktopCall(*this, call, reply);
     });
@@ -120,8 +126,14 @@ void HostWindow::addTrayIcon()
     }
     QPointer<HostWindow> window = this;
     _trayIconAdded = _services.tray->add({
-        [window] { if (window) window->restoreMainWindow(); },
-        [window] { if (window) window->exitFromTray(); },
+        [window] {
+            if (window)
+                window->restoreMainWindow();
+        },
+        [window] {
+            if (window)
+                window->exitFromTray();
+        },
     });
     if (_trayIconAdded && !_badgeIcon.isNull()) {
         _services.tray->setBadge(_badgeIcon, badgeDescription(_badgeCount));

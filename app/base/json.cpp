@@ -499,8 +499,8 @@ Value parse(std::string_view text)
     boost::system::error_code ec;
     Value value = boost::json::parse(text, ec);
     if (ec) {
-        throw FormatError(QStringLiteral("FormatException: %1")
-                              .arg(QString::fromStdString(ec.message())));
+        throw FormatError(
+            QStringLiteral("FormatException: %1").arg(QString::fromStdString(ec.message())));
     }
     return value;
 }

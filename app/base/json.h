@@ -48,7 +48,10 @@ inline boost::json::string fromQString(const QString &s)
     const QByteArray utf8 = s.toUtf8();
     return boost::json::string(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
-inline Value toValue(const QString &s) { return Value(fromQString(s)); }
+inline Value toValue(const QString &s)
+{
+    return Value(fromQString(s));
+}
 inline Value toValue(const std::optional<QString> &s)
 {
     return s ? toValue(*s) : Value(nullptr);
@@ -292,8 +295,14 @@ inline std::optional<double> parsedDecimal(const Object &o, std::string_view key
 {
     return parsedDecimal(field(o, key));
 }
-inline bool trueOnly(const Object &o, std::string_view key) { return trueOnly(field(o, key)); }
-inline bool falseOnly(const Object &o, std::string_view key) { return falseOnly(field(o, key)); }
+inline bool trueOnly(const Object &o, std::string_view key)
+{
+    return trueOnly(field(o, key));
+}
+inline bool falseOnly(const Object &o, std::string_view key)
+{
+    return falseOnly(field(o, key));
+}
 inline bool presentFlag(const Object &o, std::string_view key)
 {
     return presentFlag(field(o, key));

@@ -31,9 +31,9 @@ SystemTheme::SystemTheme(QObject *parent) : QObject(parent)
     if (!bus.isConnected()) {
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-        QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       QString::fromLatin1(kInterface), QStringLiteral("Read"));
     call << QString::fromLatin1(kNamespace) << QString::fromLatin1(kKey);
     // The portal answers at once or not at all; never hold the start for long.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
@@ -45,8 +45,7 @@ SystemTheme::SystemTheme(QObject *parent) : QObject(parent)
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
-void SystemTheme::onSettingChanged(const QString &ns, const QString &key,
-                                   const QDBusVariant &value)
+void SystemTheme::onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
 {
     if (ns == QLatin1String(kNamespace) && key == QLatin1String(kKey)) {
         setDark(darkFromPortalValue(unwrap(value.variant())));

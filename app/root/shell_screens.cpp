@@ -1,17 +1,17 @@
 #include "root/shell_screens.h"
 
+#include "features/admin/admin_screen.h"
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_screen.h"
-#include "features/admin/admin_screen.h"
 #include "features/board/diruzada_screen.h"
-#include "features/settings/profile_screen.h"
-#include "features/settings/settings_screen.h"
 #include "features/chat/chat_screen.h"
+#include "features/feedback/feedback_screen.h"
+#include "features/notifications/notification_inbox_screen.h"
 #include "features/posts/my_posts_screen.h"
 #include "features/posts/post_load_dialog.h"
 #include "features/posts/post_vehicle_dialog.h"
-#include "features/notifications/notification_inbox_screen.h"
-#include "features/feedback/feedback_screen.h"
+#include "features/settings/profile_screen.h"
+#include "features/settings/settings_screen.h"
 #include "shared/app_shell.h"
 
 // The one place where the shell's sections meet their screens, each taking the context's

@@ -18,8 +18,7 @@ QWidget *makeSectionPlaceholder(ShellSection section)
     layout->addWidget(title);
     QObject::connect(&LocalizationScope::instance(), &LocalizationScope::changed, title,
                      [title, section] {
-                         title->setText(
-                             ShellSections::title(section, AppLocalizations::current()));
+                         title->setText(ShellSections::title(section, AppLocalizations::current()));
                      });
     return page;
 }

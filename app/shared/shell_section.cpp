@@ -9,9 +9,9 @@ namespace ShellSections {
 const QList<ShellSection> &all()
 {
     static const QList<ShellSection> sections = {
-        ShellSection::diruzada, ShellSection::chats,          ShellSection::myPosts,
-        ShellSection::notifications, ShellSection::profile,   ShellSection::advertisements,
-        ShellSection::billing,  ShellSection::feedback,       ShellSection::admin,
+        ShellSection::diruzada,      ShellSection::chats,    ShellSection::myPosts,
+        ShellSection::notifications, ShellSection::profile,  ShellSection::advertisements,
+        ShellSection::billing,       ShellSection::feedback, ShellSection::admin,
         ShellSection::settings,
     };
     return sections;

@@ -93,8 +93,8 @@ void Avatar::paintEvent(QPaintEvent *)
     const QColor bg = _background.value_or(colors().primaryContainer);
     const QColor fg = _foreground.value_or(colors().onPrimaryContainer);
     const qreal dpr = devicePixelRatioF();
-    const RenderedKey key{d, dpr, bg.rgba(), fg.rgba(), _initials, _icon, _initialsScale,
-                          _initialsWeight};
+    const RenderedKey key{d,         dpr,   bg.rgba(),      fg.rgba(),
+                          _initials, _icon, _initialsScale, _initialsWeight};
     if (key != _renderedKey) {
         _renderedKey = key;
         _rendered = QPixmap(QSize(int(std::ceil(d)), int(std::ceil(d))) * dpr);

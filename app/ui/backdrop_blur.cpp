@@ -69,9 +69,10 @@ QImage blurred(const QImage &source, double sigma)
     const int scale = std::clamp(int(sigma / 3), 1, 8);
     const QSize small(std::max(1, (source.width() + scale - 1) / scale),
                       std::max(1, (source.height() + scale - 1) / scale));
-    QImage work = (scale == 1 ? source : source.scaled(small, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation))
-                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage work =
+        (scale == 1 ? source
+                    : source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double s = sigma / scale;
     // Three box passes of this width have the Gaussian's variance.
     const int r = std::max(1, int(std::lround((std::sqrt(4 * s * s + 1) - 1) / 2)));
@@ -110,9 +111,9 @@ void paintShadow(QPainter &painter, const QRectF &rect, double radius, const QCo
         {
             QPainter p(&img);
             p.setRenderHint(QPainter::Antialiasing);
-            p.fillPath(Paint::roundedRect(QRectF(margin, margin, size.width(), size.height()),
-                                          radius),
-                       color);
+            p.fillPath(
+                Paint::roundedRect(QRectF(margin, margin, size.width(), size.height()), radius),
+                color);
         }
         shape = new QImage(blurred(img, sigma));
         cache.insert(key, shape);

@@ -146,7 +146,8 @@ Button::Colors Button::_colors() const
         // Lighter than the page in the light theme and a raised grey in the dark one, where
         // the shadow hardly shows: never the tinted fill of a tonal button.
         out = {Theme::instance().isDark() ? c.surfaceContainerHigh : c.surfaceContainerLowest,
-               accent, {}};
+               accent,
+               {}};
         break;
     }
     if (_customContainer.isValid()) {

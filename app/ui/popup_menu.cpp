@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
-#include <qdrawutil.h>
 #include <cmath>
+#include <qdrawutil.h>
 
 namespace {
 constexpr int kMargin = 6; // room for the shadow
@@ -31,10 +31,8 @@ void paintShadow(QPainter &p, const QRectF &surface)
 {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QColor shadow = Theme::instance().colors().shadow;
-    const QString key = QStringLiteral("%1/%2/%3")
-                            .arg(shadow.rgba())
-                            .arg(Theme::instance().isDark())
-                            .arg(dpr);
+    const QString key =
+        QStringLiteral("%1/%2/%3").arg(shadow.rgba()).arg(Theme::instance().isDark()).arg(dpr);
     static QHash<QString, QPixmap> cache;
     QPixmap &tile = cache[key];
     const int edge = kShadowReach + Radius::xs + 2;
@@ -45,16 +43,17 @@ void paintShadow(QPainter &p, const QRectF &surface)
         tile.fill(Qt::transparent);
         QPainter tp(&tile);
         tp.setRenderHint(QPainter::Antialiasing);
-        Paint::shadow(tp, QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach,
-                                 side - 2 * kShadowReach),
-                      Radius::xs, kShadowLevel);
+        Paint::shadow(
+            tp,
+            QRectF(kShadowReach, kShadowReach, side - 2 * kShadowReach, side - 2 * kShadowReach),
+            Radius::xs, kShadowLevel);
     }
     const int sourceEdge = int(std::lround(edge * dpr));
-    qDrawBorderPixmap(&p,
-                      surface.toAlignedRect().adjusted(-kShadowReach, -kShadowReach, kShadowReach,
-                                                       kShadowReach),
-                      QMargins(edge, edge, edge, edge), tile, tile.rect(),
-                      QMargins(sourceEdge, sourceEdge, sourceEdge, sourceEdge));
+    qDrawBorderPixmap(
+        &p,
+        surface.toAlignedRect().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach),
+        QMargins(edge, edge, edge, edge), tile, tile.rect(),
+        QMargins(sourceEdge, sourceEdge, sourceEdge, sourceEdge));
 }
 } // namespace
 

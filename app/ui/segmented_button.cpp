@@ -181,7 +181,8 @@ void SegmentedButton::paintEvent(QPaintEvent *)
             std::min(int(r.width()) - 16, textW + (icon.isEmpty() ? 0 : kSegmentIcon + 8));
         double x = r.left() + (r.width() - contentW) / 2.0;
         if (!icon.isEmpty()) {
-            Icon::paint(p, QRectF(x, (height() - kSegmentIcon) / 2.0, kSegmentIcon, kSegmentIcon), icon, content);
+            Icon::paint(p, QRectF(x, (height() - kSegmentIcon) / 2.0, kSegmentIcon, kSegmentIcon),
+                        icon, content);
             x += kSegmentIcon + 8;
         }
         p.setPen(content);

@@ -1,10 +1,10 @@
 #include "ui/shaped_text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyle>
-#include <QHash>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>

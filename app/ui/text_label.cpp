@@ -58,10 +58,9 @@ struct HintKey
 
 size_t qHash(const HintKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.text, k.font, k.dpi, k.flags, int(k.direction), k.margin,
-                      k.indent, k.minimum.width(), k.minimum.height(), k.maximumWidth,
-                      k.contents.left(), k.contents.top(), k.contents.right(),
-                      k.contents.bottom());
+    return qHashMulti(seed, k.text, k.font, k.dpi, k.flags, int(k.direction), k.margin, k.indent,
+                      k.minimum.width(), k.minimum.height(), k.maximumWidth, k.contents.left(),
+                      k.contents.top(), k.contents.right(), k.contents.bottom());
 }
 
 constexpr qsizetype kSizeHints = 4096;
@@ -243,8 +242,8 @@ TextLabel::Fit &TextLabel::_fit() const
         // Another label may have measured the same text in the same font and width.
         const FitCache &fits = sharedFits();
         const auto known = fits.constFind(FitKey{_text, font(), width});
-        _fitCache = known != fits.cend() ? *known
-                                          : Fit{_text, width, font(), std::nullopt, std::nullopt};
+        _fitCache =
+            known != fits.cend() ? *known : Fit{_text, width, font(), std::nullopt, std::nullopt};
     }
     return _fitCache;
 }

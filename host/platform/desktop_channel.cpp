@@ -48,8 +48,7 @@ void handleDesktopCall(DesktopHost &host, const MethodCall &call, const MethodRe
     } else if (method == QLatin1String("showNotification")) {
         const StandardMap *map = argument.map();
         if (!map) {
-            reply.error(kInvalidArguments,
-                        QStringLiteral("Expected notification title and body."));
+            reply.error(kInvalidArguments, QStringLiteral("Expected notification title and body."));
             return;
         }
         ToastRequest request;

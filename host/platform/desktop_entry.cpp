@@ -13,11 +13,20 @@ QString escapeValue(const QString &value)
     escaped.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
-        default: escaped += c;
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -35,8 +44,11 @@ QString quotedExec(const QString &programPath)
             quoted += QLatin1Char('\\');
             quoted += c;
             break;
-        case '%': quoted += QStringLiteral("%%"); break;
-        default: quoted += c;
+        case '%':
+            quoted += QStringLiteral("%%");
+            break;
+        default:
+            quoted += c;
         }
     }
     quoted += QLatin1Char('"');
@@ -81,7 +93,8 @@ QString value(const QByteArray &entry, const QString &key)
 
 bool isDisabled(const QByteArray &entry)
 {
-    return value(entry, QStringLiteral("Hidden")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+    return value(entry, QStringLiteral("Hidden"))
+                   .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
            value(entry, QStringLiteral("X-GNOME-Autostart-enabled"))
                    .compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }

@@ -90,8 +90,8 @@ SingleInstance::Role SingleInstance::acquire()
         return Role::Failed;
     }
     // The folder is the user's own; made here, it is made for the user alone.
-    QFile::setPermissions(_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(_folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     _lock = std::make_unique<QLockFile>(lockPath());
     // A lock left by a process that has ended is taken over.
     _lock->setStaleLockTime(0);

@@ -41,14 +41,14 @@ bool AutostartFolder::createForWriting()
 
 void AutostartFolder::setProgram(const QString &name, const QString &programPath)
 {
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=%1\n"
-                                        "Exec=%2\n"
-                                        "Terminal=false\n"
-                                        "X-GNOME-Autostart-enabled=true\n")
-                             .arg(DesktopEntry::escapeValue(name),
-                                  DesktopEntry::quotedExec(programPath));
+    const QString text =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=%1\n"
+                       "Exec=%2\n"
+                       "Terminal=false\n"
+                       "X-GNOME-Autostart-enabled=true\n")
+            .arg(DesktopEntry::escapeValue(name), DesktopEntry::quotedExec(programPath));
     DesktopEntry::writeIfChanged(entryPath(name), text.toUtf8());
 }
 

@@ -37,11 +37,21 @@ QString escapeXml(const QString &text)
     escaped.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': escaped += QStringLiteral("&amp;"); break;
-        case '<': escaped += QStringLiteral("&lt;"); break;
-        case '>': escaped += QStringLiteral("&gt;"); break;
-        case '"': escaped += QStringLiteral("&quot;"); break;
-        case '\'': escaped += QStringLiteral("&apos;"); break;
+        case '&':
+            escaped += QStringLiteral("&amp;");
+            break;
+        case '<':
+            escaped += QStringLiteral("&lt;");
+            break;
+        case '>':
+            escaped += QStringLiteral("&gt;");
+            break;
+        case '"':
+            escaped += QStringLiteral("&quot;");
+            break;
+        case '\'':
+            escaped += QStringLiteral("&apos;");
+            break;
         case 0x2018:
         case 0x2019:
         case 0x201A:
@@ -49,7 +59,8 @@ QString escapeXml(const QString &text)
             escaped += QStringLiteral("&#x") + QString::number(c.unicode(), 16).toUpper() +
                        QLatin1Char(';');
             break;
-        default: escaped += c;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -171,7 +182,8 @@ QString toImageUri(const QString &pathOrAddress)
 bool isWebAddress(const QString &address)
 {
     const QString lower = address.toLower();
-    return lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"));
+    return lower.startsWith(QLatin1String("http://")) ||
+           lower.startsWith(QLatin1String("https://"));
 }
 
 QString defaultCacheFolder()
@@ -288,7 +300,8 @@ void FreedesktopToasts::notify(const ToastRequest &request, const QString &image
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopFileName)},

@@ -62,7 +62,8 @@ public:
     static constexpr qint64 kMaxBytes = 5 * 1024 * 1024;
     static constexpr int kTimeoutMs = 10000;
 
-    explicit ToastImageCache(QString folder = Toast::defaultCacheFolder(), QObject *parent = nullptr);
+    explicit ToastImageCache(QString folder = Toast::defaultCacheFolder(),
+                             QObject *parent = nullptr);
 
     QString folder() const { return _folder; }
     QString cachedPath(const QString &address) const;

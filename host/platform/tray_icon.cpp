@@ -33,23 +33,33 @@ bool SystemTrayIcon::add(const Handlers &handlers)
     _menu = std::make_unique<QMenu>();
     // Queued: "Exit" deletes the menu and the icon, which Qt's menu code still uses until
     // the action's signal has returned.
-    QObject::connect(_menu->addAction(QStringLiteral("Open Varnel")), &QAction::triggered,
-                     _menu.get(), [open = handlers.open] { if (open) open(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        _menu->addAction(QStringLiteral("Open Varnel")), &QAction::triggered, _menu.get(),
+        [open = handlers.open] {
+            if (open)
+                open();
+        },
+        Qt::QueuedConnection);
     _menu->addSeparator();
-    QObject::connect(_menu->addAction(QStringLiteral("Exit")), &QAction::triggered, _menu.get(),
-                     [exit = handlers.exit] { if (exit) exit(); }, Qt::QueuedConnection);
+    QObject::connect(
+        _menu->addAction(QStringLiteral("Exit")), &QAction::triggered, _menu.get(),
+        [exit = handlers.exit] {
+            if (exit)
+                exit();
+        },
+        Qt::QueuedConnection);
     _icon->setContextMenu(_menu.get());
     // StatusNotifier hosts and the XEmbed icon report a left click as Trigger; the context
     // click shows the menu by itself.
-    QObject::connect(_icon.get(), &QSystemTrayIcon::activated, _icon.get(),
-                     [open = handlers.open](QSystemTrayIcon::ActivationReason reason) {
-                         if ((reason == QSystemTrayIcon::Trigger ||
-                              reason == QSystemTrayIcon::DoubleClick) && open) {
-                             open();
-                         }
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        _icon.get(), &QSystemTrayIcon::activated, _icon.get(),
+        [open = handlers.open](QSystemTrayIcon::ActivationReason reason) {
+            if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) &&
+                open) {
+                open();
+            }
+        },
+        Qt::QueuedConnection);
     _icon->show();
     if (!_icon->isVisible()) {
         remove();

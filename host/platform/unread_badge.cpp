@@ -35,8 +35,8 @@ QImage renderBadgeIcon(qint32 count)
     {
         QPainter painter(&image);
         QFont font;
-        font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Roboto"),
-                          QStringLiteral("DejaVu Sans")});
+        font.setFamilies(
+            {QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
         font.setWeight(QFont::Bold);
         font.setPixelSize(text.size() <= 2 ? 18 : 12);
         painter.setFont(font);
@@ -61,8 +61,8 @@ bool sendLauncherCount(qint32 count)
         return false;
     }
     QDBusMessage signal = QDBusMessage::createSignal(
-        QStringLiteral("/com/varnel/LauncherEntry"), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-        QStringLiteral("Update"));
+        QStringLiteral("/com/varnel/LauncherEntry"),
+        QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     QVariantMap properties{
         {QStringLiteral("count"), QVariant::fromValue(qint64(count > 0 ? count : 0))},
         {QStringLiteral("count-visible"), count > 0},

@@ -62,8 +62,7 @@ template <class List> bool applyChange(List &list, const QString &change)
             std::stable_sort(list.begin(), list.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
         } else {
-            list.stableSort(
-                [](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
+            list.stableSort([](const ChatMessage &a, const ChatMessage &b) { return a.id < b.id; });
         }
     } else if (change.startsWith(QLatin1Char('e'))) {
         if constexpr (model) {
@@ -510,8 +509,7 @@ void TestChatModels::copiesKeepWhatTheySaw_data()
     // Changes to two lists A and B, as in the table above, each prefixed with the list it
     // changes; "B=A" copies A to B, "snap" keeps a copy of A as it is then.
     QTest::addColumn<QStringList>("changes");
-    QTest::newRow("appends after a copy")
-        << QStringList{"snap", "A+3", "A+4", "snap", "A+5"};
+    QTest::newRow("appends after a copy") << QStringList{"snap", "A+3", "A+4", "snap", "A+5"};
     QTest::newRow("both copies append at the same end")
         << QStringList{"A+3", "B=A", "A+4", "B+5", "B+6", "A+7", "snap"};
     QTest::newRow("the copy appended further, then went")
@@ -521,14 +519,13 @@ void TestChatModels::copiesKeepWhatTheySaw_data()
     QTest::newRow("edits after appending in place")
         << QStringList{"snap", "A+3", "snap", "Ae0", "Ae2", "B=A", "Be1"};
     QTest::newRow("other changes of a shared list")
-        << QStringList{"snap", "A1<7", "snap", "A+8", "snap", "A-0", "snap", "A2>0",
-                       "snap", "A1=9", "snap", "As",  "snap", "A^1"};
+        << QStringList{"snap", "A1<7", "snap", "A+8",  "snap", "A-0",  "snap",
+                       "A2>0", "snap", "A1=9", "snap", "As",   "snap", "A^1"};
     QTest::newRow("many appends grow the list")
-        << QStringList{"snap", "A+3", "A+4", "A+5", "A+6", "A+7", "A+8", "A+9", "A+10",
-                       "A+11", "A+12", "A+13", "A+14", "A+15", "A+16", "A+17", "A+18",
-                       "A+19", "A+20", "snap", "A+21", "A+22", "B=A", "A+23", "B+24"};
-    QTest::newRow("cleared and filled again")
-        << QStringList{"B=A", "Ac", "A+5", "snap", "B+6"};
+        << QStringList{"snap", "A+3",  "A+4",  "A+5",  "A+6",  "A+7",  "A+8",  "A+9",  "A+10",
+                       "A+11", "A+12", "A+13", "A+14", "A+15", "A+16", "A+17", "A+18", "A+19",
+                       "A+20", "snap", "A+21", "A+22", "B=A",  "A+23", "B+24"};
+    QTest::newRow("cleared and filled again") << QStringList{"B=A", "Ac", "A+5", "snap", "B+6"};
 }
 
 void TestChatModels::copiesKeepWhatTheySaw()

@@ -91,9 +91,10 @@ void TestJsonArena::concurrentParsesUseTheirOwnArenas()
             const QString name = Json::readParsed(filterReply(tag), [](const Json::Value &reply) {
                 return SavedLoadFilter::fromJson(reply.at("data").as_object()).name;
             });
-            wrong += name == QString::fromStdString("Filter " + tag + " with a long name to copy out")
-                         ? 0
-                         : 1;
+            wrong +=
+                name == QString::fromStdString("Filter " + tag + " with a long name to copy out")
+                    ? 0
+                    : 1;
         }
     };
     std::thread a(parseMany, "A");

@@ -143,8 +143,8 @@ void TestUserModels::preferencesFlags_data()
     QTest::newRow("doodles key wins")
         << R"({"chat_wallpaper_enabled":false,"chat_wallpaper_doodles":true})" << true << false
         << true << qint64(100);
-    QTest::newRow("scale text 110") << R"({"font_scale":"110"})" << true << true << true
-                                    << qint64(110);
+    QTest::newRow("scale text 110")
+        << R"({"font_scale":"110"})" << true << true << true << qint64(110);
     QTest::newRow("scale 110.0") << R"({"font_scale":110.0})" << true << true << true
                                  << qint64(100);
 }
@@ -167,10 +167,9 @@ void TestUserModels::preferencesCopyWith()
     QCOMPARE(scaled.fontScale, 125);
     QCOMPARE(scaled.language, QStringLiteral("de"));
     QCOMPARE(scaled.startupView, QStringLiteral("chats"));
-    QCOMPARE(Json::serialize(scaled.copyWith({}).toJson()),
-             Json::serialize(scaled.toJson()));
-    const AppPreferences dark = scaled.copyWith({.themeMode = QStringLiteral("dark"),
-                                                 .enterIsSend = false});
+    QCOMPARE(Json::serialize(scaled.copyWith({}).toJson()), Json::serialize(scaled.toJson()));
+    const AppPreferences dark =
+        scaled.copyWith({.themeMode = QStringLiteral("dark"), .enterIsSend = false});
     QCOMPARE(dark.themeMode, QStringLiteral("dark"));
     QVERIFY(!dark.enterIsSend);
     QCOMPARE(dark.startupView, QStringLiteral("chats"));
@@ -179,17 +178,20 @@ void TestUserModels::preferencesCopyWith()
 void TestUserModels::preferencesToJsonOrderAndRoundTrip()
 {
     const Json::Object json = AppPreferences::fromJson(object("{}")).toJson();
-    QCOMPARE(Json::serialize(json),
-             std::string(R"({"theme_mode":"system","language":"en","font_scale":100,)"
-                         R"("last_seen_visibility":"everyone","profile_picture_visibility":"everyone",)"
-                         R"("about_visibility":"everyone","enter_is_send":true,)"
-                         R"("chat_wallpaper_enabled":true,"chat_wallpaper_key":"default",)"
-                         R"("chat_wallpaper_doodles":true,"read_receipts_enabled":true,)"
-                         R"("startup_view":"diruzada","start_at_login":true,)"
-                         R"("minimize_to_system_tray":true})"));
-    const AppPreferences changed = AppPreferences::fromJson(json).copyWith(
-        {.themeMode = QStringLiteral("dark"), .fontScale = 90, .chatWallpaperDoodles = false,
-         .minimizeToSystemTray = false});
+    QCOMPARE(
+        Json::serialize(json),
+        std::string(R"({"theme_mode":"system","language":"en","font_scale":100,)"
+                    R"("last_seen_visibility":"everyone","profile_picture_visibility":"everyone",)"
+                    R"("about_visibility":"everyone","enter_is_send":true,)"
+                    R"("chat_wallpaper_enabled":true,"chat_wallpaper_key":"default",)"
+                    R"("chat_wallpaper_doodles":true,"read_receipts_enabled":true,)"
+                    R"("startup_view":"diruzada","start_at_login":true,)"
+                    R"("minimize_to_system_tray":true})"));
+    const AppPreferences changed =
+        AppPreferences::fromJson(json).copyWith({.themeMode = QStringLiteral("dark"),
+                                                 .fontScale = 90,
+                                                 .chatWallpaperDoodles = false,
+                                                 .minimizeToSystemTray = false});
     const AppPreferences back = AppPreferences::fromJson(changed.toJson());
     QCOMPARE(Json::serialize(back.toJson()), Json::serialize(changed.toJson()));
     QVERIFY(!back.chatWallpaperDoodles && !back.minimizeToSystemTray);

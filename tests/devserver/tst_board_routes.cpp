@@ -8,8 +8,8 @@
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
-#include <QWebSocket>
 #include <QTest>
+#include <QWebSocket>
 
 namespace tst_board_routes {
 

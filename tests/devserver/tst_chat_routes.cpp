@@ -8,8 +8,8 @@
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QWebSocket>
 #include <QTest>
+#include <QWebSocket>
 
 namespace tst_chat_routes {
 

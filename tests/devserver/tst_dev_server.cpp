@@ -85,10 +85,8 @@ void TestDevServer::malformedRequests_data()
     QTest::addColumn<int>("status");
     QTest::newRow("unknown route") << QByteArray("GET") << "/api/nowhere" << QByteArray() << 404;
     QTest::newRow("wrong method") << QByteArray("DELETE") << "/api/me" << QByteArray() << 405;
-    QTest::newRow("bad json body") << QByteArray("POST") << "/api/me" << QByteArray("{oops")
-                                   << 400;
-    QTest::newRow("json array body") << QByteArray("POST") << "/api/me" << QByteArray("[]")
-                                     << 400;
+    QTest::newRow("bad json body") << QByteArray("POST") << "/api/me" << QByteArray("{oops") << 400;
+    QTest::newRow("json array body") << QByteArray("POST") << "/api/me" << QByteArray("[]") << 400;
 }
 
 void TestDevServer::malformedRequests()

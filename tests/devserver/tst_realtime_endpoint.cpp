@@ -6,8 +6,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QWebSocket>
 #include <QTest>
+#include <QWebSocket>
 
 namespace tst_realtime_endpoint {
 

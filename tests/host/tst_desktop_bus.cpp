@@ -60,14 +60,15 @@ private slots:
         if (!QDBusConnection::sessionBus().isConnected()) {
             QSKIP("needs a session bus; host/tst_desktop_bus_session runs it under a private one");
         }
-        _bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(kRecorderBus));
+        _bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                             QString::fromLatin1(kRecorderBus));
         QVERIFY(_bus.isConnected());
         QVERIFY(_bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
         QVERIFY(_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &_recorder,
                                     QDBusConnection::ExportAllSlots));
-        QVERIFY(_bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                             QStringLiteral("Update"), &_recorder,
-                             SLOT(launcherUpdate(QString, QVariantMap))));
+        QVERIFY(_bus.connect(
+            QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+            QStringLiteral("Update"), &_recorder, SLOT(launcherUpdate(QString, QVariantMap))));
     }
 
     void toastReachesTheNotificationService()
@@ -82,7 +83,8 @@ private slots:
         ToastImageCache cache(folder.filePath(QStringLiteral("cache")));
         FreedesktopToasts toasts(logo, &cache);
 
-        toasts.show({QStringLiteral("Ana <Ltd>"), QStringLiteral("Is the load <still> free?"), {}, false});
+        toasts.show(
+            {QStringLiteral("Ana <Ltd>"), QStringLiteral("Is the load <still> free?"), {}, false});
         toasts.show({{}, {}, QStringLiteral("/etc/passwd"), true});
         QTRY_COMPARE(_recorder.toasts.size(), 2);
 
@@ -91,9 +93,11 @@ private slots:
         QCOMPARE(first.summary, QStringLiteral("Ana <Ltd>"));
         QCOMPARE(first.body, QStringLiteral("Is the load &lt;still&gt; free?"));
         QCOMPARE(first.icon, Toast::toImageUri(logo));
-        QCOMPARE(first.hints.value(QStringLiteral("image-path")).toString(), Toast::toImageUri(logo));
+        QCOMPARE(first.hints.value(QStringLiteral("image-path")).toString(),
+                 Toast::toImageUri(logo));
         QCOMPARE(first.hints.value(QStringLiteral("suppress-sound")).toBool(), true);
-        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("Varnel"));
+        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("Varnel"));
 
         // Defaults, and a local path never shown: the logo stands in.
         const Recorder::Toast second = _recorder.toasts.at(1);
@@ -110,8 +114,10 @@ private slots:
         QTRY_COMPARE(_recorder.launcherUpdates.size(), 2);
         QCOMPARE(_recorder.launcherApps.first(), QStringLiteral("application://Varnel.desktop"));
         QCOMPARE(_recorder.launcherUpdates.at(0).value(QStringLiteral("count")).toLongLong(), 7);
-        QCOMPARE(_recorder.launcherUpdates.at(0).value(QStringLiteral("count-visible")).toBool(), true);
-        QCOMPARE(_recorder.launcherUpdates.at(1).value(QStringLiteral("count-visible")).toBool(), false);
+        QCOMPARE(_recorder.launcherUpdates.at(0).value(QStringLiteral("count-visible")).toBool(),
+                 true);
+        QCOMPARE(_recorder.launcherUpdates.at(1).value(QStringLiteral("count-visible")).toBool(),
+                 false);
     }
 
     // A StatusNotifier watcher that comes or goes makes the watch ask; only a different

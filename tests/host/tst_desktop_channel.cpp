@@ -71,20 +71,20 @@ private slots:
                                            << "ok:true" << QStringList{"applyStartAtLogin(1)"};
         QTest::newRow("start at login off") << "setLaunchAtStartup" << StandardValue(false)
                                             << "ok:false" << QStringList{"applyStartAtLogin(0)"};
-        QTest::newRow("start at login text") << "setLaunchAtStartup" << StandardValue("true")
-                                             << startError << QStringList();
-        QTest::newRow("start at login missing") << "setLaunchAtStartup" << StandardValue()
-                                                << startError << QStringList();
-        QTest::newRow("query ignores its argument") << "getLaunchAtStartup" << StandardValue(7)
-                                                    << "ok:false" << QStringList();
+        QTest::newRow("start at login text")
+            << "setLaunchAtStartup" << StandardValue("true") << startError << QStringList();
+        QTest::newRow("start at login missing")
+            << "setLaunchAtStartup" << StandardValue() << startError << QStringList();
+        QTest::newRow("query ignores its argument")
+            << "getLaunchAtStartup" << StandardValue(7) << "ok:false" << QStringList();
         QTest::newRow("tray off") << "setMinimizeToTray" << StandardValue(false) << "ok:false"
                                   << QStringList{"setCloseToTray(0)"};
         QTest::newRow("tray on") << "setMinimizeToTray" << StandardValue(true) << "ok:true"
                                  << QStringList{"setCloseToTray(1)"};
-        QTest::newRow("tray number") << "setMinimizeToTray" << StandardValue(qint32(1))
-                                     << trayError << QStringList();
-        QTest::newRow("toast empty map") << "showNotification" << map({}) << "ok:true"
-                                         << QStringList{"toast(|||1)"};
+        QTest::newRow("tray number")
+            << "setMinimizeToTray" << StandardValue(qint32(1)) << trayError << QStringList();
+        QTest::newRow("toast empty map")
+            << "showNotification" << map({}) << "ok:true" << QStringList{"toast(|||1)"};
         QTest::newRow("toast fields")
             << "showNotification"
             << map({{StandardValue("title"), StandardValue("Ana")},
@@ -97,23 +97,23 @@ private slots:
             << map({{StandardValue("title"), StandardValue(qint32(3))},
                     {StandardValue("sound"), StandardValue("no")}})
             << "ok:true" << QStringList{"toast(|||1)"};
-        QTest::newRow("toast list") << "showNotification"
-                                    << StandardValue(StandardList{StandardValue("title")})
-                                    << toastError << QStringList();
-        QTest::newRow("badge 32-bit") << "setUnreadBadge" << StandardValue(qint32(5)) << "ok:true"
-                                      << QStringList{"badge(5)"};
+        QTest::newRow("toast list")
+            << "showNotification" << StandardValue(StandardList{StandardValue("title")})
+            << toastError << QStringList();
+        QTest::newRow("badge 32-bit")
+            << "setUnreadBadge" << StandardValue(qint32(5)) << "ok:true" << QStringList{"badge(5)"};
         QTest::newRow("badge 64-bit low bits")
             << "setUnreadBadge" << StandardValue(qint64((qint64(1) << 32) + 7)) << "ok:true"
             << QStringList{"badge(7)"};
         QTest::newRow("badge 64-bit negative low bits")
             << "setUnreadBadge" << StandardValue(qint64(0xFFFFFFFFLL)) << "ok:true"
             << QStringList{"badge(-1)"};
-        QTest::newRow("badge double") << "setUnreadBadge" << StandardValue(2.0) << badgeError
-                                      << QStringList();
-        QTest::newRow("badge text") << "setUnreadBadge" << StandardValue("3") << badgeError
-                                    << QStringList();
-        QTest::newRow("case differs") << "SetUnreadBadge" << StandardValue(qint32(1)) << "none"
-                                      << QStringList();
+        QTest::newRow("badge double")
+            << "setUnreadBadge" << StandardValue(2.0) << badgeError << QStringList();
+        QTest::newRow("badge text")
+            << "setUnreadBadge" << StandardValue("3") << badgeError << QStringList();
+        QTest::newRow("case differs")
+            << "SetUnreadBadge" << StandardValue(qint32(1)) << "none" << QStringList();
         QTest::newRow("unknown") << "vibrate" << StandardValue() << "none" << QStringList();
     }
 

@@ -159,7 +159,8 @@ public:
                                    xcb_get_property_value_length(reply));
             const QList<QByteArray> parts = value.split('\0');
             if (parts.size() >= 2) {
-                result = QString::fromUtf8(parts.at(0)) + QLatin1Char('/') + QString::fromUtf8(parts.at(1));
+                result = QString::fromUtf8(parts.at(0)) + QLatin1Char('/') +
+                         QString::fromUtf8(parts.at(1));
             }
         }
         free(reply);
@@ -206,8 +207,10 @@ public:
         xcb_test_fake_input(_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, _root,
                             int16_t(point.x()), int16_t(point.y()), 0);
         for (int i = 0; i < count; ++i) {
-            xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, _root, 0, 0, 0);
-            xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, _root, 0, 0, 0);
+            xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, _root, 0,
+                                0, 0);
+            xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, _root, 0,
+                                0, 0);
         }
         sync();
     }
@@ -252,7 +255,10 @@ public:
         return atom(("_NET_SYSTEM_TRAY_S" + QByteArray::number(_screenNumber)).constData());
     }
 
-    void sync() { free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr)); }
+    void sync()
+    {
+        free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+    }
 
 private:
     xcb_connection_t *_connection = nullptr;
@@ -483,7 +489,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
                                   qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
         WindowId icon = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
+                                 10000);
         QTRY_VERIFY(_display.isViewable(icon));
         const QPoint centre = _display.geometry(icon).center();
 
@@ -598,7 +605,8 @@ private slots:
                                   qPrintable(_notifications.output()), 10000);
 
         HostServices services;
-        services.runKey = std::make_unique<AutostartFolder>(_home.filePath(QStringLiteral("autostart")));
+        services.runKey =
+            std::make_unique<AutostartFolder>(_home.filePath(QStringLiteral("autostart")));
         services.tray = std::make_unique<SystemTrayIcon>(brandPicture());
         services.toasts = std::make_unique<FreedesktopToasts>(
             brandPicture(), new ToastImageCache(_home.filePath(QStringLiteral("cache")), this));
@@ -608,22 +616,28 @@ private slots:
         // The app asks for the toast on the desktop channel, as it does for a new message.
         MethodChannel app(QStringLiteral("fixture/app"), window.messenger());
         std::optional<MethodResult> answer;
-        app.invokeMethod(QStringLiteral("relay"),
-                         StandardList{StandardValue("varnel/windows_desktop"),
-                                      StandardValue("showNotification"),
-                                      StandardMap{{StandardValue("title"), StandardValue("Ana Krasniqi")},
-                                                  {StandardValue("body"), StandardValue("Is the load still free?")},
-                                                  {StandardValue("sound"), StandardValue(false)}}},
-                         [&](const MethodResult &result) { answer = result; });
+        app.invokeMethod(
+            QStringLiteral("relay"),
+            StandardList{
+                StandardValue("varnel/windows_desktop"), StandardValue("showNotification"),
+                StandardMap{{StandardValue("title"), StandardValue("Ana Krasniqi")},
+                            {StandardValue("body"), StandardValue("Is the load still free?")},
+                            {StandardValue("sound"), StandardValue(false)}}},
+            [&](const MethodResult &result) { answer = result; });
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(answer->value, StandardValue(true));
 
         // dunst keeps a toast in its history once it is closed.
         QJsonObject toast;
-        QTRY_VERIFY_WITH_TIMEOUT(!(toast = historyEntry(QStringLiteral("Ana Krasniqi"))).isEmpty(), 15000);
-        QCOMPARE(toast.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString(),
-                 QStringLiteral("Is the load still free?"));
-        QCOMPARE(toast.value(QStringLiteral("appname")).toObject().value(QStringLiteral("data")).toString(),
+        QTRY_VERIFY_WITH_TIMEOUT(!(toast = historyEntry(QStringLiteral("Ana Krasniqi"))).isEmpty(),
+                                 15000);
+        QCOMPARE(
+            toast.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString(),
+            QStringLiteral("Is the load still free?"));
+        QCOMPARE(toast.value(QStringLiteral("appname"))
+                     .toObject()
+                     .value(QStringLiteral("data"))
+                     .toString(),
                  QStringLiteral("Varnel"));
     }
 
@@ -632,7 +646,8 @@ private:
     {
         EngineProject project;
         project.appLibrary = TestSupport::fixtureAppLibrary();
-        project.assetFolder = QFileInfo(project.appLibrary).absolutePath() + QStringLiteral("/assets");
+        project.assetFolder =
+            QFileInfo(project.appLibrary).absolutePath() + QStringLiteral("/assets");
         return project;
     }
 
@@ -645,12 +660,14 @@ private:
         // the icons do not move when one is added.
         _display.watchAnnouncements();
         QVERIFY(_tray.start(QStringLiteral("trayer"),
-                            {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                             QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                             QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
-                             QStringLiteral("32")}));
+                            {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                             QStringLiteral("--align"), QStringLiteral("left"),
+                             QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                             QStringLiteral("--width"), QStringLiteral("120"),
+                             QStringLiteral("--height"), QStringLiteral("32")}));
         // An icon added before the announcement is made again when this process sees it.
-        QTRY_VERIFY2_WITH_TIMEOUT(_display.notificationAreaAnnounced(), qPrintable(_tray.output()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(_display.notificationAreaAnnounced(), qPrintable(_tray.output()),
+                                  10000);
         QVERIFY(_display.hasNotificationArea());
         QVERIFY(TestSupport::drainPostedEvents());
     }
@@ -756,15 +773,19 @@ private:
         // A folder laid out as the program is installed, with the stand-in app library.
         auto folder = std::make_shared<QTemporaryDir>();
         const QDir root(folder->path());
-        if (!root.mkpath(QStringLiteral("data/assets/brand")) || !root.mkpath(QStringLiteral("runtime")) ||
-            !root.mkpath(QStringLiteral("home")) ||
-            !QFile::copy(TestSupport::fixtureAppLibrary(), root.filePath(QStringLiteral("data/app.so"))) ||
-            !QFile::copy(brandPicture(), root.filePath(QStringLiteral("data/assets/brand/favicon.png"))) ||
-            !QFile::copy(TestSupport::hostProgram(), root.filePath(QStringLiteral("varnel_diruzada")))) {
+        if (!root.mkpath(QStringLiteral("data/assets/brand")) ||
+            !root.mkpath(QStringLiteral("runtime")) || !root.mkpath(QStringLiteral("home")) ||
+            !QFile::copy(TestSupport::fixtureAppLibrary(),
+                         root.filePath(QStringLiteral("data/app.so"))) ||
+            !QFile::copy(brandPicture(),
+                         root.filePath(QStringLiteral("data/assets/brand/favicon.png"))) ||
+            !QFile::copy(TestSupport::hostProgram(),
+                         root.filePath(QStringLiteral("varnel_diruzada")))) {
             return false;
         }
         QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
         _folders.append(folder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -790,13 +811,17 @@ private:
         if (!history.waitForFinished(10000)) {
             return {};
         }
-        const QJsonArray groups =
-            QJsonDocument::fromJson(history.readAllStandardOutput()).object().value(QStringLiteral("data")).toArray();
+        const QJsonArray groups = QJsonDocument::fromJson(history.readAllStandardOutput())
+                                      .object()
+                                      .value(QStringLiteral("data"))
+                                      .toArray();
         for (const QJsonValue &group : groups) {
             for (const QJsonValue &entry : group.toArray()) {
                 const QJsonObject toast = entry.toObject();
-                if (toast.value(QStringLiteral("summary")).toObject().value(QStringLiteral("data")).toString() ==
-                    title) {
+                if (toast.value(QStringLiteral("summary"))
+                        .toObject()
+                        .value(QStringLiteral("data"))
+                        .toString() == title) {
                     return toast;
                 }
             }

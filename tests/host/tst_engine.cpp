@@ -249,8 +249,8 @@ private slots:
         QVERIFY(controller);
         int framesWhenTheWorkRan = -1;
         QMetaObject::invokeMethod(
-            controller->view(),
-            [&] { framesWhenTheWorkRan = controller->frameCount(); }, Qt::QueuedConnection);
+            controller->view(), [&] { framesWhenTheWorkRan = controller->frameCount(); },
+            Qt::QueuedConnection);
         controller->forceRedraw();
         QTRY_COMPARE(controller->frameCount(), 1);
         QTRY_COMPARE(framesWhenTheWorkRan, 1);

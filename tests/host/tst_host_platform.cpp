@@ -9,9 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -46,13 +46,20 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/opt/varnel/varnel_diruzada" << "\"/opt/varnel/varnel_diruzada\"";
-        QTest::newRow("blank") << "/home/a b/varnel" << "\"/home/a b/varnel\"";
-        QTest::newRow("double quote") << "/x/\"q\"" << "\"/x/\\\\\"q\\\\\"\"";
-        QTest::newRow("dollar and backtick") << "/x/$HOME`id`" << "\"/x/\\\\$HOME\\\\`id\\\\`\"";
-        QTest::newRow("backslash") << "/x/a\\b" << "\"/x/a\\\\\\\\b\"";
-        QTest::newRow("percent") << "/x/100%/v" << "\"/x/100%%/v\"";
-        QTest::newRow("line break") << "/x/a\nb" << "\"/x/a\\nb\"";
+        QTest::newRow("plain") << "/opt/varnel/varnel_diruzada"
+                               << "\"/opt/varnel/varnel_diruzada\"";
+        QTest::newRow("blank") << "/home/a b/varnel"
+                               << "\"/home/a b/varnel\"";
+        QTest::newRow("double quote") << "/x/\"q\""
+                                      << "\"/x/\\\\\"q\\\\\"\"";
+        QTest::newRow("dollar and backtick") << "/x/$HOME`id`"
+                                             << "\"/x/\\\\$HOME\\\\`id\\\\`\"";
+        QTest::newRow("backslash") << "/x/a\\b"
+                                   << "\"/x/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/x/100%/v"
+                                 << "\"/x/100%%/v\"";
+        QTest::newRow("line break") << "/x/a\nb"
+                                    << "\"/x/a\\nb\"";
     }
 
     void execQuoting()
@@ -169,10 +176,14 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("description");
-        QTest::newRow("1") << 1 << "1" << "1 unread message";
-        QTest::newRow("42") << 42 << "42" << "42 unread messages";
-        QTest::newRow("99") << 99 << "99" << "99 unread messages";
-        QTest::newRow("100") << 100 << "99+" << "100 unread messages";
+        QTest::newRow("1") << 1 << "1"
+                           << "1 unread message";
+        QTest::newRow("42") << 42 << "42"
+                            << "42 unread messages";
+        QTest::newRow("99") << 99 << "99"
+                            << "99 unread messages";
+        QTest::newRow("100") << 100 << "99+"
+                             << "100 unread messages";
     }
 
     void badgeTexts()
@@ -225,9 +236,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("utf8");
         QTest::newRow("empty") << QString() << QByteArray();
-        QTest::newRow("umlaut") << QStringLiteral("Grüße") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e");
-        QTest::newRow("pair") << QString::fromUtf16(u"\U0001F69A") << QByteArray("\xf0\x9f\x9a\x9a");
-        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QLatin1Char('a') << QByteArray();
+        QTest::newRow("umlaut") << QStringLiteral("Grüße")
+                                << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                              "e");
+        QTest::newRow("pair") << QString::fromUtf16(u"\U0001F69A")
+                              << QByteArray("\xf0\x9f\x9a\x9a");
+        QTest::newRow("lone high surrogate")
+            << QString(QChar(0xD83D)) + QLatin1Char('a') << QByteArray();
         QTest::newRow("lone low surrogate") << QString(QChar(0xDE9A)) << QByteArray();
         QTest::newRow("up to the terminator")
             << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << QByteArray("ab");
@@ -250,7 +265,8 @@ private slots:
         QCOMPARE(first.acquire(), SingleInstance::Role::First);
         int shown = 0;
         first.setShowHandler([&] { ++shown; });
-        QCOMPARE(QFileInfo(runtime.path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QCOMPARE(QFileInfo(runtime.path()).permissions() &
+                     (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
 
         SingleInstance second(runtime.path(), QStringLiteral("session-4"));
@@ -296,9 +312,9 @@ private slots:
         QTest::newRow("display beside wayland")
             << QByteArray() << QByteArray(":1") << QByteArray("wayland-0") << "display-:1"
             << "Varnel.DaruvevIdozavud.SingleInstance.display-%3A1.socket";
-        QTest::newRow("wayland display") << QByteArray() << QByteArray() << QByteArray("wayland-0")
-                                         << "display-wayland-0"
-                                         << "Varnel.DaruvevIdozavud.SingleInstance.display-wayland-0.socket";
+        QTest::newRow("wayland display")
+            << QByteArray() << QByteArray() << QByteArray("wayland-0") << "display-wayland-0"
+            << "Varnel.DaruvevIdozavud.SingleInstance.display-wayland-0.socket";
         QTest::newRow("logind session alone")
             << QByteArray("3") << QByteArray() << QByteArray() << ""
             << "Varnel.DaruvevIdozavud.SingleInstance.socket";
@@ -325,7 +341,8 @@ private slots:
         QFETCH(QByteArray, wayland);
         QFETCH(QString, session);
         QFETCH(QString, fileName);
-        const QByteArray saved[] = {qgetenv("XDG_SESSION_ID"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+        const QByteArray saved[] = {qgetenv("XDG_SESSION_ID"), qgetenv("DISPLAY"),
+                                    qgetenv("WAYLAND_DISPLAY")};
         const char *names[] = {"XDG_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"};
         const QByteArray values[] = {sessionId, display, wayland};
         for (int i = 0; i < 3; ++i) {
@@ -359,7 +376,8 @@ private slots:
         QTemporaryDir runtime;
         // A lock held by another process that has no socket: the search gives up after its
         // tries, about 20 × 50 ms.
-        QLockFile foreign(runtime.filePath(QStringLiteral("Varnel.DaruvevIdozavud.SingleInstance.lock")));
+        QLockFile foreign(
+            runtime.filePath(QStringLiteral("Varnel.DaruvevIdozavud.SingleInstance.lock")));
         QVERIFY(foreign.tryLock());
         SingleInstance second(runtime.path(), QString());
         // Our own process holds it, so it is not stale.

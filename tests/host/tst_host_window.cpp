@@ -111,7 +111,10 @@ public:
     bool openForReading() const override { return true; }
     bool contains(const QString &name) const override { return _recorded.runKey.contains(name); }
     bool createForWriting() override { return true; }
-    void setProgram(const QString &name, const QString &path) override { _recorded.runKey[name] = path; }
+    void setProgram(const QString &name, const QString &path) override
+    {
+        _recorded.runKey[name] = path;
+    }
     void remove(const QString &name) override { _recorded.runKey.remove(name); }
 
 private:
@@ -168,7 +171,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) {
+        if (watched == QCoreApplication::instance() &&
+            event->type() == QEvent::ApplicationFontChange) {
             swallowed = true;
             return true;
         }
@@ -181,9 +185,10 @@ MethodResult desktopCall(HostWindow &window, const QString &method, const Standa
 {
     MethodChannel app(QStringLiteral("fixture/app"), window.messenger());
     std::optional<MethodResult> result;
-    app.invokeMethod(QStringLiteral("relay"),
-                     StandardList{StandardValue("varnel/windows_desktop"), StandardValue(method), argument},
-                     [&](const MethodResult &r) { result = r; });
+    app.invokeMethod(
+        QStringLiteral("relay"),
+        StandardList{StandardValue("varnel/windows_desktop"), StandardValue(method), argument},
+        [&](const MethodResult &r) { result = r; });
     // A call that gets no answer in time reads as "timed_out" below.
     (void)QTest::qWaitFor([&] { return result.has_value(); }, 5000);
     return result.value_or(MethodResult::error(QStringLiteral("timed_out")));
@@ -247,22 +252,29 @@ private slots:
         QCOMPARE(recorded.tray, QStringList{QStringLiteral("add")});
         QCOMPARE(recorded.shortcutRefreshes, 1);
 
-        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), true).value, StandardValue(true));
-        QCOMPARE(recorded.runKey.value(QStringLiteral("Varnel")), QStringLiteral("/opt/varnel/varnel_diruzada"));
-        QCOMPARE(desktopCall(window, QStringLiteral("getLaunchAtStartup"), {}).value, StandardValue(true));
-        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), false).value, StandardValue(false));
+        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), true).value,
+                 StandardValue(true));
+        QCOMPARE(recorded.runKey.value(QStringLiteral("Varnel")),
+                 QStringLiteral("/opt/varnel/varnel_diruzada"));
+        QCOMPARE(desktopCall(window, QStringLiteral("getLaunchAtStartup"), {}).value,
+                 StandardValue(true));
+        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), false).value,
+                 StandardValue(false));
         QVERIFY(recorded.runKey.isEmpty());
 
-        const MethodResult refused = desktopCall(window, QStringLiteral("setUnreadBadge"), StandardValue("3"));
+        const MethodResult refused =
+            desktopCall(window, QStringLiteral("setUnreadBadge"), StandardValue("3"));
         QVERIFY(refused.isError());
         QVERIFY2(refused.errorMessage.contains(QStringLiteral("Expected an integer unread count.")),
                  qPrintable(refused.errorMessage));
 
-        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(42)).value, StandardValue(true));
+        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(42)).value,
+                 StandardValue(true));
         QCOMPARE(window.badgeIcon().size(), QSize(32, 32));
         QCOMPARE(recorded.tray.last(), QStringLiteral("badge 42 unread messages"));
         QCOMPARE(recorded.launcherCounts, QList<qint32>{42});
-        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(-3)).value, StandardValue(true));
+        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(-3)).value,
+                 StandardValue(true));
         QVERIFY(window.badgeIcon().isNull());
         QCOMPARE(recorded.tray.last(), QStringLiteral("badge cleared"));
 
@@ -438,8 +450,8 @@ private slots:
             QApplication::setFont(bigger);
         } else if (change == QLatin1String("fonts installed")) {
             // A face the app does not load itself (fonts-roboto, from scripts/setup).
-            added = QFontDatabase::addApplicationFont(
-                QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Thin.ttf"));
+            added = QFontDatabase::addApplicationFont(QStringLiteral(
+                "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Thin.ttf"));
             QVERIFY(added >= 0);
         } else if (change == QLatin1String("theme with a new font")) {
             // A theme's new font arrives without the application being told of it.
@@ -499,10 +511,12 @@ private slots:
         QVERIFY(QFile::copy(TestSupport::fixtureAppLibrary(), folder.filePath("data/app.so")));
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
         QVERIFY(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("varnel.host.instance.info=true"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("varnel.host.instance.info=true"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Started from the launcher: in a logind session, on display :7.
         env.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("7"));
@@ -528,7 +542,8 @@ private slots:
         QCOMPARE(second.exitCode, 0);
         QVERIFY(timer.elapsed() < 5000);
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("A later start asked for the window"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += first.readAll()).contains("A later start asked for the window"), 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
         // Started at login by the user's service manager: no logind session, the display
@@ -551,11 +566,13 @@ private slots:
         QProcessEnvironment otherSession = env;
         otherSession.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("7"));
         otherSession.insert(QStringLiteral("DISPLAY"), QStringLiteral(":8"));
-        otherSession.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("other.json")));
+        otherSession.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"),
+                            folder.filePath(QStringLiteral("other.json")));
         const Run other = runProgram(folder.path(), {}, otherSession);
         QVERIFY(other.finished);
         QCOMPARE(other.exitCode, 0);
-        QVERIFY2(QFile::exists(folder.filePath(QStringLiteral("other.json"))), qPrintable(other.errors));
+        QVERIFY2(QFile::exists(folder.filePath(QStringLiteral("other.json"))),
+                 qPrintable(other.errors));
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();
@@ -567,7 +584,8 @@ private slots:
                     QStringLiteral("/Varnel.DaruvevIdozavud.SingleInstance.display-%3A7.lock")) ||
                 QFile::exists(socket));
         QProcessEnvironment reporting = env;
-        reporting.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"), folder.filePath(QStringLiteral("report.json")));
+        reporting.insert(QStringLiteral("VARNEL_FIXTURE_REPORT"),
+                         folder.filePath(QStringLiteral("report.json")));
         const Run third = runProgram(folder.path(), {}, reporting);
         QVERIFY(third.finished);
         QCOMPARE(third.exitCode, 0);

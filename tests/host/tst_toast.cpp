@@ -26,7 +26,8 @@ public:
                     }
                     ++requests;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                                  QByteArray::number(_body.size()) + "\r\nConnection: close\r\n\r\n");
+                                  QByteArray::number(_body.size()) +
+                                  "\r\nConnection: close\r\n\r\n");
                     socket->write(_body);
                     socket->disconnectFromHost();
                 });
@@ -66,13 +67,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("markup") << "a<b>&c" << "a&lt;b&gt;&amp;c";
-        QTest::newRow("quotes") << "\"it's\"" << "&quot;it&apos;s&quot;";
-        QTest::newRow("line breaks kept") << "a\nb\r\n" << "a\nb\r\n";
-        QTest::newRow("curly single quotes")
-            << QString::fromUtf16(u"\u2018x\u2019\u201A\u201B") << "&#x2018;x&#x2019;&#x201A;&#x201B;";
-        QTest::newRow("curly double quotes kept") << QString::fromUtf16(u"\u201Cx\u201D")
-                                                  << QString::fromUtf16(u"\u201Cx\u201D");
+        QTest::newRow("markup") << "a<b>&c"
+                                << "a&lt;b&gt;&amp;c";
+        QTest::newRow("quotes") << "\"it's\""
+                                << "&quot;it&apos;s&quot;";
+        QTest::newRow("line breaks kept") << "a\nb\r\n"
+                                          << "a\nb\r\n";
+        QTest::newRow("curly single quotes") << QString::fromUtf16(u"\u2018x\u2019\u201A\u201B")
+                                             << "&#x2018;x&#x2019;&#x201A;&#x201B;";
+        QTest::newRow("curly double quotes kept")
+            << QString::fromUtf16(u"\u201Cx\u201D") << QString::fromUtf16(u"\u201Cx\u201D");
     }
 
     void escapeXml()
@@ -89,7 +93,8 @@ private slots:
         QTest::addColumn<QString>("xml");
         QTest::newRow("logo, silent")
             << "file:///opt/v/logo.png" << false
-            << "<toast><visual><binding template=\"ToastGeneric\"><image placement=\"appLogoOverride\" "
+            << "<toast><visual><binding template=\"ToastGeneric\"><image "
+               "placement=\"appLogoOverride\" "
                "hint-crop=\"circle\" src=\"file:///opt/v/logo.png\"/><text>A &lt;&amp;&apos;</text>"
                "<text>Body</text></binding></visual><audio silent=\"true\"/></toast>";
         QTest::newRow("no logo, sound")
@@ -103,19 +108,24 @@ private slots:
         QFETCH(QString, logo);
         QFETCH(bool, sound);
         QFETCH(QString, xml);
-        QCOMPARE(Toast::toastXml(QStringLiteral("A <&'"), QStringLiteral("Body"), logo, sound), xml);
+        QCOMPARE(Toast::toastXml(QStringLiteral("A <&'"), QStringLiteral("Body"), logo, sound),
+                 xml);
     }
 
     void scriptAndCommandLine()
     {
-        const QString xml = Toast::toastXml(QStringLiteral("T"), QString::fromUtf16(u"\u2019@ x"), {}, true);
+        const QString xml =
+            Toast::toastXml(QStringLiteral("T"), QString::fromUtf16(u"\u2019@ x"), {}, true);
         const QString script = Toast::toastScript(xml);
         QVERIFY(script.startsWith(QStringLiteral("$ErrorActionPreference='SilentlyContinue';")));
-        QVERIFY(script.contains(QStringLiteral("$xml.LoadXml(@'\n") + xml + QStringLiteral("\n'@);")));
-        QVERIFY(script.endsWith(QStringLiteral("CreateToastNotifier('Varnel.DaruvevIdozavud').Show($toast);")));
+        QVERIFY(
+            script.contains(QStringLiteral("$xml.LoadXml(@'\n") + xml + QStringLiteral("\n'@);")));
+        QVERIFY(script.endsWith(
+            QStringLiteral("CreateToastNotifier('Varnel.DaruvevIdozavud').Show($toast);")));
         // No text from the app can end the here-string early: no quote mark of any kind
         // follows a line break inside it.
-        const QString inside = script.section(QStringLiteral("@'\n"), 1).section(QStringLiteral("\n'@"), 0, 0);
+        const QString inside =
+            script.section(QStringLiteral("@'\n"), 1).section(QStringLiteral("\n'@"), 0, 0);
         QCOMPARE(inside, xml);
         QVERIFY(!xml.contains(QChar(0x2019)));
 
@@ -135,7 +145,8 @@ private slots:
         const ToastRequest filled = Toast::withDefaults({});
         QCOMPARE(filled.title, QStringLiteral("Varnel"));
         QCOMPARE(filled.body, QStringLiteral("You have a new message."));
-        const ToastRequest blank = Toast::withDefaults({QStringLiteral(" "), QStringLiteral(" "), {}, true});
+        const ToastRequest blank =
+            Toast::withDefaults({QStringLiteral(" "), QStringLiteral(" "), {}, true});
         QCOMPARE(blank.title, QStringLiteral(" "));
         QCOMPARE(blank.body, QStringLiteral(" "));
     }
@@ -144,11 +155,16 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("capital jpg with query") << "https://cdn.test/u/Face.JPG?size=2" << ".jpg";
-        QTest::newRow("jpeg with fragment") << "https://cdn.test/a.jpeg#x" << ".jpeg";
-        QTest::newRow("dot in host only") << "https://cdn.example.com/avatar" << ".png";
-        QTest::newRow("gif") << "https://cdn.test/a.gif" << ".png";
-        QTest::newRow("no dot") << "avatar" << ".png";
+        QTest::newRow("capital jpg with query") << "https://cdn.test/u/Face.JPG?size=2"
+                                                << ".jpg";
+        QTest::newRow("jpeg with fragment") << "https://cdn.test/a.jpeg#x"
+                                            << ".jpeg";
+        QTest::newRow("dot in host only") << "https://cdn.example.com/avatar"
+                                          << ".png";
+        QTest::newRow("gif") << "https://cdn.test/a.gif"
+                             << ".png";
+        QTest::newRow("no dot") << "avatar"
+                                << ".png";
     }
 
     void imageNames()
@@ -172,9 +188,12 @@ private slots:
 
         QCOMPARE(Toast::toImageUri(QStringLiteral("C:\\Users\\a\\p.png")),
                  QStringLiteral("file:///C:/Users/a/p.png"));
-        QCOMPARE(Toast::toImageUri(QStringLiteral("/home/a/p.png")), QStringLiteral("file:///home/a/p.png"));
-        QCOMPARE(Toast::toImageUri(QStringLiteral("HTTPS://x.test/p.png")), QStringLiteral("HTTPS://x.test/p.png"));
-        QCOMPARE(Toast::toImageUri(QStringLiteral("file:///p.png")), QStringLiteral("file:///p.png"));
+        QCOMPARE(Toast::toImageUri(QStringLiteral("/home/a/p.png")),
+                 QStringLiteral("file:///home/a/p.png"));
+        QCOMPARE(Toast::toImageUri(QStringLiteral("HTTPS://x.test/p.png")),
+                 QStringLiteral("HTTPS://x.test/p.png"));
+        QCOMPARE(Toast::toImageUri(QStringLiteral("file:///p.png")),
+                 QStringLiteral("file:///p.png"));
     }
 
     void cacheDownloadsOncePerAddress()

@@ -18,8 +18,7 @@ QList<Journey::Control> tiles(Journey::App &app)
 {
     QList<Journey::Control> out = app.findAll([](const Journey::Control &c) {
         return (c.role == QAccessible::ListItem || c.role == QAccessible::PushButton) &&
-               c.name.contains(QLatin1String(" - ")) &&
-               !c.description.isEmpty();
+               c.name.contains(QLatin1String(" - ")) && !c.description.isEmpty();
     });
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
         return a.screenRect.top() < b.screenRect.top();
@@ -50,7 +49,8 @@ private slots:
                 for (int round = 0; round < 3; ++round) {
                     if (app.wide()) {
                         // Close the docked panel, and open it again from the board's header.
-                        app.click(app.find(StandardLabels::closeButtonTooltip(), QAccessible::PushButton));
+                        app.click(app.find(StandardLabels::closeButtonTooltip(),
+                                           QAccessible::PushButton));
                         app.waitUntilGone(t.searchChats());
                         app.step(QStringLiteral("panel closed %1").arg(round + 1));
                         app.click(app.find(t.chats(), QAccessible::PushButton));

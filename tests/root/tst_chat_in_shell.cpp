@@ -77,9 +77,9 @@ struct Shell
 
     void toSection(ShellSection section)
     {
-        QTest::mouseClick(shell->rail()->button(QStringLiteral("rail-") +
-                                                ShellSections::key(section)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            shell->rail()->button(QStringLiteral("rail-") + ShellSections::key(section)),
+            Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shell->section(), section, 5000);
     }
 
@@ -104,8 +104,7 @@ struct Shell
             QTest::mouseClick(screen->conversationHeader()->backButton(), Qt::LeftButton);
         }
         ConversationTile *tile = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tile = screen->wideList()->tileFor(chatId)) &&
-                                     tile->isVisible(),
+        QTRY_VERIFY_WITH_TIMEOUT((tile = screen->wideList()->tileFor(chatId)) && tile->isVisible(),
                                  5000);
         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, tile->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(f.state->activeChatId(), std::optional<qint64>(chatId), 5000);
@@ -238,9 +237,8 @@ private slots:
             }
             s.f.realtime.deliver(QStringLiteral("message.sent"),
                                  Json::Object{{"message", message}});
-            QTRY_VERIFY_WITH_TIMEOUT(!list->chats().isEmpty() &&
-                                         list->chats().first().id == room.id,
-                                     5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !list->chats().isEmpty() && list->chats().first().id == room.id, 5000);
             QCoreApplication::processEvents();
             QCOMPARE(rows->scrollOffset(), 0);
             ConversationTile *tile = list->tileFor(room.id);
@@ -287,8 +285,7 @@ private slots:
                                   Qt::LeftButton);
                 QTRY_VERIFY(s.f.state->showArchivedChats());
                 QTRY_VERIFY(!clientBusy(s.f));
-                QTest::mouseClick(screen->wideChips()->chip(QStringLiteral("all")),
-                                  Qt::LeftButton);
+                QTest::mouseClick(screen->wideChips()->chip(QStringLiteral("all")), Qt::LeftButton);
                 QTRY_VERIFY(!s.f.state->showArchivedChats());
             } else {
                 // Another device archived it meanwhile.
@@ -338,8 +335,8 @@ private slots:
         // The server is gone: neither the message nor its draft is stored.
         DevReply gone;
         gone.drop = true;
-        s.f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + messagesPath(kChatA),
-                                 gone);
+        s.f.server.overrideRoute(QStringLiteral("POST"),
+                                 QStringLiteral("/api") + messagesPath(kChatA), gone);
         s.f.server.overrideRoute(QStringLiteral("PUT"),
                                  QStringLiteral("/api/chats/%1/draft").arg(kChatA), gone);
         s.f.server.overrideRoute(QStringLiteral("DELETE"),
@@ -419,8 +416,8 @@ private slots:
         OPEN(s, kChatA);
         DevReply refused = jsonReply(QStringLiteral(R"({"message":"Chat is closed."})"), 422);
         refused.delayMs = 400;
-        s.f.server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + messagesPath(kChatA),
-                                 refused, 1);
+        s.f.server.overrideRoute(QStringLiteral("POST"),
+                                 QStringLiteral("/api") + messagesPath(kChatA), refused, 1);
         s.typeAndSend(QStringLiteral("Can you take 12 pallets?"));
         OPEN(s, kChatB);
         QTRY_VERIFY(OverlayHost::of(s.composer())->currentSnackBar());

@@ -14,7 +14,6 @@
 #include "features/chat/message_composer.h"
 #include "ui/text_field.h"
 
-#include <QTextEdit>
 #include "features/chat/mobile_chat_conversation_page.h"
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
@@ -23,6 +22,7 @@
 #include "ui/kit.h"
 #include "ui/page_stack.h"
 #include "ui/virtual_list.h"
+#include <QTextEdit>
 
 namespace tst_contact_opens_chat {
 

@@ -125,9 +125,8 @@ private:
     bool chooseNext(QWidget *field)
     {
         QTest::keyClick(field, Qt::Key_Space);
-        if (!QTest::qWaitFor([&] {
-                return topEntry() && qobject_cast<PopupMenu *>(topEntry()->content());
-            })) {
+        if (!QTest::qWaitFor(
+                [&] { return topEntry() && qobject_cast<PopupMenu *>(topEntry()->content()); })) {
             return false;
         }
         QTest::keyClick(focus(), Qt::Key_Down);
@@ -318,9 +317,11 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("returnsTo");
     // A support reply sent: the conversation is built again, its reply field has the keys.
-    QTest::newRow("support reply") << "reply" << "support-reply-field";
+    QTest::newRow("support reply") << "reply"
+                                   << "support-reply-field";
     // The password changed: back on the Account row that opened the dialog.
-    QTest::newRow("password") << "password" << "account-password";
+    QTest::newRow("password") << "password"
+                              << "account-password";
     // A document's preview closed: back on the profile's row of that document.
     QTest::newRow("document preview") << "preview"
                                       << "profile-document-9001";
@@ -375,8 +376,8 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
         QWidget *field = nullptr;
         QTRY_VERIFY((field = visibleNamed(screenRoot(), returnsTo)) && settled());
         qobject_cast<TextField *>(visibleNamed(screenRoot(), returnsTo))->focusEditor();
-        QVERIFY2(focusedName() == returnsTo,
-                 qPrintable(focusedName() + QLatin1Char(' ') + strays.shown.join(QLatin1Char(','))));
+        QVERIFY2(focusedName() == returnsTo, qPrintable(focusedName() + QLatin1Char(' ') +
+                                                        strays.shown.join(QLatin1Char(','))));
         QTest::keyClicks(focus(), QStringLiteral("The VAT number is DE123456789."));
         QVERIFY(tabTo(QStringLiteral("support-reply-send")));
         QTest::keyClick(focus(), Qt::Key_Space);
@@ -428,8 +429,8 @@ void TstKeyboardFocusReturn::actionsGiveTheFocusBack()
         QTRY_VERIFY(!topEntry() || topEntry()->content()->objectName() != "password-dialog");
     }
     QTRY_VERIFY(settled());
-    QTRY_VERIFY2(focusedName() == returnsTo,
-                 qPrintable(focusedName() + QLatin1Char(' ') + strays.shown.join(QLatin1Char(','))));
+    QTRY_VERIFY2(focusedName() == returnsTo, qPrintable(focusedName() + QLatin1Char(' ') +
+                                                        strays.shown.join(QLatin1Char(','))));
     QVERIFY(focus()->isVisible());
     QVERIFY(!inRail(focus()));
 }

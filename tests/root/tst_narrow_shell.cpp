@@ -4,25 +4,26 @@
 // window.
 
 #include "core/app_state_fixture.h"
+#include "features/billing/advertisement_detail_page.h"
+#include "features/billing/advertisements_screen.h"
+#include "features/billing/billing_widgets.h"
 #include "features/board/board_filter.h"
 #include "features/board/board_state.h"
 #include "features/board/board_view.h"
 #include "features/board/diruzada_screen.h"
-#include "features/billing/advertisement_detail_page.h"
-#include "features/billing/advertisements_screen.h"
-#include "features/billing/billing_widgets.h"
-#include "features/settings/settings_views.h"
 #include "features/settings/company_team_settings.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/image_crop_dialog.h"
 #include "features/settings/settings_screen.h"
-#include "platform/file_dialogs.h"
+#include "features/settings/settings_views.h"
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
+#include "platform/file_dialogs.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/generated_cover.h"
+#include "support/animations.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/control.h"
@@ -31,15 +32,14 @@
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
-#include "ui/text_field.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
 #include "ui/snack_bar.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
-#include "support/animations.h"
 
 #include <QAbstractScrollArea>
 #include <QBuffer>
@@ -47,10 +47,10 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <algorithm>
-#include <climits>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <algorithm>
+#include <climits>
 
 namespace tst_narrow_shell {
 
@@ -524,8 +524,9 @@ private slots:
         QTRY_VERIFY((row = page->findChild<Control *>(QStringLiteral("support-ticket-1"))));
         QTest::mouseClick(row, Qt::LeftButton);
         QWidget *conversation = nullptr;
-        QTRY_VERIFY((conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
-                    conversation->isVisible());
+        QTRY_VERIFY(
+            (conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
+            conversation->isVisible());
         QTRY_VERIFY(!anyLoading(page));
         auto *reply = page->findChild<QWidget *>(QStringLiteral("support-reply-field"));
         QVERIFY(reply && reply->isVisible());
@@ -699,9 +700,11 @@ private slots:
                                    << "Verification documents";
         QTest::newRow("billing") << int(Section::businessTools) << "settings-link-billing"
                                  << "Plans and billing";
-        QTest::newRow("advertisements") << int(Section::businessTools)
-                                        << "settings-link-advertisements" << "Advertisements";
-        QTest::newRow("support") << int(Section::help) << "settings-link-support" << "Support";
+        QTest::newRow("advertisements")
+            << int(Section::businessTools) << "settings-link-advertisements"
+            << "Advertisements";
+        QTest::newRow("support") << int(Section::help) << "settings-link-support"
+                                 << "Support";
         QTest::newRow("feedback") << int(Section::help) << "settings-link-feedback"
                                   << "Feedback";
     }
@@ -778,11 +781,15 @@ private slots:
         QTest::addColumn<QString>("send");
         QTest::addColumn<QString>("path");
         QTest::newRow("ticket") << int(Subpage::support) << "support-fab"
-                                << "support-new-ticket-dialog" << "support-new-ticket-"
-                                << "support-new-ticket-create" << "/support/tickets";
+                                << "support-new-ticket-dialog"
+                                << "support-new-ticket-"
+                                << "support-new-ticket-create"
+                                << "/support/tickets";
         QTest::newRow("feedback") << int(Subpage::feedback) << "feedback-fab"
-                                  << "feedback-dialog" << "feedback-dialog-"
-                                  << "feedback-dialog-submit" << "/feedback";
+                                  << "feedback-dialog"
+                                  << "feedback-dialog-"
+                                  << "feedback-dialog-submit"
+                                  << "/feedback";
     }
     void sendingDialogsStayOpen()
     {
@@ -889,9 +896,9 @@ private slots:
         const int pending = s.f.count("GET", QStringLiteral("/company/invitations/pending"));
         QTest::mouseClick(send, Qt::LeftButton);
         QTRY_COMPARE(s.f.server.requestsTo("POST", "/api/company/invitations").size(), 2);
-        QTRY_VERIFY2(!dialog, dialog ? qPrintable(qobject_cast<FormDialog *>(dialog.data())
-                                                      ->failureText())
-                                     : "");
+        QTRY_VERIFY2(!dialog,
+                     dialog ? qPrintable(qobject_cast<FormDialog *>(dialog.data())->failureText())
+                            : "");
         QTRY_VERIFY(s.f.count("GET", QStringLiteral("/company/invitations/pending")) > pending);
         QTRY_VERIFY(showsText(page, QStringLiteral("Drita Berisha")));
     }
@@ -1062,9 +1069,9 @@ private slots:
         QTRY_VERIFY((cover = page->findChild<GeneratedCover *>()) && cover->showsPicture());
         QVERIFY(cover->width() > 600);
         const QImage shown = cover->grab().toImage();
-        for (const QPoint at : {QPoint(2, shown.height() / 2),
-                                QPoint(shown.width() - 3, shown.height() / 2),
-                                QPoint(shown.width() / 2, 2)}) {
+        for (const QPoint at :
+             {QPoint(2, shown.height() / 2), QPoint(shown.width() - 3, shown.height() / 2),
+              QPoint(shown.width() / 2, 2)}) {
             const QColor c = shown.pixelColor(at);
             QVERIFY2(c.red() > 150 && c.green() < 80 && c.blue() < 80,
                      qPrintable(QStringLiteral("%1,%2: %3").arg(at.x()).arg(at.y()).arg(c.name())));
@@ -1118,13 +1125,15 @@ private slots:
         QVERIFY(subtitle->fullText().contains(QLatin1String("both pages.")));
         const QRect titleRect(title->mapTo(row, QPoint()), title->size());
         const QRect subtitleRect(subtitle->mapTo(row, QPoint()), subtitle->size());
-        QVERIFY2(!titleRect.intersects(subtitleRect),
-                 qPrintable(QStringLiteral("%1 %2").arg(titleRect.bottom()).arg(subtitleRect.top())));
+        QVERIFY2(
+            !titleRect.intersects(subtitleRect),
+            qPrintable(QStringLiteral("%1 %2").arg(titleRect.bottom()).arg(subtitleRect.top())));
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("profile_rejected_document_%1.png").arg(width));
         // The lines have the room they need, inside the row.
         QVERIFY2(subtitle->height() >= subtitle->heightForWidth(subtitle->width()),
-                 qPrintable(QStringLiteral("%1 of %2").arg(subtitle->height()).arg(
-                     subtitle->heightForWidth(subtitle->width()))));
+                 qPrintable(QStringLiteral("%1 of %2")
+                                .arg(subtitle->height())
+                                .arg(subtitle->heightForWidth(subtitle->width()))));
         QVERIFY(row->rect().contains(subtitleRect));
     }
 
@@ -1141,8 +1150,9 @@ private slots:
                     row->isVisible());
         QTest::mouseClick(row, Qt::LeftButton);
         QWidget *conversation = nullptr;
-        QTRY_VERIFY((conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
-                    conversation->isVisible());
+        QTRY_VERIFY(
+            (conversation = page->findChild<QWidget *>(QStringLiteral("support-conversation"))) &&
+            conversation->isVisible());
         QCoreApplication::processEvents();
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("support_ticket_700.png"));
         QCOMPARE(visibleBackControls(page).size() +
@@ -1150,8 +1160,7 @@ private slots:
                  1);
         int references = 0;
         for (TextLabel *label : page->findChildren<TextLabel *>()) {
-            references += label->isVisible() &&
-                          !shownRect(label, s.shell.get()).isEmpty() &&
+            references += label->isVisible() && !shownRect(label, s.shell.get()).isEmpty() &&
                           label->fullText().contains(QLatin1String("SUP-000001"));
         }
         QCOMPARE(references, 1);
@@ -1194,14 +1203,17 @@ private slots:
         const int taken = int(settingsTeam->members().size() + settingsTeam->invitations().size());
         for (int i = taken; i < limit + 1; ++i) {
             boost::json::object body;
-            body["phone"] = QStringLiteral("+383 44 100 %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+            body["phone"] =
+                QStringLiteral("+383 44 100 %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
             body["name"] = "Driver";
             body["role"] = "dispatcher";
-            const QString failure =
-                TestSupport::failureOf(discard(s.f.state->api().post(QStringLiteral("/company/invitations"), std::move(body))));
+            const QString failure = TestSupport::failureOf(discard(
+                s.f.state->api().post(QStringLiteral("/company/invitations"), std::move(body))));
             QCOMPARE(failure.isEmpty(), i < limit);
             if (i == limit) {
-                QCOMPARE(failure, QStringLiteral("Your plan allows %1 team members. Upgrade to invite more.").arg(limit));
+                QCOMPARE(failure,
+                         QStringLiteral("Your plan allows %1 team members. Upgrade to invite more.")
+                             .arg(limit));
             }
         }
     }
@@ -1289,14 +1301,16 @@ private slots:
         QTest::addColumn<int>("subpage"); // -1: the shell's inbox section
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("path");
-        QTest::newRow("team") << int(Subpage::companyTeam) << "" << "/company/members";
+        QTest::newRow("team") << int(Subpage::companyTeam) << ""
+                              << "/company/members";
         QTest::newRow("billing") << int(Subpage::billing) << "billing-content"
                                  << "/billing/plans";
         QTest::newRow("advertisements") << int(Subpage::advertisements) << "advertisements-list"
                                         << "/advertisements";
         QTest::newRow("support") << int(Subpage::support) << "support-ticket-list"
                                  << "/support/tickets";
-        QTest::newRow("inbox") << -1 << "inbox-list" << "/notifications";
+        QTest::newRow("inbox") << -1 << "inbox-list"
+                               << "/notifications";
     }
     void pullReloads()
     {
@@ -1400,15 +1414,20 @@ private slots:
         NarrowShell s;
         QVERIFY(s.startAt(width, language, 1.25));
         Control *choose = nullptr;
-        QTRY_VERIFY((choose = s.settings->findChild<Control *>(QStringLiteral("settings-choose-now"))) &&
-                    choose->isVisible());
+        QTRY_VERIFY(
+            (choose = s.settings->findChild<Control *>(QStringLiteral("settings-choose-now"))) &&
+            choose->isVisible());
         QCoreApplication::processEvents();
         QVERIFY2(choose->width() >= choose->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1 of %2 px").arg(choose->width()).arg(choose->sizeHint().width())));
+                 qPrintable(QStringLiteral("%1 of %2 px")
+                                .arg(choose->width())
+                                .arg(choose->sizeHint().width())));
         ScrollArea *list = s.settings->listScrollArea();
         QVERIFY(list && list->widget());
         QVERIFY2(list->widget()->width() <= list->viewport()->width(),
-                 qPrintable(QStringLiteral("%1 in %2 px").arg(list->widget()->width()).arg(list->viewport()->width())));
+                 qPrintable(QStringLiteral("%1 in %2 px")
+                                .arg(list->widget()->width())
+                                .arg(list->viewport()->width())));
     }
 
     // A sub-page pushed in a narrow window follows the window across 820 px and back: the
@@ -1563,9 +1582,9 @@ private slots:
         }
         QVERIFY(page);
         Control *open = nullptr;
-        QTRY_VERIFY((open = page->findChild<Control *>(s.shell->isWide() ? wideButton
-                                                                          : narrowButton)) &&
-                    open->isVisible() && open->isEnabled());
+        QTRY_VERIFY(
+            (open = page->findChild<Control *>(s.shell->isWide() ? wideButton : narrowButton)) &&
+            open->isVisible() && open->isEnabled());
         const QImage before = s.shell->grab().toImage();
         QTest::mouseClick(open, Qt::LeftButton);
         OverlayHost *host = OverlayHost::of(s.shell.get());
@@ -1592,8 +1611,7 @@ private slots:
             }
             QVERIFY2(OverlayHost::covers(w), qPrintable(w->objectName()));
             QWidget *hit = s.shell->childAt(spot);
-            QVERIFY2(hit && (hit == host || host->isAncestorOf(hit)),
-                     qPrintable(w->objectName()));
+            QVERIFY2(hit && (hit == host || host->isAncestorOf(hit)), qPrintable(w->objectName()));
         }
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_dialog_%1.png")
                                         .arg(QString::fromLatin1(QTest::currentDataTag())
@@ -1708,8 +1726,9 @@ private slots:
             QCoreApplication::processEvents();
             QTRY_VERIFY(!anyLoading(s.shell->sectionScreen()));
             QCoreApplication::processEvents();
-            VARNEL_SCREENSHOT(*s.shell, QStringLiteral("shell_section_%1_%2.png")
-                                            .arg(ShellSections::key(section), tag));
+            VARNEL_SCREENSHOT(
+                *s.shell,
+                QStringLiteral("shell_section_%1_%2.png").arg(ShellSections::key(section), tag));
         }
     }
 
@@ -1731,14 +1750,13 @@ private slots:
         for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
             screen->setModeValue(mode);
             BoardView *board = nullptr;
-            QTRY_VERIFY((board = screen->boards().value(screen->isWide() ? 0
-                                                                         : screen->currentPage())) &&
-                        board->mode() == mode && !anyLoading(board));
-            QTRY_VERIFY(board->findChild<QWidget *>(QStringLiteral("sponsoredBanner")) &&
-                        board->findChild<QWidget *>(QStringLiteral("sponsoredBanner"))
-                            ->isVisible());
-            const QString modeName =
-                QLatin1String(mode == BoardMode::loads ? "loads" : "vehicles");
+            QTRY_VERIFY(
+                (board = screen->boards().value(screen->isWide() ? 0 : screen->currentPage())) &&
+                board->mode() == mode && !anyLoading(board));
+            QTRY_VERIFY(
+                board->findChild<QWidget *>(QStringLiteral("sponsoredBanner")) &&
+                board->findChild<QWidget *>(QStringLiteral("sponsoredBanner"))->isVisible());
+            const QString modeName = QLatin1String(mode == BoardMode::loads ? "loads" : "vehicles");
             QCoreApplication::processEvents();
             VARNEL_SCREENSHOT(*s.shell,
                               QStringLiteral("board_%1_banner_%2.png").arg(modeName, tag));
@@ -1756,14 +1774,13 @@ private slots:
                 values.sort = key;
                 state.setValues(values);
                 QCoreApplication::processEvents();
-                VARNEL_SCREENSHOT(*s.shell, QStringLiteral("board_%1_sort_%2_%3.png")
-                                                .arg(modeName, key, tag));
+                VARNEL_SCREENSHOT(
+                    *s.shell, QStringLiteral("board_%1_sort_%2_%3.png").arg(modeName, key, tag));
             }
             // The text fields draw their resting labels themselves, out of the label check's
             // sight: each is wide enough for its label.
             for (TextField *field : board->findChildren<TextField *>()) {
-                if (field->objectName().startsWith(QLatin1String("filter")) &&
-                    field->isVisible()) {
+                if (field->objectName().startsWith(QLatin1String("filter")) && field->isVisible()) {
                     QVERIFY2(field->width() >= field->widthToShow(field->label()),
                              qPrintable(field->objectName() + ": " + field->label()));
                 }

@@ -170,10 +170,10 @@ private slots:
         walk.start(width);
         QStringList faults;
         // The chats section shows the messages and the typing, so it is left out.
-        const QList<ShellSection> sections{
-            ShellSection::diruzada, ShellSection::myPosts,        ShellSection::notifications,
-            ShellSection::profile,  ShellSection::advertisements, ShellSection::billing,
-            ShellSection::feedback, ShellSection::settings};
+        const QList<ShellSection> sections{ShellSection::diruzada,       ShellSection::myPosts,
+                                           ShellSection::notifications,  ShellSection::profile,
+                                           ShellSection::advertisements, ShellSection::billing,
+                                           ShellSection::feedback,       ShellSection::settings};
         TestSupport::walkShellPages(*walk.shell, sections, [&](const QString &where) {
             if (walk.shell->isWide() && where == QLatin1String("settings sub-page 0")) {
                 return; // the wide summary leads to the profile section, walked above

@@ -3,28 +3,28 @@
 // impersonation, badges, deep links and the create-post sheet.
 
 #include "core/app_state_fixture.h"
-#include "support/accessible_tree.h"
 #include "l10n/localization_scope.h"
 #include "shared/app_shell.h"
 #include "shared/impersonation_banner.h"
 #include "shared/mobile_page_transition.h"
+#include "support/accessible_tree.h"
 #include "ui/animation_clock.h"
 #include "ui/badge.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/dialog_card.h"
-#include "ui/kit_accessibility.h"
-#include "ui/surface.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/kit_accessibility.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/snack_bar.h"
+#include "ui/surface.h"
 #include "ui/text_label.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 
 Q_DECLARE_METATYPE(ShellSection)
@@ -195,15 +195,17 @@ void TestAppShell::railSwitchesAndDirection_data()
     QTest::addColumn<ShellSection>("section");
     QTest::addColumn<int>("direction");
     QTest::newRow("settings to profile slides forwards")
-        << "rail-settings" << "rail-profile" << ShellSection::profile << 1;
+        << "rail-settings"
+        << "rail-profile" << ShellSection::profile << 1;
     QTest::newRow("billing to notifications slides backwards")
-        << "rail-billing" << "rail-notifications" << ShellSection::notifications << -1;
-    QTest::newRow("exchange to chats") << "rail-diruzada" << "rail-chats" << ShellSection::chats
-                                       << 1;
-    QTest::newRow("feedback to my posts") << "rail-feedback" << "rail-my-posts"
-                                          << ShellSection::myPosts << -1;
-    QTest::newRow("advertisements to billing") << "rail-advertisements" << "rail-billing"
-                                               << ShellSection::billing << 1;
+        << "rail-billing"
+        << "rail-notifications" << ShellSection::notifications << -1;
+    QTest::newRow("exchange to chats") << "rail-diruzada"
+                                       << "rail-chats" << ShellSection::chats << 1;
+    QTest::newRow("feedback to my posts") << "rail-feedback"
+                                          << "rail-my-posts" << ShellSection::myPosts << -1;
+    QTest::newRow("advertisements to billing") << "rail-advertisements"
+                                               << "rail-billing" << ShellSection::billing << 1;
 }
 
 void TestAppShell::railSwitchesAndDirection()
@@ -401,7 +403,7 @@ void TestAppShell::settingsItemStandsForOtherSections()
     auto s = makeShell(3, 700);
     const QList<ShellSection> others = {ShellSection::profile, ShellSection::advertisements,
                                         ShellSection::billing, ShellSection::feedback,
-                                        ShellSection::admin, ShellSection::settings};
+                                        ShellSection::admin,   ShellSection::settings};
     for (ShellSection section : others) {
         s->_setSection(section);
         clock.advance(1000);
@@ -504,11 +506,16 @@ void TestAppShell::badgeTexts_data()
     QTest::addColumn<int>("unread");
     QTest::addColumn<QString>("railText");
     QTest::addColumn<QString>("barText");
-    QTest::newRow("none") << 0 << "" << "";
-    QTest::newRow("one") << 1 << "1" << "1";
-    QTest::newRow("99") << 99 << "99" << "99";
-    QTest::newRow("100") << 100 << "100" << "99+";
-    QTest::newRow("1234") << 1234 << "1234" << "99+";
+    QTest::newRow("none") << 0 << ""
+                          << "";
+    QTest::newRow("one") << 1 << "1"
+                         << "1";
+    QTest::newRow("99") << 99 << "99"
+                        << "99";
+    QTest::newRow("100") << 100 << "100"
+                         << "99+";
+    QTest::newRow("1234") << 1234 << "1234"
+                          << "99+";
 }
 
 void TestAppShell::badgeTexts()
@@ -579,27 +586,41 @@ void TestAppShell::bannerTexts_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("button");
     const QString full = R"({"admin_name":"Elira Hoxha","reason":"Ticket 7"})";
-    QTest::newRow("en") << "en" << "Arben Krasniqi" << full << "Viewing as Arben Krasniqi"
-                        << "Admin: Elira Hoxha · Ticket 7" << "Return to admin";
-    QTest::newRow("de") << "de" << "Arben Krasniqi" << full << "Ansicht als Arben Krasniqi"
-                        << "Admin: Elira Hoxha · Ticket 7" << "Zurück zur Verwaltung";
-    QTest::newRow("sq") << "sq" << "Arben Krasniqi" << full << "Duke parë si Arben Krasniqi"
-                        << "Admin: Elira Hoxha · Ticket 7" << "Kthehu te administrimi";
-    QTest::newRow("en without a name") << "en" << "" << full << "Viewing as another user"
-                                       << "Admin: Elira Hoxha · Ticket 7" << "Return to admin";
-    QTest::newRow("de without a name") << "de" << "" << full << "Ansicht als anderer Benutzer"
+    QTest::newRow("en") << "en"
+                        << "Arben Krasniqi" << full << "Viewing as Arben Krasniqi"
+                        << "Admin: Elira Hoxha · Ticket 7"
+                        << "Return to admin";
+    QTest::newRow("de") << "de"
+                        << "Arben Krasniqi" << full << "Ansicht als Arben Krasniqi"
+                        << "Admin: Elira Hoxha · Ticket 7"
+                        << "Zurück zur Verwaltung";
+    QTest::newRow("sq") << "sq"
+                        << "Arben Krasniqi" << full << "Duke parë si Arben Krasniqi"
+                        << "Admin: Elira Hoxha · Ticket 7"
+                        << "Kthehu te administrimi";
+    QTest::newRow("en without a name") << "en"
+                                       << "" << full << "Viewing as another user"
+                                       << "Admin: Elira Hoxha · Ticket 7"
+                                       << "Return to admin";
+    QTest::newRow("de without a name") << "de"
+                                       << "" << full << "Ansicht als anderer Benutzer"
                                        << "Admin: Elira Hoxha · Ticket 7"
                                        << "Zurück zur Verwaltung";
-    QTest::newRow("sq without a name") << "sq" << "" << full
-                                       << "Duke parë si një përdorues tjetër"
+    QTest::newRow("sq without a name") << "sq"
+                                       << "" << full << "Duke parë si një përdorues tjetër"
                                        << "Admin: Elira Hoxha · Ticket 7"
                                        << "Kthehu te administrimi";
-    QTest::newRow("without an impersonation object")
-        << "en" << "Arben Krasniqi" << "{}" << "Viewing as Arben Krasniqi" << "Admin:  · "
-        << "Return to admin";
-    QTest::newRow("a number as reason") << "en" << "Arben Krasniqi"
+    QTest::newRow("without an impersonation object") << "en"
+                                                     << "Arben Krasniqi"
+                                                     << "{}"
+                                                     << "Viewing as Arben Krasniqi"
+                                                     << "Admin:  · "
+                                                     << "Return to admin";
+    QTest::newRow("a number as reason") << "en"
+                                        << "Arben Krasniqi"
                                         << R"({"admin_name":"Elira","reason":42})"
-                                        << "Viewing as Arben Krasniqi" << "Admin: Elira · 42"
+                                        << "Viewing as Arben Krasniqi"
+                                        << "Admin: Elira · 42"
                                         << "Return to admin";
 }
 
@@ -654,7 +675,8 @@ void TestAppShell::returnToAdminFailure()
 {
     auto s = makeShell(3, 1500);
     impersonate(1);
-    DevReply refused = DevReply::error(500, QStringLiteral("The admin session could not be restored."));
+    DevReply refused =
+        DevReply::error(500, QStringLiteral("The admin session could not be restored."));
     refused.delayMs = 300;
     fx->server.overrideRoute("POST", "/api/auth/impersonation/end", refused);
     fx->server.clearLog();
@@ -753,8 +775,9 @@ QWidget *contentPage(ShellSection section)
         auto *card = new Card(Card::Kind::outlined);
         auto *cl = new QVBoxLayout(card);
         cl->setContentsMargins(4, 2, 4, 2);
-        auto *tile = new ListTile(QString::fromUtf8(routes[i % 5]),
-                                  QStringLiteral("Curtainsider · 24 t · EUR %1").arg(1400 + 90 * i));
+        auto *tile =
+            new ListTile(QString::fromUtf8(routes[i % 5]),
+                         QStringLiteral("Curtainsider · 24 t · EUR %1").arg(1400 + 90 * i));
         tile->setLeadingIcon(i % 2 ? "local_shipping" : "inventory_2");
         tile->setClickable(false);
         cl->addWidget(tile);
@@ -776,12 +799,11 @@ void TestAppShell::screenshots()
                                  jsonReply(R"({"data":[],"meta":{"unread_count":7}})"));
         fx->startSignedIn(3);
         auto s = std::make_unique<AppShell>(
-            *fx->state,
-            ShellScreens{[](ShellSection section, const ShellSectionContext &) {
-                             return contentPage(section);
-                         },
-                         {},
-                         {}});
+            *fx->state, ShellScreens{[](ShellSection section, const ShellSectionContext &) {
+                                         return contentPage(section);
+                                     },
+                                     {},
+                                     {}});
         s->setAnimationClock(&clock);
         s->resize(1500, 900);
         s->show();

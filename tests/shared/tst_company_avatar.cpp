@@ -46,7 +46,9 @@ private slots:
         QVERIFY(_server.start() != 0);
         _server.route(
             "GET", "/pictures/logo.png",
-            [](DevRequest &) { return TestSupport::pngReply(QColor(0xE0, 0x60, 0x20), {40, 40}); },
+            [](DevRequest &) {
+                return TestSupport::pngReply(QColor(0xE0, 0x60, 0x20), {40, 40});
+            },
             false);
         _server.route(
             "GET", "/pictures/slow.png",

@@ -42,11 +42,15 @@ private slots:
         QVERIFY(_server.start() != 0);
         _server.route(
             "GET", "/covers/wide.png",
-            [](DevRequest &) { return TestSupport::pngReply(QColor(0x30, 0x80, 0xD0), {800, 200}); },
+            [](DevRequest &) {
+                return TestSupport::pngReply(QColor(0x30, 0x80, 0xD0), {800, 200});
+            },
             false);
         _server.route(
             "GET", "/covers/small.png",
-            [](DevRequest &) { return TestSupport::pngReply(QColor(0xD0, 0x40, 0x40), {60, 30}); },
+            [](DevRequest &) {
+                return TestSupport::pngReply(QColor(0xD0, 0x40, 0x40), {60, 30});
+            },
             false);
         _server.route(
             "GET", "/covers/broken.png",

@@ -106,8 +106,8 @@ void TstNetworkImageSizes::scaledOncePerSize_data()
     QTest::addColumn<QSize>("target");
     QTest::addColumn<QSize>("expected");
     QTest::newRow("cover a circle") << "/pictures/landscape.png" << QSize(44, 44) << QSize(58, 44);
-    QTest::newRow("cover a wide box") << "/pictures/landscape.png" << QSize(200, 50)
-                                      << QSize(200, 150);
+    QTest::newRow("cover a wide box")
+        << "/pictures/landscape.png" << QSize(200, 50) << QSize(200, 150);
     QTest::newRow("never enlarged") << "/pictures/tiny.png" << QSize(44, 44) << QSize(20, 10);
 }
 

@@ -28,16 +28,16 @@ inline QString describeAccessible(QAccessibleInterface *node)
 // Calls visit for node and every node below it, parents first, with the path from the root
 // (describeAccessible of each node, joined by " / "). Stops when visit returns false; returns
 // false then.
-inline bool walkAccessible(
-    QAccessibleInterface *node,
-    const std::function<bool(QAccessibleInterface *node, const QString &path)> &visit,
-    const QString &path = {})
+inline bool
+walkAccessible(QAccessibleInterface *node,
+               const std::function<bool(QAccessibleInterface *node, const QString &path)> &visit,
+               const QString &path = {})
 {
     if (!node || !node->isValid()) {
         return true;
     }
-    const QString here =
-        path.isEmpty() ? describeAccessible(node) : path + QStringLiteral(" / ") + describeAccessible(node);
+    const QString here = path.isEmpty() ? describeAccessible(node)
+                                        : path + QStringLiteral(" / ") + describeAccessible(node);
     if (!visit(node, here)) {
         return false;
     }

@@ -238,9 +238,9 @@ void TestFloatingNavBar::gallery()
     s.bar->item("d")->setBadgeCount(120);
     s.clock.advance(500);
     s.settle();
-    QVERIFY(s.window.grab().save(TestSupport::screenshotDir() +
-                                 QStringLiteral("/kit_floating_nav_bar_%1.png")
-                                     .arg(dark ? "dark" : "light")));
+    QVERIFY(s.window.grab().save(
+        TestSupport::screenshotDir() +
+        QStringLiteral("/kit_floating_nav_bar_%1.png").arg(dark ? "dark" : "light")));
     Theme::instance().setBrightness(Brightness::light, false);
 }
 

@@ -148,8 +148,8 @@ void TstKitKeyboard::tabCyclesInsideTheDialog()
         QVERIFY2(card->isAncestorOf(f), qPrintable(f ? f->objectName() : QStringLiteral("none")));
         seen << (f->objectName().isEmpty() ? f->parentWidget()->objectName() : f->objectName());
     }
-    QCOMPARE(seen, QStringList({"second", "cancel", "save", "first", "second", "cancel", "save",
-                                "first"}));
+    QCOMPARE(seen, QStringList(
+                       {"second", "cancel", "save", "first", "second", "cancel", "save", "first"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("save"));
     entry->close();
@@ -306,13 +306,20 @@ void TstKitKeyboard::menuTypeAheadAndArrows_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("first letter") << "p" << "pin";
-    QTest::newRow("letter again steps on") << "pp" << "print";
-    QTest::newRow("a word") << "pri" << "print";
-    QTest::newRow("upper case") << "D" << "delete";
-    QTest::newRow("with a space") << "mark r" << "read";
-    QTest::newRow("no match keeps the row") << "z" << "";
-    QTest::newRow("disabled rows are skipped") << "a" << "";
+    QTest::newRow("first letter") << "p"
+                                  << "pin";
+    QTest::newRow("letter again steps on") << "pp"
+                                           << "print";
+    QTest::newRow("a word") << "pri"
+                            << "print";
+    QTest::newRow("upper case") << "D"
+                                << "delete";
+    QTest::newRow("with a space") << "mark r"
+                                  << "read";
+    QTest::newRow("no match keeps the row") << "z"
+                                            << "";
+    QTest::newRow("disabled rows are skipped") << "a"
+                                               << "";
 }
 
 void TstKitKeyboard::menuTypeAheadAndArrows()
@@ -409,8 +416,8 @@ void TstKitKeyboard::tallDialogScrollsItsBodyOnly()
 
 void TstKitKeyboard::tooltipHidesWhenAMenuOpens()
 {
-    auto *more = new IconButton(QStringLiteral("more_vert"), IconButton::Kind::standard,
-                                _window.get());
+    auto *more =
+        new IconButton(QStringLiteral("more_vert"), IconButton::Kind::standard, _window.get());
     more->setToolTip(QStringLiteral("More"));
     more->move(400, 20);
     more->show();
@@ -437,9 +444,10 @@ void TstKitKeyboard::dialogCornersHaveRadius28()
         const QColor inside = shot.pixelColor(corner + QPoint(12, 12));
         QVERIFY2(atCorner != surface, dark ? "dark" : "light");
         QCOMPARE(inside, surface);
-        QVERIFY(shot.save(QDir(TestSupport::screenshotDir())
-                              .filePath(QStringLiteral("kit_dialog_radius_%1.png")
-                                            .arg(dark ? "dark" : "light"))));
+        QVERIFY(shot.save(
+            QDir(TestSupport::screenshotDir())
+                .filePath(
+                    QStringLiteral("kit_dialog_radius_%1.png").arg(dark ? "dark" : "light"))));
         entry->close();
     }
 }

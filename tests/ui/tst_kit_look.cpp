@@ -199,16 +199,17 @@ void TstKitLook::valueStartsUnderTheLabel()
     const int labelBottom = field->lineEdit()->geometry().top() - 1;
     const QRect labelInk =
         inkBox(shot, QRect(iconRight + 2, 0, 200, labelBottom).intersected(shot.rect()), fill);
-    const QRect valueInk =
-        inkBox(shot, QRect(iconRight + 2, field->lineEdit()->geometry().top(), 200,
-                           box.bottom() - 2 - field->lineEdit()->geometry().top()),
-               fill);
+    const QRect valueInk = inkBox(shot,
+                                  QRect(iconRight + 2, field->lineEdit()->geometry().top(), 200,
+                                        box.bottom() - 2 - field->lineEdit()->geometry().top()),
+                                  fill);
     QVERIFY(!labelInk.isEmpty());
     QVERIFY(!valueInk.isEmpty());
     // Same first letter in both: its stem starts in the same column (the small label's
     // side bearing is at most a pixel narrower).
-    QVERIFY2(std::abs(labelInk.left() - valueInk.left()) <= 1,
-             qPrintable(QStringLiteral("label %1, value %2").arg(labelInk.left()).arg(valueInk.left())));
+    QVERIFY2(
+        std::abs(labelInk.left() - valueInk.left()) <= 1,
+        qPrintable(QStringLiteral("label %1, value %2").arg(labelInk.left()).arg(valueInk.left())));
 }
 
 void TstKitLook::darkMenusStandApartFromThePage_data()
@@ -286,14 +287,14 @@ void TstKitLook::tonalAndElevatedButtonsDiffer()
     QVERIFY2(distance(elevatedFill, page) >= 18,
              qPrintable(elevatedFill.name() + QLatin1Char(' ') + page.name()));
     QVERIFY(shot.copy(0, 0, 200, 140)
-                .save(shotPath(QStringLiteral("kit_tonal_elevated_%1.png")
-                                   .arg(dark ? "dark" : "light"))));
+                .save(shotPath(
+                    QStringLiteral("kit_tonal_elevated_%1.png").arg(dark ? "dark" : "light"))));
 }
 
 void TstKitLook::noTooltipOverAnOpenOverlay()
 {
-    auto *under = new IconButton(QStringLiteral("help_outline"), IconButton::Kind::standard,
-                                 _window.get());
+    auto *under =
+        new IconButton(QStringLiteral("help_outline"), IconButton::Kind::standard, _window.get());
     under->setToolTip(QStringLiteral("Help"));
     under->move(300, 20);
     under->show();
@@ -333,8 +334,8 @@ void TstKitLook::render()
     _window->resize(800, 560);
     auto *layout = new QVBoxLayout(_window.get());
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *heading = new TextLabel(QStringLiteral("Page content behind the overlay"),
-                                  TextRole::headlineSmall);
+    auto *heading =
+        new TextLabel(QStringLiteral("Page content behind the overlay"), TextRole::headlineSmall);
     layout->addWidget(heading);
     auto *anchor = new Button(QStringLiteral("Actions"), Button::Kind::outlined);
     layout->addWidget(anchor, 0, Qt::AlignLeft);

@@ -113,9 +113,9 @@ void TestNavigationRail::gallery()
     rail->button("alerts")->setBadgeCount(128);
     window.show();
     QCoreApplication::processEvents();
-    QVERIFY(window.grab().save(TestSupport::screenshotDir() +
-                               QStringLiteral("/kit_navigation_rail_%1.png")
-                                   .arg(dark ? "dark" : "light")));
+    QVERIFY(window.grab().save(
+        TestSupport::screenshotDir() +
+        QStringLiteral("/kit_navigation_rail_%1.png").arg(dark ? "dark" : "light")));
     Theme::instance().setBrightness(Brightness::light, false);
 }
 

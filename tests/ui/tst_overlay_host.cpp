@@ -2,13 +2,13 @@
 #include "ui/button.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
-#include "ui/list_tile.h"
-#include "ui/text_label.h"
 #include "ui/fonts.h"
+#include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/snack_bar.h"
 #include "ui/surface.h"
+#include "ui/text_label.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -364,7 +364,7 @@ void TstOverlayHost::partsOpenNoWindowOfTheirOwn()
 
 void TstOverlayHost::focusGoesBackToTheOpener_data()
 {
-    QTest::addColumn<QString>("kind");     // dialog, menu, dropdown
+    QTest::addColumn<QString>("kind");      // dialog, menu, dropdown
     QTest::addColumn<QString>("meanwhile"); // what happens to the opener while it is open
     for (const char *kind : {"dialog", "menu", "dropdown"}) {
         for (const char *meanwhile : {"nothing", "hidden", "disabled", "rebuilt", "deleted"}) {
@@ -413,13 +413,12 @@ void TstOverlayHost::focusGoesBackToTheOpener()
         QObject::connect(static_cast<Button *>(opener.data()), &Button::clicked, host,
                          [host] { host->showDialog(box()); });
     } else if (kind == QLatin1String("menu")) {
-        QObject::connect(static_cast<Button *>(opener.data()), &Button::clicked, host,
-                         [opener] {
-                             auto *menu = new PopupMenu;
-                             menu->addItem(QStringLiteral("a"), QStringLiteral("Alpha"));
-                             menu->addItem(QStringLiteral("b"), QStringLiteral("Beta"));
-                             menu->popup(opener);
-                         });
+        QObject::connect(static_cast<Button *>(opener.data()), &Button::clicked, host, [opener] {
+            auto *menu = new PopupMenu;
+            menu->addItem(QStringLiteral("a"), QStringLiteral("Alpha"));
+            menu->addItem(QStringLiteral("b"), QStringLiteral("Beta"));
+            menu->popup(opener);
+        });
     }
 
     opener->setFocus(Qt::TabFocusReason);

@@ -277,10 +277,12 @@ void TstShapedText::labelMeasuresAreQLabels()
     QFETCH(int, maximumWidth);
     // Every row measures its text once in each of the other rows' settings first, so a
     // measure kept for other settings would show here.
-    const QList<std::tuple<double, bool, int, int>> others = {
-        {14.0, false, 0, QWIDGETSIZE_MAX}, {18.0, false, 0, QWIDGETSIZE_MAX},
-        {14.0, false, 6, QWIDGETSIZE_MAX}, {14.0, true, 0, QWIDGETSIZE_MAX},
-        {14.0, true, 0, 180},             {18.0, true, 0, 180}};
+    const QList<std::tuple<double, bool, int, int>> others = {{14.0, false, 0, QWIDGETSIZE_MAX},
+                                                              {18.0, false, 0, QWIDGETSIZE_MAX},
+                                                              {14.0, false, 6, QWIDGETSIZE_MAX},
+                                                              {14.0, true, 0, QWIDGETSIZE_MAX},
+                                                              {14.0, true, 0, 180},
+                                                              {18.0, true, 0, 180}};
     const auto configure = [&text](QLabel &label, double pixelSize, bool wrapped, int m,
                                    int maxWidth) {
         label.setWordWrap(wrapped);

@@ -474,8 +474,10 @@ void TstVirtualList::wheelNotchScrollsThreeLines()
     QCoreApplication::sendEvent(&list, &notch);
     // Three lines of the cards' body text at least, at the current text size.
     const int line = theme.lineHeight(TextRole::bodyLarge);
-    QVERIFY2(list.scrollOffset() >= 3 * line,
-             qPrintable(QStringLiteral("%1 px a notch, lines of %2 px").arg(list.scrollOffset()).arg(line)));
+    QVERIFY2(
+        list.scrollOffset() >= 3 * line,
+        qPrintable(
+            QStringLiteral("%1 px a notch, lines of %2 px").arg(list.scrollOffset()).arg(line)));
     QVERIFY(notch.isAccepted());
 }
 

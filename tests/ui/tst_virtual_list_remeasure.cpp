@@ -53,7 +53,7 @@ public:
     QStringList ids;
     QHash<QString, QString> texts;
     QHash<QString, int> heights; // of painted rows
-    int kind = 0; // 0: CardRow, 1: PaintedRow
+    int kind = 0;                // 0: CardRow, 1: PaintedRow
 
     int rowCount() const override { return int(ids.size()); }
     QString rowId(int row) const override { return ids[row]; }

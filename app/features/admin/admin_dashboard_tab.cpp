@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QScrollBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <vector>
 
 AdminDashboardTab::AdminDashboardTab(ApiClient &api, AdminDashboardSetup setup, QWidget *parent)
@@ -30,9 +30,9 @@ QCoro::Task<void> AdminDashboardTab::load()
 {
     QPointer<AdminDashboardTab> self(this);
     // Figures on screen stay until the new ones replace them.
-    const quint64 ticket =
-        _page->state() == AdminLoadablePage::State::content ? _page->beginQuietLoad()
-                                                            : _page->beginLoad();
+    const quint64 ticket = _page->state() == AdminLoadablePage::State::content
+                               ? _page->beginQuietLoad()
+                               : _page->beginLoad();
     std::vector<QCoro::Task<Json::Object>> requests;
     for (const QString &path : _setup.paths) {
         requests.push_back(_api.get(path));
@@ -90,7 +90,8 @@ QCoro::Task<void> AdminDashboardTab::load()
     const int scrolled = _scroll->verticalScrollBar()->value();
     QWidget *old = _scroll->takeWidget();
     QString focusedName;
-    if (QWidget *focused = QApplication::focusWidget(); old && focused && old->isAncestorOf(focused)) {
+    if (QWidget *focused = QApplication::focusWidget();
+        old && focused && old->isAncestorOf(focused)) {
         focusedName = focused->objectName();
     }
     _scroll->setContent(column);

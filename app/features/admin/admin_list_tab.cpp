@@ -30,8 +30,7 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
     layout->setSpacing(12);
 
     const bool tools = !_setup.searchLabel.isEmpty() || !_setup.filterOptions.isEmpty() ||
-                       !_setup.refreshTooltip.isEmpty() || _setup.countText ||
-                       _setup.createTools;
+                       !_setup.refreshTooltip.isEmpty() || _setup.countText || _setup.createTools;
     if (tools) {
         auto *row = new QWidget;
         auto *flow = new FlowLayout(row, 10, 10);

@@ -126,8 +126,7 @@ struct AdminListSetup
     // A load that is more than one GET of path (two requests together, rows nested deeper):
     // fetch answers one reply and readRows takes the rows from it (either may throw, which
     // fails the load with its text); applied(reply) runs when that reply's rows are shown.
-    std::function<QCoro::Task<Json::Object>(ApiClient &api, std::optional<ApiQuery> query)>
-        fetch;
+    std::function<QCoro::Task<Json::Object>(ApiClient &api, std::optional<ApiQuery> query)> fetch;
     std::function<void(const Json::Object &reply)> applied;
 };
 

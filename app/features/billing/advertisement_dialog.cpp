@@ -63,7 +63,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     QList<DropdownField::Option> types;
     for (const QString &type : {QStringLiteral("sponsored_load"),
                                 QStringLiteral("sponsored_vehicle"), QStringLiteral("banner")}) {
-        types.append({type, Billing::codeAsTitle(type), {}});
+        types.append({type, codeAsTitle(type), {}});
     }
     _type->setOptions(types);
     _type->setValue(_draft.type);

@@ -24,16 +24,6 @@ std::optional<qint64> intOf(const Json::Object &object, std::string_view key)
     return intOf(Json::find(object, key));
 }
 
-QString codeAsTitle(const QString &text)
-{
-    QStringList words;
-    // Empty pieces stay: "a__b" reads "A  B", a leading "_" a leading blank.
-    for (const QString &part : text.split(QLatin1Char('_'))) {
-        words.append(part.left(1).toUpper() + part.mid(1));
-    }
-    return words.join(QLatin1Char(' '));
-}
-
 namespace {
 
 std::optional<QDateTime> parseWhen(const QString &text)

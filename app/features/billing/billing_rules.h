@@ -4,6 +4,7 @@
 // labels, money and date texts, the plan grid's measures, what each campaign status
 // allows, and the new-campaign request. Server objects stay JSON objects here.
 
+#include "base/code_labels.h"
 #include "base/json.h"
 #include "core/api/api_client.h"
 
@@ -21,10 +22,6 @@ namespace Billing {
 // integer (12.0, "abc").
 std::optional<qint64> intOf(const Json::Object &object, std::string_view key);
 std::optional<qint64> intOf(const Json::Value *value);
-
-// A code as a title: "_" becomes a blank and every word's first character is upper-cased
-// ("pending_payment" reads "Pending Payment").
-QString codeAsTitle(const QString &text);
 
 // Dates in "d MMM yyyy" with English month names, in local time; none when the text does
 // not read as an ISO-8601 date or date-time.

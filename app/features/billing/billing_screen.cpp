@@ -231,11 +231,11 @@ QWidget *BillingScreen::_subscriptionCard()
     titleLabel->setWeight(QFont::Bold);
     titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
     texts->addWidget(titleLabel);
-    auto *subtitle = plainLabel(
-        sub ? QStringLiteral("Status: ") + Billing::codeAsTitle(Json::textOf(*sub, "status")) +
-                  Billing::period(*sub)
-            : QStringLiteral("Choose a plan to configure company limits and billing."),
-        TextRole::bodyMedium, ColorRole::mutedText);
+    auto *subtitle =
+        plainLabel(sub ? QStringLiteral("Status: ") + codeAsTitle(Json::textOf(*sub, "status")) +
+                             Billing::period(*sub)
+                       : QStringLiteral("Choose a plan to configure company limits and billing."),
+                   TextRole::bodyMedium, ColorRole::mutedText);
     subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
     texts->addWidget(subtitle);
     if (sub && !Json::textOf(*sub, "cancel_at").isEmpty()) {
@@ -411,12 +411,12 @@ QWidget *BillingScreen::_history()
         const Json::Object &invoice = _invoices.at(i);
         const QString number = Json::textOf(invoice, "number");
         const QString when = Billing::historyDate(invoice);
-        auto *tile = new ListTile(number.isEmpty() ? QStringLiteral("Invoice") : number,
-                                  Billing::money(Json::find(invoice, "amount_paid_cents"),
-                                                 Json::textOf(invoice, "currency")) +
-                                      QStringLiteral(" - ") +
-                                      Billing::codeAsTitle(Json::textOf(invoice, "status")) +
-                                      Billing::dateSuffix(when));
+        auto *tile =
+            new ListTile(number.isEmpty() ? QStringLiteral("Invoice") : number,
+                         Billing::money(Json::find(invoice, "amount_paid_cents"),
+                                        Json::textOf(invoice, "currency")) +
+                             QStringLiteral(" - ") + codeAsTitle(Json::textOf(invoice, "status")) +
+                             Billing::dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -444,7 +444,7 @@ QWidget *BillingScreen::_history()
         const QString when = Billing::historyDate(payment);
         auto *tile = new ListTile(
             Billing::money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
-            Billing::codeAsTitle(Json::textOf(payment, "status")) + Billing::dateSuffix(when));
+            codeAsTitle(Json::textOf(payment, "status")) + Billing::dateSuffix(when));
         tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);

@@ -229,7 +229,7 @@ AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks cal
     titleLabel->setWeight(QFont::Bold);
     titleLabel->setObjectName(QStringLiteral("campaign-title-") + key);
     head->addWidget(titleLabel);
-    auto *chip = new Chip(Billing::codeAsTitle(status));
+    auto *chip = new Chip(codeAsTitle(status));
     chip->setObjectName(QStringLiteral("campaign-status-") + key);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,8 +8,8 @@
 #include "ui/text_field.h"
 
 #include <QDateTime>
-#include <QTimer>
 #include <QTimeZone>
+#include <QTimer>
 #include <algorithm>
 
 namespace ChatHelpers {

@@ -84,7 +84,7 @@ QString statusIcon(const QString &status)
 
 QString subtitle(const FeedbackEntry &entry)
 {
-    QStringList parts{Support::humanize(entry.category), Support::humanize(entry.status)};
+    QStringList parts{codeAsTitle(entry.category), codeAsTitle(entry.status)};
     if (entry.rating) {
         parts.append(QString::number(*entry.rating) + QStringLiteral("/5"));
     }
@@ -122,7 +122,7 @@ FeedbackDialog::FeedbackDialog(Submit submit, QWidget *parent)
     _category->setObjectName(QStringLiteral("feedback-dialog-category"));
     QList<DropdownField::Option> categoryOptions;
     for (const QString &c : categories()) {
-        categoryOptions.append({c, Support::humanize(c), {}});
+        categoryOptions.append({c, codeAsTitle(c), {}});
     }
     _category->setOptions(categoryOptions);
     _category->setValue(QStringLiteral("experience"));

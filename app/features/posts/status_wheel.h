@@ -43,8 +43,7 @@ public:
     // panel's opening runs on `clock` (the system's when null).
     static QCoro::Task<std::optional<QString>> pick(QWidget *context,
                                                     QList<StatusFilterOption> options,
-                                                    QString selected,
-                                                    KitClock *clock = nullptr);
+                                                    QString selected, KitClock *clock = nullptr);
 
     QSize sizeHint() const override;
 

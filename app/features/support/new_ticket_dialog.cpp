@@ -22,7 +22,7 @@ QList<DropdownField::Option> optionsOf(const QStringList &values)
 {
     QList<DropdownField::Option> out;
     for (const QString &v : values) {
-        out.append({v, Support::humanize(v), {}});
+        out.append({v, codeAsTitle(v), {}});
     }
     return out;
 }

@@ -21,17 +21,6 @@ QString localText(const QString &iso, const QString &pattern)
 
 } // namespace
 
-QString humanize(const QString &text)
-{
-    QStringList pieces = text.split(QLatin1Char('_'));
-    for (QString &piece : pieces) {
-        if (!piece.isEmpty()) {
-            piece[0] = piece.at(0).toUpper();
-        }
-    }
-    return pieces.join(QLatin1Char(' '));
-}
-
 QString statusIcon(const QString &status)
 {
     if (status == QLatin1String("resolved")) {
@@ -77,7 +66,7 @@ bool isOwnMessage(const SupportMessage &message, std::optional<qint64> userId)
 
 QString conversationSubtitle(const SupportTicket &ticket)
 {
-    QStringList parts{ticket.reference, humanize(ticket.category), humanize(ticket.status)};
+    QStringList parts{ticket.reference, codeAsTitle(ticket.category), codeAsTitle(ticket.status)};
     if (ticket.assignedToName && !ticket.assignedToName->isEmpty()) {
         parts.append(QStringLiteral("Assigned to ") + *ticket.assignedToName);
     }
@@ -86,8 +75,8 @@ QString conversationSubtitle(const SupportTicket &ticket)
 
 QString ticketRowSubtitle(const SupportTicket &ticket)
 {
-    return ticket.reference + QLatin1Char('\n') + humanize(ticket.status) + QStringLiteral(" - ") +
-           humanize(ticket.priority);
+    return ticket.reference + QLatin1Char('\n') + codeAsTitle(ticket.status) +
+           QStringLiteral(" - ") + codeAsTitle(ticket.priority);
 }
 
 PreviewKind previewKind(const QString &mime)

@@ -2,6 +2,7 @@
 
 // The support screen's pure rules: labels, icons, dates and which messages a customer sees.
 
+#include "base/code_labels.h"
 #include "core/models/support_models.h"
 
 #include <QList>
@@ -9,9 +10,6 @@
 
 namespace Support {
 
-// "waiting_for_support" -> "Waiting For Support": split at "_", first letter of each piece
-// in upper case, the rest unchanged, joined with spaces.
-QString humanize(const QString &text);
 QString statusIcon(const QString &status);
 // "d MMM" and "d MMM, HH:mm" in local time with English month names; empty when the text
 // is not ISO-8601.

@@ -49,8 +49,7 @@ QCoro::Task<std::optional<qint64>> noTicket()
 class TicketRow : public Control
 {
 public:
-    TicketRow(bool selected, bool wasSelected)
-        : _selected(selected), _tint(KitClock::system(), 200)
+    TicketRow(bool selected, bool wasSelected) : _selected(selected), _tint(KitClock::system(), 200)
     {
         connect(&_tint, &ClockAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         _tint.jumpTo(wasSelected ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_screen.h"
+#include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
 #include "ui/icon_button.h"
@@ -17,15 +18,14 @@
 #include "ui/snack_bar.h"
 #include "ui/tab_bar.h"
 #include "ui/virtual_list.h"
-#include "support/widget_lookup.h"
 
-#include <QVariantAnimation>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace AdminConsoleTest {
 
-using TestSupport::shownChild;
 using TestSupport::pump;
+using TestSupport::shownChild;
 
 struct Console
 {

@@ -11,8 +11,8 @@
 #include "l10n/localization_scope.h"
 #include "root/shell_screens.h"
 #include "shared/app_shell.h"
-#include "shared/mobile_page_transition.h"
 #include "shared/impersonation_banner.h"
+#include "shared/mobile_page_transition.h"
 #include "support/animations.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"
@@ -38,8 +38,8 @@ using namespace StoreTest;
 
 namespace {
 
-using TestSupport::shownChild;
 using TestSupport::pump;
+using TestSupport::shownChild;
 
 const QString kJwt = QStringLiteral("jwt");
 const QString kAdminJwt = QStringLiteral("admin_jwt");

@@ -33,8 +33,8 @@ using namespace StoreTest;
 
 namespace {
 
-using TestSupport::shownChild;
 using TestSupport::pump;
+using TestSupport::shownChild;
 
 const QString kPayments = QStringLiteral("/api/admin/payments");
 

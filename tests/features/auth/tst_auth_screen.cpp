@@ -16,8 +16,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace tst_auth_screen {
 

@@ -51,11 +51,16 @@ void TestQrSignInKeyring::signInInEveryKeyringState_data()
     // Where the token goes: "keyring", "file" or "memory".
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("working") << "working" << "keyring";
-    QTest::newRow("no collection it may create") << "noCollection" << "file";
-    QTest::newRow("locked, the unlock prompt cannot show") << "locked" << "file";
-    QTest::newRow("no session bus") << "noBus" << "file";
-    QTest::newRow("no bus, home not writable") << "readOnlyHome" << "memory";
+    QTest::newRow("working") << "working"
+                             << "keyring";
+    QTest::newRow("no collection it may create") << "noCollection"
+                                                 << "file";
+    QTest::newRow("locked, the unlock prompt cannot show") << "locked"
+                                                           << "file";
+    QTest::newRow("no session bus") << "noBus"
+                                    << "file";
+    QTest::newRow("no bus, home not writable") << "readOnlyHome"
+                                               << "memory";
 }
 
 void TestQrSignInKeyring::signInInEveryKeyringState()
@@ -63,7 +68,8 @@ void TestQrSignInKeyring::signInInEveryKeyringState()
     QFETCH(QString, state);
     QFETCH(QString, kept);
     const QString running = qEnvironmentVariable("VARNEL_KEYRING_STATE");
-    const bool needsKeyring = kept == QLatin1String("keyring") || state == QLatin1String("locked") ||
+    const bool needsKeyring = kept == QLatin1String("keyring") ||
+                              state == QLatin1String("locked") ||
                               state == QLatin1String("noCollection");
     if (needsKeyring ? running != state : !running.isEmpty()) {
         QSKIP(needsKeyring ? "runs under its own keyring session"

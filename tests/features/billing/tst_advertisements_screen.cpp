@@ -399,7 +399,7 @@ void TestAdvertisementsScreen::newCampaign()
     QTRY_COMPARE(fx->count("GET", "/advertisements"), 2);
     QVERIFY(waitIdle());
     QCOMPARE(find<TextLabel>(screen, "advertisements-total")->text(), QString("5 total"));
-    QCOMPARE(find<Chip>(screen, "campaign-status-604")->label(), Billing::codeAsTitle(status));
+    QCOMPARE(find<Chip>(screen, "campaign-status-604")->label(), codeAsTitle(status));
 }
 
 void TestAdvertisementsScreen::newCampaignRefusals_data()

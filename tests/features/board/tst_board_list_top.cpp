@@ -50,7 +50,8 @@ private slots:
         Fixture f;
         f.startSignedIn(1);
         RecordingUrlLauncher launcher;
-        DiruzadaScreen screen(*f.state, 0, [] {}, [] {}, &launcher);
+        DiruzadaScreen screen(
+            *f.state, 0, [] {}, [] {}, &launcher);
         screen.resize(width, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -97,7 +98,8 @@ private slots:
         Fixture f;
         f.startSignedIn(1);
         RecordingUrlLauncher launcher;
-        DiruzadaScreen screen(*f.state, 0, [] {}, [] {}, &launcher);
+        DiruzadaScreen screen(
+            *f.state, 0, [] {}, [] {}, &launcher);
         screen.resize(1200, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

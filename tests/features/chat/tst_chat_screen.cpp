@@ -656,7 +656,8 @@ private slots:
         const int moving = scrolled ? first : first + 2;
         const qint64 chatId = s.screen->filteredChats().at(moving).id;
         const qint64 watched = s.screen->filteredChats().at(moving + 1).id;
-        const qint64 watchedTop = rows->rowTop(rows->indexOfId(QStringLiteral("chat:%1").arg(watched)));
+        const qint64 watchedTop =
+            rows->rowTop(rows->indexOfId(QStringLiteral("chat:%1").arg(watched)));
         const qint64 watchedIndex = rows->indexOfId(QStringLiteral("chat:%1").arg(watched));
         deliver(990010, chatId, "2026-12-16T23:30:00Z");
         QTRY_COMPARE(s.screen->filteredChats().first().id, chatId);

@@ -177,8 +177,8 @@ private slots:
 
         // A paint of a region of several rectangles (a frame the scroll bar cuts into) covers
         // each of them with the picture of the whole, and nothing outside them.
-        const QRegion region = QRegion(0, 0, 530, 300) - QRegion(480, 0, 14, 300) +
-                               QRegion(100, 350, 60, 40);
+        const QRegion region =
+            QRegion(0, 0, 530, 300) - QRegion(480, 0, 14, 300) + QRegion(100, 350, 60, 40);
         QCOMPARE(region.rectCount(), 3);
         const QRgb untouched = qRgb(1, 2, 3);
         QImage part(list.size(), QImage::Format_RGB32);

@@ -37,8 +37,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void humanize_data();
-    void humanize();
+    void codeAsTitle_data();
+    void codeAsTitle();
     void statusIcons_data();
     void statusIcons();
     void datesAndNames();
@@ -135,7 +135,7 @@ NewTicketDialog *TestSupportScreen::openNewTicket()
     return dialog;
 }
 
-void TestSupportScreen::humanize_data()
+void TestSupportScreen::codeAsTitle_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -151,11 +151,11 @@ void TestSupportScreen::humanize_data()
                            << "";
 }
 
-void TestSupportScreen::humanize()
+void TestSupportScreen::codeAsTitle()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(Support::humanize(text), expected);
+    QCOMPARE(::codeAsTitle(text), expected);
 }
 
 void TestSupportScreen::statusIcons_data()
