@@ -335,6 +335,42 @@ private Q_SLOTS:
         }
         QCOMPARE(administrators, expected.size() - 1);
     }
+
+    // A refresh the impersonated session's realtime events asked for comes due while the
+    // server is ending the impersonation: the server refuses that token from the moment it
+    // ends it, and the refusal belongs to a session that is going (a warning fails this test).
+    void refreshDueWhileTheImpersonationEnds()
+    {
+        DevServer server;
+        server.loadSeed(QStringLiteral("demo"));
+        server.start(0);
+        Timings timings;
+        timings.fullRefreshDebounce = std::chrono::milliseconds(300);
+        TestSupport::LiveClient admin(server, 3, {.timings = timings});
+        QTRY_VERIFY(
+            admin.realtime->subscribedChannels().contains(QStringLiteral("private-user.3")));
+        const Json::Object answer = TestSupport::await(admin.api->post(
+            QStringLiteral("/admin/users/1/impersonate"),
+            TestSupport::object(
+                R"({"reason": "Checking a board report", "two_factor_code": "482913"})")));
+        TestSupport::await(admin.state->beginImpersonation(answer));
+        // The impersonated user's channel is confirmed: its confirmation asked for a refresh,
+        // due a debounce later.
+        QTRY_VERIFY(
+            admin.realtime->subscribedChannels().contains(QStringLiteral("private-user.1")));
+        server.replyDelay = [](const DevRequest &r) {
+            return r.path == QLatin1String("/api/auth/impersonation/end") ? 1500 : 0;
+        };
+        const qsizetype asked =
+            server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/me")).size();
+        TestSupport::await(admin.state->endImpersonation());
+        QCOMPARE(admin.state->user()->id, 3);
+        // The refresh did come due during the end, with the token the server had just ended.
+        const QList<DevRequest> mes =
+            server.requestsTo(QStringLiteral("GET"), QStringLiteral("/api/me"));
+        QVERIFY(std::any_of(mes.begin() + asked, mes.end(),
+                            [](const DevRequest &r) { return !r.userId.has_value(); }));
+    }
 };
 
 VARNEL_TEST_MAIN(TstLiveChat)

@@ -549,6 +549,10 @@ private:
     void _restartDebounce(QTimer *&timer, std::chrono::milliseconds interval,
                           std::function<void()> fire);
     void _scheduleFullRefresh();
+    // The refresh a realtime event asks for. Its failure is dropped when the session it was
+    // asked for has ended or is being switched by then (an impersonation beginning or
+    // ending: the server refuses the old token from the moment it takes the switch).
+    QCoro::Task<void> _eventRefresh();
     void _scheduleDiruzadaRefresh();
     void _scheduleChatRefresh();
     void _handleTypingEvent(const Json::Object &payload);

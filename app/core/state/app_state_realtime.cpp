@@ -122,8 +122,21 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
 void AppState::_scheduleFullRefresh()
 {
     _restartDebounce(_fullRefreshTimer, _timings.fullRefreshDebounce, [this] {
-        runDetached(refreshAll(), QStringLiteral("Unable to refresh"), lcStore(), QtWarningMsg);
+        runDetached(_eventRefresh(), QStringLiteral("Unable to refresh"), lcStore(), QtWarningMsg);
     });
+}
+
+QCoro::Task<void> AppState::_eventRefresh()
+{
+    const Epoch epoch = _epochNow();
+    try {
+        co_await refreshAll();
+    } catch (...) {
+        if (_stale(epoch) || _tokenSwitches > 0) {
+            co_return;
+        }
+        throw;
+    }
 }
 
 QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
