@@ -321,7 +321,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     auto state = std::make_shared<AdsTabState>();
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-ads");
-    setup.path = QStringLiteral("/admin/advertisements");
+    setup.path = AdminRequests::advertisementsPath();
     setup.query = [](const QString &, const QString &filter) {
         return Admin::advertisementsQuery(filter);
     };

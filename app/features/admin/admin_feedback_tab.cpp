@@ -113,7 +113,7 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
     const Unfolded unfolded = std::make_shared<QSet<QString>>();
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-feedback");
-    setup.path = QStringLiteral("/admin/feedback");
+    setup.path = AdminRequests::feedbackPath();
     setup.query = [](const QString &, const QString &filter) {
         return Admin::feedbackQuery(filter);
     };

@@ -6,6 +6,7 @@
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_dialogs.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "ui/avatar.h"
@@ -55,8 +56,7 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object
     QString path;
     if (!p.id.isEmpty()) {
         try {
-            path = QStringLiteral("/admin/payments/") + ApiClient::pathSegment(p.id) +
-                   QStringLiteral("/refund");
+            path = AdminRequests::paymentRefundPath(p.id);
         } catch (...) {
             // An id that cannot be one path segment is refused when Refund is pressed.
         }
@@ -126,7 +126,7 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
 {
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-payments");
-    setup.path = QStringLiteral("/admin/payments");
+    setup.path = AdminRequests::paymentsPath();
     setup.query = [](const QString &search, const QString &filter) {
         return Admin::paymentsQuery(search, filter);
     };

@@ -2,6 +2,7 @@
 
 #include "base/money_text.h"
 #include "core/models/plan_models.h"
+#include "features/admin/admin_requests.h"
 
 #include <QHash>
 
@@ -289,15 +290,14 @@ std::optional<PlanRequest> planRequest(const std::optional<Json::Object> &plan)
 {
     const Json::Value *id = plan ? Json::find(*plan, "id") : nullptr;
     if (!id) {
-        return PlanRequest{QStringLiteral("POST"), QStringLiteral("/admin/plans")};
+        return PlanRequest{QStringLiteral("POST"), AdminRequests::plansPath()};
     }
     const QString text = Json::textFormOf(*id);
     if (text.trimmed().isEmpty()) {
         return std::nullopt;
     }
     try {
-        return PlanRequest{QStringLiteral("PUT"),
-                           QStringLiteral("/admin/plans/") + ApiClient::pathSegment(text)};
+        return PlanRequest{QStringLiteral("PUT"), AdminRequests::planPath(text)};
     } catch (const AppException &) {
         return std::nullopt; // "." and "..": no segment
     }
@@ -408,8 +408,7 @@ std::optional<QString> reviewPath(const Json::Object &campaign)
         return std::nullopt;
     }
     try {
-        return QStringLiteral("/admin/advertisements/") + ApiClient::pathSegment(id) +
-               QStringLiteral("/review");
+        return AdminRequests::advertisementReviewPath(id);
     } catch (const AppException &) {
         return std::nullopt; // "." and "..": no segment
     }

@@ -219,7 +219,7 @@ AdminListTab *makePlansTab(AdminScreen &screen)
     ApiClient *api = &screen.state().api();
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-plans");
-    setup.path = QStringLiteral("/admin/plans");
+    setup.path = AdminRequests::plansPath();
     setup.refreshTooltip = QStringLiteral("Refresh");
     setup.refreshDisabledWhileLoading = true;
     setup.countText = [](int n) {

@@ -25,10 +25,135 @@ Json::Object dataOrEmpty(const Json::Object &reply, const char *what)
 
 } // namespace
 
+QString overviewPath()
+{
+    return QStringLiteral("/admin/overview");
+}
+QString tasksPath()
+{
+    return QStringLiteral("/admin/tasks");
+}
+QString statisticsPath()
+{
+    return QStringLiteral("/admin/statistics");
+}
+QString notificationsOverviewPath()
+{
+    return QStringLiteral("/admin/notifications/overview");
+}
+QString systemHealthPath()
+{
+    return QStringLiteral("/admin/system/health");
+}
+QString reportsPath()
+{
+    return QStringLiteral("/admin/reports");
+}
+QString auditLogsPath()
+{
+    return QStringLiteral("/admin/audit-logs");
+}
+QString usersPath()
+{
+    return QStringLiteral("/admin/users");
+}
+
+QString userPath(const UserProfile &user)
+{
+    return usersPath() + QLatin1Char('/') + ApiClient::pathSegment(user.id);
+}
+
+QString companiesPath()
+{
+    return QStringLiteral("/admin/companies");
+}
+
+QString companyPath(const QString &companyId)
+{
+    return companiesPath() + QLatin1Char('/') + ApiClient::pathSegment(companyId);
+}
+
+QString companyVerifyPath(const QString &companyId)
+{
+    return companyPath(companyId) + QStringLiteral("/verify");
+}
+
+QString companyTransferPath(const QString &companyId)
+{
+    return companyPath(companyId) + QStringLiteral("/transfer-ownership");
+}
+
+QString companyMemberPath(const QString &companyId, const QString &userId)
+{
+    return companyPath(companyId) + QStringLiteral("/members/") + ApiClient::pathSegment(userId);
+}
+
+QString memberRemovalPath(const QString &memberPath)
+{
+    return memberPath + QStringLiteral("/remove");
+}
+
+QString verificationDocumentsPath()
+{
+    return QStringLiteral("/admin/verification-documents");
+}
+QString advertisementsPath()
+{
+    return QStringLiteral("/admin/advertisements");
+}
+
+QString advertisementReviewPath(const QString &campaignId)
+{
+    return advertisementsPath() + QLatin1Char('/') + ApiClient::pathSegment(campaignId) +
+           QStringLiteral("/review");
+}
+
+QString plansPath()
+{
+    return QStringLiteral("/admin/plans");
+}
+
+QString planPath(const QString &planId)
+{
+    return plansPath() + QLatin1Char('/') + ApiClient::pathSegment(planId);
+}
+
+QString paymentsPath()
+{
+    return QStringLiteral("/admin/payments");
+}
+
+QString paymentRefundPath(const QString &paymentId)
+{
+    return paymentsPath() + QLatin1Char('/') + ApiClient::pathSegment(paymentId) +
+           QStringLiteral("/refund");
+}
+
+QString supportTicketsPath()
+{
+    return QStringLiteral("/admin/support-tickets");
+}
+
+QString supportTicketPath(qint64 ticketId)
+{
+    return supportTicketsPath() + QLatin1Char('/') + ApiClient::pathSegment(ticketId);
+}
+
+QString feedbackPath()
+{
+    return QStringLiteral("/admin/feedback");
+}
+
+QString feedbackReviewPath(qint64 entryId)
+{
+    return feedbackPath() + QLatin1Char('/') + ApiClient::pathSegment(entryId) +
+           QStringLiteral("/review");
+}
+
 QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query)
 {
     std::vector<QCoro::Task<Json::Object>> requests;
-    requests.push_back(api.get(QStringLiteral("/admin/advertisements"), std::move(query)));
+    requests.push_back(api.get(advertisementsPath(), std::move(query)));
     requests.push_back(api.get(kAdvertisementRatesPath));
     QCoro::Task<AwaitedReplies> waiting = awaitReplies(std::move(requests));
     const AwaitedReplies replies = co_await std::move(waiting);
@@ -102,14 +227,13 @@ QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QStri
     Json::Object body;
     body["until"] = Json::fromQString(until);
     body["reason"] = Json::fromQString(reason);
-    QCoro::Task<Json::Object> request =
-        api.post(Admin::userPath(user) + QStringLiteral("/ban"), body);
+    QCoro::Task<Json::Object> request = api.post(userPath(user) + QStringLiteral("/ban"), body);
     co_await std::move(request);
 }
 
 QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user)
 {
-    QCoro::Task<Json::Object> request = api.del(Admin::userPath(user) + QStringLiteral("/ban"));
+    QCoro::Task<Json::Object> request = api.del(userPath(user) + QStringLiteral("/ban"));
     co_return co_await std::move(request);
 }
 
@@ -130,15 +254,14 @@ QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString s
 {
     Json::Object body;
     body["reason"] = Json::fromQString(reason);
-    QCoro::Task<Json::Object> request =
-        api.post(Admin::userPath(user) + QLatin1Char('/') + segment, body);
+    QCoro::Task<Json::Object> request = api.post(userPath(user) + QLatin1Char('/') + segment, body);
     co_return co_await std::move(request);
 }
 
 QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
                                      QString verb, Json::Object body)
 {
-    const QString path = Admin::userPath(user) + QLatin1Char('/') + segment;
+    const QString path = userPath(user) + QLatin1Char('/') + segment;
     QCoro::Task<Json::Object> request =
         verb == QLatin1String("PUT") ? api.put(path, body) : api.post(path, body);
     co_return co_await std::move(request);
@@ -147,7 +270,7 @@ QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString s
 QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body)
 {
     QCoro::Task<Json::Object> request =
-        api.post(Admin::userPath(user) + QStringLiteral("/impersonate"), std::move(body));
+        api.post(userPath(user) + QStringLiteral("/impersonate"), std::move(body));
     co_return co_await std::move(request);
 }
 

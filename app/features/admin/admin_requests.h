@@ -16,6 +16,36 @@
 
 namespace AdminRequests {
 
+// The console's paths. One with an id in it fails, as ApiClient::pathSegment does, when the
+// id cannot be one path segment.
+QString overviewPath();
+QString tasksPath();
+QString statisticsPath();
+QString notificationsOverviewPath();
+QString systemHealthPath();
+QString reportsPath();
+QString auditLogsPath();
+QString usersPath();
+QString userPath(const UserProfile &user);
+QString companiesPath();
+QString companyPath(const QString &companyId);
+QString companyVerifyPath(const QString &companyId);
+QString companyTransferPath(const QString &companyId);
+QString companyMemberPath(const QString &companyId, const QString &userId);
+// memberPath: as companyMemberPath gives it.
+QString memberRemovalPath(const QString &memberPath);
+QString verificationDocumentsPath();
+QString advertisementsPath();
+QString advertisementReviewPath(const QString &campaignId);
+QString plansPath();
+QString planPath(const QString &planId);
+QString paymentsPath();
+QString paymentRefundPath(const QString &paymentId);
+QString supportTicketsPath();
+QString supportTicketPath(qint64 ticketId);
+QString feedbackPath();
+QString feedbackReviewPath(qint64 entryId);
+
 // The campaigns under "campaigns" and the advertisement rates under "rates", both asked for
 // together; the first failure fails the whole, and so does a "data" that is no object.
 QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query);

@@ -142,11 +142,6 @@ std::optional<QString> normalizedHex(const QString &text)
     return QLatin1Char('#') + digits;
 }
 
-QString userPath(const UserProfile &user)
-{
-    return QStringLiteral("/admin/users/") + ApiClient::pathSegment(user.id);
-}
-
 QString userSummary(const std::optional<UserProfile> &user)
 {
     if (!user) {

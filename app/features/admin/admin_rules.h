@@ -44,8 +44,6 @@ QColor hexColor(const std::optional<QString> &text);
 std::optional<QString> normalizedHex(const QString &text);
 // Name, company and contact (phone, else e-mail), the non-blank ones joined by " / ".
 QString userSummary(const std::optional<UserProfile> &user);
-// "/admin/users/<id>": where the console's requests about one user go.
-QString userPath(const UserProfile &user);
 QColor statusColor(const QString &status);
 qint64 sum(const QList<Json::Object> &rows, std::string_view key);
 

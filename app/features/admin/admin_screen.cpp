@@ -290,11 +290,9 @@ QCoro::Task<void> AdminScreen::load()
     std::exception_ptr failure;
     ListRead reads[3];
     try {
-        QCoro::Task<ListRead> reportsRequest =
-            optionalAdminGet(api, QStringLiteral("/admin/reports"));
-        QCoro::Task<ListRead> usersRequest = optionalAdminGet(api, QStringLiteral("/admin/users"));
-        QCoro::Task<ListRead> auditRequest =
-            optionalAdminGet(api, QStringLiteral("/admin/audit-logs"));
+        QCoro::Task<ListRead> reportsRequest = optionalAdminGet(api, AdminRequests::reportsPath());
+        QCoro::Task<ListRead> usersRequest = optionalAdminGet(api, AdminRequests::usersPath());
+        QCoro::Task<ListRead> auditRequest = optionalAdminGet(api, AdminRequests::auditLogsPath());
         std::exception_ptr shape;
         try {
             reads[0] = co_await std::move(reportsRequest);

@@ -4,6 +4,7 @@
 #include "core/state/app_state.h"
 #include "features/admin/admin_dashboard_tab.h"
 #include "features/admin/admin_page.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_screen.h"
 #include "ui/card.h"
@@ -476,7 +477,7 @@ QWidget *buildHealthDashboard(const Json::Object &d)
 AdminDashboardTab *makeNotificationsTab(ApiClient &api)
 {
     auto *tab = new AdminDashboardTab(api, {QStringLiteral("admin-notifications"),
-                                            {QStringLiteral("/admin/notifications/overview")},
+                                            {AdminRequests::notificationsOverviewPath()},
                                             [](const QList<Json::Object> &data) {
                                                 return buildNotificationsDashboard(data.value(0));
                                             }});
@@ -488,7 +489,7 @@ AdminDashboardTab *makeHealthTab(ApiClient &api)
 {
     auto *tab = new AdminDashboardTab(
         api, {QStringLiteral("admin-health"),
-              {QStringLiteral("/admin/system/health")},
+              {AdminRequests::systemHealthPath()},
               [](const QList<Json::Object> &data) { return buildHealthDashboard(data.value(0)); }});
     tab->load();
     return tab;

@@ -1,6 +1,7 @@
 #include "features/admin/admin_support_rules.h"
 
 #include "base/errors.h"
+#include "features/admin/admin_requests.h"
 #include "features/admin/admin_rules.h"
 
 namespace Admin {
@@ -105,7 +106,7 @@ QString ticketPath(const SupportTicket &ticket)
     if (ticket.id == 0) {
         throw AppException(QStringLiteral("This ticket has no id."));
     }
-    return QStringLiteral("/admin/support-tickets/") + ApiClient::pathSegment(ticket.id);
+    return AdminRequests::supportTicketPath(ticket.id);
 }
 
 Json::Object updatedTicketRow(const Json::Object &reply)
@@ -212,8 +213,7 @@ QString feedbackReviewPath(const FeedbackEntry &entry)
     if (entry.id == 0) {
         throw AppException(QStringLiteral("This feedback has no id."));
     }
-    return QStringLiteral("/admin/feedback/") + ApiClient::pathSegment(entry.id) +
-           QStringLiteral("/review");
+    return AdminRequests::feedbackReviewPath(entry.id);
 }
 
 } // namespace Admin

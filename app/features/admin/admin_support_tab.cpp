@@ -75,7 +75,7 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
     setObjectName(QStringLiteral("admin-support"));
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-support-list");
-    setup.path = QStringLiteral("/admin/support-tickets");
+    setup.path = AdminRequests::supportTicketsPath();
     setup.query = [](const QString &, const QString &) {
         return ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}};
     };

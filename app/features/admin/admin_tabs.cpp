@@ -337,12 +337,6 @@ void onReportAction(AdminScreen *screen, const QString &id, const Json::Object &
 
 // --- Companies -----------------------------------------------------------------------
 
-QString companyPath(const Json::Object &company)
-{
-    return QStringLiteral("/admin/companies/") +
-           ApiClient::pathSegment(Json::textOf(company, "id"));
-}
-
 QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Object> request)
 {
     QString failure;
@@ -366,7 +360,7 @@ QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json
     if (Json::textOf(company, "id").trimmed().isEmpty()) {
         co_return;
     }
-    const QString path = companyPath(company) + QStringLiteral("/verify");
+    const QString path = AdminRequests::companyVerifyPath(Json::textOf(company, "id"));
     QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(
         tab, company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
             QCoro::Task<void> sending = AdminRequests::verifyCompanyAt(
@@ -410,8 +404,8 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
     if (!tab || chosen.isEmpty()) {
         co_return;
     }
-    const QString memberPath = companyPath(company) + QStringLiteral("/members/") +
-                               ApiClient::pathSegment(Json::textOf(member, "user_id"));
+    const QString memberPath = AdminRequests::companyMemberPath(Json::textOf(company, "id"),
+                                                                Json::textOf(member, "user_id"));
     if (chosen == QLatin1String("role")) {
         QCoro::Task<QString> picking = askAdminChoice(
             tab, QStringLiteral("Choose company role"),
@@ -440,8 +434,8 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
     const bool transfer = chosen == QLatin1String("transfer");
     const Json::Value userId =
         member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
-    const QString path = transfer ? companyPath(company) + QStringLiteral("/transfer-ownership")
-                                  : memberPath + QStringLiteral("/remove");
+    const QString path = transfer ? AdminRequests::companyTransferPath(Json::textOf(company, "id"))
+                                  : AdminRequests::memberRemovalPath(memberPath);
     QCoro::Task<bool> asking = promptAdminReason(
         tab,
         transfer ? QStringLiteral("Why transfer ownership?")
@@ -701,19 +695,19 @@ private:
 
 AdminDashboardTab *makeOverviewTab(AdminScreen &screen)
 {
-    auto *tab = new AdminDashboardTab(
-        screen.state().api(), {QStringLiteral("admin-overview"),
-                               {QStringLiteral("/admin/overview"), QStringLiteral("/admin/tasks")},
-                               &buildOverview});
+    auto *tab = new AdminDashboardTab(screen.state().api(),
+                                      {QStringLiteral("admin-overview"),
+                                       {AdminRequests::overviewPath(), AdminRequests::tasksPath()},
+                                       &buildOverview});
     tab->load();
     return tab;
 }
 
 AdminDashboardTab *makeStatisticsTab(AdminScreen &screen)
 {
-    auto *tab = new AdminDashboardTab(screen.state().api(), {QStringLiteral("admin-statistics"),
-                                                             {QStringLiteral("/admin/statistics")},
-                                                             &buildStatistics});
+    auto *tab = new AdminDashboardTab(
+        screen.state().api(),
+        {QStringLiteral("admin-statistics"), {AdminRequests::statisticsPath()}, &buildStatistics});
     tab->load();
     return tab;
 }
@@ -812,7 +806,7 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
 {
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-companies");
-    setup.path = QStringLiteral("/admin/companies");
+    setup.path = AdminRequests::companiesPath();
     setup.query = [](const QString &search, const QString &filter) {
         return Admin::companiesQuery(search, filter);
     };
@@ -840,7 +834,7 @@ AdminListTab *makeVerificationTab(AdminScreen &screen)
 {
     AdminListSetup setup;
     setup.name = QStringLiteral("admin-verification");
-    setup.path = QStringLiteral("/admin/verification-documents");
+    setup.path = AdminRequests::verificationDocumentsPath();
     setup.query = [](const QString &, const QString &filter) {
         return Admin::documentsQuery(filter);
     };
