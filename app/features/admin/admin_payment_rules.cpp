@@ -6,37 +6,6 @@
 
 namespace Admin {
 
-PaymentRow PaymentRow::fromJson(const Json::Object &row)
-{
-    PaymentRow p;
-    p.id = Json::textOf(row, "id");
-    p.amountCents = number(row, "amount_cents");
-    p.refundedCents = number(row, "refunded_cents");
-    p.currency = Json::textForm(row, "currency").value_or(QStringLiteral("EUR"));
-    p.status = Json::textForm(row, "status").value_or(QStringLiteral("unknown"));
-    const Json::Object company = asMap(Json::find(row, "company"));
-    p.companyName =
-        Json::textForm(company, "company_name").value_or(QStringLiteral("Unknown company"));
-    p.intentId = Json::textForm(row, "stripe_payment_intent_id").value_or(QString());
-    p.paidAt = Json::textForm(row, "paid_at");
-    return p;
-}
-
-qint64 PaymentRow::remainingCents() const
-{
-    // Wide figures from the server must not wrap into a refundable sum.
-    qint64 remaining = 0;
-    if (__builtin_sub_overflow(amountCents, refundedCents, &remaining)) {
-        return 0;
-    }
-    return remaining;
-}
-
-bool PaymentRow::refundable() const
-{
-    return remainingCents() > 0 && !intentId.isEmpty();
-}
-
 QString paymentTitle(const PaymentRow &payment)
 {
     return MoneyText::centsText(payment.amountCents) + QLatin1Char(' ') + payment.currency;

@@ -1,10 +1,11 @@
 #pragma once
 
-// The payments tab's rules: reading a payment row of the server, the texts of its card, the
-// list's query and reply, and the refund dialog's check of what was typed. No widgets.
+// The payments tab's rules: the texts of its card, the list's query and reply, and the refund
+// dialog's check of what was typed. No widgets.
 
 #include "base/json.h"
 #include "core/api/api_client.h"
+#include "core/models/admin_payment_models.h"
 #include "features/admin/admin_rules.h"
 
 #include <QString>
@@ -13,25 +14,8 @@
 
 namespace Admin {
 
-// A payment row as the tab shows it. Cents are whole numbers read by Admin::number
-// (decimal text and anything else that is not a whole number count as 0).
-struct PaymentRow
-{
-    QString id;
-    qint64 amountCents = 0;
-    qint64 refundedCents = 0;
-    QString currency;    // "EUR" when missing
-    QString status;      // "unknown" when missing
-    QString companyName; // "Unknown company" when missing
-    QString intentId;    // empty: no payment intent
-    std::optional<QString> paidAt;
-
-    static PaymentRow fromJson(const Json::Object &row);
-    // Amount less what was refunded; 0 or below when nothing is left.
-    qint64 remainingCents() const;
-    // Something is left and there is a payment intent to refund through.
-    bool refundable() const;
-};
+// A payment row as the tab shows it.
+using PaymentRow = AdminPayment;
 
 // "12.50 EUR".
 QString paymentTitle(const PaymentRow &payment);

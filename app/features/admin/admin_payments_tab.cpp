@@ -39,7 +39,7 @@ AdminPaymentCard::AdminPaymentCard(QWidget *parent)
 
 void AdminPaymentCard::bind(const Json::Object &row)
 {
-    const Admin::PaymentRow p = Admin::PaymentRow::fromJson(row);
+    const AdminPayment p = AdminPayment::fromJson(row);
     setProperty("paymentId", p.id);
     title()->setText(Admin::paymentTitle(p));
     setLines({Admin::paymentLines(p).join(QLatin1Char('\n'))});
@@ -48,9 +48,8 @@ void AdminPaymentCard::bind(const Json::Object &row)
     _refund->setVisible(p.refundable());
 }
 
-QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object payment)
+QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment p)
 {
-    const Admin::PaymentRow p = Admin::PaymentRow::fromJson(payment);
     const qint64 remaining = p.remainingCents();
     const QString currency = p.currency;
     QString path;
@@ -153,7 +152,8 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
         }
         [](ApiClient *client, Json::Object payment,
            QPointer<AdminListTab> list) -> QCoro::Task<void> {
-            QCoro::Task<bool> asking = runRefundDialog(list, *client, std::move(payment));
+            QCoro::Task<bool> asking =
+                runRefundDialog(list, *client, AdminPayment::fromJson(payment));
             const bool refunded = co_await std::move(asking);
             if (!refunded || !list) {
                 co_return;

@@ -35,4 +35,4 @@ AdminListTab *makePaymentsTab(AdminScreen &screen);
 
 // The refund dialog for a payment; sends the refund itself and completes with true once the
 // server accepted it, false when it was cancelled.
-QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, Json::Object payment);
+QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment payment);
