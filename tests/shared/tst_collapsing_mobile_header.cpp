@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
+#include "ui/kit_clock.h"
 #include "ui/surface.h"
 #include "ui/theme.h"
 
@@ -146,12 +147,13 @@ private slots:
         header->setGeometry(0, 0, 390, 110);
         page.show();
         QCOMPARE(header->largeTitleOpacity(), 1.0);
-        ManualAnimationDriver driver;
+        ManualKitClock clock;
+        header->setClock(&clock);
         header->setCollapsed(true);
-        driver.advanceBy(60);
+        clock.advance(60);
         QVERIFY(header->largeTitleOpacity() > 0 && header->largeTitleOpacity() < 1);
         QVERIFY(header->compactTitleOpacity() > 0 && header->compactTitleOpacity() < 1);
-        driver.advanceBy(CollapsingMobileHeader::kFadeMs - 60);
+        clock.advance(CollapsingMobileHeader::kFadeMs - 60);
         QCOMPARE(header->largeTitleOpacity(), 0.0);
         QCOMPARE(header->compactTitleOpacity(), 1.0);
     }
