@@ -272,6 +272,7 @@ private slots:
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
             ManualAnimationDriver driver;
+            ManualKitClock clock;
             QWidget frame;
             frame.resize(390 * 3 + 20, 170);
             struct State
@@ -290,7 +291,9 @@ private slots:
                 auto *surface = new Surface(ColorRole::scaffoldBackground, &frame);
                 surface->setGeometry(i * 400, 0, 390, 170);
                 auto *header = new CollapsingMobileHeader(states[i].title, surface);
+                header->setClock(&clock);
                 auto *search = new ExpandingSearchAction;
+                search->setClock(&clock);
                 search->setHintText("Search chats");
                 search->setCloseTooltip("Clear search");
                 search->setExpandedWidth(374);
@@ -310,6 +313,7 @@ private slots:
             frame.show();
             // The fades and the search field's growth run to their end.
             driver.advanceBy(1000);
+            clock.advance(1000);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(frame, "collapsing_mobile_header_" + suffix + ".png");
         }
