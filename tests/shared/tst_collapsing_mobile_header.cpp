@@ -1,6 +1,5 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
-#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
@@ -271,7 +270,6 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
-            ManualAnimationDriver driver;
             ManualKitClock clock;
             QWidget frame;
             frame.resize(390 * 3 + 20, 170);
@@ -312,7 +310,6 @@ private slots:
             }
             frame.show();
             // The fades and the search field's growth run to their end.
-            driver.advanceBy(1000);
             clock.advance(1000);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(frame, "collapsing_mobile_header_" + suffix + ".png");

@@ -1,6 +1,5 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
-#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
@@ -143,7 +142,6 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
-            ManualAnimationDriver driver;
             ManualKitClock clock;
             Surface frame(ColorRole::scaffoldBackground);
             frame.resize(390, 220);
@@ -163,7 +161,6 @@ private slots:
             typed->setExpanded(true);
             typed->setText("Prishtina → München");
             frame.show();
-            driver.advanceBy(ExpandingSearchAction::kAnimationMs);
             clock.advance(ExpandingSearchAction::kAnimationMs);
             QCOMPARE(typed->width(), 358);
             typed->field()->selectAll();
