@@ -2,17 +2,16 @@
 
 #include "l10n/localization_scope.h"
 #include "shared/standard_labels.h"
+#include "ui/animation_clock.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/paint.h"
 
-#include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -43,7 +42,8 @@ public:
 } // namespace
 
 ExpandingSearchAction::ExpandingSearchAction(QWidget *parent)
-    : ThemedWidget(parent), _animation(new QVariantAnimation(this)),
+    : ThemedWidget(parent),
+      _animation(new ClockAnimation(nullptr, kAnimationMs, Easing::easeOutCubic, this)),
       _searchButton(new IconButton(QStringLiteral("search"), IconButton::Kind::standard, this)),
       _searchIcon(
           new Icon(QStringLiteral("search"), kSearchIconPx, ColorRole::onSurfaceVariant, this)),
@@ -76,10 +76,8 @@ ExpandingSearchAction::ExpandingSearchAction(QWidget *parent)
     shadow->setBlurRadius(18);
     setGraphicsEffect(shadow);
 
-    _animation->setDuration(kAnimationMs);
-    _animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _width = v.toDouble();
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] {
+        _width = _from + (_to - _from) * _animation->value();
         updateGeometry();
         if (!parentWidget() || !parentWidget()->layout()) {
             resize(sizeHint());
@@ -171,12 +169,19 @@ void ExpandingSearchAction::_retarget()
     _animateTo(targetWidth());
 }
 
+void ExpandingSearchAction::setClock(KitClock *clock)
+{
+    _animation->setClock(clock);
+}
+
 void ExpandingSearchAction::_animateTo(double width)
 {
-    if (std::abs(width - _width) < 0.01 && _animation->state() != QAbstractAnimation::Running) {
+    if (std::abs(width - _width) < 0.01 && !_animation->isRunning()) {
         return;
     }
-    _animation->stop();
+    // Stops where the width stands.
+    _from = _to = _width;
+    _animation->jumpTo(1);
     if (!isVisible()) {
         _width = width;
         updateGeometry();
@@ -184,8 +189,8 @@ void ExpandingSearchAction::_animateTo(double width)
         _layoutContent();
         return;
     }
-    _animation->setStartValue(_width);
-    _animation->setEndValue(width);
+    _from = _width;
+    _to = width;
     _animation->start();
 }
 

@@ -21,7 +21,8 @@
 class IconButton;
 class Icon;
 class QLineEdit;
-class QVariantAnimation;
+class ClockAnimation;
+class KitClock;
 
 class ExpandingSearchAction : public ThemedWidget
 {
@@ -56,6 +57,8 @@ public:
     // animating).
     double targetWidth() const;
     double currentWidth() const { return _width; }
+    // The clock the width runs on (the system one by default).
+    void setClock(KitClock *clock);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -87,7 +90,10 @@ private:
     QString _closeTooltip;
     double _expandedWidth = 0;
     double _width = kCollapsedWidth;
-    QVariantAnimation *_animation;
+    // The width runs from _from to _to along the animation.
+    ClockAnimation *_animation;
+    double _from = kCollapsedWidth;
+    double _to = kCollapsedWidth;
     IconButton *_searchButton;
     Icon *_searchIcon;
     QLineEdit *_field;

@@ -1,13 +1,12 @@
 #include "shared/collapsing_mobile_header.h"
 
+#include "ui/animation_clock.h"
 #include "ui/paint.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
@@ -17,19 +16,6 @@ constexpr double kLargeTitleLineHeight = 40;
 constexpr double kCompactTitleTop = 18;
 constexpr double kLargeTitleTop = 66;
 
-QVariantAnimation *makeFade(QObject *parent, double *value, QWidget *target)
-{
-    auto *fade = new QVariantAnimation(parent);
-    fade->setDuration(CollapsingMobileHeader::kFadeMs);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(fade, &QVariantAnimation::valueChanged, target,
-                     [value, target](const QVariant &v) {
-                         *value = v.toDouble();
-                         target->update();
-                     });
-    return fade;
-}
-
 } // namespace
 
 CollapsingMobileHeader::CollapsingMobileHeader(const QString &title, QWidget *parent)
@@ -37,10 +23,25 @@ CollapsingMobileHeader::CollapsingMobileHeader(const QString &title, QWidget *pa
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
-    _compactFade = makeFade(this, &_compactOpacity, this);
-    _largeFade = makeFade(this, &_largeOpacity, this);
+    _initFade(_compactFade, &_compactOpacity);
+    _initFade(_largeFade, &_largeOpacity);
     _compactOpacity = compactTitleVisible(_collapsed, _searchActive) ? 1 : 0;
     _largeOpacity = largeTitleVisible(_collapsed, _searchActive) ? 1 : 0;
+}
+
+void CollapsingMobileHeader::_initFade(Fade &fade, double *value)
+{
+    fade.animation = new ClockAnimation(nullptr, kFadeMs, Easing::easeOutCubic, this);
+    connect(fade.animation, &ClockAnimation::valueChanged, this, [this, &fade, value] {
+        *value = fade.from + (fade.to - fade.from) * fade.animation->value();
+        update();
+    });
+}
+
+void CollapsingMobileHeader::setClock(KitClock *clock)
+{
+    _compactFade.animation->setClock(clock);
+    _largeFade.animation->setClock(clock);
 }
 
 void CollapsingMobileHeader::setTitle(const QString &title)
@@ -69,9 +70,11 @@ void CollapsingMobileHeader::setSearchActive(bool active)
 
 void CollapsingMobileHeader::_fadeTitles()
 {
-    const auto run = [this](QVariantAnimation *fade, double *value, bool visible) {
+    const auto run = [this](Fade &fade, double *value, bool visible) {
         const double target = visible ? 1.0 : 0.0;
-        fade->stop();
+        // Stops where the opacity stands.
+        fade.from = fade.to = *value;
+        fade.animation->jumpTo(1);
         if (!isVisible()) {
             *value = target;
             return;
@@ -79,9 +82,9 @@ void CollapsingMobileHeader::_fadeTitles()
         if (*value == target) {
             return;
         }
-        fade->setStartValue(*value);
-        fade->setEndValue(target);
-        fade->start();
+        fade.from = *value;
+        fade.to = target;
+        fade.animation->start();
     };
     run(_compactFade, &_compactOpacity, compactTitleVisible(_collapsed, _searchActive));
     run(_largeFade, &_largeOpacity, largeTitleVisible(_collapsed, _searchActive));

@@ -25,7 +25,8 @@
 #include <QRectF>
 #include <optional>
 
-class QVariantAnimation;
+class ClockAnimation;
+class KitClock;
 
 class CollapsingMobileHeader : public ThemedWidget
 {
@@ -64,6 +65,8 @@ public:
     // The titles' current opacity (moving during a fade).
     double compactTitleOpacity() const { return _compactOpacity; }
     double largeTitleOpacity() const { return _largeOpacity; }
+    // The clock the fades run on (the system one by default).
+    void setClock(KitClock *clock);
 
     // --- Rules, in logical pixels ---
     // The top safe-area inset of the screen the context is on: desktop windows have none.
@@ -109,6 +112,14 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // One title's fade: the opacity runs from `from` to `to` along the animation.
+    struct Fade
+    {
+        ClockAnimation *animation = nullptr;
+        double from = 0;
+        double to = 0;
+    };
+    void _initFade(Fade &fade, double *value);
     void _layoutRows();
     void _fadeTitles();
     void _setRow(QList<QPointer<QWidget>> &row, const QList<QWidget *> &widgets);
@@ -123,8 +134,8 @@ private:
     QList<QPointer<QWidget>> _actions;
     double _compactOpacity = 0;
     double _largeOpacity = 1;
-    QVariantAnimation *_compactFade;
-    QVariantAnimation *_largeFade;
+    Fade _compactFade;
+    Fade _largeFade;
     QPointer<QWidget> _pressTarget; // gets the rest of a press that began on empty header
     bool _layingOut = false;
 };

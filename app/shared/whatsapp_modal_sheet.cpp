@@ -3,15 +3,15 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/standard_labels.h"
+#include "ui/animation_clock.h"
 #include "ui/icon.h"
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 
-#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QSignalBlocker>
 
 // --- Close button ---
 
@@ -189,17 +189,17 @@ private:
 WhatsappModalSheet::WhatsappModalSheet(QWidget *child, const QString &title,
                                        const QList<QWidget *> &actions, QWidget *parent)
     : ThemedWidget(parent), _title(title), _child(child),
-      _panel(new WhatsappSheetPanel(this, child, actions)), _slide(new QVariantAnimation(this))
+      _panel(new WhatsappSheetPanel(this, child, actions)),
+      _slide(new ClockAnimation(nullptr, kEnterMs, Easing::easeOutCubic, this))
 {
     setObjectName(QStringLiteral("whatsappModalSheet"));
     setFocusPolicy(Qt::ClickFocus);
-    _slide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _progress = v.toDouble();
+    connect(_slide, &ClockAnimation::valueChanged, this, [this] {
+        _progress = _from + (_to - _from) * _slide->value();
         _place();
         update();
     });
-    connect(_slide, &QVariantAnimation::finished, this, [this] {
+    connect(_slide, &ClockAnimation::finished, this, [this] {
         if (_closing && _entry) {
             _entry->close(_value);
         }
@@ -260,11 +260,7 @@ QSize WhatsappModalSheet::sizeHint() const
 void WhatsappModalSheet::attach(OverlayEntry *entry)
 {
     _entry = entry;
-    _slide->stop();
-    _slide->setDuration(kEnterMs);
-    _slide->setStartValue(_progress);
-    _slide->setEndValue(1.0);
-    _slide->start();
+    _slideTo(1.0, kEnterMs);
 }
 
 void WhatsappModalSheet::close(const QVariant &value)
@@ -274,10 +270,26 @@ void WhatsappModalSheet::close(const QVariant &value)
     }
     _closing = true;
     _value = value;
-    _slide->stop();
-    _slide->setDuration(kExitMs);
-    _slide->setStartValue(_progress);
-    _slide->setEndValue(0.0);
+    _slideTo(0.0, kExitMs);
+}
+
+void WhatsappModalSheet::setClock(KitClock *clock)
+{
+    _clock = clock ? clock : KitClock::system();
+    _slide->setClock(_clock);
+}
+
+void WhatsappModalSheet::_slideTo(double to, int ms)
+{
+    {
+        // Stops where the panel stands, as if the slide had never run.
+        const QSignalBlocker quiet(_slide);
+        _from = _to = _progress;
+        _slide->jumpTo(1);
+    }
+    _from = _progress;
+    _to = to;
+    _slide->setDuration(ms);
     _slide->start();
 }
 
@@ -313,11 +325,7 @@ void WhatsappModalSheet::_endDrag(double velocity)
     // Back up into place.
     _progress = std::max(0.0, _progress - _dragOffset / height);
     _dragOffset = 0;
-    _slide->stop();
-    _slide->setDuration(kEnterMs);
-    _slide->setStartValue(_progress);
-    _slide->setEndValue(1.0);
-    _slide->start();
+    _slideTo(1.0, kEnterMs);
 }
 
 void WhatsappModalSheet::resizeEvent(QResizeEvent *)

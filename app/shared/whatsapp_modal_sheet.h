@@ -22,7 +22,7 @@
 #include <QVariant>
 
 class OverlayEntry;
-class QVariantAnimation;
+class ClockAnimation;
 class WhatsappSheetPanel;
 
 // The round close button of the sheet's header: 44 × 44, on the highest surface container
@@ -92,8 +92,9 @@ public:
 
     void attach(OverlayEntry *entry);
 
-    // The time the drag reads to tell a fling from a pull (tests set a ManualKitClock).
-    void setClock(KitClock *clock) { _clock = clock; }
+    // The clock the slide runs on and the drag reads to tell a fling from a pull (tests set
+    // a ManualKitClock).
+    void setClock(KitClock *clock);
     KitClock *clock() const { return _clock; }
 
 protected:
@@ -108,13 +109,18 @@ private:
     void _place();
     void _dragBy(double dy);
     void _endDrag(double velocity);
+    // Slides from where the panel stands to `to` over `ms`.
+    void _slideTo(double to, int ms);
 
     QString _title;
     QPointer<QWidget> _child;
     WhatsappSheetPanel *_panel;
     QPointer<OverlayEntry> _entry;
-    QVariantAnimation *_slide;
+    // The progress runs from _from to _to along the slide.
+    ClockAnimation *_slide;
     double _progress = 0; // 0 hidden … 1 shown
+    double _from = 0;
+    double _to = 0;
     double _dragOffset = 0;
     bool _closing = false;
     bool _pressOutside = false;

@@ -1,9 +1,9 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
-#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
+#include "ui/kit_clock.h"
 #include "ui/surface.h"
 #include "ui/theme.h"
 
@@ -146,12 +146,13 @@ private slots:
         header->setGeometry(0, 0, 390, 110);
         page.show();
         QCOMPARE(header->largeTitleOpacity(), 1.0);
-        ManualAnimationDriver driver;
+        ManualKitClock clock;
+        header->setClock(&clock);
         header->setCollapsed(true);
-        driver.advanceBy(60);
+        clock.advance(60);
         QVERIFY(header->largeTitleOpacity() > 0 && header->largeTitleOpacity() < 1);
         QVERIFY(header->compactTitleOpacity() > 0 && header->compactTitleOpacity() < 1);
-        driver.advanceBy(CollapsingMobileHeader::kFadeMs - 60);
+        clock.advance(CollapsingMobileHeader::kFadeMs - 60);
         QCOMPARE(header->largeTitleOpacity(), 0.0);
         QCOMPARE(header->compactTitleOpacity(), 1.0);
     }
@@ -269,7 +270,7 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
-            ManualAnimationDriver driver;
+            ManualKitClock clock;
             QWidget frame;
             frame.resize(390 * 3 + 20, 170);
             struct State
@@ -288,7 +289,9 @@ private slots:
                 auto *surface = new Surface(ColorRole::scaffoldBackground, &frame);
                 surface->setGeometry(i * 400, 0, 390, 170);
                 auto *header = new CollapsingMobileHeader(states[i].title, surface);
+                header->setClock(&clock);
                 auto *search = new ExpandingSearchAction;
+                search->setClock(&clock);
                 search->setHintText("Search chats");
                 search->setCloseTooltip("Clear search");
                 search->setExpandedWidth(374);
@@ -307,7 +310,7 @@ private slots:
             }
             frame.show();
             // The fades and the search field's growth run to their end.
-            driver.advanceBy(1000);
+            clock.advance(1000);
             const QString suffix = b == Brightness::dark ? "dark" : "light";
             VARNEL_SCREENSHOT(frame, "collapsing_mobile_header_" + suffix + ".png");
         }

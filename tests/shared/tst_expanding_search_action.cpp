@@ -1,9 +1,9 @@
 #include "l10n/localization_scope.h"
 #include "shared/collapsible_page_search.h"
-#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
 #include "ui/icon_button.h"
+#include "ui/kit_clock.h"
 #include "ui/surface.h"
 #include "ui/theme.h"
 
@@ -43,6 +43,7 @@ private slots:
 
     void opensToItsWidthAndTakesFocus()
     {
+        ManualKitClock clock;
         QWidget window;
         window.resize(390, 200);
         auto *search = new ExpandingSearchAction(&window);
@@ -54,14 +55,15 @@ private slots:
         QVERIFY(!search->field()->isVisible());
 
         {
-            ManualAnimationDriver driver;
+            search->setClock(&clock);
             search->setExpanded(true);
             QVERIFY(search->field()->isVisible());
             QTRY_VERIFY(search->field()->hasFocus());
-            driver.advanceBy(100);
+            clock.advance(100);
             QVERIFY(search->width() > 48 && search->width() < 358); // still growing
-            driver.advanceBy(ExpandingSearchAction::kAnimationMs - 100);
+            clock.advance(ExpandingSearchAction::kAnimationMs - 100);
             QCOMPARE(search->size(), QSize(358, 48));
+            search->setClock(nullptr);
         }
 
         // The window narrows: the open field follows.
@@ -140,23 +142,26 @@ private slots:
     {
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             Theme::instance().setBrightness(b, false);
-            ManualAnimationDriver driver;
+            ManualKitClock clock;
             Surface frame(ColorRole::scaffoldBackground);
             frame.resize(390, 220);
             auto *closed = new ExpandingSearchAction(&frame);
+            closed->setClock(&clock);
             closed->move(8, 10);
             auto *hint = new ExpandingSearchAction(&frame);
+            hint->setClock(&clock);
             hint->move(8, 80);
             hint->setHintText("Search chats");
             hint->setExpandedWidth(374);
             hint->setExpanded(true);
             auto *typed = new ExpandingSearchAction(&frame);
+            typed->setClock(&clock);
             typed->move(8, 150);
             typed->setExpandedWidth(374);
             typed->setExpanded(true);
             typed->setText("Prishtina → München");
             frame.show();
-            driver.advanceBy(ExpandingSearchAction::kAnimationMs);
+            clock.advance(ExpandingSearchAction::kAnimationMs);
             QCOMPARE(typed->width(), 358);
             typed->field()->selectAll();
             const QString suffix = b == Brightness::dark ? "dark" : "light";

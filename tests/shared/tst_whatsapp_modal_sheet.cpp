@@ -142,6 +142,7 @@ private slots:
         ManualKitClock clock;
         sheet->setClock(&clock);
         QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
+        clock.advance(WhatsappModalSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
 
         if (how == "button") {
@@ -176,6 +177,7 @@ private slots:
         } else if (how == "value") {
             QTest::mouseClick(child, Qt::LeftButton);
         }
+        clock.advance(WhatsappModalSheet::kExitMs);
         QTRY_VERIFY(shown.done);
         QCOMPARE(shown.value, expected);
         QTRY_VERIFY(!sheetOf(window));
@@ -192,6 +194,7 @@ private slots:
         ManualKitClock clock;
         sheet->setClock(&clock);
         QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
+        clock.advance(WhatsappModalSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
         QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 30));
         clock.advance(20);
@@ -201,9 +204,11 @@ private slots:
         QCOMPARE(panel->y(), 58 + 60);
         clock.advance(150); // a pause before letting go: no fling
         QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(300, 90));
+        clock.advance(WhatsappModalSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
         QVERIFY(!shown.done);
         sheet->close();
+        clock.advance(WhatsappModalSheet::kExitMs);
         QTRY_VERIFY(shown.done);
     }
 

@@ -1,8 +1,9 @@
 #include "features/admin/admin_ticket_page.h"
 
+#include "ui/animation_clock.h"
+
 #include <QEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 AdminTicketPage::AdminTicketPage(QWidget *window, QWidget *content, std::function<void()> closed)
     : Surface(ColorRole::scaffoldBackground, window), _window(window), _content(content),
@@ -21,7 +22,7 @@ AdminTicketPage::AdminTicketPage(QWidget *window, QWidget *content, std::functio
 
 bool AdminTicketPage::isAnimating() const
 {
-    return _animation && _animation->state() == QAbstractAnimation::Running;
+    return _animation && _animation->isRunning();
 }
 
 void AdminTicketPage::closePage(bool animated)
@@ -38,9 +39,7 @@ void AdminTicketPage::closePage(bool animated)
         deleteLater();
     };
     if (!animated) {
-        if (_animation) {
-            _animation->stop();
-        }
+        _stopSlide();
         finish();
         return;
     }
@@ -58,20 +57,27 @@ bool AdminTicketPage::eventFilter(QObject *watched, QEvent *event)
 void AdminTicketPage::_slide(double from, double to, std::function<void()> done)
 {
     if (!_animation) {
-        _animation = new QVariantAnimation(this);
-        _animation->setDuration(kTransitionMs);
-        _animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(_animation, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &value) { _place(value.toDouble()); });
+        _animation = new ClockAnimation(nullptr, kTransitionMs, Easing::easeOutCubic, this);
+        connect(_animation, &ClockAnimation::valueChanged, this,
+                [this] { _place(_from + (_to - _from) * _animation->value()); });
     }
-    _animation->stop();
-    disconnect(_animation, &QVariantAnimation::finished, this, nullptr);
+    _stopSlide();
     if (done) {
-        connect(_animation, &QVariantAnimation::finished, this, std::move(done));
+        connect(_animation, &ClockAnimation::finished, this, std::move(done));
     }
-    _animation->setStartValue(from);
-    _animation->setEndValue(to);
+    _from = from;
+    _to = to;
     _animation->start();
+}
+
+void AdminTicketPage::_stopSlide()
+{
+    if (!_animation) {
+        return;
+    }
+    disconnect(_animation, &ClockAnimation::finished, this, nullptr);
+    _from = _to = _offset;
+    _animation->jumpTo(1);
 }
 
 void AdminTicketPage::_place(double offset)

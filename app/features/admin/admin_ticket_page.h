@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <functional>
 
-class QVariantAnimation;
+class ClockAnimation;
 
 class AdminTicketPage : public Surface
 {
@@ -31,12 +31,17 @@ protected:
 
 private:
     void _slide(double from, double to, std::function<void()> done);
+    // Stops the slide where it stands, without running its `done`.
+    void _stopSlide();
     void _place(double offset);
 
     QPointer<QWidget> _window;
     QWidget *_content;
     std::function<void()> _closed;
-    QVariantAnimation *_animation = nullptr;
+    // The offset runs from _from to _to along the animation.
+    ClockAnimation *_animation = nullptr;
+    double _from = 0;
+    double _to = 0;
     double _offset = 0;
     bool _closing = false;
 };

@@ -7,6 +7,7 @@
 #include "features/board/post_format.h"
 #include "features/board/sponsored_banner.h"
 #include "l10n/localization_scope.h"
+#include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/circular_progress.h"
@@ -21,7 +22,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QVariantAnimation>
 #include <algorithm>
 
 namespace {
@@ -384,7 +384,7 @@ void BoardView::_syncFlags()
 
 bool BoardView::filtersFading() const
 {
-    return _filtersFade && _filtersFade->state() == QAbstractAnimation::Running;
+    return _filtersFade && _filtersFade->isRunning();
 }
 
 void BoardView::_fadeInFilters()
@@ -396,20 +396,18 @@ void BoardView::_fadeInFilters()
     auto *effect = new QGraphicsOpacityEffect(_filters);
     effect->setOpacity(0);
     _filters->setGraphicsEffect(effect);
-    auto *fade = new QVariantAnimation(this);
-    fade->setDuration(kFiltersFadeMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    connect(fade, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    auto *fade = new ClockAnimation(nullptr, kFiltersFadeMs, Easing::linear, this);
+    connect(fade, &ClockAnimation::valueChanged, effect,
+            [effect, fade] { effect->setOpacity(fade->value()); });
     QPointer<BoardFiltersPanel> panel(_filters);
-    connect(fade, &QVariantAnimation::finished, this, [panel] {
+    connect(fade, &ClockAnimation::finished, this, [panel, fade] {
         if (panel) {
             panel->setGraphicsEffect(nullptr);
         }
+        fade->deleteLater();
     });
     _filtersFade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    fade->start();
 }
 
 void BoardView::_syncStats()

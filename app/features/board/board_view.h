@@ -27,7 +27,7 @@ class SponsoredBanner;
 class TextField;
 class TextLabel;
 class StatCard;
-class QVariantAnimation;
+class ClockAnimation;
 
 class BoardView : public ThemedWidget, private VirtualListAdapter
 {
@@ -130,7 +130,7 @@ private:
     Button *_filtersToggle;
     Button *_statsToggle;
     BoardFiltersPanel *_filters;
-    QPointer<QVariantAnimation> _filtersFade;
+    QPointer<ClockAnimation> _filtersFade;
     bool _filtersShown = false;
     QWidget *_stats;
     QList<StatCard *> _statCards;

@@ -9,6 +9,7 @@
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
+#include "ui/animation_clock.h"
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/icon.h"
@@ -20,13 +21,11 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QEasingCurve>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -49,15 +48,12 @@ QString modeLabel(BoardMode mode)
 // --- MobileModeBar ---
 
 MobileModeBar::MobileModeBar(QWidget *parent)
-    : ThemedWidget(parent), _highlight(new QVariantAnimation(this))
+    : ThemedWidget(parent),
+      _highlight(new ClockAnimation(nullptr, kHighlightMs, Easing::easeOutCubic, this))
 {
     setObjectName(QStringLiteral("mobileModeBar"));
     setCursor(Qt::PointingHandCursor);
-    _highlight->setDuration(kHighlightMs);
-    _highlight->setStartValue(0.0);
-    _highlight->setEndValue(1.0);
-    _highlight->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_highlight, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(_highlight, &ClockAnimation::valueChanged, this, [this] { update(); });
 }
 
 void MobileModeBar::setMode(BoardMode mode)
@@ -67,7 +63,7 @@ void MobileModeBar::setMode(BoardMode mode)
     }
     _highlightFrom = highlightRect();
     _mode = mode;
-    _highlight->stop();
+    _highlight->jumpTo(1);
     if (isVisible()) {
         _highlight->start();
     }
@@ -76,7 +72,7 @@ void MobileModeBar::setMode(BoardMode mode)
 
 bool MobileModeBar::isAnimating() const
 {
-    return _highlight->state() == QAbstractAnimation::Running;
+    return _highlight->isRunning();
 }
 
 QRectF MobileModeBar::highlightRect() const
@@ -85,7 +81,7 @@ QRectF MobileModeBar::highlightRect() const
     if (!isAnimating() || _highlightFrom.isNull()) {
         return target;
     }
-    const double t = _highlight->currentValue().toDouble();
+    const double t = _highlight->value();
     return QRectF(_highlightFrom.left() + (target.left() - _highlightFrom.left()) * t, target.top(),
                   _highlightFrom.width() + (target.width() - _highlightFrom.width()) * t,
                   target.height());
@@ -155,15 +151,15 @@ void MobileModeBar::mouseReleaseEvent(QMouseEvent *event)
 
 // --- BoardPager ---
 
-BoardPager::BoardPager(QWidget *parent) : QWidget(parent), _animation(new QVariantAnimation(this))
+BoardPager::BoardPager(QWidget *parent)
+    : QWidget(parent), _animation(new ClockAnimation(nullptr, 0, Easing::easeOutCubic, this))
 {
     setObjectName(QStringLiteral("boardPager"));
     // The press lands on a card or the list inside a page, which then gets the moves; the
     // pager sees them on their way.
     qApp->installEventFilter(this);
-    _animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        _position = v.toDouble();
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] {
+        _position = _from + (_to - _from) * _animation->value();
         _place();
     });
 }
@@ -179,21 +175,27 @@ void BoardPager::setPages(QWidget *first, QWidget *second)
 
 bool BoardPager::isAnimating() const
 {
-    return _animation->state() == QAbstractAnimation::Running;
+    return _animation->isRunning();
+}
+
+void BoardPager::_stopAnimation()
+{
+    _from = _to = _position;
+    _animation->jumpTo(1);
 }
 
 void BoardPager::animateTo(int page, int ms)
 {
     const bool changed = page != _page;
     _page = page;
-    _animation->stop();
+    _stopAnimation();
     if (ms <= 0) {
         _position = page;
         _place();
     } else {
         _animation->setDuration(ms);
-        _animation->setStartValue(_position);
-        _animation->setEndValue(double(page));
+        _from = _position;
+        _to = double(page);
         _animation->start();
     }
     if (changed) {
@@ -287,7 +289,7 @@ bool BoardPager::_dragEvent(QWidget *target, QMouseEvent *event)
                 return false;
             }
             _dragging = true;
-            _animation->stop();
+            _stopAnimation();
             _dragFrom = _position;
             _lastMoveMs = event->timestamp();
             _lastMoveX = at.x();

@@ -27,7 +27,7 @@ class MobileModeBar;
 class SponsoredBanner;
 class BoardPager;
 class UrlLauncher;
-class QVariantAnimation;
+class ClockAnimation;
 
 class DiruzadaScreen : public ThemedWidget
 {
@@ -134,7 +134,7 @@ private:
     int _itemWidth(BoardMode mode) const;
     BoardMode _mode = BoardMode::loads;
     QRectF _highlightFrom;
-    QVariantAnimation *_highlight;
+    ClockAnimation *_highlight;
 };
 
 // The narrow pager: two pages side by side, one filling the width; it slides between them.
@@ -164,11 +164,16 @@ protected:
 
 private:
     void _place();
+    // Stops the animation where the position stands.
+    void _stopAnimation();
     bool _dragEvent(QWidget *target, QMouseEvent *event);
     QWidget *_pages[2] = {nullptr, nullptr};
     int _page = 0;
     double _position = 0; // 0 … 1
-    QVariantAnimation *_animation;
+    // The position runs from _from to _to along the animation.
+    ClockAnimation *_animation;
+    double _from = 0;
+    double _to = 0;
     // A left-button press on a page, followed until it is a horizontal drag or ends.
     bool _tracking = false;
     bool _dragging = false;

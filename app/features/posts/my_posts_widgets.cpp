@@ -1,14 +1,13 @@
 #include "features/posts/my_posts_widgets.h"
 
+#include "ui/animation_clock.h"
 #include "ui/icon.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
 #include <utility>
@@ -16,11 +15,9 @@
 PostsPager::PostsPager(QWidget *parent) : ThemedWidget(parent)
 {
     setObjectName(QStringLiteral("postsPager"));
-    _slide = new QVariantAnimation(this);
-    _slide->setDuration(kSlideMs);
-    _slide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _offset = value.toDouble();
+    _slide = new ClockAnimation(nullptr, kSlideMs, Easing::easeOutCubic, this);
+    connect(_slide, &ClockAnimation::valueChanged, this, [this] {
+        _offset = _slideFrom + (_slideTo - _slideFrom) * _slide->value();
         _place();
     });
     // Presses anywhere over the pages may become a swipe or a pull; the pager watches them
@@ -49,21 +46,23 @@ void PostsPager::setPages(QWidget *first, QWidget *second, VirtualList *firstLis
 
 bool PostsPager::isSliding() const
 {
-    return _slide->state() == QAbstractAnimation::Running;
+    return _slide->isRunning();
 }
 
 void PostsPager::selectPage(int index, bool animated)
 {
     index = std::clamp(index, 0, 1);
     _current = index;
-    _slide->stop();
+    // Stops where the offset stands.
+    _slideFrom = _slideTo = _offset;
+    _slide->jumpTo(1);
     if (!animated || !isVisible()) {
         _offset = index;
         _place();
         return;
     }
-    _slide->setStartValue(_offset);
-    _slide->setEndValue(double(index));
+    _slideFrom = _offset;
+    _slideTo = double(index);
     _slide->start();
 }
 
@@ -221,11 +220,9 @@ PostsKindPill::PostsKindPill(QWidget *parent) : ThemedWidget(parent)
         _items[i] = item;
         connect(item, &Control::clicked, this, [this, i] { emit selected(i); });
     }
-    _animation = new QVariantAnimation(this);
-    _animation->setDuration(kHighlightMs);
-    _animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _highlight = value.toDouble();
+    _animation = new ClockAnimation(nullptr, kHighlightMs, Easing::easeOutCubic, this);
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] {
+        _highlight = _from + (_to - _from) * _animation->value();
         update();
     });
 }
@@ -253,14 +250,16 @@ void PostsKindPill::setCurrent(int index)
         static_cast<PillItem *>(_items[i])->current = i == index;
         _items[i]->update();
     }
-    _animation->stop();
+    // Stops where the highlight stands.
+    _from = _to = _highlight;
+    _animation->jumpTo(1);
     if (!isVisible()) {
         _highlight = index;
         update();
         return;
     }
-    _animation->setStartValue(_highlight);
-    _animation->setEndValue(double(index));
+    _from = _highlight;
+    _to = double(index);
     _animation->start();
 }
 

@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-class QVariantAnimation;
+class ClockAnimation;
 class VirtualList;
 
 class PostsPager : public ThemedWidget
@@ -46,7 +46,10 @@ private:
     VirtualList *_lists[2] = {nullptr, nullptr};
     int _current = 0;
     double _offset = 0; // in pages
-    QVariantAnimation *_slide;
+    // The offset runs from _slideFrom to _slideTo along the slide.
+    ClockAnimation *_slide;
+    double _slideFrom = 0;
+    double _slideTo = 0;
     enum class Gesture { none, pending, swipe, pull };
     Gesture _gesture = Gesture::none;
     QPointF _pressGlobal;
@@ -84,5 +87,8 @@ private:
     QString _labels[2];
     int _current = 0;
     double _highlight = 0; // 0 on the first item … 1 on the second
-    QVariantAnimation *_animation;
+    // The highlight runs from _from to _to along the animation.
+    ClockAnimation *_animation;
+    double _from = 0;
+    double _to = 0;
 };

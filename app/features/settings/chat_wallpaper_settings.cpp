@@ -5,6 +5,7 @@
 #include "features/settings/settings_rules.h"
 #include "features/settings/settings_views.h"
 #include "l10n/app_localizations.h"
+#include "ui/animation_clock.h"
 #include "ui/checkbox.h"
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
@@ -14,7 +15,6 @@
 
 #include <QBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
 
 // --- SettingsWallpaperPainter ---
 
@@ -62,10 +62,9 @@ WallpaperSwatch::WallpaperSwatch(const ChatWallpaperOption &option, QWidget *par
     setToolTip(option.label);
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    _animation = new QVariantAnimation(this);
-    _animation->setDuration(kAnimationMs);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _selection = value.toDouble();
+    _animation = new ClockAnimation(nullptr, kAnimationMs, Easing::linear, this);
+    connect(_animation, &ClockAnimation::valueChanged, this, [this] {
+        _selection = _from + (_to - _from) * _animation->value();
         update();
     });
 }
@@ -80,20 +79,21 @@ void WallpaperSwatch::setStoredKey(const QString &key)
     const bool was = isSelected();
     _storedKey = key;
     const bool now = isSelected();
-    if (was == now && _animation->state() != QAbstractAnimation::Running) {
+    if (was == now && !_animation->isRunning()) {
         _selection = now ? 1 : 0;
         update();
         return;
     }
+    // Stops where the selection stands.
+    _from = _to = _selection;
+    _animation->jumpTo(1);
     if (!isVisible()) {
-        _animation->stop();
         _selection = now ? 1 : 0;
         update();
         return;
     }
-    _animation->stop();
-    _animation->setStartValue(_selection);
-    _animation->setEndValue(now ? 1.0 : 0.0);
+    _from = _selection;
+    _to = now ? 1.0 : 0.0;
     _animation->start();
 }
 

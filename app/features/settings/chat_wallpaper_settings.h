@@ -10,9 +10,9 @@
 #include <QPixmap>
 
 class AppState;
+class ClockAnimation;
 class Checkbox;
 class Icon;
-class QVariantAnimation;
 class SettingsRow;
 class TextLabel;
 
@@ -63,7 +63,10 @@ private:
     ChatWallpaperOption _option;
     QString _storedKey;
     double _selection = 0; // 0 plain … 1 selected, moving while animating
-    QVariantAnimation *_animation;
+    // The selection runs from _from to _to along the animation.
+    ClockAnimation *_animation;
+    double _from = 0;
+    double _to = 0;
 };
 
 // The 210 px high preview: the colour, the doodles when on, and a sample bubble.
