@@ -174,6 +174,22 @@ std::optional<DevReply> refuseWithoutManage(DevServer &server, const DevRequest 
     return std::nullopt;
 }
 
+// The member of the caller's company that the route's {id} names, for a caller who may manage
+// the team: the record, or the refusal or 404 to answer instead.
+PathRecord managedMember(DevServer &server, const DevRequest &r)
+{
+    qint64 companyId = 0;
+    if (auto refused = refuseWithoutCompany(server, r, companyId)) {
+        return {nullptr, std::move(refused)};
+    }
+    if (auto refused = refuseWithoutManage(server, r)) {
+        return {nullptr, std::move(refused)};
+    }
+    return pathRecord(
+        r, [&server, companyId](qint64 id) { return memberEntry(server, companyId, id); },
+        QStringLiteral("This member was not found."));
+}
+
 } // namespace
 
 } // namespace TeamRoutes
@@ -228,56 +244,39 @@ void registerTeamRoutes(DevServer &server)
                      return DevReply::json(wrap(std::move(data)));
                  });
 
-    server.route(
-        QStringLiteral("PUT"), QStringLiteral("/api/company/members/{id}/role"),
-        [&server](DevRequest &r) {
-            qint64 companyId = 0;
-            if (auto refused = refuseWithoutCompany(server, r, companyId)) {
-                return *refused;
-            }
-            if (auto refused = refuseWithoutManage(server, r)) {
-                return *refused;
-            }
-            const auto [member, missing] = pathRecord(
-                r, [&server, companyId](qint64 id) { return memberEntry(server, companyId, id); },
-                QStringLiteral("This member was not found."));
-            if (missing) {
-                return *missing;
-            }
-            const qint64 userId = integer(*member, "user_id").value_or(0);
-            const QString role = text(r.json(), "role");
-            if (!assignable(role)) {
-                return invalid(QStringLiteral("role"),
-                               QStringLiteral("The selected role is invalid."));
-            }
-            if (text(*member, "role") == QLatin1String("owner")) {
-                return DevReply::error(422, QStringLiteral("The owner's role cannot be changed."));
-            }
-            (*member)["role"] = str(role);
-            labelUser(server, userId, role);
-            json::object body;
-            body["message"] = "Role updated.";
-            body["data"] = memberOut(server, *member);
-            return DevReply::json(body);
-        });
+    server.route(QStringLiteral("PUT"), QStringLiteral("/api/company/members/{id}/role"),
+                 [&server](DevRequest &r) {
+                     const auto [member, missing] = managedMember(server, r);
+                     if (missing) {
+                         return *missing;
+                     }
+                     const qint64 userId = integer(*member, "user_id").value_or(0);
+                     const QString role = text(r.json(), "role");
+                     if (!assignable(role)) {
+                         return invalid(QStringLiteral("role"),
+                                        QStringLiteral("The selected role is invalid."));
+                     }
+                     if (text(*member, "role") == QLatin1String("owner")) {
+                         return DevReply::error(
+                             422, QStringLiteral("The owner's role cannot be changed."));
+                     }
+                     (*member)["role"] = str(role);
+                     labelUser(server, userId, role);
+                     json::object body;
+                     body["message"] = "Role updated.";
+                     body["data"] = memberOut(server, *member);
+                     return DevReply::json(body);
+                 });
 
     server.route(
         QStringLiteral("DELETE"), QStringLiteral("/api/company/members/{id}"),
         [&server](DevRequest &r) {
-            qint64 companyId = 0;
-            if (auto refused = refuseWithoutCompany(server, r, companyId)) {
-                return *refused;
-            }
-            if (auto refused = refuseWithoutManage(server, r)) {
-                return *refused;
-            }
-            const auto [member, missing] = pathRecord(
-                r, [&server, companyId](qint64 id) { return memberEntry(server, companyId, id); },
-                QStringLiteral("This member was not found."));
+            const auto [member, missing] = managedMember(server, r);
             if (missing) {
                 return *missing;
             }
             const qint64 userId = integer(*member, "user_id").value_or(0);
+            const qint64 companyId = integer(*member, "company_id").value_or(0);
             if (text(*member, "role") == QLatin1String("owner")) {
                 return DevReply::error(422, QStringLiteral("The company owner cannot be removed."));
             }
