@@ -387,6 +387,9 @@ void TstAutocompleteField::gallery()
                                       {QStringLiteral("Bern"), QStringLiteral("Switzerland"), {}},
                                       {QStringLiteral("Bergamo"), QStringLiteral("Italy"), {}},
                                       {QStringLiteral("Bergen"), QStringLiteral("Norway"), {}}});
+    // The field inserted above is laid out before the picture: nothing else runs the event
+    // loop while the label settles.
+    QCoreApplication::sendPostedEvents();
     QTRY_VERIFY(animationsSettled(_field->textField())); // the label float settles
     const QString path =
         QDir(TestSupport::screenshotDir())
