@@ -176,8 +176,8 @@ QWidget *pill(const QString &icon, TextLabel *text, Icon **iconOut = nullptr)
 } // namespace
 
 AdminCampaignCard::AdminCampaignCard(QWidget *parent)
-    : AdminRecordCard(new Icon(QStringLiteral("campaign"), 28),
-                      QStringLiteral("Advertisement actions"), parent)
+    : AdminCardOf(new Icon(QStringLiteral("campaign"), 28), QStringLiteral("Advertisement actions"),
+                  parent)
 {
     setObjectName(QStringLiteral("admin-campaign-card"));
     _icon = static_cast<Icon *>(leading());
@@ -319,7 +319,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
 {
     ApiClient *api = &screen.state().api();
     auto state = std::make_shared<AdsTabState>();
-    AdminListSetup setup;
+    AdminListSetup<Json::Object> setup;
     setup.name = QStringLiteral("admin-ads");
     setup.path = AdminRequests::advertisementsPath();
     setup.query = [](const QString &, const QString &filter) {

@@ -16,7 +16,7 @@ class AdminScreen;
 class Icon;
 class TextLabel;
 
-class AdminCampaignCard : public AdminRecordCard
+class AdminCampaignCard : public AdminCardOf<Json::Object, AdminRecordCard>
 {
     Q_OBJECT
 public:

@@ -100,7 +100,7 @@ void AdminRecordCard::setLines(const QStringList &lines)
 }
 
 AdminUserCard::AdminUserCard(QWidget *parent)
-    : AdminRecordCard(new Avatar(22), QStringLiteral("User actions"), parent)
+    : AdminCardOf(new Avatar(22), QStringLiteral("User actions"), parent)
 {
     _avatar = static_cast<Avatar *>(leading());
     _avatar->setInitialsStyle(0.7, QFont::Bold);
@@ -109,9 +109,8 @@ AdminUserCard::AdminUserCard(QWidget *parent)
     line(0)->setColorRole(ColorRole::mutedText);
 }
 
-void AdminUserCard::bind(const Json::Object &row)
+void AdminUserCard::bind(const UserProfile &user)
 {
-    const UserProfile user = UserProfile::fromJson(row);
     const Admin::UserCardModel m = Admin::userCard(user);
     setProperty("userId", user.id);
     _avatar->setInitials(m.initials);
@@ -125,7 +124,7 @@ void AdminUserCard::bind(const Json::Object &row)
 }
 
 AdminReportCard::AdminReportCard(QWidget *parent)
-    : AdminRecordCard(new Surface(ColorRole::surface), QStringLiteral("Report actions"), parent)
+    : AdminCardOf(new Surface(ColorRole::surface), QStringLiteral("Report actions"), parent)
 {
     setObjectName(QStringLiteral("admin-report-card"));
     _circle = static_cast<Surface *>(leading());
@@ -138,9 +137,8 @@ AdminReportCard::AdminReportCard(QWidget *parent)
     line(1)->setMaximumHeight(QFontMetrics(line(1)->font()).lineSpacing() * 2 + 2);
 }
 
-void AdminReportCard::bind(const Json::Object &row)
+void AdminReportCard::bind(const AdminReport &report)
 {
-    const AdminReport report = AdminReport::fromJson(row);
     setProperty("reportId", report.id);
     const Admin::StatusLook look = Admin::reportStatusLook(report.status);
     QColor fill = look.color;
@@ -156,15 +154,14 @@ void AdminReportCard::bind(const Json::Object &row)
 }
 
 AdminAuditCard::AdminAuditCard(QWidget *parent)
-    : AdminRecordCard(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
+    : AdminCardOf(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
 {
     setObjectName(QStringLiteral("admin-audit-card"));
     static_cast<Icon *>(leading())->setColor(QColor::fromRgba(Admin::kGreen));
 }
 
-void AdminAuditCard::bind(const Json::Object &row)
+void AdminAuditCard::bind(const AuditEntry &entry)
 {
-    const AuditEntry entry = AuditEntry::fromJson(row);
     title()->setText(entry.action);
     setLines({});
     const QStringList chipTexts = Admin::auditChips(entry);
@@ -182,7 +179,7 @@ void AdminAuditCard::bind(const Json::Object &row)
 }
 
 AdminCompanyCard::AdminCompanyCard(QWidget *parent)
-    : AdminRecordCard(new Avatar(22), QStringLiteral("Company actions"), parent),
+    : AdminCardOf(new Avatar(22), QStringLiteral("Company actions"), parent),
       _team(new TextLabel(QStringLiteral("Team"), TextRole::labelLarge)),
       _members(new AdminChipRow(6, 6))
 {
@@ -235,7 +232,7 @@ void AdminCompanyCard::bind(const Json::Object &row)
 }
 
 AdminDocumentCard::AdminDocumentCard(QWidget *parent)
-    : AdminRecordCard(new Icon({}, 28), QStringLiteral("Review document"), parent)
+    : AdminCardOf(new Icon({}, 28), QStringLiteral("Review document"), parent)
 {
     setObjectName(QStringLiteral("admin-document-card"));
     _icon = static_cast<Icon *>(leading());
@@ -243,9 +240,8 @@ AdminDocumentCard::AdminDocumentCard(QWidget *parent)
     line(0)->setColorRole(ColorRole::onSurfaceVariant);
 }
 
-void AdminDocumentCard::bind(const Json::Object &row)
+void AdminDocumentCard::bind(const Admin::VerificationDocument &d)
 {
-    const Admin::VerificationDocument d = Admin::VerificationDocument::fromJson(row);
     setProperty("documentId", d.id);
     _icon->setName(d.statusIcon());
     title()->setText(d.title());

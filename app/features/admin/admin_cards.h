@@ -1,6 +1,6 @@
 #pragma once
 
-// The cards of the console's lists. Each binds any row of its list (cards are recycled by
+// The cards of the console's lists. Each binds any record of its list (cards are recycled by
 // the list) and takes its texts and flags from the rules in admin_rules.h; actions go out
 // through AdminRowCard::actionRequested ("open" for a tap on the card, "menu" for its menu
 // button, "member:<index>" for a company's member chip).
@@ -59,44 +59,44 @@ private:
     QWidget *_leading;
 };
 
-class AdminUserCard : public AdminRecordCard
+class AdminUserCard : public AdminCardOf<UserProfile, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminUserCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const UserProfile &record) override;
     Avatar *avatar() const { return _avatar; }
 
 private:
     Avatar *_avatar;
 };
 
-class AdminReportCard : public AdminRecordCard
+class AdminReportCard : public AdminCardOf<AdminReport, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminReportCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const AdminReport &record) override;
 
 private:
     Surface *_circle;
     Icon *_icon;
 };
 
-class AdminAuditCard : public AdminRecordCard
+class AdminAuditCard : public AdminCardOf<AuditEntry, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminAuditCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const AuditEntry &record) override;
 };
 
-class AdminCompanyCard : public AdminRecordCard
+class AdminCompanyCard : public AdminCardOf<Json::Object, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminCompanyCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const Json::Object &record) override;
     AdminChipRow *members() const { return _members; }
 
 private:
@@ -105,12 +105,12 @@ private:
     AdminChipRow *_members;
 };
 
-class AdminDocumentCard : public AdminRecordCard
+class AdminDocumentCard : public AdminCardOf<Admin::VerificationDocument, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminDocumentCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const Admin::VerificationDocument &record) override;
 
 private:
     Icon *_icon;

@@ -22,11 +22,11 @@ namespace {
 // Which entries are unfolded; kept by the tab, since cards are recycled.
 using Unfolded = std::shared_ptr<QSet<QString>>;
 
-class FeedbackCard : public AdminRecordCard
+class FeedbackCard : public AdminCardOf<FeedbackEntry, AdminRecordCard>
 {
 public:
     FeedbackCard(Unfolded unfolded, QWidget *parent)
-        : AdminRecordCard(new Icon({}, 26), QStringLiteral("Review feedback"), parent),
+        : AdminCardOf(new Icon({}, 26), QStringLiteral("Review feedback"), parent),
           _unfolded(std::move(unfolded)), _message(new TextLabel({}, TextRole::bodyMedium))
     {
         setObjectName(QStringLiteral("admin-feedback-card"));
@@ -38,10 +38,9 @@ public:
         _message->setAlignment(Qt::AlignLeft);
         body()->insertWidget(body()->indexOf(line(1)), _message);
     }
-    void bind(const Json::Object &row) override
+    void bind(const FeedbackEntry &e) override
     {
-        const FeedbackEntry e = FeedbackEntry::fromJson(row);
-        const QString id = Json::textOf(row, "id");
+        const QString id = QString::number(e.id);
         setProperty("feedbackId", e.id);
         _icon->setName(Admin::feedbackStatusIcon(e.status));
         title()->setText(e.subject);
@@ -111,14 +110,13 @@ QList<DropdownField::Option> statusOptions()
 AdminListTab *makeFeedbackTab(ApiClient &api)
 {
     const Unfolded unfolded = std::make_shared<QSet<QString>>();
-    AdminListSetup setup;
+    AdminListSetup<FeedbackEntry> setup;
     setup.name = QStringLiteral("admin-feedback");
     setup.path = AdminRequests::feedbackPath();
     setup.query = [](const QString &, const QString &filter) {
         return Admin::feedbackQuery(filter);
     };
     setup.readRows = &Admin::pagedRows;
-    setup.validate = [](const Json::Object &row) { (void)FeedbackEntry::fromJson(row); };
     setup.filterLabel = QStringLiteral("Status");
     setup.filterOptions = statusOptions();
     setup.filterInitial = QStringLiteral("all");
@@ -130,20 +128,19 @@ AdminListTab *makeFeedbackTab(ApiClient &api)
     };
     setup.emptyText = QStringLiteral("No feedback found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const FeedbackEntry &e) { return QString::number(e.id); };
     setup.createCard = [unfolded](QWidget *parent) -> AdminRowCard * {
         return new FeedbackCard(unfolded, parent);
     };
     setup.estimatedRowHeight = 80;
     setup.spacing = 8;
     ApiClient *client = &api;
-    setup.onAction = [client, unfolded](const QString &id, const Json::Object &row, QWidget *anchor,
-                                        AdminListTab *tab) {
+    setup.onAction = [client, unfolded](const QString &id, const FeedbackEntry &entry,
+                                        QWidget *anchor, AdminListTab *tab) {
         if (id == QLatin1String("menu")) {
-            openReviewMenu(QPointer<AdminListTab>(tab), client, FeedbackEntry::fromJson(row),
-                           QPointer<QWidget>(anchor));
+            openReviewMenu(QPointer<AdminListTab>(tab), client, entry, QPointer<QWidget>(anchor));
         } else if (id == QLatin1String("open")) {
-            const QString key = Json::textOf(row, "id");
+            const QString key = QString::number(entry.id);
             if (!unfolded->remove(key)) {
                 unfolded->insert(key);
             }

@@ -19,10 +19,11 @@ int AdminRowCard::heightForWidth(int width) const
     return layout() ? layout()->totalHeightForWidth(width) : sizeHint().height();
 }
 
-AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent)
-    : QWidget(parent), _api(api), _setup(std::move(setup)), _page(new AdminLoadablePage),
-      _list(new VirtualList), _adapter(std::make_unique<VirtualListFunctions>()),
-      _filter(_setup.filterInitial)
+AdminListTab::AdminListTab(ApiClient &api, AdminListOptions setup, AdminListFunctions functions,
+                           QWidget *parent)
+    : QWidget(parent), _api(api), _setup(std::move(setup)), _functions(std::move(functions)),
+      _page(new AdminLoadablePage), _list(new VirtualList),
+      _adapter(std::make_unique<VirtualListFunctions>()), _filter(_setup.filterInitial)
 {
     setObjectName(_setup.name);
     auto *layout = new QVBoxLayout(this);
@@ -117,26 +118,26 @@ AdminListTab::AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent
     _list->setPadding(0, 16);
     _adapter->count = [this] { return int(_shown.size()); };
     _adapter->id = [this](int row) {
-        const Json::Object &o = _rows[_shown[row]];
-        return _setup.rowId ? _setup.rowId(o) : QString::number(_shown[row]);
+        const AdminRecord &r = _rows[_shown[row]];
+        return _functions.rowId ? _functions.rowId(r) : QString::number(_shown[row]);
     };
     _adapter->create = [this](int, QWidget *parent) -> QWidget * {
-        AdminRowCard *card = _setup.createCard(parent);
+        AdminRowCard *card = _functions.createCard(parent);
         connect(card, &AdminRowCard::actionRequested, this,
                 [this, card](const QString &id, QWidget *anchor) {
-                    if (_setup.onAction && card->row()) {
+                    if (_functions.onAction && card->record()) {
                         // A copy: the action may outlive a reload of the rows.
-                        const Json::Object row = *card->row();
-                        _setup.onAction(id, row, anchor, this);
+                        const AdminRecord record = *card->record();
+                        _functions.onAction(id, record, anchor, this);
                     }
                 });
         return card;
     };
     _adapter->bind = [this](QWidget *widget, int row) {
         auto *card = static_cast<AdminRowCard *>(widget);
-        const Json::Object &o = _rows[_shown[row]];
-        card->setRow(&o);
-        card->bind(o);
+        const AdminRecord &r = _rows[_shown[row]];
+        card->setRecord(&r);
+        card->bindRecord(r);
     };
     const int estimate = _setup.estimatedRowHeight;
     _adapter->estimate = [estimate](int) { return estimate; };
@@ -204,7 +205,7 @@ QCoro::Task<void> AdminListTab::reload()
     if (_setup.query) {
         query = _setup.query(_setup.searchOnServer ? search : QString(), _filter);
     }
-    QList<Json::Object> rows;
+    QList<AdminRecord> records;
     Json::Object reply;
     QString failure;
     try {
@@ -214,11 +215,11 @@ QCoro::Task<void> AdminListTab::reload()
         if (!self) {
             co_return;
         }
-        rows = _setup.readRows ? _setup.readRows(reply) : Admin::objectList(reply, _setup.listKey);
-        if (_setup.validate) {
-            for (const Json::Object &row : rows) {
-                _setup.validate(row);
-            }
+        const QList<Json::Object> rows =
+            _setup.readRows ? _setup.readRows(reply) : Admin::objectList(reply, _setup.listKey);
+        records.reserve(rows.size());
+        for (const Json::Object &row : rows) {
+            records.append(_functions.read(row));
         }
     } catch (...) {
         failure = errorText(std::current_exception());
@@ -238,17 +239,17 @@ QCoro::Task<void> AdminListTab::reload()
         _setup.applied(reply);
     }
     _shownQuery = shownQuery;
-    setRows(std::move(rows));
+    _setRecords(std::move(records));
 }
 
-void AdminListTab::setRows(QList<Json::Object> rows)
+void AdminListTab::_setRecords(QList<AdminRecord> records)
 {
-    _rows = std::move(rows);
+    _rows = std::move(records);
     _haystacks.clear();
-    if (_search && !_setup.searchOnServer && _setup.searchText) {
+    if (_search && !_setup.searchOnServer && _functions.searchText) {
         _haystacks.reserve(_rows.size());
-        for (const Json::Object &row : _rows) {
-            _haystacks.append(_setup.searchText(row));
+        for (const AdminRecord &row : _rows) {
+            _haystacks.append(_functions.searchText(row));
         }
     }
     if (_refresh) {
@@ -284,8 +285,8 @@ void AdminListTab::_showRows()
     if (_count && _setup.countText) {
         _count->setText(_setup.countText(int(_shown.size())));
     }
-    if (_summary && _setup.bindSummary) {
-        _setup.bindSummary(_summary, _rows);
+    if (_summary && _functions.bindSummary) {
+        _functions.bindSummary(_summary, _rows);
     }
     if (_shown.isEmpty() && (_rows.isEmpty() || !_setup.createSummary)) {
         // With rows but none matching the search, the list is empty too.
@@ -295,15 +296,6 @@ void AdminListTab::_showRows()
     }
     _list->reload();
     emit rowsApplied();
-}
-
-QList<Json::Object> AdminListTab::shownRows() const
-{
-    QList<Json::Object> out;
-    for (int i : _shown) {
-        out.append(_rows[i]);
-    }
-    return out;
 }
 
 #include "moc_admin_list_tab.cpp"

@@ -4,30 +4,32 @@
 // count text, refresh button), an optional summary above the rows, and the rows in a
 // VirtualList (only the cards in view are alive), inside an AdminLoadablePage.
 //
-// What a tab lists and how is a small description, AdminListSetup:
+// What a tab lists and how is a small description, AdminListSetup<Record>:
 //  - path: the GET it loads from (with query(search, filter) as its query) and listKey,
-//    where the list sits in the reply. Without a path the owner pushes rows itself with
-//    setRows() / setError() (the frame's users, reports and audit entries);
+//    where the list sits in the reply. Without a path the owner pushes records itself with
+//    setRecords() / setError() (the frame's users, reports and audit entries);
+//  - read(row): the record of one row of the reply (Record::fromJson unless set); the
+//    cards, search, summary and actions read records, never the server's rows;
 //  - searchLabel: a search field. searchOnServer sends the trimmed text as part of the query
-//    debounceMs after the last keystroke; otherwise the rows are filtered here by
-//    searchText(row), after the same debounce;
+//    debounceMs after the last keystroke; otherwise the records are filtered here by
+//    searchText(record), after the same debounce;
 //  - filterLabel and filterOptions: a drop-down whose value goes to query(); a choice
 //    reloads at once;
 //  - emptyText, refreshTooltip, countText(n) ("12 verification documents");
-//  - createCard(parent): the card of one row, an AdminRowCard that binds any row it is
-//    given (cards are recycled). Cards ask for actions with requestAction(id, anchor); the
-//    tab hands them to onAction(id, row, anchor, tab).
+//  - createCard(parent): the card of one row, an AdminCardOf<Record> that binds any record
+//    it is given (cards are recycled). Cards ask for actions with requestAction(id, anchor);
+//    the tab hands them to onAction(id, record, anchor, tab).
 // Each load takes a ticket, so only the latest load's answer is applied; a failed load shows
 // its text with a retry. A load of the query whose rows are shown (a refresh, the reload
 // after an action) keeps them on screen until its answer replaces them in place, so the
 // search, the filter, the scroll position and the focused control stay; a new query shows
 // the spinner first.
 //
-//   AdminListSetup setup;
+//   AdminListSetup<AdminCompany> setup;
 //   setup.name = "admin-companies";
-//   setup.path = "/admin/companies";
+//   setup.path = AdminRequests::companiesPath();
 //   setup.query = [](const QString &search, const QString &filter) { ... };
-//   setup.createCard = [](QWidget *parent) { return new CompanyCard(parent); };
+//   setup.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
 //   auto *tab = new AdminListTab(state.api(), setup);
 //   tab->reload();
 
@@ -39,8 +41,10 @@
 #include <QCoro/QCoroTask>
 #include <QTimer>
 #include <QVector>
+#include <any>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class IconButton;
 class QVBoxLayout;
@@ -50,15 +54,19 @@ class VirtualList;
 class VirtualListFunctions;
 class AdminListTab;
 
+// One row of a list: the record read from the server's row. Its card, search, summary and
+// actions read the record; only the list's setup knows its type.
+using AdminRecord = std::any;
+
 class AdminRowCard : public Card
 {
     Q_OBJECT
 public:
     explicit AdminRowCard(QWidget *parent = nullptr);
-    // Shows the row (a recycled card shows another row than before).
-    virtual void bind(const Json::Object &row) = 0;
-    void setRow(const Json::Object *row) { _row = row; }
-    const Json::Object *row() const { return _row; }
+    // Shows the record (a recycled card shows another record than before).
+    virtual void bindRecord(const AdminRecord &record) = 0;
+    void setRecord(const AdminRecord *record) { _record = record; }
+    const AdminRecord *record() const { return _record; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -69,10 +77,25 @@ protected:
     void requestAction(const QString &id, QWidget *anchor) { emit actionRequested(id, anchor); }
 
 private:
-    const Json::Object *_row = nullptr;
+    const AdminRecord *_record = nullptr;
 };
 
-struct AdminListSetup
+// The card of a list of Record: bind(record) is given the record of its row.
+template <class Record, class Base = AdminRowCard> class AdminCardOf : public Base
+{
+public:
+    using Base::Base;
+    virtual void bind(const Record &record) = 0;
+
+private:
+    void bindRecord(const AdminRecord &record) final
+    {
+        bind(std::any_cast<const Record &>(record));
+    }
+};
+
+// What a list shows, whatever its records are.
+struct AdminListOptions
 {
     QString name;
     QString path;
@@ -83,7 +106,6 @@ struct AdminListSetup
     int searchWidth = 330;
     bool searchOnServer = true;
     int debounceMs = 350;
-    std::function<QString(const Json::Object &)> searchText;
 
     QString filterLabel;
     QList<DropdownField::Option> filterOptions;
@@ -100,12 +122,7 @@ struct AdminListSetup
 
     // A widget above the rows that shows something of all of them (the reports' summary).
     std::function<QWidget *()> createSummary;
-    std::function<void(QWidget *summary, const QList<Json::Object> &rows)> bindSummary;
 
-    std::function<QString(const Json::Object &)> rowId;
-    std::function<AdminRowCard *(QWidget *parent)> createCard;
-    // Checks each loaded row; throwing (a TypeError) fails the load with its text.
-    std::function<void(const Json::Object &)> validate;
     // Reads the rows from the reply instead of listKey (a paged answer's "data" inside
     // "data"); throwing fails the load with its text.
     std::function<QList<Json::Object>(const Json::Object &reply)> readRows;
@@ -113,10 +130,6 @@ struct AdminListSetup
     bool toolsWithContentOnly = false;
     int estimatedRowHeight = 96;
     int spacing = 10;
-
-    std::function<void(const QString &id, const Json::Object &row, QWidget *anchor,
-                       AdminListTab *tab)>
-        onAction;
 
     // Widgets added to the tool row after the refresh button (a "New plan" button).
     std::function<QList<QWidget *>(AdminListTab *tab)> createTools;
@@ -130,23 +143,64 @@ struct AdminListSetup
     std::function<void(const Json::Object &reply)> applied;
 };
 
+// A list of Record: how a row of the reply becomes its record, and what reads the records.
+template <class Record> struct AdminListSetup : AdminListOptions
+{
+    // Throwing (a TypeError) fails the load with its text.
+    std::function<Record(const Json::Object &row)> read = [](const Json::Object &row) {
+        if constexpr (std::is_same_v<Record, Json::Object>) {
+            return row;
+        } else {
+            return Record::fromJson(row);
+        }
+    };
+    // Without searchOnServer, the rows are filtered here by this text.
+    std::function<QString(const Record &)> searchText;
+    std::function<void(QWidget *summary, const QList<Record> &records)> bindSummary;
+    std::function<QString(const Record &)> rowId;
+    std::function<AdminRowCard *(QWidget *parent)> createCard;
+    // The record is a copy: the action may outlive a reload of the rows.
+    std::function<void(const QString &id, const Record &record, QWidget *anchor, AdminListTab *tab)>
+        onAction;
+};
+
+// The setup's functions over records of any type, as the tab runs them.
+struct AdminListFunctions
+{
+    std::function<AdminRecord(const Json::Object &row)> read;
+    std::function<QString(const AdminRecord &)> searchText;
+    std::function<void(QWidget *summary, const QList<AdminRecord> &records)> bindSummary;
+    std::function<QString(const AdminRecord &)> rowId;
+    std::function<AdminRowCard *(QWidget *parent)> createCard;
+    std::function<void(const QString &id, const AdminRecord &record, QWidget *anchor,
+                       AdminListTab *tab)>
+        onAction;
+
+    template <class Record> static AdminListFunctions of(const AdminListSetup<Record> &setup);
+};
+
 class AdminListTab : public QWidget
 {
     Q_OBJECT
 public:
-    AdminListTab(ApiClient &api, AdminListSetup setup, QWidget *parent = nullptr);
+    template <class Record>
+    AdminListTab(ApiClient &api, const AdminListSetup<Record> &setup, QWidget *parent = nullptr)
+        : AdminListTab(api, setup, AdminListFunctions::of(setup), parent)
+    {
+    }
     ~AdminListTab() override;
 
-    const AdminListSetup &setup() const { return _setup; }
+    const AdminListOptions &setup() const { return _setup; }
     // Loads from the setup's path; returns when the answer is applied (or dropped).
     QCoro::Task<void> reload();
-    // Rows given by the owner (no path).
-    void setRows(QList<Json::Object> rows);
+    // Records given by the owner (no path), of the setup's type.
+    template <class Record> void setRecords(const QList<Record> &records);
     void setError(const QString &text);
 
-    const QList<Json::Object> &rows() const { return _rows; }
-    // The rows the search leaves, in order.
-    QList<Json::Object> shownRows() const;
+    const QList<AdminRecord> &rows() const { return _rows; }
+    // The records of the rows, and those the search leaves, in order.
+    template <class Record> QList<Record> records() const;
+    template <class Record> QList<Record> shownRecords() const;
     int shownCount() const { return int(_shown.size()); }
     QString searchText() const;
     QString filterValue() const { return _filter; }
@@ -166,12 +220,16 @@ signals:
     void retryRequested();
 
 private:
+    AdminListTab(ApiClient &api, AdminListOptions setup, AdminListFunctions functions,
+                 QWidget *parent);
+    void _setRecords(QList<AdminRecord> records);
     void _applyFilter();
     void _showRows();
     void _onSearchEdited();
 
     ApiClient &_api;
-    AdminListSetup _setup;
+    AdminListOptions _setup;
+    AdminListFunctions _functions;
     AdminLoadablePage *_page;
     VirtualList *_list;
     std::unique_ptr<VirtualListFunctions> _adapter;
@@ -183,7 +241,7 @@ private:
     QWidget *_banner = nullptr;
     QTimer _debounce;
     QString _filter;
-    QList<Json::Object> _rows;
+    QList<AdminRecord> _rows;
     QVector<QString> _haystacks;
     QVector<int> _shown;
     QString _appliedSearch;
@@ -191,3 +249,67 @@ private:
     std::optional<std::pair<QString, QString>> _shownQuery;
     quint64 _loads = 0;
 };
+
+template <class Record>
+AdminListFunctions AdminListFunctions::of(const AdminListSetup<Record> &setup)
+{
+    const auto as = [](const AdminRecord &record) -> const Record & {
+        return std::any_cast<const Record &>(record);
+    };
+    AdminListFunctions out;
+    out.read = [read = setup.read](const Json::Object &row) { return AdminRecord(read(row)); };
+    if (setup.searchText) {
+        out.searchText = [f = setup.searchText, as](const AdminRecord &r) { return f(as(r)); };
+    }
+    if (setup.bindSummary) {
+        out.bindSummary = [f = setup.bindSummary, as](QWidget *summary,
+                                                      const QList<AdminRecord> &records) {
+            QList<Record> typed;
+            typed.reserve(records.size());
+            for (const AdminRecord &r : records) {
+                typed.append(as(r));
+            }
+            f(summary, typed);
+        };
+    }
+    if (setup.rowId) {
+        out.rowId = [f = setup.rowId, as](const AdminRecord &r) { return f(as(r)); };
+    }
+    out.createCard = setup.createCard;
+    if (setup.onAction) {
+        out.onAction = [f = setup.onAction, as](const QString &id, const AdminRecord &r,
+                                                QWidget *anchor,
+                                                AdminListTab *tab) { f(id, as(r), anchor, tab); };
+    }
+    return out;
+}
+
+template <class Record> void AdminListTab::setRecords(const QList<Record> &records)
+{
+    QList<AdminRecord> rows;
+    rows.reserve(records.size());
+    for (const Record &r : records) {
+        rows.append(AdminRecord(r));
+    }
+    _setRecords(std::move(rows));
+}
+
+template <class Record> QList<Record> AdminListTab::records() const
+{
+    QList<Record> out;
+    out.reserve(_rows.size());
+    for (const AdminRecord &r : _rows) {
+        out.append(std::any_cast<const Record &>(r));
+    }
+    return out;
+}
+
+template <class Record> QList<Record> AdminListTab::shownRecords() const
+{
+    QList<Record> out;
+    out.reserve(_shown.size());
+    for (int i : _shown) {
+        out.append(std::any_cast<const Record &>(_rows[i]));
+    }
+    return out;
+}

@@ -20,7 +20,7 @@
 #include <QPointer>
 
 AdminPaymentCard::AdminPaymentCard(QWidget *parent)
-    : AdminRecordCard(new Avatar(22), QString(), parent),
+    : AdminCardOf(new Avatar(22), QString(), parent),
       _refund(new Button(QStringLiteral("Refund"), Button::Kind::tonal))
 {
     setObjectName(QStringLiteral("admin-payment-card"));
@@ -37,9 +37,8 @@ AdminPaymentCard::AdminPaymentCard(QWidget *parent)
             [this] { requestAction(QStringLiteral("refund"), _refund); });
 }
 
-void AdminPaymentCard::bind(const Json::Object &row)
+void AdminPaymentCard::bind(const AdminPayment &p)
 {
-    const AdminPayment p = AdminPayment::fromJson(row);
     setProperty("paymentId", p.id);
     title()->setText(Admin::paymentTitle(p));
     setLines({Admin::paymentLines(p).join(QLatin1Char('\n'))});
@@ -123,7 +122,7 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment
 
 AdminListTab *makePaymentsTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<AdminPayment> setup;
     setup.name = QStringLiteral("admin-payments");
     setup.path = AdminRequests::paymentsPath();
     setup.query = [](const QString &search, const QString &filter) {
@@ -140,20 +139,19 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
     setup.refreshTooltip = QStringLiteral("Refresh payments");
     setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No payments found.");
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const AdminPayment &p) { return p.id; };
     setup.createCard = [](QWidget *parent) { return new AdminPaymentCard(parent); };
     setup.estimatedRowHeight = 120;
     setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *,
+    setup.onAction = [api](const QString &id, const AdminPayment &payment, QWidget *,
                            AdminListTab *tab) {
         if (id != QLatin1String("refund")) {
             return;
         }
-        [](ApiClient *client, Json::Object payment,
+        [](ApiClient *client, AdminPayment payment,
            QPointer<AdminListTab> list) -> QCoro::Task<void> {
-            QCoro::Task<bool> asking =
-                runRefundDialog(list, *client, AdminPayment::fromJson(payment));
+            QCoro::Task<bool> asking = runRefundDialog(list, *client, std::move(payment));
             const bool refunded = co_await std::move(asking);
             if (!refunded || !list) {
                 co_return;
@@ -165,7 +163,7 @@ AdminListTab *makePaymentsTab(AdminScreen &screen)
             if (list) {
                 showAdminSnack(list, QStringLiteral("Refund submitted to Stripe."));
             }
-        }(api, row, tab);
+        }(api, payment, tab);
     };
     auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();

@@ -18,12 +18,12 @@ class AdminScreen;
 class Avatar;
 class Button;
 
-class AdminPaymentCard : public AdminRecordCard
+class AdminPaymentCard : public AdminCardOf<AdminPayment, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminPaymentCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const AdminPayment &p) override;
     Button *refundButton() const { return _refund; }
 
 private:

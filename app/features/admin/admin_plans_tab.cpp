@@ -60,8 +60,8 @@ QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
 } // namespace
 
 AdminPlanCard::AdminPlanCard(QWidget *parent)
-    : AdminRecordCard(new Icon(QStringLiteral("workspace_premium"), 28),
-                      QStringLiteral("Edit plan"), parent)
+    : AdminCardOf(new Icon(QStringLiteral("workspace_premium"), 28), QStringLiteral("Edit plan"),
+                  parent)
 {
     setObjectName(QStringLiteral("admin-plan-card"));
     _icon = static_cast<Icon *>(leading());
@@ -217,7 +217,7 @@ std::optional<Json::Object> AdminPlanDialog::body()
 AdminListTab *makePlansTab(AdminScreen &screen)
 {
     ApiClient *api = &screen.state().api();
-    AdminListSetup setup;
+    AdminListSetup<Json::Object> setup;
     setup.name = QStringLiteral("admin-plans");
     setup.path = AdminRequests::plansPath();
     setup.refreshTooltip = QStringLiteral("Refresh");

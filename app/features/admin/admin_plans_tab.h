@@ -14,7 +14,7 @@ class Icon;
 class Switch;
 class TextField;
 
-class AdminPlanCard : public AdminRecordCard
+class AdminPlanCard : public AdminCardOf<Json::Object, AdminRecordCard>
 {
     Q_OBJECT
 public:

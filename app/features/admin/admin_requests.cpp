@@ -204,11 +204,11 @@ QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString st
     co_await std::move(request);
 }
 
-QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes)
+QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes)
 {
     QCoro::Task<Json::Object> request = api.put(Admin::ticketPath(ticket), changes);
     const Json::Object reply = co_await std::move(request);
-    co_return Admin::updatedTicketRow(reply);
+    co_return SupportTicket::fromJson(Admin::updatedTicketRow(reply));
 }
 
 QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status)

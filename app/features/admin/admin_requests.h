@@ -59,7 +59,7 @@ QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object ra
 QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan);
 QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status);
 // The ticket's row as the server gives it back.
-QCoro::Task<Json::Object> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
+QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
 
 // The report's new status; the server's answer.
 QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status);

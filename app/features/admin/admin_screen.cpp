@@ -335,9 +335,6 @@ QCoro::Task<void> AdminScreen::load()
         _body->showError(*_error);
         co_return;
     }
-    _reportRows = reads[0].rows;
-    _userRows = reads[1].rows;
-    _auditRows = reads[2].rows;
     for (int i = 0; i < 3; ++i) {
         _listErrors[i] = reads[i].error;
         if (!reads[i].error.isEmpty()) {

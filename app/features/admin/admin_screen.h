@@ -83,10 +83,6 @@ public:
     const QList<AdminReport> &reports() const { return _reports; }
     const QList<UserProfile> &users() const { return _users; }
     const QList<AuditEntry> &auditEntries() const { return _auditEntries; }
-    // The raw rows of the three lists, as the tabs show them.
-    const QList<Json::Object> &reportRows() const { return _reportRows; }
-    const QList<Json::Object> &userRows() const { return _userRows; }
-    const QList<Json::Object> &auditRows() const { return _auditRows; }
     // The failure text of a list whose request failed, else empty.
     QString reportsError() const { return _listErrors[0]; }
     QString usersError() const { return _listErrors[1]; }
@@ -147,9 +143,6 @@ private:
     QList<AdminReport> _reports;
     QList<UserProfile> _users;
     QList<AuditEntry> _auditEntries;
-    QList<Json::Object> _reportRows;
-    QList<Json::Object> _userRows;
-    QList<Json::Object> _auditRows;
     QString _listErrors[3];
     quint64 _loadTicket = 0;
     std::function<QDateTime()> _now;

@@ -22,11 +22,11 @@ namespace {
 
 // A ticket in the list: status icon, subject, reference, user and "Priority - Status"; the
 // selected ticket's card is tinted.
-class TicketCard : public AdminRecordCard
+class TicketCard : public AdminCardOf<SupportTicket, AdminRecordCard>
 {
 public:
     TicketCard(std::function<std::optional<qint64>()> selectedId, QWidget *parent)
-        : AdminRecordCard(new Icon({}, 26), {}, parent), _selectedId(std::move(selectedId))
+        : AdminCardOf(new Icon({}, 26), {}, parent), _selectedId(std::move(selectedId))
     {
         setObjectName(QStringLiteral("admin-ticket-card"));
         _icon = static_cast<Icon *>(leading());
@@ -35,9 +35,8 @@ public:
         line(2)->setElided(true);
         line(2)->setColorRole(ColorRole::mutedText);
     }
-    void bind(const Json::Object &row) override
+    void bind(const SupportTicket &t) override
     {
-        const SupportTicket t = SupportTicket::fromJson(row);
         setProperty("ticketId", t.id);
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
@@ -73,27 +72,27 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
                           TextRole::bodyLarge, ColorRole::mutedText))
 {
     setObjectName(QStringLiteral("admin-support"));
-    AdminListSetup setup;
+    AdminListSetup<SupportTicket> setup;
     setup.name = QStringLiteral("admin-support-list");
     setup.path = AdminRequests::supportTicketsPath();
     setup.query = [](const QString &, const QString &) {
         return ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}};
     };
     setup.readRows = &Admin::pagedRows;
-    setup.validate = [](const Json::Object &row) { (void)SupportTicket::fromJson(row); };
     setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" support tickets"); };
     setup.refreshTooltip = QStringLiteral("Refresh");
     setup.toolsWithContentOnly = true;
     setup.emptyText = QStringLiteral("No support tickets.");
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const SupportTicket &t) { return QString::number(t.id); };
     setup.createCard = [this](QWidget *parent) -> AdminRowCard * {
         return new TicketCard([this] { return _selectedId; }, parent);
     };
     setup.estimatedRowHeight = 110;
     setup.spacing = 8;
-    setup.onAction = [this](const QString &id, const Json::Object &row, QWidget *, AdminListTab *) {
+    setup.onAction = [this](const QString &id, const SupportTicket &ticket, QWidget *,
+                            AdminListTab *) {
         if (id == QLatin1String("open")) {
-            openTicket(SupportTicket::fromJson(row));
+            openTicket(ticket);
         }
     };
     _list = new AdminListTab(state.api(), setup);
@@ -150,9 +149,9 @@ std::optional<SupportTicket> AdminSupportTab::selected() const
     if (!_selectedId) {
         return std::nullopt;
     }
-    for (const Json::Object &row : _list->rows()) {
-        if (Json::textOf(row, "id") == QString::number(*_selectedId)) {
-            return SupportTicket::fromJson(row);
+    for (const SupportTicket &ticket : _list->records<SupportTicket>()) {
+        if (ticket.id == *_selectedId) {
+            return ticket;
         }
     }
     return std::nullopt;
@@ -269,17 +268,15 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
 {
     QPointer<AdminSupportTab> self(this);
     const std::optional<qint64> selectedBefore = _selectedId;
-    QCoro::Task<Json::Object> request = AdminRequests::updateTicket(_state.api(), ticket, body);
-    const Json::Object row = co_await std::move(request);
-    const SupportTicket updated = SupportTicket::fromJson(row);
+    QCoro::Task<SupportTicket> request = AdminRequests::updateTicket(_state.api(), ticket, body);
+    const SupportTicket updated = co_await std::move(request);
     if (!self) {
         co_return updated;
     }
-    QList<Json::Object> rows = _list->rows();
-    const QString id = QString::number(updated.id);
-    for (Json::Object &r : rows) {
-        if (Json::textOf(r, "id") == id) {
-            r = row;
+    QList<SupportTicket> tickets = _list->records<SupportTicket>();
+    for (SupportTicket &t : tickets) {
+        if (t.id == updated.id) {
+            t = updated;
         }
     }
     // The updated ticket becomes the selection, unless another ticket was opened while the
@@ -287,7 +284,7 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
     if (_selectedId == selectedBefore) {
         _selectedId = updated.id;
     }
-    _list->setRows(std::move(rows));
+    _list->setRecords(tickets);
     if (_pageDetail && _pageDetail->ticket().id == updated.id) {
         _pageDetail->setTicket(updated);
     }

@@ -270,13 +270,12 @@ QCoro::Task<void> openUserMenu(QPointer<AdminScreen> screen, UserProfile user,
     screen->runUserAction(chosen, user);
 }
 
-void onUserAction(AdminScreen *screen, const QString &id, const Json::Object &row, QWidget *anchor)
+void onUserAction(AdminScreen *screen, const QString &id, const UserProfile &user, QWidget *anchor)
 {
     if (id != QLatin1String("menu")) {
         return;
     }
-    openUserMenu(QPointer<AdminScreen>(screen), UserProfile::fromJson(row),
-                 QPointer<QWidget>(anchor));
+    openUserMenu(QPointer<AdminScreen>(screen), user, QPointer<QWidget>(anchor));
 }
 
 // --- Reports -------------------------------------------------------------------------
@@ -324,10 +323,9 @@ QCoro::Task<void> openReportMenu(QPointer<AdminScreen> screen, AdminReport repor
     co_await std::move(setting);
 }
 
-void onReportAction(AdminScreen *screen, const QString &id, const Json::Object &row,
+void onReportAction(AdminScreen *screen, const QString &id, const AdminReport &report,
                     QWidget *anchor)
 {
-    const AdminReport report = AdminReport::fromJson(row);
     if (id == QLatin1String("open")) {
         reviewReport(QPointer<AdminScreen>(screen), report);
     } else if (id == QLatin1String("menu")) {
@@ -589,10 +587,9 @@ QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
     }
 }
 
-void onDocumentAction(ApiClient *api, const QString &id, const Json::Object &row, QWidget *anchor,
-                      AdminListTab *tab)
+void onDocumentAction(ApiClient *api, const QString &id, const Admin::VerificationDocument &d,
+                      QWidget *anchor, AdminListTab *tab)
 {
-    const Admin::VerificationDocument d = Admin::VerificationDocument::fromJson(row);
     if (d.id == 0) {
         return;
     }
@@ -716,16 +713,17 @@ namespace {
 
 // A tab of one of the lists the frame loads: its rows (or failure) now and after each
 // console load, which replaces the rows in place; its retry reloads the console.
+template <class Record>
 void followFrameList(AdminListTab *tab, AdminScreen &screen, QString (AdminScreen::*error)() const,
-                     const QList<Json::Object> &(AdminScreen::*rows)() const)
+                     const QList<Record> &(AdminScreen::*records)() const)
 {
     AdminScreen *owner = &screen;
-    const auto push = [tab, owner, error, rows] {
+    const auto push = [tab, owner, error, records] {
         const QString failure = (owner->*error)();
         if (!failure.isEmpty()) {
             tab->setError(failure);
         } else {
-            tab->setRows((owner->*rows)());
+            tab->setRecords((owner->*records)());
         }
     };
     push();
@@ -737,23 +735,21 @@ void followFrameList(AdminListTab *tab, AdminScreen &screen, QString (AdminScree
 
 AdminListTab *makeUsersTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<UserProfile> setup;
     setup.name = QStringLiteral("admin-users");
     setup.searchLabel = QStringLiteral("Search users");
     setup.searchOnServer = false;
     setup.debounceMs = 150;
-    setup.searchText = [](const Json::Object &row) {
-        return Admin::userCard(UserProfile::fromJson(row)).haystack;
-    };
+    setup.searchText = [](const UserProfile &user) { return Admin::userCard(user).haystack; };
     setup.emptyText = QStringLiteral("No users");
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const UserProfile &user) { return QString::number(user.id); };
     setup.createCard = [](QWidget *parent) { return new AdminUserCard(parent); };
     setup.estimatedRowHeight = 104;
     AdminScreen *owner = &screen;
-    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
-                             AdminListTab *) { onUserAction(owner, id, row, anchor); };
+    setup.onAction = [owner](const QString &id, const UserProfile &user, QWidget *anchor,
+                             AdminListTab *) { onUserAction(owner, id, user, anchor); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    followFrameList(tab, screen, &AdminScreen::usersError, &AdminScreen::userRows);
+    followFrameList(tab, screen, &AdminScreen::usersError, &AdminScreen::users);
     // The own-row and role rules read the signed-in staff member.
     QObject::connect(&screen.state(), &AppState::changed, tab,
                      [tab] { tab->list()->rebindVisibleRows(); });
@@ -762,49 +758,45 @@ AdminListTab *makeUsersTab(AdminScreen &screen)
 
 AdminListTab *makeReportsTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<AdminReport> setup;
     setup.name = QStringLiteral("admin-reports");
     setup.emptyText = QStringLiteral("No reports");
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const AdminReport &report) { return QString::number(report.id); };
     setup.createCard = [](QWidget *parent) { return new AdminReportCard(parent); };
     setup.createSummary = [] { return new AdminReportSummary; };
-    setup.bindSummary = [](QWidget *summary, const QList<Json::Object> &rows) {
-        QList<AdminReport> reports;
-        for (const Json::Object &row : rows) {
-            reports.append(AdminReport::fromJson(row));
-        }
+    setup.bindSummary = [](QWidget *summary, const QList<AdminReport> &reports) {
         static_cast<AdminReportSummary *>(summary)->setCounts(Admin::reportCounts(reports));
     };
     AdminScreen *owner = &screen;
-    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *anchor,
-                             AdminListTab *) { onReportAction(owner, id, row, anchor); };
+    setup.onAction = [owner](const QString &id, const AdminReport &report, QWidget *anchor,
+                             AdminListTab *) { onReportAction(owner, id, report, anchor); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    followFrameList(tab, screen, &AdminScreen::reportsError, &AdminScreen::reportRows);
+    followFrameList(tab, screen, &AdminScreen::reportsError, &AdminScreen::reports);
     return tab;
 }
 
 AdminListTab *makeAuditTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<AuditEntry> setup;
     setup.name = QStringLiteral("admin-audit");
     setup.emptyText = QStringLiteral("No audit logs");
     setup.createCard = [](QWidget *parent) { return new AdminAuditCard(parent); };
     setup.estimatedRowHeight = 80;
     AdminScreen *owner = &screen;
-    setup.onAction = [owner](const QString &id, const Json::Object &row, QWidget *,
+    setup.onAction = [owner](const QString &id, const AuditEntry &entry, QWidget *,
                              AdminListTab *) {
         if (id == QLatin1String("open")) {
-            showAuditEntryDialog(owner, AuditEntry::fromJson(row));
+            showAuditEntryDialog(owner, entry);
         }
     };
     auto *tab = new AdminListTab(screen.state().api(), setup);
-    followFrameList(tab, screen, &AdminScreen::auditError, &AdminScreen::auditRows);
+    followFrameList(tab, screen, &AdminScreen::auditError, &AdminScreen::auditEntries);
     return tab;
 }
 
 AdminListTab *makeCompaniesTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<Json::Object> setup;
     setup.name = QStringLiteral("admin-companies");
     setup.path = AdminRequests::companiesPath();
     setup.query = [](const QString &search, const QString &filter) {
@@ -832,7 +824,7 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
 
 AdminListTab *makeVerificationTab(AdminScreen &screen)
 {
-    AdminListSetup setup;
+    AdminListSetup<Admin::VerificationDocument> setup;
     setup.name = QStringLiteral("admin-verification");
     setup.path = AdminRequests::verificationDocumentsPath();
     setup.query = [](const QString &, const QString &filter) {
@@ -850,12 +842,12 @@ AdminListTab *makeVerificationTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No verification documents.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const Admin::VerificationDocument &d) { return QString::number(d.id); };
     setup.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
     setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
-                           AdminListTab *tab) { onDocumentAction(api, id, row, anchor, tab); };
+    setup.onAction = [api](const QString &id, const Admin::VerificationDocument &d, QWidget *anchor,
+                           AdminListTab *tab) { onDocumentAction(api, id, d, anchor, tab); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();
     return tab;

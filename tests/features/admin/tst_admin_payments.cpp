@@ -492,8 +492,10 @@ void TestAdminPayments::screenshots()
             QTRY_VERIFY(TestSupport::animationsSettled(screen.get()));
             VARNEL_SCREENSHOT(*screen, name + ".png");
             DialogCard *dialog = nullptr;
-            for (int row = 0; row < tab->rows().size() && !dialog; ++row) {
-                const Admin::PaymentRow p = Admin::PaymentRow::fromJson(tab->rows()[row]);
+            for (const AdminPayment &p : tab->records<AdminPayment>()) {
+                if (dialog) {
+                    break;
+                }
                 if (p.refundable()) {
                     dialog = openRefund(tab, p.id);
                 }

@@ -334,9 +334,9 @@ void TestAdminScreen::reloadKeepsTheUsersTabAsItWas()
     QVERIFY(filtered > 30);
     // A user well down the filtered list, who is not banned yet.
     qint64 target = 0;
-    const QList<Json::Object> shown = users->shownRows();
+    const QList<UserProfile> shown = users->shownRecords<UserProfile>();
     for (int row = 20; row < filtered && !target; ++row) {
-        const UserProfile user = UserProfile::fromJson(shown.at(row));
+        const UserProfile &user = shown.at(row);
         if (!user.isBanned()) {
             target = user.id;
         }
@@ -400,7 +400,7 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QTRY_COMPARE(companies->page()->state(), AdminLoadablePage::State::content);
     // The status most companies have, so that the filtered list still scrolls.
     QHash<QString, int> statuses;
-    for (const Json::Object &row : companies->rows()) {
+    for (const Json::Object &row : companies->records<Json::Object>()) {
         ++statuses[Json::textOf(row, "verification_status")];
     }
     QString status;
@@ -428,7 +428,7 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
 
     // A company down the list: its verification level changes, its status stays.
-    const Json::Object row = companies->shownRows().at(shown - 2);
+    const Json::Object row = companies->shownRecords<Json::Object>().at(shown - 2);
     const QString id = Json::textOf(row, "id");
     const QString level = Json::textOf(row, "verification_level") == "gold" ? "silver" : "gold";
     QWidget *card = cardOf(companies, "companyId", id);
@@ -648,7 +648,7 @@ void TestAdminScreen::usersSearchFiltersAfterDebounce()
     QTest::keyClicks(users->searchField()->lineEdit(), "miriam");
     QCOMPARE(users->shownCount(), all);
     QTRY_COMPARE(users->shownCount(), 1);
-    QCOMPARE(users->shownRows().first().at("id").as_int64(), 2);
+    QCOMPARE(users->shownRecords<UserProfile>().first().id, 2);
     QTest::keyClicks(users->searchField()->lineEdit(), "zzz");
     QTRY_COMPARE(users->page()->state(), AdminLoadablePage::State::empty);
     QCOMPARE(users->page()->emptyText(), QString("No users"));
@@ -691,7 +691,7 @@ void TestAdminScreen::companiesQueriesAndDebounce()
                  .queryValue("verification_status"),
              QString("documents_verified"));
     QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading(), 5000);
-    for (const Json::Object &row : companies->rows()) {
+    for (const Json::Object &row : companies->records<Json::Object>()) {
         QCOMPARE(Json::textOf(row, "verification_status"), QString("documents_verified"));
         QVERIFY(Json::textOf(row, "company_name").contains("Drin", Qt::CaseInsensitive));
     }
@@ -979,9 +979,9 @@ void TestAdminScreen::screenshotsUsersAfterReload()
     users->searchField()->lineEdit()->setFocus();
     QTest::keyClicks(users->searchField()->lineEdit(), "member100");
     QTRY_LOOP_IMPL_PUBLIC(users->shownCount() < 200, 3000);
-    const QList<Json::Object> shown = users->shownRows();
+    const QList<UserProfile> shown = users->shownRecords<UserProfile>();
     QVERIFY(shown.size() > 12);
-    const qint64 target = UserProfile::fromJson(shown.at(12)).id;
+    const qint64 target = shown.at(12).id;
     QVERIFY(chooseMenu(cardOf(users, "userId", target), "ban"));
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "admin-reason-dialog");
     topEntry()->content()->findChild<TextField *>("admin-reason-text")->setText("Fake offers");

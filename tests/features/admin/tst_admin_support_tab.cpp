@@ -643,10 +643,12 @@ void TestAdminSupportTab::feedbackReview()
     QTRY_COMPARE(fx->server.requestsTo("GET", kFeedback).size(), 2);
     // The reload keeps the rows on screen until its answer replaces them, so wait for the row.
     const auto shownStatus = [tab] {
-        const auto row =
-            std::find_if(tab->rows().begin(), tab->rows().end(),
-                         [](const Json::Object &r) { return Json::textOf(r, "id") == "24"; });
-        return row == tab->rows().end() ? QString() : FeedbackEntry::fromJson(*row).status;
+        for (const FeedbackEntry &e : tab->records<FeedbackEntry>()) {
+            if (e.id == 24) {
+                return e.status;
+            }
+        }
+        return QString();
     };
     QTRY_COMPARE(shownStatus(), status);
 }
