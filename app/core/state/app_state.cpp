@@ -109,26 +109,6 @@ QCoro::Task<void> AppState::_refreshAfterAction(QCoro::Task<void> refresh)
     }
 }
 
-QCoro::Task<std::vector<Json::Object>>
-AppState::_awaitAll(std::vector<QCoro::Task<Json::Object>> tasks)
-{
-    std::vector<Json::Object> replies(tasks.size());
-    std::exception_ptr failure;
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        try {
-            replies[i] = co_await std::move(tasks[i]);
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return replies;
-}
-
 QCoro::Task<void> AppState::_awaitAll(std::vector<QCoro::Task<void>> tasks)
 {
     std::exception_ptr failure;

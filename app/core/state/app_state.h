@@ -397,8 +397,6 @@ private:
     void _startEpoch();
     std::optional<qint64> _currentUserId() const;
     // Waits for every task, so none is left running, then rethrows the first failure.
-    static QCoro::Task<std::vector<Json::Object>>
-    _awaitAll(std::vector<QCoro::Task<Json::Object>> tasks);
     static QCoro::Task<void> _awaitAll(std::vector<QCoro::Task<void>> tasks);
     // The task's result put into slot, so that _awaitAll can wait for tasks of several kinds.
     template <class T> static QCoro::Task<void> _into(T &slot, QCoro::Task<T> task)
@@ -412,6 +410,8 @@ private:
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> _restoreSavedSession(Epoch &epoch);
+    // The signed-in user as the server has it now ("/me").
+    QCoro::Task<UserProfile> _readUser();
     QCoro::Task<void> _signOut(SignOut kind);
     void _clearUserLists();
     QCoro::Task<void> _requestCode(Json::Object body);

@@ -186,6 +186,13 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     co_await std::move(starting);
 }
 
+QCoro::Task<UserProfile> AppState::_readUser()
+{
+    QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/me"));
+    const Json::Object me = co_await std::move(request);
+    co_return UserProfile::fromJson(dataOrBody(me));
+}
+
 QCoro::Task<bool> AppState::_startSession(Epoch epoch)
 {
     // The full refresh, the realtime connection and the push registration, in this order;
@@ -545,15 +552,9 @@ QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newP
     if (_gone(epoch)) {
         co_return;
     }
-    std::optional<UserProfile> reloaded;
-    std::exception_ptr reloadFailure;
-    try {
-        const Json::Object me = co_await _api->get(QStringLiteral("/me"));
-        reloaded = UserProfile::fromJson(dataOrBody(me));
-    } catch (...) {
-        reloadFailure = std::current_exception();
-    }
-    if (_stale(epoch)) {
+    QCoro::Task<UserProfile> reading = _readUser();
+    Outcome<UserProfile> reloaded = co_await attempt(this, std::move(reading));
+    if (reloaded.gone() || _stale(epoch)) {
         co_return;
     }
     if (reloaded) {
@@ -563,7 +564,7 @@ QCoro::Task<void> AppState::updatePassword(QString currentPassword, QString newP
         // go out with the empty current password once more.
         qCWarning(lcStore).noquote()
             << QStringLiteral("Unable to reload the user after the password change: ") +
-                   errorText(reloadFailure);
+                   reloaded.error();
         if (_user) {
             UserProfile user = *_user;
             user.mustResetPassword = false;
@@ -745,12 +746,12 @@ QCoro::Task<void> AppState::endImpersonation()
     bool administratorRead = false;
     std::exception_ptr refreshFailure;
     try {
-        QCoro::Task<Json::Object> asking = _api->get(QStringLiteral("/me"));
-        const Json::Object me = co_await std::move(asking);
+        QCoro::Task<UserProfile> asking = _readUser();
+        UserProfile administratorNow = co_await std::move(asking);
         if (_stale(epoch)) {
             co_return;
         }
-        _user = UserProfile::fromJson(dataOrBody(me));
+        _user = std::move(administratorNow);
         administratorRead = true;
         QCoro::Task<void> refresh = refreshAll();
         co_await std::move(refresh);
