@@ -2,6 +2,7 @@
 // choosing a suggestion. Waits run on a ManualKitClock; look-ups are answered by hand.
 
 #include "base/errors.h"
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/autocomplete_field.h"
 #include "ui/kit.h"
@@ -10,7 +11,6 @@
 #include "ui/surface.h"
 #include "ui/text_field.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -20,18 +20,6 @@
 #include <memory>
 
 namespace tst_autocomplete_field {
-
-// True once no animation under root is running (the label float, for example).
-[[maybe_unused]] static bool animationsSettled(const QObject *root)
-{
-    const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
-    for (const QAbstractAnimation *animation : animations) {
-        if (animation->state() == QAbstractAnimation::Running) {
-            return false;
-        }
-    }
-    return true;
-}
 
 namespace {
 
@@ -390,7 +378,7 @@ void TstAutocompleteField::gallery()
     // The field inserted above is laid out before the picture: nothing else runs the event
     // loop while the label settles.
     QCoreApplication::sendPostedEvents();
-    QTRY_VERIFY(animationsSettled(_field->textField())); // the label float settles
+    QTRY_VERIFY(TestSupport::animationsSettled(_field->textField())); // the label float settles
     const QString path =
         QDir(TestSupport::screenshotDir())
             .filePath(QStringLiteral("kit_autocomplete_%1.png")

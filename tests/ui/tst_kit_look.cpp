@@ -2,6 +2,7 @@
 // squeezed texts, the filled field's value under its label, menus on the dark page,
 // tonal against elevated buttons, tooltips over overlays.
 
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/button.h"
 #include "ui/card.h"
@@ -16,7 +17,6 @@
 #include "ui/text_label.h"
 #include "ui/tooltip.h"
 
-#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
@@ -25,18 +25,6 @@
 #include <QPainter>
 
 namespace tst_kit_look {
-
-// True once no animation under root is running (the label float, for example).
-[[maybe_unused]] static bool animationsSettled(const QObject *root)
-{
-    const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
-    for (const QAbstractAnimation *animation : animations) {
-        if (animation->state() == QAbstractAnimation::Running) {
-            return false;
-        }
-    }
-    return true;
-}
 
 namespace {
 
@@ -191,7 +179,7 @@ void TstKitLook::valueStartsUnderTheLabel()
     field->setText(QStringLiteral("Hamburg"));
     field->setGeometry(20, 20, 360, field->sizeHint().height());
     field->show();
-    QTRY_VERIFY(animationsSettled(field)); // the label floats
+    QTRY_VERIFY(TestSupport::animationsSettled(field)); // the label floats
     const QImage shot = field->grab().toImage();
     const QColor fill = shot.pixelColor(shot.width() - 30, field->boxRect().center().y());
     const QRect box = field->boxRect();
@@ -370,7 +358,7 @@ void TstKitLook::render()
         buttons->addStretch(1);
         layout->addLayout(buttons);
         layout->addStretch(1);
-        QTRY_VERIFY(animationsSettled(_window.get())); // the labels float
+        QTRY_VERIFY(TestSupport::animationsSettled(_window.get())); // the labels float
     } else if (scene == QLatin1String("long_menu")) {
         layout->addStretch(1);
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_screen.h"
+#include "support/animations.h"
 #include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
@@ -20,7 +21,6 @@
 #include "ui/virtual_list.h"
 
 #include <QTest>
-#include <QVariantAnimation>
 
 namespace AdminConsoleTest {
 
@@ -59,9 +59,7 @@ struct Console
         auto *list = qobject_cast<AdminListTab *>(screen->tabPage(index));
         QTRY_LOOP_IMPL_PUBLIC(list && !list->page()->isLoading(), 5000);
         // The tab strip's indicator has slid under the tab.
-        const auto *slide =
-            static_cast<QObject *>(screen->tabBar())->findChild<QVariantAnimation *>();
-        QTRY_LOOP_IMPL_PUBLIC(!slide || slide->state() == QAbstractAnimation::Stopped, 3000);
+        QTRY_LOOP_IMPL_PUBLIC(TestSupport::animationsSettled(screen->tabBar()), 3000);
         pump();
         return list;
     }

@@ -25,25 +25,18 @@
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
+#include "support/animations.h"
 #include "support/widget_lookup.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QVariantAnimation>
 
 namespace tst_admin_screen {
 
 using namespace StoreTest;
 
 namespace {
-
-bool noneRunning(const QList<QVariantAnimation *> &animations)
-{
-    return std::none_of(animations.cbegin(), animations.cend(), [](const QVariantAnimation *a) {
-        return a->state() == QAbstractAnimation::Running;
-    });
-}
 
 using TestSupport::pump;
 using TestSupport::shownChild;
@@ -903,7 +896,7 @@ void TestAdminScreen::screenshots()
                     5000);
                 pump();
                 // The tab indicator slides to the tab first.
-                QTRY_VERIFY(noneRunning(screen->findChildren<QVariantAnimation *>()));
+                QTRY_VERIFY(TestSupport::animationsSettled(screen.get()));
                 VARNEL_SCREENSHOT(*screen, QString("admin_%1_%2_%3.png")
                                                .arg(shot.name)
                                                .arg(width > 820 ? "wide" : "narrow")
