@@ -16,8 +16,7 @@ namespace Brand {
 
 inline constexpr QRgb kGreen = AppColors::kBrandDeep;
 // The five seed colours that company names are mapped onto, in their fixed order.
-inline constexpr std::array<QRgb, 5> kSeedColors = {AppColors::kBrand, 0xFF3267A8, 0xFF8B6A23,
-                                                    0xFF7A4D91, 0xFF28736E};
+inline constexpr std::array<QRgb, 5> kSeedColors = AppColors::kCompanySeeds;
 
 // The first letters of the first two words of the name, upper-cased, without separator;
 // "VX" when the name has no word. A letter outside the basic plane is taken whole.

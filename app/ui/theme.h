@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <array>
 #include <functional>
 
 class KitClock;
@@ -133,6 +134,10 @@ struct AppColors
     static constexpr QRgb kBrandGrey = 0xFF64706A;
     static constexpr QRgb kAlertRed = 0xFFFF5252; // the console's failures
     static constexpr QRgb kLogOutRed = 0xFFE84A5F;
+    // The five colours company names are mapped onto (covers and initials), in their fixed
+    // order; the same in both themes.
+    static constexpr std::array<QRgb, 5> kCompanySeeds = {kBrand, 0xFF3267A8, 0xFF8B6A23,
+                                                          0xFF7A4D91, 0xFF28736E};
 
     // The brand.
     QColor brand;     // the Varnel green: accents, marks, selected avatars

@@ -284,7 +284,7 @@ void StatusWheelPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double fade = opacity();
-    p.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * kBarrierOpacity * fade))));
+    p.fillRect(rect(), withOpacity(colors().scrim, kBarrierOpacity * fade));
     const QRectF full(panelRect());
     const double s = scale();
     p.translate(full.center());
@@ -297,7 +297,7 @@ void StatusWheelPanel::paintEvent(QPaintEvent *)
     if (!_blurred.isNull()) {
         p.drawImage(full, _blurred);
         // The barrier lies over what the panel blurs.
-        p.fillRect(full, QColor(0, 0, 0, int(std::lround(255 * kBarrierOpacity))));
+        p.fillRect(full, withOpacity(colors().scrim, kBarrierOpacity));
     }
     p.fillRect(full, withOpacity(colors().surfaceContainerHigh, 0.78));
 }

@@ -110,7 +110,8 @@ public:
         _veil->setAttribute(Qt::WA_TransparentForMouseEvents);
         _veil->setAutoFillBackground(true);
         QPalette palette = _veil->palette();
-        palette.setColor(QPalette::Window, QColor(0, 0, 0, 10));
+        palette.setColor(QPalette::Window,
+                         withOpacity(Theme::instance().colors().scrim, 10 / 255.0));
         _veil->setPalette(palette);
         const AppLocalizations &t = AppLocalizations::current();
         editCover = new Button(t.editCover(), Button::Kind::filled, this);
