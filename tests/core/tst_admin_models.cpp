@@ -1,5 +1,6 @@
 // Records of the console: audit entries that never fail on their values, reports with their
-// nested values and evidence, and the derived subject, title and preview texts.
+// nested values and evidence, and the derived subject, title and preview texts; companies
+// whose odd values read as their defaults.
 #include "core/models/admin_models.h"
 #include "support/test_support.h"
 
@@ -40,6 +41,9 @@ private Q_SLOTS:
     void postTitle();
     void messagePreview_data();
     void messagePreview();
+    void company_data();
+    void company();
+    void memberUserIdOutlivesTheReply();
 };
 
 void TestAdminModels::auditEntry_data()
@@ -246,6 +250,77 @@ void TestAdminModels::messagePreview()
 {
     QFETCH(QString, json);
     QTEST(ReportMessageEvidence::fromJson(object(json.toStdString())).preview(), "preview");
+}
+
+void TestAdminModels::company_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("userIds");
+    QTest::addColumn<QStringList>("sentUserIds"); // as an ownership transfer sends them
+    QTest::addColumn<qint64>("memberCount");
+    QTest::addColumn<qint64>("loadCount");
+    QTest::addColumn<QString>("ownerPhone"); // "-": none
+
+    QTest::newRow("nothing known")
+        << "{}"
+        << "Company" << QStringList() << QStringList() << qint64(0) << qint64(0) << "-";
+    QTest::newRow("members not a list, count null")
+        << R"({"company_name":null,"members":{"user_id":1},"members_count":null})"
+        << "Company" << QStringList() << QStringList() << qint64(0) << qint64(0) << "-";
+    QTest::newRow("elements that are no objects count as members")
+        << R"({"company_name":"","members":[7,null,{"user_id":"9","role":"viewer"}]})"
+        << "" << QStringList{"", "", "9"} << QStringList{"null", "null", R"("9")"} << qint64(3)
+        << qint64(0) << "-";
+    QTest::newRow("user id kept as it came")
+        << R"({"members":[{"user_id":12},{"user_id":12.0},{"user_id":null}]})"
+        << "Company" << QStringList{"12", "12.0", ""} << QStringList{"12", "12.0", "null"}
+        << qint64(3) << qint64(0) << "-";
+    QTest::newRow("counts as text")
+        << R"({"members_count":" 12 ","loads_count":"3","members":[{}]})"
+        << "Company" << QStringList{""} << QStringList{"null"} << qint64(12) << qint64(3) << "-";
+    QTest::newRow("counts as fractions")
+        << R"({"members_count":12.0,"loads_count":2.5})"
+        << "Company" << QStringList() << QStringList() << qint64(0) << qint64(0) << "-";
+    QTest::newRow("owner as text")
+        << R"({"owner":"Ana"})"
+        << "Company" << QStringList() << QStringList() << qint64(0) << qint64(0) << "-";
+    QTest::newRow("owner phone as number, empty name")
+        << R"({"owner":{"name":"","phone":38349}})"
+        << "Company" << QStringList() << QStringList() << qint64(0) << qint64(0) << "38349";
+}
+
+void TestAdminModels::company()
+{
+    QFETCH(QString, json);
+    const AdminCompany c = AdminCompany::fromJson(object(json.toStdString()));
+    QStringList userIds;
+    QStringList sent;
+    for (const AdminCompanyMember &m : c.members) {
+        userIds.append(m.userId);
+        sent.append(QString::fromStdString(Json::serialize(m.userIdValue)));
+    }
+    QTEST(c.title(), "title");
+    QTEST(userIds, "userIds");
+    QTEST(sent, "sentUserIds");
+    QTEST(c.memberCount, "memberCount");
+    QTEST(c.loadCount, "loadCount");
+    QTEST(c.owner.phone.value_or("-"), "ownerPhone");
+}
+
+void TestAdminModels::memberUserIdOutlivesTheReply()
+{
+    AdminCompany company;
+    {
+        boost::json::monotonic_resource arena;
+        const boost::json::value reply =
+            boost::json::parse(R"({"members":[{"user_id":"u-1234567890abcdef"}]})", &arena);
+        company = AdminCompany::fromJson(reply.as_object());
+    }
+    QCOMPARE(company.members.size(), 1);
+    QCOMPARE(company.members[0].userIdValue.storage().get(), boost::json::storage_ptr().get());
+    QCOMPARE(Json::serialize(company.members[0].userIdValue),
+             std::string(R"("u-1234567890abcdef")"));
 }
 
 VARNEL_TEST_MAIN(TestAdminModels)

@@ -5,6 +5,24 @@ bool filled(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
 }
+
+// The value's text form read as a whole decimal number; anything else, null and absence give 0.
+qint64 wholeNumber(const Json::Object &json, std::string_view key)
+{
+    const Json::Value *value = json.if_contains(key);
+    if (!value) {
+        return 0;
+    }
+    return Json::parseInteger(Json::textFormUtf8(*value)).value_or(0);
+}
+
+// The elements of the list under key; anything but a list gives none.
+const Json::Array &arrayOrEmpty(const Json::Object &json, std::string_view key)
+{
+    static const Json::Array none;
+    const Json::Value *value = Json::find(json, key);
+    return value && value->is_array() ? value->get_array() : none;
+}
 } // namespace
 
 AuditEntry AuditEntry::fromJson(const Json::Object &json)
@@ -148,4 +166,111 @@ QString AdminReport::subjectLabel() const
         return QStringLiteral("Report #") + QString::number(id);
     }
     return QStringLiteral("Chat #") + QString::number(*chatRoomId);
+}
+
+AdminCompanyPerson AdminCompanyPerson::fromJson(const Json::Object *json)
+{
+    AdminCompanyPerson p;
+    if (json) {
+        p.name = Json::textOf(*json, "name");
+        p.phone = Json::textForm(*json, "phone");
+    }
+    return p;
+}
+
+AdminCompanyMember AdminCompanyMember::fromJson(const Json::Object &json)
+{
+    AdminCompanyMember m;
+    m.userId = Json::textOf(json, "user_id");
+    if (const Json::Value *userId = json.if_contains("user_id")) {
+        // Copied off the reply's memory, which may be a parse arena.
+        m.userIdValue = Json::Value(*userId, boost::json::storage_ptr());
+    }
+    m.role = Json::textOf(json, "role");
+    m.user = AdminCompanyPerson::fromJson(Json::nestedObject(json, "user"));
+    return m;
+}
+
+AdminCompany AdminCompany::fromJson(const Json::Object &json)
+{
+    AdminCompany c;
+    c.id = Json::textOf(json, "id");
+    c.companyName = Json::textForm(json, "company_name");
+    c.city = Json::textOf(json, "city");
+    c.country = Json::textOf(json, "country");
+    c.vatNumber = Json::textOf(json, "vat_number");
+    c.eoriNumber = Json::textOf(json, "eori_number");
+    c.verificationLevel = Json::textForm(json, "verification_level").value_or(c.verificationLevel);
+    c.verificationStatus =
+        Json::textForm(json, "verification_status").value_or(c.verificationStatus);
+    c.owner = AdminCompanyPerson::fromJson(Json::nestedObject(json, "owner"));
+    const Json::Array &members = arrayOrEmpty(json, "members");
+    c.members.reserve(qsizetype(members.size()));
+    for (const Json::Value &member : members) {
+        c.members.append(AdminCompanyMember::fromJson(member.is_object() ? member.get_object()
+                                                                         : Json::emptyObject()));
+    }
+    c.memberCount = Json::find(json, "members_count") ? wholeNumber(json, "members_count")
+                                                      : qint64(members.size());
+    c.pendingInvitationCount = qint64(arrayOrEmpty(json, "pending_invitations").size());
+    c.loadCount = wholeNumber(json, "loads_count");
+    c.vehicleCount = wholeNumber(json, "vehicles_count");
+    c.documentCount = qint64(arrayOrEmpty(json, "documents").size());
+    return c;
+}
+
+QString AdminCompany::title() const
+{
+    return companyName.value_or(QStringLiteral("Company"));
+}
+
+AdminVerificationDocument AdminVerificationDocument::fromJson(const Json::Object &json)
+{
+    AdminVerificationDocument d;
+    if (const Json::Value *id = Json::find(json, "id"); id && id->is_int64()) {
+        d.id = id->get_int64();
+    } else if (id && id->is_uint64()) {
+        d.id = qint64(id->get_uint64());
+    }
+    if (const Json::Object *company = Json::nestedObject(json, "company")) {
+        d.companyName = Json::textForm(*company, "company_name").value_or(d.companyName);
+    }
+    d.documentType = Json::textForm(json, "document_type").value_or(d.documentType);
+    if (const Json::Value *v = Json::find(json, "version")) {
+        d.version = Json::parseInteger(Json::textFormUtf8(*v)).value_or(1);
+    }
+    d.status = Json::textForm(json, "status").value_or(d.status);
+    d.originalName = Json::textForm(json, "original_name").value_or(d.originalName);
+    d.mimeType = Json::textForm(json, "mime_type").value_or(d.mimeType);
+    if (const Json::Object *uploader = Json::nestedObject(json, "uploader")) {
+        d.uploaderName = Json::textForm(*uploader, "name").value_or(d.uploaderName);
+    }
+    d.rejectionReason = Json::textForm(json, "rejection_reason");
+    return d;
+}
+
+QString AdminVerificationDocument::title() const
+{
+    return companyName + QStringLiteral("  - ") + documentType;
+}
+
+QString AdminVerificationDocument::subtitle() const
+{
+    QStringList lines{QStringLiteral("Version ") + QString::number(version), originalName,
+                      QStringLiteral("Uploaded by ") + uploaderName};
+    if (rejectionReason && !rejectionReason->isEmpty()) {
+        lines.append(QStringLiteral("Reason: ") + *rejectionReason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString AdminVerificationDocument::statusIcon() const
+{
+    if (status == QLatin1String("approved")) {
+        return QStringLiteral("verified");
+    }
+    if (status == QLatin1String("rejected")) {
+        return QStringLiteral("error");
+    }
+    return QStringLiteral("schedule");
 }

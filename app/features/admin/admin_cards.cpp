@@ -195,9 +195,9 @@ AdminCompanyCard::AdminCompanyCard(QWidget *parent)
     body()->addWidget(_members);
 }
 
-void AdminCompanyCard::bind(const Json::Object &row)
+void AdminCompanyCard::bind(const AdminCompany &company)
 {
-    const Admin::CompanyCardModel m = Admin::companyCard(row);
+    const Admin::CompanyCardModel m = Admin::companyCard(company);
     setProperty("companyId", m.id);
     _avatar->setInitials(m.initials);
     title()->setText(m.title);
@@ -240,7 +240,7 @@ AdminDocumentCard::AdminDocumentCard(QWidget *parent)
     line(0)->setColorRole(ColorRole::onSurfaceVariant);
 }
 
-void AdminDocumentCard::bind(const Admin::VerificationDocument &d)
+void AdminDocumentCard::bind(const AdminVerificationDocument &d)
 {
     setProperty("documentId", d.id);
     _icon->setName(d.statusIcon());

@@ -91,12 +91,12 @@ public:
     void bind(const AuditEntry &record) override;
 };
 
-class AdminCompanyCard : public AdminCardOf<Json::Object, AdminRecordCard>
+class AdminCompanyCard : public AdminCardOf<AdminCompany, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminCompanyCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &record) override;
+    void bind(const AdminCompany &record) override;
     AdminChipRow *members() const { return _members; }
 
 private:
@@ -105,12 +105,12 @@ private:
     AdminChipRow *_members;
 };
 
-class AdminDocumentCard : public AdminCardOf<Admin::VerificationDocument, AdminRecordCard>
+class AdminDocumentCard : public AdminCardOf<AdminVerificationDocument, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminDocumentCard(QWidget *parent = nullptr);
-    void bind(const Admin::VerificationDocument &record) override;
+    void bind(const AdminVerificationDocument &record) override;
 
 private:
     Icon *_icon;

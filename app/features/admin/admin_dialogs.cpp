@@ -229,25 +229,19 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
 }
 
 QCoro::Task<std::optional<AdminVerification>>
-askCompanyVerification(QWidget *context, Json::Object company, AdminVerificationSend send)
+askCompanyVerification(QWidget *context, AdminCompany company, AdminVerificationSend send)
 {
-    const QString name = Json::find(company, "company_name") ? Json::textOf(company, "company_name")
-                                                             : QStringLiteral("Company");
-    auto *card = new FormDialog(name);
+    auto *card = new FormDialog(company.title());
     card->setObjectName(QStringLiteral("admin-company-verify-dialog"));
     QWidget *body = column(450);
     auto *level = new DropdownField(QStringLiteral("Verification level"));
     level->setObjectName(QStringLiteral("admin-verify-level"));
     level->setOptions(codeOptions(Admin::verificationLevels(), true));
-    level->setValue(Json::find(company, "verification_level")
-                        ? Json::textOf(company, "verification_level")
-                        : QStringLiteral("bronze"));
+    level->setValue(company.verificationLevel);
     auto *status = new DropdownField(QStringLiteral("Verification status"));
     status->setObjectName(QStringLiteral("admin-verify-status"));
     status->setOptions(codeOptions(Admin::verificationStatuses(), true));
-    status->setValue(Json::find(company, "verification_status")
-                         ? Json::textOf(company, "verification_status")
-                         : QStringLiteral("pending"));
+    status->setValue(company.verificationStatus);
     auto *reason = new TextField(QStringLiteral("Rejection reason"));
     reason->setObjectName(QStringLiteral("admin-verify-reason"));
     reason->setMultiLine(3, 5);
@@ -289,7 +283,7 @@ QImage decodeLimitedImage(const QByteArray &bytes, int allocationLimitMb)
     return reader.read();
 }
 
-QWidget *makeDocumentPreview(const Admin::VerificationDocument &document, const QByteArray &bytes)
+QWidget *makeDocumentPreview(const AdminVerificationDocument &document, const QByteArray &bytes)
 {
     switch (Admin::previewKind(document.mimeType)) {
     case Admin::PreviewKind::pdf: {
@@ -325,7 +319,7 @@ QWidget *makeDocumentPreview(const Admin::VerificationDocument &document, const 
     return note;
 }
 
-QCoro::Task<QString> showDocumentPreview(QWidget *context, Admin::VerificationDocument document,
+QCoro::Task<QString> showDocumentPreview(QWidget *context, AdminVerificationDocument document,
                                          QByteArray bytes)
 {
     QWidget *preview = makeDocumentPreview(document, bytes);

@@ -36,12 +36,12 @@ QCoro::Task<std::optional<AdminVerification>>
 askUserCompanyVerification(QWidget *context, Company company, AdminVerificationSend send);
 // The companies tab's dialog: level, status and, for "rejected", a reason of 5 characters.
 QCoro::Task<std::optional<AdminVerification>>
-askCompanyVerification(QWidget *context, Json::Object company, AdminVerificationSend send);
+askCompanyVerification(QWidget *context, AdminCompany company, AdminVerificationSend send);
 
 // The preview body of a document's bytes (PDF viewer, zoomable picture or a note).
-QWidget *makeDocumentPreview(const Admin::VerificationDocument &document, const QByteArray &bytes);
+QWidget *makeDocumentPreview(const AdminVerificationDocument &document, const QByteArray &bytes);
 // Decodes a picture under an allocation limit: a picture too large to decode gives a null image.
 QImage decodeLimitedImage(const QByteArray &bytes, int allocationLimitMb = 128);
 // The sheet; its answer is "approve", "reject" or empty.
-QCoro::Task<QString> showDocumentPreview(QWidget *context, Admin::VerificationDocument document,
+QCoro::Task<QString> showDocumentPreview(QWidget *context, AdminVerificationDocument document,
                                          QByteArray bytes);

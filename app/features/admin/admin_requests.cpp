@@ -211,7 +211,7 @@ QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Js
     co_return SupportTicket::fromJson(Admin::updatedTicketRow(reply));
 }
 
-QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status)
+QCoro::Task<void> setReportStatus(ApiClient &api, qint64 reportId, QString status)
 {
     Json::Object body;
     body["status"] = Json::fromQString(status);
@@ -219,7 +219,7 @@ QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QStri
         api.post(QStringLiteral("/admin/reports/") + ApiClient::pathSegment(reportId) +
                      QStringLiteral("/resolve"),
                  body);
-    co_return co_await std::move(request);
+    co_await std::move(request);
 }
 
 QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason)
@@ -231,10 +231,10 @@ QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QStri
     co_await std::move(request);
 }
 
-QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user)
+QCoro::Task<void> unbanUser(ApiClient &api, UserProfile user)
 {
     QCoro::Task<Json::Object> request = api.del(userPath(user) + QStringLiteral("/ban"));
-    co_return co_await std::move(request);
+    co_await std::move(request);
 }
 
 QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status)
@@ -249,22 +249,24 @@ QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level,
     co_await std::move(request);
 }
 
-QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
-                                     QString reason)
+QCoro::Task<std::optional<QString>> userAction(ApiClient &api, UserProfile user, QString segment,
+                                               QString reason)
 {
     Json::Object body;
     body["reason"] = Json::fromQString(reason);
     QCoro::Task<Json::Object> request = api.post(userPath(user) + QLatin1Char('/') + segment, body);
-    co_return co_await std::move(request);
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::textForm(reply, "message");
 }
 
-QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
-                                     QString verb, Json::Object body)
+QCoro::Task<std::optional<QString>> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                               QString verb, Json::Object body)
 {
     const QString path = userPath(user) + QLatin1Char('/') + segment;
     QCoro::Task<Json::Object> request =
         verb == QLatin1String("PUT") ? api.put(path, body) : api.post(path, body);
-    co_return co_await std::move(request);
+    const Json::Object reply = co_await std::move(request);
+    co_return Json::textForm(reply, "message");
 }
 
 QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body)
@@ -311,8 +313,8 @@ QCoro::Task<void> changeMembershipAt(ApiClient &api, QString path,
     co_await std::move(request);
 }
 
-QCoro::Task<Json::Object> reviewDocument(ApiClient &api, qint64 documentId, QString status,
-                                         std::optional<QString> reason)
+QCoro::Task<void> reviewDocument(ApiClient &api, qint64 documentId, QString status,
+                                 std::optional<QString> reason)
 {
     Json::Object body;
     body["status"] = Json::fromQString(status);
@@ -323,7 +325,7 @@ QCoro::Task<Json::Object> reviewDocument(ApiClient &api, qint64 documentId, QStr
         api.post(QStringLiteral("/admin/verification-documents/") +
                      ApiClient::pathSegment(documentId) + QStringLiteral("/review"),
                  body);
-    co_return co_await std::move(request);
+    co_await std::move(request);
 }
 
 QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId)

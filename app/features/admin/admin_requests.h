@@ -61,22 +61,23 @@ QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString st
 // The ticket's row as the server gives it back.
 QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
 
-// The report's new status; the server's answer.
-QCoro::Task<Json::Object> setReportStatus(ApiClient &api, qint64 reportId, QString status);
+// The report's new status.
+QCoro::Task<void> setReportStatus(ApiClient &api, qint64 reportId, QString status);
 // until: the end of the ban as the server reads it.
 QCoro::Task<void> banUser(ApiClient &api, UserProfile user, QString until, QString reason);
-QCoro::Task<Json::Object> unbanUser(ApiClient &api, UserProfile user);
+QCoro::Task<void> unbanUser(ApiClient &api, UserProfile user);
 QCoro::Task<void> verifyCompany(ApiClient &api, qint64 companyId, QString level, QString status);
-// An action under the user's path ("<segment>") with its audit reason; the server's answer,
-// whose "message" says what was done.
-QCoro::Task<Json::Object> userAction(ApiClient &api, UserProfile user, QString segment,
-                                     QString reason);
+// An action under the user's path ("<segment>") with its audit reason; the text form of the
+// answer's "message", which says what was done, when it has one.
+QCoro::Task<std::optional<QString>> userAction(ApiClient &api, UserProfile user, QString segment,
+                                               QString reason);
 
 // A change under the user's path ("<segment>"), sent as PUT when verb is "PUT", else as POST;
-// the server's answer.
-QCoro::Task<Json::Object> changeUser(ApiClient &api, UserProfile user, QString segment,
-                                     QString verb, Json::Object body);
-// The session the server opens for acting as the user.
+// the text form of the answer's "message", when it has one.
+QCoro::Task<std::optional<QString>> changeUser(ApiClient &api, UserProfile user, QString segment,
+                                               QString verb, Json::Object body);
+// The session the server opens for acting as the user, as it came: the store reads it
+// (AppState::beginImpersonation) when it switches to that session.
 QCoro::Task<Json::Object> impersonate(ApiClient &api, UserProfile user, Json::Object body);
 
 // The companies tab's changes go to paths it made before asking (a company id that cannot
@@ -89,8 +90,8 @@ QCoro::Task<void> changeMemberRoleAt(ApiClient &api, QString memberPath, QString
 // A removal or an ownership transfer (with the member's user id) under path.
 QCoro::Task<void> changeMembershipAt(ApiClient &api, QString path,
                                      std::optional<Json::Value> userId, QString reason);
-QCoro::Task<Json::Object> reviewDocument(ApiClient &api, qint64 documentId, QString status,
-                                         std::optional<QString> reason);
+QCoro::Task<void> reviewDocument(ApiClient &api, qint64 documentId, QString status,
+                                 std::optional<QString> reason);
 QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId);
 // The server's own documentation page.
 QCoro::Task<QByteArray> backendDocumentation(ApiClient &api);

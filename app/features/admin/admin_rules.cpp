@@ -499,17 +499,15 @@ QStringList verificationLevels()
     return {QStringLiteral("bronze"), QStringLiteral("silver"), QStringLiteral("gold")};
 }
 
-CompanyCardModel companyCard(const Json::Object &company)
+CompanyCardModel companyCard(const AdminCompany &company)
 {
     CompanyCardModel m;
-    m.id = Json::textOf(company, "id");
-    const QString name = Json::textOf(company, "company_name");
-    m.title = Json::find(company, "company_name") ? name : QStringLiteral("Company");
-    m.initials = initials(name);
-    const Json::Object owner = asMap(Json::find(company, "owner"));
+    m.id = company.id;
+    m.title = company.title();
+    m.initials = initials(company.companyName.value_or(QString()));
     QStringList details;
-    const QString city = Json::textOf(company, "city");
-    const QString country = Json::textOf(company, "country");
+    const QString &city = company.city;
+    const QString &country = company.country;
     if (!city.isEmpty() || !country.isEmpty()) {
         const QString place = city.isEmpty()      ? country
                               : country.isEmpty() ? city
@@ -521,59 +519,36 @@ CompanyCardModel companyCard(const Json::Object &company)
             details.append(prefix + value);
         }
     };
-    addDetail(QStringLiteral("Owner: "), Json::textOf(owner, "name"));
-    addDetail(QStringLiteral("VAT: "), Json::textOf(company, "vat_number"));
-    addDetail(QStringLiteral("EORI: "), Json::textOf(company, "eori_number"));
+    addDetail(QStringLiteral("Owner: "), company.owner.name);
+    addDetail(QStringLiteral("VAT: "), company.vatNumber);
+    addDetail(QStringLiteral("EORI: "), company.eoriNumber);
     m.details = details.join(QLatin1Char('\n'));
 
-    const Json::Value *members = Json::find(company, "members");
-    const Json::Array noMembers;
-    const Json::Array &memberList =
-        members && members->is_array() ? members->get_array() : noMembers;
-    const auto lengthOf = [&](std::string_view key) {
-        const Json::Value *v = Json::find(company, key);
-        return v && v->is_array() ? qint64(v->get_array().size()) : qint64(0);
-    };
-    const QString level = Json::find(company, "verification_level")
-                              ? Json::textOf(company, "verification_level")
-                              : QStringLiteral("bronze");
-    const QString status = Json::find(company, "verification_status")
-                               ? Json::textOf(company, "verification_status")
-                               : QStringLiteral("pending");
-    m.chips.append(codeAsSentence(level) + QStringLiteral(" - ") + codeAsSentence(status));
-    const qint64 memberCount = Json::find(company, "members_count")
-                                   ? number(company, "members_count")
-                                   : qint64(memberList.size());
-    m.chips.append(QString::number(memberCount) + QStringLiteral(" members"));
-    if (const qint64 invites = lengthOf("pending_invitations"); invites > 0) {
-        m.chips.append(QString::number(invites) + QStringLiteral(" pending invites"));
+    m.chips.append(codeAsSentence(company.verificationLevel) + QStringLiteral(" - ") +
+                   codeAsSentence(company.verificationStatus));
+    m.chips.append(QString::number(company.memberCount) + QStringLiteral(" members"));
+    if (company.pendingInvitationCount > 0) {
+        m.chips.append(QString::number(company.pendingInvitationCount) +
+                       QStringLiteral(" pending invites"));
     }
-    if (Json::find(owner, "phone")) {
-        m.chips.append(QStringLiteral("Owner ") + Json::textOf(owner, "phone"));
+    if (company.owner.phone) {
+        m.chips.append(QStringLiteral("Owner ") + *company.owner.phone);
     }
-    m.chips.append(QString::number(number(company, "loads_count")) + QStringLiteral(" loads"));
-    m.chips.append(QString::number(number(company, "vehicles_count")) +
-                   QStringLiteral(" vehicles"));
-    m.chips.append(QString::number(lengthOf("documents")) + QStringLiteral(" documents"));
+    m.chips.append(QString::number(company.loadCount) + QStringLiteral(" loads"));
+    m.chips.append(QString::number(company.vehicleCount) + QStringLiteral(" vehicles"));
+    m.chips.append(QString::number(company.documentCount) + QStringLiteral(" documents"));
 
-    int index = 0;
-    for (const Json::Value &v : memberList) {
-        if (index++ >= 6) {
-            break;
-        }
-        const Json::Object member = asMap(&v);
-        m.members.append({memberTitle(member) + QStringLiteral(" - ") +
-                              codeAsSentence(Json::textOf(member, "role")),
-                          member});
+    for (const AdminCompanyMember &member : company.members.mid(0, 6)) {
+        m.members.append(
+            {memberTitle(member) + QStringLiteral(" - ") + codeAsSentence(member.role), member});
     }
-    m.moreMembers = qMax(0, int(memberList.size()) - 6);
+    m.moreMembers = qMax(0, int(company.members.size()) - 6);
     return m;
 }
 
-QString memberTitle(const Json::Object &member)
+QString memberTitle(const AdminCompanyMember &member)
 {
-    const Json::Object user = asMap(Json::find(member, "user"));
-    const QString joined = joinFilled({Json::textOf(user, "name"), Json::textOf(user, "phone")},
+    const QString joined = joinFilled({member.user.name, member.user.phone.value_or(QString())},
                                       QStringLiteral(" - "));
     return joined.isEmpty() ? QStringLiteral("Member") : joined;
 }
@@ -590,10 +565,10 @@ ApiQuery companiesQuery(const QString &search, const QString &status)
     return query;
 }
 
-QList<MenuEntry> memberMenu(const Json::Object &member)
+QList<MenuEntry> memberMenu(const AdminCompanyMember &member)
 {
-    const bool enabled = Json::textOf(member, "role") != QLatin1String("owner") &&
-                         !Json::textOf(member, "user_id").trimmed().isEmpty();
+    const bool enabled =
+        member.role != QLatin1String("owner") && !member.userId.trimmed().isEmpty();
     return {
         {QStringLiteral("role"), QStringLiteral("Change role"), QStringLiteral("badge"), enabled},
         {QStringLiteral("transfer"), QStringLiteral("Transfer ownership"),
@@ -605,69 +580,6 @@ QList<MenuEntry> memberMenu(const Json::Object &member)
 bool companyVerificationSavable(const QString &status, const QString &reason)
 {
     return status != QLatin1String("rejected") || reason.trimmed().size() >= 5;
-}
-
-VerificationDocument VerificationDocument::fromJson(const Json::Object &json)
-{
-    VerificationDocument d;
-    if (const Json::Value *id = Json::find(json, "id"); id && id->is_int64()) {
-        d.id = id->get_int64();
-    } else if (id && id->is_uint64()) {
-        d.id = qint64(id->get_uint64());
-    }
-    const Json::Object company = asMap(Json::find(json, "company"));
-    if (Json::find(company, "company_name")) {
-        d.companyName = Json::textOf(company, "company_name");
-    }
-    if (Json::find(json, "document_type")) {
-        d.documentType = Json::textOf(json, "document_type");
-    }
-    if (const Json::Value *v = Json::find(json, "version")) {
-        d.version = Json::parseInteger(Json::textFormUtf8(*v)).value_or(1);
-    }
-    if (Json::find(json, "status")) {
-        d.status = Json::textOf(json, "status");
-    }
-    if (Json::find(json, "original_name")) {
-        d.originalName = Json::textOf(json, "original_name");
-    }
-    if (Json::find(json, "mime_type")) {
-        d.mimeType = Json::textOf(json, "mime_type");
-    }
-    const Json::Object uploader = asMap(Json::find(json, "uploader"));
-    if (Json::find(uploader, "name")) {
-        d.uploaderName = Json::textOf(uploader, "name");
-    }
-    if (Json::find(json, "rejection_reason")) {
-        d.rejectionReason = Json::textOf(json, "rejection_reason");
-    }
-    return d;
-}
-
-QString VerificationDocument::title() const
-{
-    return companyName + QStringLiteral("  - ") + documentType;
-}
-
-QString VerificationDocument::subtitle() const
-{
-    QStringList lines{QStringLiteral("Version ") + QString::number(version), originalName,
-                      QStringLiteral("Uploaded by ") + uploaderName};
-    if (rejectionReason && !rejectionReason->isEmpty()) {
-        lines.append(QStringLiteral("Reason: ") + *rejectionReason);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString VerificationDocument::statusIcon() const
-{
-    if (status == QLatin1String("approved")) {
-        return QStringLiteral("verified");
-    }
-    if (status == QLatin1String("rejected")) {
-        return QStringLiteral("error");
-    }
-    return QStringLiteral("schedule");
 }
 
 ApiQuery documentsQuery(const QString &status)

@@ -139,7 +139,7 @@ QStringList verificationLevels();
 struct CompanyMemberChip
 {
     QString label;
-    Json::Object member;
+    AdminCompanyMember member;
 };
 struct CompanyCardModel
 {
@@ -151,33 +151,16 @@ struct CompanyCardModel
     QList<CompanyMemberChip> members; // the first six
     int moreMembers = 0;
 };
-CompanyCardModel companyCard(const Json::Object &company);
+CompanyCardModel companyCard(const AdminCompany &company);
 ApiQuery companiesQuery(const QString &search, const QString &status);
 // The member menu: all disabled for the owner or without a usable user id.
-QList<MenuEntry> memberMenu(const Json::Object &member);
-QString memberTitle(const Json::Object &member);
+QList<MenuEntry> memberMenu(const AdminCompanyMember &member);
+QString memberTitle(const AdminCompanyMember &member);
 // The verification dialog's Save: disabled while "rejected" has a reason under 5 characters.
 bool companyVerificationSavable(const QString &status, const QString &reason);
 
 // --- Verification documents ----------------------------------------------------------
 
-struct VerificationDocument
-{
-    qint64 id = 0;
-    QString companyName = QStringLiteral("Unknown company");
-    QString documentType = QStringLiteral("Document");
-    qint64 version = 1;
-    QString status = QStringLiteral("pending");
-    QString originalName = QStringLiteral("Document");
-    QString mimeType = QStringLiteral("application/octet-stream");
-    QString uploaderName = QStringLiteral("Unknown user");
-    std::optional<QString> rejectionReason;
-
-    static VerificationDocument fromJson(const Json::Object &json);
-    QString title() const;
-    QString subtitle() const;
-    QString statusIcon() const;
-};
 ApiQuery documentsQuery(const QString &status);
 enum class PreviewKind { pdf, image, none };
 PreviewKind previewKind(const QString &mimeType);

@@ -355,13 +355,12 @@ QCoro::Task<void> AdminScreen::load()
     _showTab(currentTab());
 }
 
-QCoro::Task<bool> AdminScreen::_send(QCoro::Task<Json::Object> request, Json::Object *reply)
+QCoro::Task<bool> AdminScreen::_send(QCoro::Task<void> request)
 {
     QPointer<AdminScreen> self(this);
     QString failure;
-    Json::Object answer;
     try {
-        answer = co_await std::move(request);
+        co_await std::move(request);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -372,14 +371,10 @@ QCoro::Task<bool> AdminScreen::_send(QCoro::Task<Json::Object> request, Json::Ob
         showAdminSnack(this, failure);
         co_return false;
     }
-    if (reply) {
-        *reply = std::move(answer);
-    }
     co_return true;
 }
 
-QCoro::Task<Json::Object> AdminScreen::postReportStatus(const AdminReport &report,
-                                                        const QString &status)
+QCoro::Task<void> AdminScreen::postReportStatus(const AdminReport &report, const QString &status)
 {
     return AdminRequests::setReportStatus(_state.api(), report.id, status);
 }
@@ -490,24 +485,22 @@ QCoro::Task<void> AdminScreen::reasonedUserAction(UserProfile user, QString segm
     config.title = title;
     config.label = QStringLiteral("Audit reason for ") + user.name;
     ApiClient *api = &_state.api();
-    auto replied = std::make_shared<Json::Object>();
+    auto message = std::make_shared<std::optional<QString>>();
     QCoro::Task<std::optional<AdminReasonAnswer>> asking = askAdminReason(
-        this, config, [api, user, segment, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+        this, config, [api, user, segment, message](AdminReasonAnswer answer) -> QCoro::Task<bool> {
             if (answer.text.isEmpty()) {
                 co_return false;
             }
-            QCoro::Task<Json::Object> sending =
+            QCoro::Task<std::optional<QString>> sending =
                 AdminRequests::userAction(*api, user, segment, answer.text);
-            *replied = co_await std::move(sending);
+            *message = co_await std::move(sending);
             co_return true;
         });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
     if (!self || !answer) {
         co_return;
     }
-    const Json::Object &reply = *replied;
-    const Json::Value *message = Json::find(reply, "message");
-    showAdminSnack(this, message ? Json::textFormOf(*message) : title);
+    showAdminSnack(this, message->value_or(title));
     co_await load();
 }
 

@@ -104,7 +104,7 @@ public:
     // and shows a failure's text in a snack bar.
     QCoro::Task<void> setReportStatus(AdminReport report, QString status);
     // The status request alone (throws when refused), and what follows once it was taken.
-    QCoro::Task<Json::Object> postReportStatus(const AdminReport &report, const QString &status);
+    QCoro::Task<void> postReportStatus(const AdminReport &report, const QString &status);
     QCoro::Task<void> reportStatusSet(QString status);
     QCoro::Task<void> banUser(UserProfile user);
     QCoro::Task<void> unbanUser(UserProfile user);
@@ -127,7 +127,7 @@ private:
     void _refreshPage(QWidget *page);
     // Sends a request of an action; false when it failed (its text is shown) or the console
     // closed meanwhile.
-    QCoro::Task<bool> _send(QCoro::Task<Json::Object> request, Json::Object *reply = nullptr);
+    QCoro::Task<bool> _send(QCoro::Task<void> request);
 
     AppState &_state;
     TextLabel *_title;

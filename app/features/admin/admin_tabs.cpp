@@ -335,7 +335,7 @@ void onReportAction(AdminScreen *screen, const QString &id, const AdminReport &r
 
 // --- Companies -----------------------------------------------------------------------
 
-QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Object> request)
+QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<void> request)
 {
     QString failure;
     try {
@@ -353,12 +353,12 @@ QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<Json::Obje
     co_return true;
 }
 
-QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company)
+QCoro::Task<void> reviewCompany(QPointer<AdminListTab> tab, ApiClient *api, AdminCompany company)
 {
-    if (Json::textOf(company, "id").trimmed().isEmpty()) {
+    if (company.id.trimmed().isEmpty()) {
         co_return;
     }
-    const QString path = AdminRequests::companyVerifyPath(Json::textOf(company, "id"));
+    const QString path = AdminRequests::companyVerifyPath(company.id);
     QCoro::Task<std::optional<AdminVerification>> asking = askCompanyVerification(
         tab, company, [api, path](AdminVerification answer) -> QCoro::Task<void> {
             QCoro::Task<void> sending = AdminRequests::verifyCompanyAt(
@@ -387,14 +387,14 @@ QCoro::Task<bool> promptAdminReason(QPointer<AdminListTab> tab, QString title,
     co_return answer.has_value();
 }
 
-QString memberDialogTitle(const Json::Object &member)
+QString memberDialogTitle(const AdminCompanyMember &member)
 {
     const QString t = Admin::memberTitle(member);
     return t == QLatin1String("Member") ? QStringLiteral("Member actions") : t;
 }
 
-QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company,
-                                Json::Object member)
+QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, AdminCompany company,
+                                AdminCompanyMember member)
 {
     const QString heading = memberDialogTitle(member);
     QCoro::Task<QString> choosing = askAdminChoice(tab, heading, Admin::memberMenu(member));
@@ -402,8 +402,7 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
     if (!tab || chosen.isEmpty()) {
         co_return;
     }
-    const QString memberPath = AdminRequests::companyMemberPath(Json::textOf(company, "id"),
-                                                                Json::textOf(member, "user_id"));
+    const QString memberPath = AdminRequests::companyMemberPath(company.id, member.userId);
     if (chosen == QLatin1String("role")) {
         QCoro::Task<QString> picking = askAdminChoice(
             tab, QStringLiteral("Choose company role"),
@@ -430,9 +429,8 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
         co_return;
     }
     const bool transfer = chosen == QLatin1String("transfer");
-    const Json::Value userId =
-        member.contains("user_id") ? member.at("user_id") : Json::Value(nullptr);
-    const QString path = transfer ? AdminRequests::companyTransferPath(Json::textOf(company, "id"))
+    const Json::Value userId = member.userIdValue;
+    const QString path = transfer ? AdminRequests::companyTransferPath(company.id)
                                   : AdminRequests::memberRemovalPath(memberPath);
     QCoro::Task<bool> asking = promptAdminReason(
         tab,
@@ -454,12 +452,12 @@ QCoro::Task<void> memberActions(QPointer<AdminListTab> tab, ApiClient *api, Json
     }
 }
 
-QCoro::Task<void> openCompanyMenu(QPointer<AdminListTab> tab, ApiClient *api, Json::Object company,
+QCoro::Task<void> openCompanyMenu(QPointer<AdminListTab> tab, ApiClient *api, AdminCompany company,
                                   QPointer<QWidget> anchor)
 {
-    QCoro::Task<QString> choosing = openAdminMenu(
-        anchor, {{QStringLiteral("verify"), QStringLiteral("Update verification"),
-                  QStringLiteral("verified"), !Json::textOf(company, "id").trimmed().isEmpty()}});
+    QCoro::Task<QString> choosing =
+        openAdminMenu(anchor, {{QStringLiteral("verify"), QStringLiteral("Update verification"),
+                                QStringLiteral("verified"), !company.id.trimmed().isEmpty()}});
     const QString chosen = co_await std::move(choosing);
     if (!tab || chosen.isEmpty()) {
         co_return;
@@ -467,26 +465,24 @@ QCoro::Task<void> openCompanyMenu(QPointer<AdminListTab> tab, ApiClient *api, Js
     co_await reviewCompany(tab, api, company);
 }
 
-void onCompanyAction(ApiClient *api, const QString &id, const Json::Object &row, QWidget *anchor,
-                     AdminListTab *tab)
+void onCompanyAction(ApiClient *api, const QString &id, const AdminCompany &company,
+                     QWidget *anchor, AdminListTab *tab)
 {
     if (id == QLatin1String("menu")) {
-        openCompanyMenu(QPointer<AdminListTab>(tab), api, row, QPointer<QWidget>(anchor));
+        openCompanyMenu(QPointer<AdminListTab>(tab), api, company, QPointer<QWidget>(anchor));
     } else if (id.startsWith(QLatin1String("member:"))) {
         const int index = id.mid(7).toInt();
-        const Admin::CompanyCardModel m = Admin::companyCard(row);
+        const Admin::CompanyCardModel m = Admin::companyCard(company);
         if (index >= 0 && index < m.members.size()) {
-            memberActions(QPointer<AdminListTab>(tab), api, row, m.members[index].member);
+            memberActions(QPointer<AdminListTab>(tab), api, company, m.members[index].member);
         }
     }
 }
 
 // --- Verification documents ----------------------------------------------------------
 
-QCoro::Task<Json::Object> postDocumentReview(ApiClient *api,
-                                             const Admin::VerificationDocument &document,
-                                             const QString &status,
-                                             const std::optional<QString> &reason)
+QCoro::Task<void> postDocumentReview(ApiClient *api, const AdminVerificationDocument &document,
+                                     const QString &status, const std::optional<QString> &reason)
 {
     return AdminRequests::reviewDocument(*api, document.id, status, reason);
 }
@@ -502,7 +498,7 @@ QCoro::Task<void> documentReviewed(QPointer<AdminListTab> tab, QString status)
 }
 
 QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                 Admin::VerificationDocument document, QString status,
+                                 AdminVerificationDocument document, QString status,
                                  std::optional<QString> reason)
 {
     QCoro::Task<bool> sending = sendFromTab(tab, postDocumentReview(api, document, status, reason));
@@ -513,7 +509,7 @@ QCoro::Task<void> reviewDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                 Admin::VerificationDocument document)
+                                 AdminVerificationDocument document)
 {
     AdminReasonConfig config;
     config.title = QStringLiteral("Reject document");
@@ -535,7 +531,7 @@ QCoro::Task<void> rejectDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
-                                  Admin::VerificationDocument document)
+                                  AdminVerificationDocument document)
 {
     if (document.id == 0) {
         co_return;
@@ -569,7 +565,7 @@ QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
-                                   Admin::VerificationDocument document, QPointer<QWidget> anchor)
+                                   AdminVerificationDocument document, QPointer<QWidget> anchor)
 {
     QCoro::Task<QString> choosing = openAdminMenu(
         anchor,
@@ -587,7 +583,7 @@ QCoro::Task<void> openDocumentMenu(QPointer<AdminListTab> tab, ApiClient *api,
     }
 }
 
-void onDocumentAction(ApiClient *api, const QString &id, const Admin::VerificationDocument &d,
+void onDocumentAction(ApiClient *api, const QString &id, const AdminVerificationDocument &d,
                       QWidget *anchor, AdminListTab *tab)
 {
     if (d.id == 0) {
@@ -796,7 +792,7 @@ AdminListTab *makeAuditTab(AdminScreen &screen)
 
 AdminListTab *makeCompaniesTab(AdminScreen &screen)
 {
-    AdminListSetup<Json::Object> setup;
+    AdminListSetup<AdminCompany> setup;
     setup.name = QStringLiteral("admin-companies");
     setup.path = AdminRequests::companiesPath();
     setup.query = [](const QString &search, const QString &filter) {
@@ -810,13 +806,13 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
     setup.refreshTooltip = QStringLiteral("Refresh companies");
     setup.refreshAlwaysEnabled = true;
     setup.emptyText = QStringLiteral("No companies found.");
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const AdminCompany &company) { return company.id; };
     setup.createCard = [](QWidget *parent) { return new AdminCompanyCard(parent); };
     setup.estimatedRowHeight = 170;
     setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *anchor,
-                           AdminListTab *tab) { onCompanyAction(api, id, row, anchor, tab); };
+    setup.onAction = [api](const QString &id, const AdminCompany &company, QWidget *anchor,
+                           AdminListTab *tab) { onCompanyAction(api, id, company, anchor, tab); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();
     return tab;
@@ -824,7 +820,7 @@ AdminListTab *makeCompaniesTab(AdminScreen &screen)
 
 AdminListTab *makeVerificationTab(AdminScreen &screen)
 {
-    AdminListSetup<Admin::VerificationDocument> setup;
+    AdminListSetup<AdminVerificationDocument> setup;
     setup.name = QStringLiteral("admin-verification");
     setup.path = AdminRequests::verificationDocumentsPath();
     setup.query = [](const QString &, const QString &filter) {
@@ -842,11 +838,11 @@ AdminListTab *makeVerificationTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No verification documents.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Admin::VerificationDocument &d) { return QString::number(d.id); };
+    setup.rowId = [](const AdminVerificationDocument &d) { return QString::number(d.id); };
     setup.createCard = [](QWidget *parent) { return new AdminDocumentCard(parent); };
     setup.spacing = 8;
     ApiClient *api = &screen.state().api();
-    setup.onAction = [api](const QString &id, const Admin::VerificationDocument &d, QWidget *anchor,
+    setup.onAction = [api](const QString &id, const AdminVerificationDocument &d, QWidget *anchor,
                            AdminListTab *tab) { onDocumentAction(api, id, d, anchor, tab); };
     auto *tab = new AdminListTab(screen.state().api(), setup);
     tab->reload();

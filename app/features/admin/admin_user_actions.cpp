@@ -127,27 +127,24 @@ QCoro::Task<void> runChoiceAction(QPointer<AdminScreen> screen, UserProfile user
     config.choices = humanizedChoices(action.codes);
     config.initialChoice = action.initial;
     ApiClient *api = &screen->state().api();
-    auto replied = std::make_shared<Json::Object>();
+    auto message = std::make_shared<std::optional<QString>>();
     QCoro::Task<std::optional<AdminReasonAnswer>> asking =
         askAdminReason(screen, config,
-                       [api, user, action, replied](AdminReasonAnswer answer) -> QCoro::Task<bool> {
+                       [api, user, action, message](AdminReasonAnswer answer) -> QCoro::Task<bool> {
                            if (!Admin::roleReasonAccepted(answer.text)) {
                                co_return false;
                            }
-                           QCoro::Task<Json::Object> request =
+                           QCoro::Task<std::optional<QString>> request =
                                AdminRequests::changeUser(*api, user, action.segment, action.verb,
                                                          action.body(answer.choice, answer.text));
-                           *replied = co_await std::move(request);
+                           *message = co_await std::move(request);
                            co_return true;
                        });
     const std::optional<AdminReasonAnswer> answer = co_await std::move(asking);
     if (!screen || !answer) {
         co_return;
     }
-    const Json::Object &reply = *replied;
-    const Json::Value *message = Json::find(reply, "message");
-    showAdminSnack(screen,
-                   message && !message->is_null() ? Json::textFormOf(*message) : action.done);
+    showAdminSnack(screen, message->value_or(action.done));
     QCoro::Task<void> reloading = screen->load();
     co_await std::move(reloading);
 }

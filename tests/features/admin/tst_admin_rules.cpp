@@ -19,6 +19,11 @@ UserProfile userFrom(const char *json)
     return UserProfile::fromJson(object(json));
 }
 
+AdminCompanyMember memberFrom(const char *json)
+{
+    return AdminCompanyMember::fromJson(object(json));
+}
+
 QString menuState(const QList<MenuEntry> &entries)
 {
     QStringList out;
@@ -485,7 +490,8 @@ void TestAdminRules::companyCard()
     QFETCH(int, memberChips);
     QFETCH(int, more);
     QFETCH(QString, details);
-    const CompanyCardModel m = Admin::companyCard(object(json.toStdString()));
+    const CompanyCardModel m =
+        Admin::companyCard(AdminCompany::fromJson(object(json.toStdString())));
     QCOMPARE(m.chips, chips);
     QCOMPARE(m.members.size(), memberChips);
     QCOMPARE(m.moreMembers, more);
@@ -537,15 +543,15 @@ void TestAdminRules::listQueries()
 
 void TestAdminRules::memberMenuAndVerification()
 {
-    QCOMPARE(menuState(memberMenu(object(R"({"user_id":5,"role":"owner"})"))),
+    QCOMPARE(menuState(memberMenu(memberFrom(R"({"user_id":5,"role":"owner"})"))),
              QString("role- transfer- remove-"));
-    QCOMPARE(menuState(memberMenu(object(R"({"user_id":5,"role":"viewer"})"))),
+    QCOMPARE(menuState(memberMenu(memberFrom(R"({"user_id":5,"role":"viewer"})"))),
              QString("role+ transfer+ remove+"));
-    QCOMPARE(menuState(memberMenu(object(R"({"role":"viewer"})"))),
+    QCOMPARE(menuState(memberMenu(memberFrom(R"({"role":"viewer"})"))),
              QString("role- transfer- remove-"));
-    QCOMPARE(memberTitle(object(R"({"user":{"name":"Ana","phone":"+383"}})")),
+    QCOMPARE(memberTitle(memberFrom(R"({"user":{"name":"Ana","phone":"+383"}})")),
              QString("Ana - +383"));
-    QCOMPARE(memberTitle(object(R"({"user":null})")), QString("Member"));
+    QCOMPARE(memberTitle(memberFrom(R"({"user":null})")), QString("Member"));
     QVERIFY(!companyVerificationSavable("rejected", "  abcd  "));
     QVERIFY(companyVerificationSavable("rejected", "abcde"));
     QVERIFY(companyVerificationSavable("verified", ""));
@@ -585,7 +591,8 @@ void TestAdminRules::documentRecord()
     QFETCH(QString, subtitle);
     QFETCH(QString, icon);
     QFETCH(qint64, id);
-    const VerificationDocument d = VerificationDocument::fromJson(object(json.toStdString()));
+    const AdminVerificationDocument d =
+        AdminVerificationDocument::fromJson(object(json.toStdString()));
     QCOMPARE(d.title(), title);
     QCOMPARE(d.subtitle(), subtitle);
     QCOMPARE(d.statusIcon(), icon);

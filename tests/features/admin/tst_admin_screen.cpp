@@ -393,8 +393,8 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QTRY_COMPARE(companies->page()->state(), AdminLoadablePage::State::content);
     // The status most companies have, so that the filtered list still scrolls.
     QHash<QString, int> statuses;
-    for (const Json::Object &row : companies->records<Json::Object>()) {
-        ++statuses[Json::textOf(row, "verification_status")];
+    for (const AdminCompany &company : companies->records<AdminCompany>()) {
+        ++statuses[company.verificationStatus];
     }
     QString status;
     for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
@@ -421,9 +421,9 @@ void TestAdminScreen::reloadKeepsTheCompaniesFilterAndPlace()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
 
     // A company down the list: its verification level changes, its status stays.
-    const Json::Object row = companies->shownRecords<Json::Object>().at(shown - 2);
-    const QString id = Json::textOf(row, "id");
-    const QString level = Json::textOf(row, "verification_level") == "gold" ? "silver" : "gold";
+    const AdminCompany company = companies->shownRecords<AdminCompany>().at(shown - 2);
+    const QString id = company.id;
+    const QString level = company.verificationLevel == "gold" ? "silver" : "gold";
     QWidget *card = cardOf(companies, "companyId", id);
     QVERIFY(card);
     const qint64 offset = companies->list()->scrollOffset();
@@ -684,9 +684,9 @@ void TestAdminScreen::companiesQueriesAndDebounce()
                  .queryValue("verification_status"),
              QString("documents_verified"));
     QTRY_LOOP_IMPL_PUBLIC(!companies->page()->isLoading(), 5000);
-    for (const Json::Object &row : companies->records<Json::Object>()) {
-        QCOMPARE(Json::textOf(row, "verification_status"), QString("documents_verified"));
-        QVERIFY(Json::textOf(row, "company_name").contains("Drin", Qt::CaseInsensitive));
+    for (const AdminCompany &company : companies->records<AdminCompany>()) {
+        QCOMPARE(company.verificationStatus, QString("documents_verified"));
+        QVERIFY(company.companyName.value_or(QString()).contains("Drin", Qt::CaseInsensitive));
     }
     // A failed load shows its text on the retry button.
     fx->server.overrideRoute("GET", "/api/admin/companies", DevReply::error(500, "Server error."),
