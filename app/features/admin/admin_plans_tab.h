@@ -14,12 +14,12 @@ class Icon;
 class Switch;
 class TextField;
 
-class AdminPlanCard : public AdminCardOf<Json::Object, AdminRecordCard>
+class AdminPlanCard : public AdminCardOf<SubscriptionPlan, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminPlanCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const SubscriptionPlan &plan) override;
     Icon *icon() const { return _icon; }
 
 private:
@@ -30,7 +30,8 @@ class AdminPlanDialog : public AdminFormDialog
 {
     Q_OBJECT
 public:
-    explicit AdminPlanDialog(const std::optional<Json::Object> &plan, QWidget *parent = nullptr);
+    explicit AdminPlanDialog(const std::optional<SubscriptionPlan> &plan,
+                             QWidget *parent = nullptr);
     Admin::PlanForm form() const;
 
 protected:
