@@ -8,7 +8,6 @@
 // away from zero; a text that is not a number, not finite or beyond what 64-bit cents hold
 // is refused with a field error and nothing is sent.
 
-#include "core/models/plan_models.h"
 #include "features/admin/admin_rules.h"
 
 #include <QColor>
@@ -16,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+struct SubscriptionPlan;
 
 namespace Admin {
 

@@ -4,6 +4,7 @@
 // price, a "New plan" button and the plan dialog, which sends the plan itself (POST for a
 // new plan, PUT for a stored one) and stays open with what was typed when that fails.
 
+#include "core/models/plan_models.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_form_dialog.h"
 #include "features/admin/admin_plan_rules.h"

@@ -2,6 +2,7 @@
 
 #include "base/english_dates.h"
 #include "base/money_text.h"
+#include "core/models/billing_models.h"
 #include "core/models/plan_models.h"
 
 #include <QLocale>
@@ -91,6 +92,20 @@ QString money(qint64 cents, const QString &currency)
            (currency.isEmpty() ? QStringLiteral("EUR") : currency);
 }
 
+const Json::Array *listItems(const Json::Value *value)
+{
+    if (value && value->is_object()) {
+        const Json::Value *data = Json::find(value->get_object(), "data");
+        value = data && data->is_array() ? data : nullptr;
+    }
+    return value && value->is_array() ? &value->get_array() : nullptr;
+}
+
+void failListItem()
+{
+    throw TypeError(QStringLiteral("A list item is not an object."));
+}
+
 QList<Json::Object> maps(const Json::Value *value)
 {
     QList<Json::Object> out;
@@ -108,20 +123,6 @@ QList<Json::Object> maps(const Json::Value *value)
         out.append(Json::detachedCopy(item.get_object()));
     }
     return out;
-}
-
-const Json::Array *listItems(const Json::Value *value)
-{
-    if (value && value->is_object()) {
-        const Json::Value *data = Json::find(value->get_object(), "data");
-        value = data && data->is_array() ? data : nullptr;
-    }
-    return value && value->is_array() ? &value->get_array() : nullptr;
-}
-
-void failListItem()
-{
-    throw TypeError(QStringLiteral("A list item is not an object."));
 }
 
 QString planLimitLabel(const QString &key, const QString &value)

@@ -2,14 +2,11 @@
 
 // The pure rules of the billing and advertising screens: how server values read, the
 // labels, money and date texts, the plan grid's measures, what each campaign status
-// allows, and the new-campaign request. The plans, the subscription and the billing history
-// are records (core/models); the campaigns stay JSON objects here.
+// allows, and the new-campaign request. Server objects stay JSON objects here.
 
 #include "base/code_labels.h"
 #include "base/json.h"
 #include "core/api/api_client.h"
-#include "core/models/billing_models.h"
-#include "core/models/plan_models.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -18,6 +15,9 @@
 #include <QStringList>
 
 #include <optional>
+
+struct BillingSubscription;
+struct SubscriptionPlan;
 
 namespace Billing {
 
@@ -39,12 +39,31 @@ bool canCancel(const BillingSubscription *subscription);
 
 // "49.00 EUR"; "EUR" when the currency is empty.
 QString money(qint64 cents, const QString &currency);
+// The array of a list: the value, or the list under its "data"; none for anything else.
+const Json::Array *listItems(const Json::Value *value);
+[[noreturn]] void failListItem();
+// The records of a list's items, or of the items of a list under "data"; anything else is
+// empty. An item that is not an object throws TypeError.
+template <class T> QList<T> recordsOf(const Json::Value *value)
+{
+    QList<T> out;
+    const Json::Array *items = listItems(value);
+    if (!items) {
+        return out;
+    }
+    out.reserve(qsizetype(items->size()));
+    for (const Json::Value &item : *items) {
+        if (!item.is_object()) {
+            failListItem();
+        }
+        out.append(T::fromJson(item.get_object()));
+    }
+    return out;
+}
 
 // Items of a list, or of a list under "data"; anything else is empty. An item that is not an
 // object throws TypeError.
 QList<Json::Object> maps(const Json::Value *value);
-// The records of the items, read as maps() finds them.
-template <class T> QList<T> recordsOf(const Json::Value *value);
 
 QString planLimitLabel(const QString &key, const QString &value);
 QString planEntitlementLabel(const QString &key);
@@ -126,27 +145,5 @@ struct DailySeries
     QList<qint64> chats;
 };
 DailySeries dailySeries(const QList<Json::Object> &metrics);
-
-// The array recordsOf() reads: the value, or the list under its "data"; none for anything
-// else.
-const Json::Array *listItems(const Json::Value *value);
-[[noreturn]] void failListItem();
-
-template <class T> QList<T> recordsOf(const Json::Value *value)
-{
-    QList<T> out;
-    const Json::Array *items = listItems(value);
-    if (!items) {
-        return out;
-    }
-    out.reserve(qsizetype(items->size()));
-    for (const Json::Value &item : *items) {
-        if (!item.is_object()) {
-            failListItem();
-        }
-        out.append(T::fromJson(item.get_object()));
-    }
-    return out;
-}
 
 } // namespace Billing

@@ -2,6 +2,8 @@
 // colours, what a subscription and each campaign status allow, and the new-campaign
 // request built from the form.
 
+#include "core/models/billing_models.h"
+#include "core/models/plan_models.h"
 #include "features/billing/billing_rules.h"
 #include "support/test_support.h"
 
