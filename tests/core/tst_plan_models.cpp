@@ -1,5 +1,6 @@
 // A plan's limits and entitlements read the same on the plans page and in the console; a key
 // without a label of its own is written by the caller's rule, never by one of the labels'.
+// A plan reads whatever the server sends: its id as text and as a number, its limits.
 
 #include "core/models/plan_models.h"
 #include "support/test_support.h"
@@ -26,6 +27,10 @@ private Q_SLOTS:
     void limitLabel();
     void entitlementLabel_data();
     void entitlementLabel();
+    void planId_data();
+    void planId();
+    void planLimits_data();
+    void planLimits();
 };
 
 void TestPlanModels::limitLabel_data()
@@ -96,6 +101,60 @@ void TestPlanModels::entitlementLabel()
     QFETCH(QString, key);
     QFETCH(QString, label);
     QCOMPARE(PlanLabels::entitlement(key, marked), label);
+}
+
+void TestPlanModels::planId_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("id");    // "-": none
+    QTest::addColumn<qint64>("number"); // -1: none
+    QTest::newRow("number") << R"({"id":7})"
+                            << "7" << qint64(7);
+    QTest::newRow("text of digits") << R"({"id":" 7 "})"
+                                    << " 7 " << qint64(7);
+    QTest::newRow("text") << R"({"id":"a/b"})"
+                          << "a/b" << qint64(-1);
+    QTest::newRow("fraction") << R"({"id":7.0})"
+                              << "7.0" << qint64(-1);
+    QTest::newRow("null") << R"({"id":null})"
+                          << "-" << qint64(-1);
+    QTest::newRow("absent") << R"({})"
+                            << "-" << qint64(-1);
+}
+
+void TestPlanModels::planId()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, id);
+    QFETCH(qint64, number);
+    const SubscriptionPlan plan =
+        SubscriptionPlan::fromJson(TestSupport::object(json.toStdString()));
+    QCOMPARE(plan.id.value_or(QStringLiteral("-")), id);
+    QCOMPARE(plan.numericId().value_or(-1), number);
+}
+
+void TestPlanModels::planLimits_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QStringList>("limits"); // key=value, in order
+    QTest::newRow("server's order, text forms")
+        << R"({"limits":{"members":5,"note":"gold","on":true,"none":null,"tiers":[1]}})"
+        << QStringList{"members=5", "note=gold", "on=true", "none=", "tiers=[1]"};
+    QTest::newRow("no object") << R"({"limits":[{"members":5}]})" << QStringList{};
+    QTest::newRow("null") << R"({"limits":null})" << QStringList{};
+}
+
+void TestPlanModels::planLimits()
+{
+    QFETCH(QString, json);
+    QFETCH(QStringList, limits);
+    const SubscriptionPlan plan =
+        SubscriptionPlan::fromJson(TestSupport::object(json.toStdString()));
+    QStringList read;
+    for (const PlanLimit &limit : plan.limits) {
+        read.append(limit.key + QLatin1Char('=') + limit.value);
+    }
+    QCOMPARE(read, limits);
 }
 
 VARNEL_TEST_MAIN(TestPlanModels)

@@ -36,3 +36,69 @@ QString entitlement(const QString &key, KeyWords words)
 }
 
 } // namespace PlanLabels
+
+SubscriptionPlan SubscriptionPlan::fromJson(const Json::Object &json)
+{
+    SubscriptionPlan p;
+    p.id = Json::textForm(json, "id");
+    p.code = Json::textOf(json, "code");
+    p.name = Json::textOf(json, "name");
+    p.description = Json::textOf(json, "description");
+    const Json::Value *price = Json::find(json, "price_cents");
+    p.priceCents = price ? Json::parseInteger(Json::textFormUtf8(*price)).value_or(0) : 0;
+    p.currency = Json::textForm(json, "currency");
+    p.billingInterval = Json::textForm(json, "billing_interval");
+    p.stripePriceId = Json::textOf(json, "stripe_price_id");
+    if (const Json::Object *limits = Json::nestedObject(json, "limits")) {
+        for (const auto &entry : *limits) {
+            p.limits.append({Json::toQString(entry.key()), Json::textFormOf(entry.value())});
+        }
+    }
+    p.entitlements = entitlementKeys(Json::find(json, "entitlements"));
+    p.highlightColor = Json::textForm(json, "highlight_color");
+    p.sortOrder = Json::textForm(json, "sort_order");
+    const Json::Value *active = json.if_contains("is_active");
+    if (active && active->is_bool()) {
+        p.isActive = active->get_bool();
+    }
+    return p;
+}
+
+QStringList SubscriptionPlan::entitlementKeys(const Json::Value *entitlements)
+{
+    QStringList out;
+    if (!entitlements) {
+        return out;
+    }
+    if (entitlements->is_array()) {
+        for (const Json::Value &item : entitlements->get_array()) {
+            out.append(Json::textFormOf(item));
+        }
+    } else if (entitlements->is_object()) {
+        for (const auto &entry : entitlements->get_object()) {
+            if (entry.value().is_bool() && entry.value().get_bool()) {
+                out.append(Json::toQString(entry.key()));
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<qint64> SubscriptionPlan::numericId() const
+{
+    if (!id) {
+        return std::nullopt;
+    }
+    const QByteArray utf8 = id->toUtf8();
+    return Json::parseInteger(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+std::optional<QString> SubscriptionPlan::limit(QStringView key) const
+{
+    for (const PlanLimit &l : limits) {
+        if (l.key == key) {
+            return l.value;
+        }
+    }
+    return std::nullopt;
+}

@@ -130,54 +130,23 @@ QString planEntitlementLabel(const QString &key)
     return PlanLabels::entitlement(key, codeAsSentence);
 }
 
-QStringList planEntitlements(const Json::Object &plan)
-{
-    const Json::Value *value = plan.if_contains("entitlements");
-    if (value && value->is_array()) {
-        return textsOf(value);
-    }
-    QStringList out;
-    if (value && value->is_object()) {
-        for (const auto &entry : value->get_object()) {
-            if (entry.value().is_bool() && entry.value().get_bool()) {
-                out.append(Json::toQString(entry.key()));
-            }
-        }
-    }
-    return out;
-}
-
-QList<std::pair<QString, QString>> planLimits(const Json::Object &plan)
-{
-    QList<std::pair<QString, QString>> out;
-    const Json::Value *value = plan.if_contains("limits");
-    if (value && value->is_object()) {
-        for (const auto &entry : value->get_object()) {
-            out.append({Json::toQString(entry.key()), Json::textFormOf(entry.value())});
-        }
-    }
-    return out;
-}
-
-PlanCardModel planCard(const Json::Object &plan)
+PlanCardModel planCard(const SubscriptionPlan &plan)
 {
     PlanCardModel m;
-    const Json::Value *active = plan.if_contains("is_active");
-    m.active = active && active->is_bool() && active->get_bool();
-    m.title = Json::textOf(plan, "name") + QStringLiteral("  - ") +
-              MoneyText::centsText(number(plan, "price_cents")) + QLatin1Char(' ') +
-              Json::textOf(plan, "currency") + QLatin1Char('/') +
-              Json::textOf(plan, "billing_interval");
+    m.active = plan.isActive == true;
+    m.title = plan.name + QStringLiteral("  - ") + MoneyText::centsText(plan.priceCents) +
+              QLatin1Char(' ') + plan.currency.value_or(QString()) + QLatin1Char('/') +
+              plan.billingInterval.value_or(QString());
     QStringList limits;
-    for (const auto &[key, value] : planLimits(plan)) {
-        limits.append(planLimitLabel(key, value));
+    for (const PlanLimit &limit : plan.limits) {
+        limits.append(planLimitLabel(limit.key, limit.value));
     }
     QStringList entitlements;
-    for (const QString &key : planEntitlements(plan)) {
+    for (const QString &key : plan.entitlements) {
         entitlements.append(planEntitlementLabel(key));
     }
-    const QString stripe = Json::textOf(plan, "stripe_price_id");
-    QStringList lines{Json::textOf(plan, "description"), limits.join(QStringLiteral("  - ")),
+    const QString &stripe = plan.stripePriceId;
+    QStringList lines{plan.description, limits.join(QStringLiteral("  - ")),
                       entitlements.join(QStringLiteral("  - ")),
                       stripe.isEmpty() ? QString() : QStringLiteral("Stripe: ") + stripe};
     lines.removeAll(QString());
@@ -185,28 +154,26 @@ PlanCardModel planCard(const Json::Object &plan)
     return m;
 }
 
-PlanForm planForm(const std::optional<Json::Object> &plan)
+PlanForm planForm(const std::optional<SubscriptionPlan> &plan)
 {
-    const Json::Object none;
-    const Json::Object &p = plan ? *plan : none;
+    const SubscriptionPlan p = plan.value_or(SubscriptionPlan());
     PlanForm f;
-    f.code = Json::textOf(p, "code");
-    f.name = Json::textOf(p, "name");
-    f.description = Json::textOf(p, "description");
-    f.price = MoneyText::centsText(number(p, "price_cents"));
-    f.currency = textOr(p, "currency", QStringLiteral("EUR"));
-    f.interval = textOr(p, "billing_interval", QStringLiteral("month"));
-    f.stripePrice = Json::textOf(p, "stripe_price_id");
+    f.code = p.code;
+    f.name = p.name;
+    f.description = p.description;
+    f.price = MoneyText::centsText(p.priceCents);
+    f.currency = p.currency.value_or(QStringLiteral("EUR"));
+    f.interval = p.billingInterval.value_or(QStringLiteral("month"));
+    f.stripePrice = p.stripePriceId;
     QStringList limits;
-    for (const auto &[key, value] : planLimits(p)) {
-        limits.append(key + QLatin1Char('=') + value);
+    for (const PlanLimit &limit : p.limits) {
+        limits.append(limit.key + QLatin1Char('=') + limit.value);
     }
     f.limits = limits.join(QLatin1Char('\n'));
-    f.entitlements = planEntitlements(p).join(QStringLiteral(", "));
-    f.highlightColor = textOr(p, "highlight_color", QStringLiteral("#14B8A6"));
-    f.sortOrder = textOr(p, "sort_order", QStringLiteral("0"));
-    const Json::Value *active = p.if_contains("is_active");
-    f.active = !(active && active->is_bool() && !active->get_bool());
+    f.entitlements = p.entitlements.join(QStringLiteral(", "));
+    f.highlightColor = p.highlightColor.value_or(QStringLiteral("#14B8A6"));
+    f.sortOrder = p.sortOrder.value_or(QStringLiteral("0"));
+    f.active = p.isActive != false;
     return f;
 }
 
@@ -286,13 +253,12 @@ PlanSave planSave(const PlanForm &form)
     return save;
 }
 
-std::optional<PlanRequest> planRequest(const std::optional<Json::Object> &plan)
+std::optional<PlanRequest> planRequest(const std::optional<SubscriptionPlan> &plan)
 {
-    const Json::Value *id = plan ? Json::find(*plan, "id") : nullptr;
-    if (!id) {
+    if (!plan || !plan->id) {
         return PlanRequest{QStringLiteral("POST"), AdminRequests::plansPath()};
     }
-    const QString text = Json::textFormOf(*id);
+    const QString &text = *plan->id;
     if (text.trimmed().isEmpty()) {
         return std::nullopt;
     }

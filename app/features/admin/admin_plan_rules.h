@@ -16,17 +16,14 @@
 #include <QStringList>
 #include <optional>
 
+struct SubscriptionPlan;
+
 namespace Admin {
 
 // --- Plans ---------------------------------------------------------------------------
 
 QString planLimitLabel(const QString &key, const QString &value);
 QString planEntitlementLabel(const QString &key);
-// The entitlement keys of a plan: a list (each entry's text form), or an object whose keys
-// with the value exactly true count, in the object's order; anything else gives none.
-QStringList planEntitlements(const Json::Object &plan);
-// The limits of a plan in the object's order, values in their text form.
-QList<std::pair<QString, QString>> planLimits(const Json::Object &plan);
 
 struct PlanCardModel
 {
@@ -34,7 +31,7 @@ struct PlanCardModel
     QString title;
     QString subtitle; // lines joined by line feeds, empty lines left out
 };
-PlanCardModel planCard(const Json::Object &plan);
+PlanCardModel planCard(const SubscriptionPlan &plan);
 
 // The plan dialog's fields as texts.
 struct PlanForm
@@ -53,7 +50,7 @@ struct PlanForm
     bool active = true;
 };
 // The dialog's first values for a stored plan, or for a new one (none).
-PlanForm planForm(const std::optional<Json::Object> &plan);
+PlanForm planForm(const std::optional<SubscriptionPlan> &plan);
 
 // "key=value" lines into an object: the first "=" splits, blank keys and lines without a
 // key are skipped, integers (decimal, or 0x hexadecimal, within 64 bits) become numbers,
@@ -83,7 +80,7 @@ struct PlanRequest
     QString method;
     QString path;
 };
-std::optional<PlanRequest> planRequest(const std::optional<Json::Object> &plan);
+std::optional<PlanRequest> planRequest(const std::optional<SubscriptionPlan> &plan);
 
 // --- Advertisements ----------------------------------------------------------------
 

@@ -30,7 +30,7 @@ TextField *field(const QString &label, const QString &name, const QString &text)
 }
 
 QCoro::Task<void> editPlan(QPointer<AdminListTab> tab, ApiClient *api,
-                           std::optional<Json::Object> plan)
+                           std::optional<SubscriptionPlan> plan)
 {
     if (!tab) {
         co_return;
@@ -69,10 +69,10 @@ AdminPlanCard::AdminPlanCard(QWidget *parent)
     line(0)->setColorRole(ColorRole::onSurfaceVariant);
 }
 
-void AdminPlanCard::bind(const Json::Object &row)
+void AdminPlanCard::bind(const SubscriptionPlan &plan)
 {
-    const Admin::PlanCardModel m = Admin::planCard(row);
-    setProperty("planId", Json::textOf(row, "id"));
+    const Admin::PlanCardModel m = Admin::planCard(plan);
+    setProperty("planId", plan.id.value_or(QString()));
     _icon->setName(m.active ? QStringLiteral("workspace_premium")
                             : QStringLiteral("pause_circle_outline"));
     // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
@@ -82,7 +82,7 @@ void AdminPlanCard::bind(const Json::Object &row)
     chips()->setChips({}, {});
 }
 
-AdminPlanDialog::AdminPlanDialog(const std::optional<Json::Object> &plan, QWidget *parent)
+AdminPlanDialog::AdminPlanDialog(const std::optional<SubscriptionPlan> &plan, QWidget *parent)
     : AdminFormDialog(plan ? QStringLiteral("Edit plan") : QStringLiteral("New plan"), parent)
 {
     setObjectName(QStringLiteral("admin-plan-dialog"));
@@ -217,7 +217,7 @@ std::optional<Json::Object> AdminPlanDialog::body()
 AdminListTab *makePlansTab(AdminScreen &screen)
 {
     ApiClient *api = &screen.state().api();
-    AdminListSetup<Json::Object> setup;
+    AdminListSetup<SubscriptionPlan> setup;
     setup.name = QStringLiteral("admin-plans");
     setup.path = AdminRequests::plansPath();
     setup.refreshTooltip = QStringLiteral("Refresh");
@@ -227,7 +227,7 @@ AdminListTab *makePlansTab(AdminScreen &screen)
     };
     setup.emptyText = QStringLiteral("No plans configured.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const SubscriptionPlan &plan) { return plan.id.value_or(QString()); };
     setup.createCard = [](QWidget *parent) { return new AdminPlanCard(parent); };
     setup.estimatedRowHeight = 120;
     setup.spacing = 10;
@@ -240,10 +240,10 @@ AdminListTab *makePlansTab(AdminScreen &screen)
                          [guard, api] { editPlan(guard, api, std::nullopt); });
         return QList<QWidget *>{create};
     };
-    setup.onAction = [api](const QString &id, const Json::Object &row, QWidget *,
+    setup.onAction = [api](const QString &id, const SubscriptionPlan &plan, QWidget *,
                            AdminListTab *tab) {
         if (id == QLatin1String("open") || id == QLatin1String("menu")) {
-            editPlan(QPointer<AdminListTab>(tab), api, row);
+            editPlan(QPointer<AdminListTab>(tab), api, plan);
         }
     };
     auto *tab = new AdminListTab(*api, setup);

@@ -4,6 +4,7 @@
 // price, a "New plan" button and the plan dialog, which sends the plan itself (POST for a
 // new plan, PUT for a stored one) and stays open with what was typed when that fails.
 
+#include "core/models/plan_models.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_form_dialog.h"
 #include "features/admin/admin_plan_rules.h"
@@ -14,12 +15,12 @@ class Icon;
 class Switch;
 class TextField;
 
-class AdminPlanCard : public AdminCardOf<Json::Object, AdminRecordCard>
+class AdminPlanCard : public AdminCardOf<SubscriptionPlan, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminPlanCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const SubscriptionPlan &plan) override;
     Icon *icon() const { return _icon; }
 
 private:
@@ -30,7 +31,8 @@ class AdminPlanDialog : public AdminFormDialog
 {
     Q_OBJECT
 public:
-    explicit AdminPlanDialog(const std::optional<Json::Object> &plan, QWidget *parent = nullptr);
+    explicit AdminPlanDialog(const std::optional<SubscriptionPlan> &plan,
+                             QWidget *parent = nullptr);
     Admin::PlanForm form() const;
 
 protected:

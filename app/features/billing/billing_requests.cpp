@@ -16,11 +16,11 @@ QString advertisementPath(const QString &id)
 
 const QString kSubscriptionPath = QStringLiteral("/billing/subscription");
 
-std::optional<Json::Object> objectCopyOrNone(const Json::Value *value)
+// The record of an object; none for anything else.
+template <class T> std::optional<T> recordOrNone(const Json::Value *value)
 {
-    return value && value->is_object()
-               ? std::optional<Json::Object>(Json::detachedCopy(value->get_object()))
-               : std::nullopt;
+    return value && value->is_object() ? std::optional<T>(T::fromJson(value->get_object()))
+                                       : std::nullopt;
 }
 
 } // namespace
@@ -40,11 +40,11 @@ QCoro::Task<BillingOverview> billingOverview(ApiClient &api)
     const Json::Object &subscriptionReply = replies.values[1];
     const Json::Object &historyReply = replies.values[2];
     BillingOverview out;
-    out.plans = Billing::maps(Json::find(replies.values[0], "data"));
-    out.payments = Billing::maps(Json::find(historyReply, "payments"));
-    out.invoices = Billing::maps(Json::find(historyReply, "invoices"));
-    out.subscription = objectCopyOrNone(Json::find(subscriptionReply, "data"));
-    out.teamUsage = objectCopyOrNone(Json::find(subscriptionReply, "team_usage"));
+    out.plans = Billing::recordsOf<SubscriptionPlan>(Json::find(replies.values[0], "data"));
+    out.payments = Billing::recordsOf<BillingPayment>(Json::find(historyReply, "payments"));
+    out.invoices = Billing::recordsOf<BillingInvoice>(Json::find(historyReply, "invoices"));
+    out.subscription = recordOrNone<BillingSubscription>(Json::find(subscriptionReply, "data"));
+    out.teamUsage = recordOrNone<TeamUsage>(Json::find(subscriptionReply, "team_usage"));
     co_return out;
 }
 

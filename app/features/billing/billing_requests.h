@@ -4,7 +4,9 @@
 // shows. The pages decide what a failure means; the reading rules of the replies live here.
 
 #include "base/json.h"
+#include "core/models/billing_models.h"
 #include "core/models/board_models.h"
+#include "core/models/plan_models.h"
 #include "features/billing/billing_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -27,14 +29,15 @@ struct CampaignStats
 // objects), and the payment and invoice history.
 struct BillingOverview
 {
-    QList<Json::Object> plans;
-    std::optional<Json::Object> subscription;
-    std::optional<Json::Object> teamUsage;
-    QList<Json::Object> payments;
-    QList<Json::Object> invoices;
+    QList<SubscriptionPlan> plans;
+    std::optional<BillingSubscription> subscription;
+    std::optional<TeamUsage> teamUsage;
+    QList<BillingPayment> payments;
+    QList<BillingInvoice> invoices;
 };
 
-// The three are asked for together; the first failure fails the whole.
+// The three are asked for together; the first failure fails the whole, and so does a plan,
+// payment or invoice that is no object (TypeError).
 QCoro::Task<BillingOverview> billingOverview(ApiClient &api);
 // Where the plan is paid; empty when the plan became active without a payment.
 QCoro::Task<QString> planCheckout(ApiClient &api, qint64 planId);

@@ -2,6 +2,7 @@
 
 #include "base/english_dates.h"
 #include "base/money_text.h"
+#include "core/models/billing_models.h"
 #include "core/models/plan_models.h"
 
 #include <QLocale>
@@ -68,46 +69,41 @@ QString dateSuffix(const QString &text)
     return date ? QStringLiteral(" - ") + *date : QString();
 }
 
-QString period(const Json::Object &subscription)
+QString period(const BillingSubscription &subscription)
 {
-    const std::optional<QString> date =
-        formatDate(Json::textOf(subscription, "current_period_ends_at"));
+    const std::optional<QString> date = formatDate(subscription.currentPeriodEndsAt);
     return date ? QStringLiteral(" - renews ") + *date : QString();
 }
 
-bool canCancel(const Json::Object *subscription)
+bool canCancel(const BillingSubscription *subscription)
 {
-    if (!subscription || !Json::textOf(*subscription, "cancel_at").isEmpty()) {
+    if (!subscription || !subscription->cancelAt.isEmpty()) {
         return false;
     }
-    const Json::Value *status = Json::find(*subscription, "status");
-    if (!status) {
-        return true;
-    }
-    const QString s = Json::textFormOf(*status);
+    // A subscription without a status reads as one with an empty status: cancellable.
+    const QString &s = subscription->status;
     return s != QLatin1String("canceled") && s != QLatin1String("cancelled") &&
            s != QLatin1String("inactive");
 }
 
-QString money(const Json::Value *cents, const QString &currency)
+QString money(qint64 cents, const QString &currency)
 {
-    return MoneyText::centsText(intOf(cents).value_or(0)) + QLatin1Char(' ') +
+    return MoneyText::centsText(cents) + QLatin1Char(' ') +
            (currency.isEmpty() ? QStringLiteral("EUR") : currency);
 }
 
-QString invoiceUrl(const Json::Object &invoice)
+const Json::Array *listItems(const Json::Value *value)
 {
-    const Json::Value *hosted = Json::find(invoice, "hosted_invoice_url");
-    if (hosted && !hosted->is_null()) {
-        return Json::textFormOf(*hosted);
+    if (value && value->is_object()) {
+        const Json::Value *data = Json::find(value->get_object(), "data");
+        value = data && data->is_array() ? data : nullptr;
     }
-    return Json::textOf(invoice, "invoice_pdf_url");
+    return value && value->is_array() ? &value->get_array() : nullptr;
 }
 
-QString historyDate(const Json::Object &entry)
+void failListItem()
 {
-    const Json::Value *paid = Json::find(entry, "paid_at");
-    return paid && !paid->is_null() ? Json::textFormOf(*paid) : Json::textOf(entry, "created_at");
+    throw TypeError(QStringLiteral("A list item is not an object."));
 }
 
 QList<Json::Object> maps(const Json::Value *value)
@@ -125,26 +121,6 @@ QList<Json::Object> maps(const Json::Value *value)
             throw TypeError(QStringLiteral("A list item is not an object."));
         }
         out.append(Json::detachedCopy(item.get_object()));
-    }
-    return out;
-}
-
-QStringList entitlementLabels(const Json::Value *entitlements)
-{
-    QStringList out;
-    if (!entitlements) {
-        return out;
-    }
-    if (entitlements->is_array()) {
-        for (const Json::Value &item : entitlements->get_array()) {
-            out.append(Json::textFormOf(item));
-        }
-    } else if (entitlements->is_object()) {
-        for (const auto &entry : entitlements->get_object()) {
-            if (entry.value().is_bool() && entry.value().get_bool()) {
-                out.append(Json::toQString(entry.key()));
-            }
-        }
     }
     return out;
 }
@@ -185,28 +161,31 @@ std::optional<QColor> highlightColor(const QString &text, const QString &fallbac
     return readColor(fallback);
 }
 
-QString planPriceText(const Json::Object &plan)
+QString planPriceText(const SubscriptionPlan &plan)
 {
-    const qint64 price = intOf(plan, "price_cents").value_or(0);
+    const qint64 price = plan.priceCents;
     if (price == 0) {
         return QStringLiteral("Free");
     }
-    const QString currency = Json::textOf(plan, "currency");
-    const QString interval = Json::textOf(plan, "billing_interval");
+    const QString currency = plan.currency.value_or(QString());
+    const QString interval = plan.billingInterval.value_or(QString());
     return MoneyText::centsText(price) + QLatin1Char(' ') +
            (currency.isEmpty() ? QStringLiteral("EUR") : currency) + QStringLiteral(" / ") +
            (interval.isEmpty() ? QStringLiteral("month") : interval);
 }
 
-bool planIsSponsored(const Json::Object &plan)
+bool planIsSponsored(const SubscriptionPlan &plan)
 {
-    if (entitlementLabels(Json::find(plan, "entitlements"))
-            .contains(QStringLiteral("sponsored_posts"))) {
+    if (plan.entitlements.contains(QStringLiteral("sponsored_posts"))) {
         return true;
     }
-    const Json::Value *limits = Json::find(plan, "limits");
-    return limits && limits->is_object() &&
-           intOf(limits->get_object(), "active_campaigns").value_or(0) > 0;
+    const std::optional<QString> campaigns = plan.limit(u"active_campaigns");
+    if (!campaigns) {
+        return false;
+    }
+    const QByteArray utf8 = campaigns->toUtf8();
+    return Json::parseInteger(std::string_view(utf8.constData(), size_t(utf8.size()))).value_or(0) >
+           0;
 }
 
 int planColumns(double width)
@@ -219,15 +198,11 @@ double planCardWidth(double width, int columns)
     return (width - 12.0 * (columns - 1)) / columns;
 }
 
-int availablePlanCardHeight(const QList<Json::Object> &plans)
+int availablePlanCardHeight(const QList<SubscriptionPlan> &plans)
 {
     qsizetype lines = 0;
-    for (const Json::Object &plan : plans) {
-        const Json::Value *limits = Json::find(plan, "limits");
-        const qsizetype count =
-            (limits && limits->is_object() ? qsizetype(limits->get_object().size()) : 0) +
-            entitlementLabels(Json::find(plan, "entitlements")).size();
-        lines = std::max(lines, count);
+    for (const SubscriptionPlan &plan : plans) {
+        lines = std::max(lines, plan.limits.size() + plan.entitlements.size());
     }
     return int(std::clamp<qsizetype>(190 + 30 * lines, 310, 520));
 }

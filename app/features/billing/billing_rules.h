@@ -16,6 +16,9 @@
 
 #include <optional>
 
+struct BillingSubscription;
+struct SubscriptionPlan;
+
 namespace Billing {
 
 // The integer in a value's text form (12, "12", " 12 "); none when absent or not an
@@ -31,33 +34,48 @@ QString cancelDate(const QString &text);
 // " - " + date, or empty.
 QString dateSuffix(const QString &text);
 // " - renews " + the period end, or empty.
-QString period(const Json::Object &subscription);
-bool canCancel(const Json::Object *subscription);
+QString period(const BillingSubscription &subscription);
+bool canCancel(const BillingSubscription *subscription);
 
-// "49.00 EUR"; the cents from the value's text form, 0 when they do not read.
-QString money(const Json::Value *cents, const QString &currency);
-// The invoice's address to open: hosted page first, then the PDF; empty when neither. A
-// null counts as absent.
-QString invoiceUrl(const Json::Object &invoice);
-// The date of a payment or invoice: "paid_at", or "created_at" when that is absent or null.
-QString historyDate(const Json::Object &entry);
+// "49.00 EUR"; "EUR" when the currency is empty.
+QString money(qint64 cents, const QString &currency);
+// The array of a list: the value, or the list under its "data"; none for anything else.
+const Json::Array *listItems(const Json::Value *value);
+[[noreturn]] void failListItem();
+// The records of a list's items, or of the items of a list under "data"; anything else is
+// empty. An item that is not an object throws TypeError.
+template <class T> QList<T> recordsOf(const Json::Value *value)
+{
+    QList<T> out;
+    const Json::Array *items = listItems(value);
+    if (!items) {
+        return out;
+    }
+    out.reserve(qsizetype(items->size()));
+    for (const Json::Value &item : *items) {
+        if (!item.is_object()) {
+            failListItem();
+        }
+        out.append(T::fromJson(item.get_object()));
+    }
+    return out;
+}
 
 // Items of a list, or of a list under "data"; anything else is empty. An item that is not an
 // object throws TypeError.
 QList<Json::Object> maps(const Json::Value *value);
 
-QStringList entitlementLabels(const Json::Value *entitlements);
 QString planLimitLabel(const QString &key, const QString &value);
 QString planEntitlementLabel(const QString &key);
 // "#RRGGBB" (blanks and the "#" optional); else the fallback read the same way; else none
 // (the theme's primary colour).
 std::optional<QColor> highlightColor(const QString &text, const QString &fallback);
-QString planPriceText(const Json::Object &plan);
-bool planIsSponsored(const Json::Object &plan);
+QString planPriceText(const SubscriptionPlan &plan);
+bool planIsSponsored(const SubscriptionPlan &plan);
 
 int planColumns(double width);
 double planCardWidth(double width, int columns);
-int availablePlanCardHeight(const QList<Json::Object> &plans);
+int availablePlanCardHeight(const QList<SubscriptionPlan> &plans);
 
 // --- Advertising: all sums in cents of EUR ---
 

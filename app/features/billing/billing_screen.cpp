@@ -190,7 +190,7 @@ QWidget *BillingScreen::_buildContent()
     column->addSpacing(12);
     const int height = Billing::availablePlanCardHeight(_plans);
     QList<QWidget *> cards;
-    for (const Json::Object &plan : std::as_const(_plans)) {
+    for (const SubscriptionPlan &plan : std::as_const(_plans)) {
         cards.append(_planCard(plan, height));
     }
     _columns = Billing::planColumns(_gridWidth());
@@ -217,31 +217,24 @@ QWidget *BillingScreen::_subscriptionCard()
     texts->setSpacing(4);
     row->addLayout(texts, 1);
 
-    const Json::Object *sub = _subscription ? &*_subscription : nullptr;
+    const BillingSubscription *sub = _subscription ? &*_subscription : nullptr;
     QString title = QStringLiteral("No active plan");
-    if (sub) {
-        if (const Json::Object *plan = Json::nestedObject(*sub, "plan")) {
-            const QString name = Json::textOf(*plan, "name");
-            if (!name.isEmpty()) {
-                title = name;
-            }
-        }
+    if (sub && !sub->planName.isEmpty()) {
+        title = sub->planName;
     }
     auto *titleLabel = plainLabel(title, TextRole::titleLarge);
     titleLabel->setWeight(QFont::Bold);
     titleLabel->setObjectName(QStringLiteral("billing-subscription-title"));
     texts->addWidget(titleLabel);
-    auto *subtitle =
-        plainLabel(sub ? QStringLiteral("Status: ") + codeAsTitle(Json::textOf(*sub, "status")) +
-                             Billing::period(*sub)
-                       : QStringLiteral("Choose a plan to configure company limits and billing."),
-                   TextRole::bodyMedium, ColorRole::mutedText);
+    auto *subtitle = plainLabel(
+        sub ? QStringLiteral("Status: ") + codeAsTitle(sub->status) + Billing::period(*sub)
+            : QStringLiteral("Choose a plan to configure company limits and billing."),
+        TextRole::bodyMedium, ColorRole::mutedText);
     subtitle->setObjectName(QStringLiteral("billing-subscription-subtitle"));
     texts->addWidget(subtitle);
-    if (sub && !Json::textOf(*sub, "cancel_at").isEmpty()) {
-        auto *cancelLine =
-            plainLabel(QStringLiteral("Cancellation scheduled for ") +
-                       Billing::cancelDate(Json::textOf(*sub, "cancel_at")) + QStringLiteral("."));
+    if (sub && !sub->cancelAt.isEmpty()) {
+        auto *cancelLine = plainLabel(QStringLiteral("Cancellation scheduled for ") +
+                                      Billing::cancelDate(sub->cancelAt) + QStringLiteral("."));
         cancelLine->setWeight(QFont::Bold);
         cancelLine->setObjectName(QStringLiteral("billing-cancel-scheduled"));
         texts->addWidget(cancelLine);
@@ -251,8 +244,8 @@ QWidget *BillingScreen::_subscriptionCard()
         auto *usageRow = new QWidget;
         auto *flow = new FlowLayout(usageRow, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        const qint64 members = Billing::intOf(*_teamUsage, "members").value_or(0);
-        const std::optional<qint64> limit = Billing::intOf(*_teamUsage, "member_limit");
+        const qint64 members = _teamUsage->members;
+        const std::optional<qint64> limit = _teamUsage->memberLimit;
         auto *chip = new Chip(limit ? QStringLiteral("%1 / %2 operators").arg(members).arg(*limit)
                                     : QStringLiteral("%1 operators").arg(members));
         chip->setIcon(QStringLiteral("group"));
@@ -284,12 +277,12 @@ QWidget *BillingScreen::_subscriptionCard()
     return card;
 }
 
-QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
+QWidget *BillingScreen::_planCard(const SubscriptionPlan &plan, int height)
 {
-    const std::optional<qint64> id = Billing::intOf(plan, "id");
+    const std::optional<qint64> id = plan.numericId();
     const bool sponsored = Billing::planIsSponsored(plan);
     const std::optional<QColor> accent = Billing::highlightColor(
-        Json::textOf(plan, "highlight_color"), sponsored ? QString() : QStringLiteral("#64748B"));
+        plan.highlightColor.value_or(QString()), sponsored ? QString() : QStringLiteral("#64748B"));
     const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
     auto *card = new TintedCard;
     card->setObjectName(QStringLiteral("billing-plan-") +
@@ -299,19 +292,17 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    QString name = Json::textOf(plan, "name");
     auto *nameLabel =
-        plainLabel(name.isEmpty() ? QStringLiteral("Plan") : name, TextRole::titleLarge);
+        plainLabel(plan.name.isEmpty() ? QStringLiteral("Plan") : plan.name, TextRole::titleLarge);
     nameLabel->setWeight(QFont::Bold);
     column->addWidget(nameLabel);
     column->addSpacing(6);
     auto *price = plainLabel(Billing::planPriceText(plan), TextRole::headlineSmall);
     price->setObjectName(card->objectName() + QStringLiteral("-price"));
     column->addWidget(price);
-    const QString description = Json::textOf(plan, "description");
-    if (!description.isEmpty()) {
+    if (!plan.description.isEmpty()) {
         column->addSpacing(8);
-        column->addWidget(plainLabel(description, TextRole::bodyMedium, ColorRole::mutedText));
+        column->addWidget(plainLabel(plan.description, TextRole::bodyMedium, ColorRole::mutedText));
     }
     column->addSpacing(12);
     const auto feature = [&](const QString &label, bool accented) {
@@ -328,19 +319,16 @@ QWidget *BillingScreen::_planCard(const Json::Object &plan, int height)
         column->addLayout(line);
         column->addSpacing(5);
     };
-    if (const Json::Value *limits = Json::find(plan, "limits"); limits && limits->is_object()) {
-        for (const auto &entry : limits->get_object()) {
-            const QString key = Json::toQString(entry.key());
-            feature(Billing::planLimitLabel(key, Json::textFormOf(entry.value())),
-                    key == QLatin1String("active_campaigns") || key == QLatin1String("members"));
-        }
+    for (const PlanLimit &limit : plan.limits) {
+        feature(Billing::planLimitLabel(limit.key, limit.value),
+                limit.key == QLatin1String("active_campaigns") ||
+                    limit.key == QLatin1String("members"));
     }
-    for (const QString &key : Billing::entitlementLabels(Json::find(plan, "entitlements"))) {
+    for (const QString &key : plan.entitlements) {
         feature(Billing::planEntitlementLabel(key), key == QLatin1String("sponsored_posts"));
     }
     column->addStretch(1);
-    const std::optional<qint64> current =
-        _subscription ? Billing::intOf(*_subscription, "plan_id") : std::nullopt;
+    const std::optional<qint64> current = _subscription ? _subscription->planId : std::nullopt;
     const bool isCurrent = id && current && *id == *current;
     auto *choose =
         new Button(isCurrent ? QStringLiteral("Current plan") : QStringLiteral("Choose plan"),
@@ -408,15 +396,11 @@ QWidget *BillingScreen::_history()
 
     QList<QWidget *> invoiceRows;
     for (qsizetype i = 0; i < _invoices.size(); ++i) {
-        const Json::Object &invoice = _invoices.at(i);
-        const QString number = Json::textOf(invoice, "number");
-        const QString when = Billing::historyDate(invoice);
-        auto *tile =
-            new ListTile(number.isEmpty() ? QStringLiteral("Invoice") : number,
-                         Billing::money(Json::find(invoice, "amount_paid_cents"),
-                                        Json::textOf(invoice, "currency")) +
-                             QStringLiteral(" - ") + codeAsTitle(Json::textOf(invoice, "status")) +
-                             Billing::dateSuffix(when));
+        const BillingInvoice &invoice = _invoices.at(i);
+        auto *tile = new ListTile(
+            invoice.number.isEmpty() ? QStringLiteral("Invoice") : invoice.number,
+            Billing::money(invoice.amountPaidCents, invoice.currency) + QStringLiteral(" - ") +
+                codeAsTitle(invoice.status) + Billing::dateSuffix(invoice.date()));
         tile->setObjectName(QStringLiteral("billing-invoice-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -425,7 +409,7 @@ QWidget *BillingScreen::_history()
         auto *actionRow = new QHBoxLayout(actions);
         actionRow->setContentsMargins(0, 0, 0, 0);
         actionRow->setSpacing(0);
-        const QString url = Billing::invoiceUrl(invoice);
+        const QString url = invoice.url();
         if (!url.isEmpty()) {
             auto *open = new IconButton(QStringLiteral("open_in_new"));
             open->setObjectName(QStringLiteral("billing-invoice-open-%1").arg(i));
@@ -440,11 +424,10 @@ QWidget *BillingScreen::_history()
     }
     QList<QWidget *> paymentRows;
     for (qsizetype i = 0; i < _payments.size(); ++i) {
-        const Json::Object &payment = _payments.at(i);
-        const QString when = Billing::historyDate(payment);
-        auto *tile = new ListTile(
-            Billing::money(Json::find(payment, "amount_cents"), Json::textOf(payment, "currency")),
-            codeAsTitle(Json::textOf(payment, "status")) + Billing::dateSuffix(when));
+        const BillingPayment &payment = _payments.at(i);
+        auto *tile =
+            new ListTile(Billing::money(payment.amountCents, payment.currency),
+                         codeAsTitle(payment.status) + Billing::dateSuffix(payment.date()));
         tile->setObjectName(QStringLiteral("billing-payment-%1").arg(i));
         tile->setClickable(false);
         tile->titleLabel()->setWeight(QFont::Black);
@@ -472,10 +455,10 @@ QCoro::Task<void> BillingScreen::_openUrl(QString url)
     }
 }
 
-QCoro::Task<void> BillingScreen::_choosePlan(Json::Object plan)
+QCoro::Task<void> BillingScreen::_choosePlan(SubscriptionPlan plan)
 {
     QPointer<BillingScreen> self(this);
-    const std::optional<qint64> id = Billing::intOf(plan, "id");
+    const std::optional<qint64> id = plan.numericId();
     if (!id || _choosingPlanIds.contains(*id)) {
         co_return;
     }

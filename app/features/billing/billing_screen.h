@@ -5,7 +5,8 @@
 // the billing history with its invoices, which open in the browser.
 // Everything comes from three reads each time the screen loads.
 
-#include "base/json.h"
+#include "core/models/billing_models.h"
+#include "core/models/plan_models.h"
 #include "shared/settings_adaptive.h"
 
 #include <QCoro/QCoroTask>
@@ -34,7 +35,7 @@ public:
 
     bool isLoading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
-    const QList<Json::Object> &plans() const { return _plans; }
+    const QList<SubscriptionPlan> &plans() const { return _plans; }
     // The plans whose checkout is being prepared (each card waits for its own).
     const QSet<qint64> &choosingPlanIds() const { return _choosingPlanIds; }
     bool isCancelling() const { return _cancelling; }
@@ -52,9 +53,9 @@ private:
     void _render();
     QWidget *_buildContent();
     QWidget *_subscriptionCard();
-    QWidget *_planCard(const Json::Object &plan, int height);
+    QWidget *_planCard(const SubscriptionPlan &plan, int height);
     QWidget *_history();
-    QCoro::Task<void> _choosePlan(Json::Object plan);
+    QCoro::Task<void> _choosePlan(SubscriptionPlan plan);
     QCoro::Task<void> _cancelSubscription();
     QCoro::Task<void> _openInvoice(QString url);
     // Opens the address in the browser; throws the "could not open" error.
@@ -69,11 +70,11 @@ private:
     UrlLauncher *_launcher;
     std::unique_ptr<UrlLauncher> _ownedLauncher;
 
-    QList<Json::Object> _plans;
-    std::optional<Json::Object> _subscription;
-    std::optional<Json::Object> _teamUsage;
-    QList<Json::Object> _payments;
-    QList<Json::Object> _invoices;
+    QList<SubscriptionPlan> _plans;
+    std::optional<BillingSubscription> _subscription;
+    std::optional<TeamUsage> _teamUsage;
+    QList<BillingPayment> _payments;
+    QList<BillingInvoice> _invoices;
     bool _loading = true;
     bool _cancelling = false;
     QSet<qint64> _choosingPlanIds;

@@ -38,6 +38,12 @@ QCoro::Task<void> send(ApiClient *api, QString method, QString path, Json::Objec
     co_await std::move(request);
 }
 
+// The plan the server sent as this JSON.
+SubscriptionPlan planOf(std::string_view json)
+{
+    return SubscriptionPlan::fromJson(TestSupport::object(json));
+}
+
 // A form that saves: what a staff member types for a new plan.
 PlanForm validForm()
 {
@@ -341,7 +347,7 @@ void TestAdminPlans::planCardTexts()
     QFETCH(bool, active);
     QFETCH(QString, title);
     QFETCH(QString, subtitle);
-    const PlanCardModel m = planCard(TestSupport::object(plan.toStdString()));
+    const PlanCardModel m = planCard(planOf(plan.toStdString()));
     QCOMPARE(m.active, active);
     QCOMPARE(m.title, title);
     QCOMPARE(m.subtitle, subtitle);
@@ -360,26 +366,26 @@ void TestAdminPlans::dialogFirstValues()
     QCOMPARE(fresh.sortOrder, QString("0"));
     QVERIFY(fresh.active);
 
-    const PlanForm stored = planForm(TestSupport::object(
-        R"({"id":7,"code":"pro","price_cents":-50,"limits":{"members":5,"note":"x"},)"
-        R"("entitlements":{"analytics":true,"team_access":false},"sort_order":3})"));
+    const PlanForm stored = planForm(
+        planOf(R"({"id":7,"code":"pro","price_cents":-50,"limits":{"members":5,"note":"x"},)"
+               R"("entitlements":{"analytics":true,"team_access":false},"sort_order":3})"));
     QCOMPARE(stored.price, QString("-0.50"));
     QCOMPARE(stored.limits, QString("members=5\nnote=x"));
     QCOMPARE(stored.entitlements, QString("analytics"));
     QCOMPARE(stored.sortOrder, QString("3"));
     QVERIFY(stored.active); // no is_active: on
-    QVERIFY(!planForm(TestSupport::object(R"({"is_active":false})")).active);
-    QVERIFY(planForm(TestSupport::object(R"({"is_active":"false"})")).active);
+    QVERIFY(!planForm(planOf(R"({"is_active":false})")).active);
+    QVERIFY(planForm(planOf(R"({"is_active":"false"})")).active);
 }
 
 void TestAdminPlans::planRequestPath()
 {
     QCOMPARE(planRequest(std::nullopt)->method, QString("POST"));
-    QCOMPARE(planRequest(TestSupport::object(R"({"code":"x"})"))->path, QString("/admin/plans"));
-    const auto put = planRequest(TestSupport::object(R"({"id":"a/b?c"})"));
+    QCOMPARE(planRequest(planOf(R"({"code":"x"})"))->path, QString("/admin/plans"));
+    const auto put = planRequest(planOf(R"({"id":"a/b?c"})"));
     QCOMPARE(put->method, QString("PUT"));
     QCOMPARE(put->path, QString("/admin/plans/a%2Fb%3Fc"));
-    QVERIFY(!planRequest(TestSupport::object(R"({"id":" "})")));
+    QVERIFY(!planRequest(planOf(R"({"id":" "})")));
 }
 
 // --- The tab ------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // colours, what a subscription and each campaign status allow, and the new-campaign
 // request built from the form.
 
+#include "core/models/billing_models.h"
+#include "core/models/plan_models.h"
 #include "features/billing/billing_rules.h"
 #include "support/test_support.h"
 
@@ -102,7 +104,7 @@ void TestBillingRules::cardHeight()
     QFETCH(QString, plans);
     QFETCH(int, height);
     const Json::Value value = TestSupport::value(plans.toStdString());
-    QCOMPARE(availablePlanCardHeight(maps(&value)), height);
+    QCOMPARE(availablePlanCardHeight(recordsOf<SubscriptionPlan>(&value)), height);
 }
 
 void TestBillingRules::entitlements_data()
@@ -125,7 +127,7 @@ void TestBillingRules::entitlements()
     QFETCH(QStringList, labels);
     const Json::Object o = obj(json.toStdString());
     QStringList shown;
-    for (const QString &key : entitlementLabels(Json::find(o, "e"))) {
+    for (const QString &key : SubscriptionPlan::entitlementKeys(Json::find(o, "e"))) {
         shown.append(planEntitlementLabel(key));
     }
     QCOMPARE(shown, labels);
@@ -152,7 +154,7 @@ void TestBillingRules::price()
 {
     QFETCH(QString, plan);
     QFETCH(QString, text);
-    QCOMPARE(planPriceText(obj(plan.toStdString())), text);
+    QCOMPARE(planPriceText(SubscriptionPlan::fromJson(obj(plan.toStdString()))), text);
 }
 
 void TestBillingRules::highlight_data()
@@ -175,9 +177,9 @@ void TestBillingRules::highlight()
 {
     QFETCH(QString, plan);
     QFETCH(QString, color);
-    const Json::Object p = obj(plan.toStdString());
+    const SubscriptionPlan p = SubscriptionPlan::fromJson(obj(plan.toStdString()));
     const std::optional<QColor> shown =
-        highlightColor(Json::textOf(p, "highlight_color"),
+        highlightColor(p.highlightColor.value_or(QString()),
                        planIsSponsored(p) ? QString() : QStringLiteral("#64748B"));
     QCOMPARE(shown ? shown->name() : QString(), color);
 }
@@ -198,7 +200,7 @@ void TestBillingRules::cancelAllowed()
 {
     QFETCH(QString, subscription);
     QFETCH(bool, allowed);
-    const Json::Object s = obj(subscription.toStdString());
+    const BillingSubscription s = BillingSubscription::fromJson(obj(subscription.toStdString()));
     QCOMPARE(canCancel(&s), allowed);
     QVERIFY(!canCancel(nullptr));
     QCOMPARE(cancelDate(QStringLiteral("true")), QStringLiteral("the billing period end"));
@@ -229,7 +231,7 @@ void TestBillingRules::invoiceAddress()
 {
     QFETCH(QString, invoice);
     QFETCH(QString, url);
-    QCOMPARE(invoiceUrl(obj(invoice.toStdString())), url);
+    QCOMPARE(BillingInvoice::fromJson(obj(invoice.toStdString())).url(), url);
 }
 
 void TestBillingRules::keyLabels_data()
@@ -280,7 +282,8 @@ void TestBillingRules::historyDate()
 {
     QFETCH(QString, entry);
     QFETCH(QString, date);
-    QCOMPARE(Billing::historyDate(obj(entry.toStdString())), date);
+    QCOMPARE(BillingPayment::fromJson(obj(entry.toStdString())).date(), date);
+    QCOMPARE(BillingInvoice::fromJson(obj(entry.toStdString())).date(), date);
 }
 
 void TestBillingRules::campaignActions_data()
