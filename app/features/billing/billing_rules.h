@@ -16,6 +16,9 @@
 
 #include <optional>
 
+struct AdvertiserCampaign;
+struct CampaignDay;
+
 namespace Billing {
 
 // The integer in a value's text form (12, "12", " 12 "); none when absent or not an
@@ -63,8 +66,6 @@ int availablePlanCardHeight(const QList<Json::Object> &plans);
 
 // "1.50 EUR", "-2.50 EUR".
 QString adMoney(qint64 cents);
-// The integer in the text form of object[key]; 0 when absent or not an integer.
-qint64 cents(const Json::Object &object, std::string_view key);
 // Formatted start or end: empty when it does not read.
 QString adDate(const QString &text);
 
@@ -81,12 +82,9 @@ CampaignActions detailActions(const QString &status);
 bool holdsReservation(const QString &status);
 QString statusIcon(const QString &status);
 // The card's lines below the title, joined with line breaks.
-QString campaignLines(const Json::Object &campaign);
+QString campaignLines(const AdvertiserCampaign &campaign);
 // Width of a balance tile for the width inside the card.
 double balanceTileWidth(double innerWidth);
-// The campaign's id, when it is a whole number; a campaign without one has no statistics
-// page.
-std::optional<qint64> campaignId(const Json::Object &campaign);
 
 // What the new-campaign dialog answers.
 struct CampaignDraft
@@ -126,6 +124,9 @@ struct DailySeries
     QList<qint64> clicks;
     QList<qint64> chats;
 };
-DailySeries dailySeries(const QList<Json::Object> &metrics);
+DailySeries dailySeries(const QList<CampaignDay> &days);
+// The campaigns and the days of maps(value), each item read as its record.
+QList<AdvertiserCampaign> advertiserCampaigns(const Json::Value *value);
+QList<CampaignDay> campaignDays(const Json::Value *value);
 
 } // namespace Billing
