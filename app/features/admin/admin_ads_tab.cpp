@@ -38,14 +38,14 @@ QList<Json::Object> campaignRows(const Json::Object &reply)
 
 // Sends a review; false when one of this advertisement is already on its way.
 QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState> state,
-                                     Json::Object campaign, QString status,
+                                     AdminCampaign campaign, QString status,
                                      std::optional<QString> reason)
 {
     const std::optional<QString> path = Admin::reviewPath(campaign);
     if (!path) {
         throw ApiException(QStringLiteral("This advertisement has no id."));
     }
-    const QString id = Json::textOf(campaign, "id");
+    const QString id = campaign.id;
     if (state->reviewing.contains(id)) {
         co_return false;
     }
@@ -63,7 +63,7 @@ QCoro::Task<bool> sendCampaignReview(ApiClient *api, std::shared_ptr<AdsTabState
 }
 
 QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
-                                 std::shared_ptr<AdsTabState> state, Json::Object campaign,
+                                 std::shared_ptr<AdsTabState> state, AdminCampaign campaign,
                                  QString status, std::optional<QString> reason)
 {
     bool sent = false;
@@ -89,7 +89,7 @@ QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
-                                 std::shared_ptr<AdsTabState> state, Json::Object campaign)
+                                 std::shared_ptr<AdsTabState> state, AdminCampaign campaign)
 {
     AdminReasonConfig config;
     config.title = QStringLiteral("Reject advertisement");
@@ -111,7 +111,7 @@ QCoro::Task<void> rejectCampaign(QPointer<AdminListTab> tab, ApiClient *api,
 }
 
 QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
-                                   std::shared_ptr<AdsTabState> state, Json::Object campaign,
+                                   std::shared_ptr<AdsTabState> state, AdminCampaign campaign,
                                    QPointer<QWidget> anchor)
 {
     QCoro::Task<QString> choosing = openAdminMenu(anchor, Admin::campaignMenu());
@@ -129,9 +129,10 @@ QCoro::Task<void> openCampaignMenu(QPointer<AdminListTab> tab, ApiClient *api,
     }
 }
 
-QCoro::Task<void> putRates(ApiClient *api, Json::Object body, std::shared_ptr<Json::Object> saved)
+QCoro::Task<void> putRates(ApiClient *api, Json::Object body,
+                           std::shared_ptr<AdvertisementRates> saved)
 {
-    QCoro::Task<Json::Object> sending =
+    QCoro::Task<AdvertisementRates> sending =
         AdminRequests::saveAdvertisementRates(*api, std::move(body));
     *saved = co_await std::move(sending);
 }
@@ -143,7 +144,7 @@ QCoro::Task<void> editRates(QPointer<AdminListTab> tab, ApiClient *api,
         co_return;
     }
     auto *dialog = new AdminRatesDialog(state->rates->rates());
-    auto saved = std::make_shared<Json::Object>();
+    auto saved = std::make_shared<AdvertisementRates>();
     dialog->setSend(
         [api, saved](Json::Object body) { return putRates(api, std::move(body), saved); });
     QObject::connect(tab, &QObject::destroyed, dialog, [dialog] { dialog->close(); });
@@ -185,9 +186,9 @@ AdminCampaignCard::AdminCampaignCard(QWidget *parent)
     line(0)->setColorRole(ColorRole::onSurfaceVariant);
 }
 
-void AdminCampaignCard::bind(const Json::Object &row)
+void AdminCampaignCard::bind(const AdminCampaign &campaign)
 {
-    const Admin::CampaignCardModel m = Admin::campaignCard(row);
+    const Admin::CampaignCardModel m = Admin::campaignCard(campaign);
     setProperty("campaignId", m.id);
     _icon->setName(m.icon);
     // Theme roles rather than the console's fixed green, which is too dark on a dark surface.
@@ -232,7 +233,7 @@ AdminRatesCard::AdminRatesCard(QWidget *parent) : Card(Kind::outlined, parent)
     setRates({});
 }
 
-void AdminRatesCard::setRates(Json::Object rates)
+void AdminRatesCard::setRates(AdvertisementRates rates)
 {
     _rates = std::move(rates);
     const QStringList texts = Admin::ratePillTexts(_rates);
@@ -256,7 +257,7 @@ QColor AdminRatesCard::highlight() const
     return Admin::rateHighlight(_rates);
 }
 
-AdminRatesDialog::AdminRatesDialog(const Json::Object &rates, QWidget *parent)
+AdminRatesDialog::AdminRatesDialog(const AdvertisementRates &rates, QWidget *parent)
     : AdminFormDialog(QStringLiteral("Advertisement billing rates"), parent)
 {
     setObjectName(QStringLiteral("admin-rates-dialog"));
@@ -319,7 +320,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
 {
     ApiClient *api = &screen.state().api();
     auto state = std::make_shared<AdsTabState>();
-    AdminListSetup<Json::Object> setup;
+    AdminListSetup<AdminCampaign> setup;
     setup.name = QStringLiteral("admin-ads");
     setup.path = AdminRequests::advertisementsPath();
     setup.query = [](const QString &, const QString &filter) {
@@ -336,7 +337,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     setup.countText = [](int n) { return QString::number(n) + QStringLiteral(" advertisements"); };
     setup.emptyText = QStringLiteral("No advertisements found.");
     setup.errorStyle = AdminLoadablePage::ErrorStyle::textOnly;
-    setup.rowId = [](const Json::Object &row) { return Json::textOf(row, "id"); };
+    setup.rowId = [](const AdminCampaign &campaign) { return campaign.id; };
     setup.createCard = [](QWidget *parent) { return new AdminCampaignCard(parent); };
     setup.estimatedRowHeight = 190;
     setup.spacing = 8;
@@ -347,7 +348,7 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
     setup.applied = [state](const Json::Object &reply) {
         const Json::Value *rates = reply.if_contains("rates");
         if (state->rates && rates && rates->is_object()) {
-            state->rates->setRates(Json::detachedCopy(rates->get_object()));
+            state->rates->setRates(AdvertisementRates::fromJson(rates->get_object()));
         }
     };
     setup.createBanner = [api, state](AdminListTab *tab) -> QWidget * {
@@ -358,10 +359,10 @@ AdminListTab *makeAdsTab(AdminScreen &screen)
                          [guard, api, state] { editRates(guard, api, state); });
         return card;
     };
-    setup.onAction = [api, state](const QString &id, const Json::Object &row, QWidget *anchor,
+    setup.onAction = [api, state](const QString &id, const AdminCampaign &campaign, QWidget *anchor,
                                   AdminListTab *tab) {
         if (id == QLatin1String("menu")) {
-            openCampaignMenu(QPointer<AdminListTab>(tab), api, state, row,
+            openCampaignMenu(QPointer<AdminListTab>(tab), api, state, campaign,
                              QPointer<QWidget>(anchor));
         }
     };

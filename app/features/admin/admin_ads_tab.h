@@ -6,6 +6,7 @@
 // billing rates, edited in the rates dialog, which sends the rates itself and stays open with
 // what was typed when that fails.
 
+#include "core/models/campaign_models.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_form_dialog.h"
 #include "features/admin/admin_plan_rules.h"
@@ -16,12 +17,12 @@ class AdminScreen;
 class Icon;
 class TextLabel;
 
-class AdminCampaignCard : public AdminCardOf<Json::Object, AdminRecordCard>
+class AdminCampaignCard : public AdminCardOf<AdminCampaign, AdminRecordCard>
 {
     Q_OBJECT
 public:
     explicit AdminCampaignCard(QWidget *parent = nullptr);
-    void bind(const Json::Object &row) override;
+    void bind(const AdminCampaign &campaign) override;
     Icon *icon() const { return _icon; }
 
 private:
@@ -35,8 +36,8 @@ class AdminRatesCard : public Card
     Q_OBJECT
 public:
     explicit AdminRatesCard(QWidget *parent = nullptr);
-    void setRates(Json::Object rates);
-    const Json::Object &rates() const { return _rates; }
+    void setRates(AdvertisementRates rates);
+    const AdvertisementRates &rates() const { return _rates; }
     QStringList texts() const;
     QColor highlight() const;
 
@@ -44,7 +45,7 @@ signals:
     void editRequested();
 
 private:
-    Json::Object _rates;
+    AdvertisementRates _rates;
     QList<TextLabel *> _texts;
     Icon *_dot;
 };
@@ -53,7 +54,7 @@ class AdminRatesDialog : public AdminFormDialog
 {
     Q_OBJECT
 public:
-    explicit AdminRatesDialog(const Json::Object &rates, QWidget *parent = nullptr);
+    explicit AdminRatesDialog(const AdvertisementRates &rates, QWidget *parent = nullptr);
     Admin::RatesForm form() const;
 
 protected:

@@ -1,6 +1,7 @@
 #include "features/admin/admin_plan_rules.h"
 
 #include "base/money_text.h"
+#include "core/models/campaign_models.h"
 #include "core/models/plan_models.h"
 #include "features/admin/admin_requests.h"
 
@@ -16,19 +17,6 @@ QString textOr(const Json::Object &object, std::string_view key, const QString &
 {
     const Json::Value *value = Json::find(object, key);
     return value ? Json::textFormOf(*value) : fallback;
-}
-
-QList<Json::Object> objectsOf(const Json::Value *value)
-{
-    QList<Json::Object> out;
-    if (value && value->is_array()) {
-        for (const Json::Value &item : value->get_array()) {
-            if (item.is_object()) {
-                out.append(Json::detachedCopy(item.get_object()));
-            }
-        }
-    }
-    return out;
 }
 
 QStringList textsOf(const Json::Value *value)
@@ -321,38 +309,30 @@ bool advertisementStatusLive(const QString &status)
     return status == QLatin1String("active") || status == QLatin1String("approved");
 }
 
-CampaignCardModel campaignCard(const Json::Object &campaign)
+CampaignCardModel campaignCard(const AdminCampaign &campaign)
 {
     CampaignCardModel m;
-    m.id = Json::textOf(campaign, "id");
-    m.title = textOr(campaign, "title", QStringLiteral("Ad"));
-    m.status = Json::textOf(campaign, "status");
+    m.id = campaign.id;
+    m.title = campaign.title;
+    m.status = campaign.status;
     m.icon = advertisementStatusIcon(m.status.isEmpty() ? QStringLiteral("draft") : m.status);
-    const Json::Object company = asMap(campaign.if_contains("company"));
-    const Json::Object creator = asMap(campaign.if_contains("created_by"));
-    m.lines.append(textOr(company, "company_name", QStringLiteral("Unknown company")) +
-                   QStringLiteral("  - ") + Json::textOf(creator, "name"));
-    m.lines.append(codeAsSentence(Json::textOf(campaign, "type")) + QStringLiteral("  - ") +
+    m.lines.append(campaign.companyName + QStringLiteral("  - ") + campaign.creatorName);
+    m.lines.append(codeAsSentence(campaign.type) + QStringLiteral("  - ") +
                    codeAsSentence(m.status));
-    m.lines.append(QStringLiteral("Budget ") +
-                   MoneyText::centsText(number(campaign, "budget_cents")) +
-                   QStringLiteral(" EUR  - spent ") +
-                   MoneyText::centsText(number(campaign, "spent_cents")) + QStringLiteral(" EUR"));
-    const QList<Json::Object> metrics = objectsOf(campaign.if_contains("metrics"));
-    m.lines.append(QString::number(sum(metrics, "impressions")) +
-                   QStringLiteral(" impressions  - ") + QString::number(sum(metrics, "clicks")) +
-                   QStringLiteral(" clicks  - ") + QString::number(sum(metrics, "chats_started")) +
-                   QStringLiteral(" chats started"));
+    m.lines.append(QStringLiteral("Budget ") + MoneyText::centsText(campaign.budgetCents) +
+                   QStringLiteral(" EUR  - spent ") + MoneyText::centsText(campaign.spentCents) +
+                   QStringLiteral(" EUR"));
+    m.lines.append(QString::number(campaign.impressions) + QStringLiteral(" impressions  - ") +
+                   QString::number(campaign.clicks) + QStringLiteral(" clicks  - ") +
+                   QString::number(campaign.chatsStarted) + QStringLiteral(" chats started"));
     // The times as the server wrote them, an empty side where one is missing.
-    m.lines.append(Json::textOf(campaign, "starts_at") + QStringLiteral(" -> ") +
-                   Json::textOf(campaign, "ends_at"));
-    const QStringList countries = textsOf(campaign.if_contains("target_countries"));
-    if (!countries.isEmpty()) {
-        m.lines.append(QStringLiteral("Countries: ") + countries.join(QStringLiteral(", ")));
+    m.lines.append(campaign.startsAt + QStringLiteral(" -> ") + campaign.endsAt);
+    if (!campaign.targetCountries.isEmpty()) {
+        m.lines.append(QStringLiteral("Countries: ") +
+                       campaign.targetCountries.join(QStringLiteral(", ")));
     }
-    const QString reason = Json::textOf(campaign, "rejection_reason");
-    if (!reason.isEmpty()) {
-        m.lines.append(QStringLiteral("Reason: ") + reason);
+    if (!campaign.rejectionReason.isEmpty()) {
+        m.lines.append(QStringLiteral("Reason: ") + campaign.rejectionReason);
     }
     return m;
 }
@@ -367,9 +347,9 @@ QList<MenuEntry> campaignMenu()
              QStringLiteral("cancel"), true}};
 }
 
-std::optional<QString> reviewPath(const Json::Object &campaign)
+std::optional<QString> reviewPath(const AdminCampaign &campaign)
 {
-    const QString id = Json::textOf(campaign, "id");
+    const QString &id = campaign.id;
     if (id.trimmed().isEmpty()) {
         return std::nullopt;
     }
@@ -389,29 +369,27 @@ QString hexString(const QColor &color)
         .toUpper();
 }
 
-QColor rateHighlight(const Json::Object &rates)
+QColor rateHighlight(const AdvertisementRates &rates)
 {
-    const Json::Value *value = Json::find(rates, "highlight_color");
-    return hexColor(value ? std::optional<QString>(Json::textFormOf(*value)) : std::nullopt);
+    return hexColor(rates.highlightColor);
 }
 
-QStringList ratePillTexts(const Json::Object &rates)
+QStringList ratePillTexts(const AdvertisementRates &rates)
 {
-    return {QStringLiteral("Impression: ") + QString::number(number(rates, "impression_cents")) +
+    return {QStringLiteral("Impression: ") + QString::number(rates.impressionCents) +
                 QStringLiteral(" cents"),
-            QStringLiteral("Click: ") + QString::number(number(rates, "click_cents")) +
+            QStringLiteral("Click: ") + QString::number(rates.clickCents) +
                 QStringLiteral(" cents"),
-            QStringLiteral("Chat started: ") +
-                QString::number(number(rates, "chat_started_cents")) + QStringLiteral(" cents"),
+            QStringLiteral("Chat started: ") + QString::number(rates.chatStartedCents) +
+                QStringLiteral(" cents"),
             QStringLiteral("Highlight: ") + hexString(rateHighlight(rates))};
 }
 
-RatesForm ratesForm(const Json::Object &rates)
+RatesForm ratesForm(const AdvertisementRates &rates)
 {
-    return {QString::number(number(rates, "impression_cents")),
-            QString::number(number(rates, "click_cents")),
-            QString::number(number(rates, "chat_started_cents")),
-            textOr(rates, "highlight_color", QStringLiteral("#31C48D"))};
+    return {QString::number(rates.impressionCents), QString::number(rates.clickCents),
+            QString::number(rates.chatStartedCents),
+            rates.highlightColor.value_or(QStringLiteral("#31C48D"))};
 }
 
 RatesSave ratesSave(const RatesForm &form)

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <optional>
 
+struct AdminCampaign;
+struct AdvertisementRates;
 struct SubscriptionPlan;
 
 namespace Admin {
@@ -98,17 +100,17 @@ struct CampaignCardModel
     QString icon;
     QStringList lines; // the subtitle's lines, in order
 };
-CampaignCardModel campaignCard(const Json::Object &campaign);
+CampaignCardModel campaignCard(const AdminCampaign &campaign);
 QList<MenuEntry> campaignMenu();
 
 // The campaign's review path, or none without a usable id.
-std::optional<QString> reviewPath(const Json::Object &campaign);
+std::optional<QString> reviewPath(const AdminCampaign &campaign);
 
 // "#RRGGBB" of the colour (the alpha dropped).
 QString hexString(const QColor &color);
 // The rates card's pills: "Impression: 3 cents" ..., and the highlight text.
-QStringList ratePillTexts(const Json::Object &rates);
-QColor rateHighlight(const Json::Object &rates);
+QStringList ratePillTexts(const AdvertisementRates &rates);
+QColor rateHighlight(const AdvertisementRates &rates);
 
 struct RatesForm
 {
@@ -117,7 +119,7 @@ struct RatesForm
     QString chatStarted;
     QString highlightColor;
 };
-RatesForm ratesForm(const Json::Object &rates);
+RatesForm ratesForm(const AdvertisementRates &rates);
 struct RatesSave
 {
     enum class Problem { none, badRate, badColor };

@@ -178,11 +178,11 @@ QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString stat
     co_await std::move(request);
 }
 
-QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates)
+QCoro::Task<AdvertisementRates> saveAdvertisementRates(ApiClient &api, Json::Object rates)
 {
     QCoro::Task<Json::Object> request = api.put(kAdvertisementRatesPath, std::move(rates));
     const Json::Object reply = co_await std::move(request);
-    co_return dataOrEmpty(reply, "advertisement rates");
+    co_return AdvertisementRates::fromJson(dataOrEmpty(reply, "advertisement rates"));
 }
 
 QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan)

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "core/api/api_client.h"
+#include "core/models/campaign_models.h"
 #include "core/models/support_models.h"
 #include "core/models/user_models.h"
 #include "features/admin/admin_plan_rules.h"
@@ -47,13 +48,15 @@ QString feedbackPath();
 QString feedbackReviewPath(qint64 entryId);
 
 // The campaigns under "campaigns" and the advertisement rates under "rates", both asked for
-// together; the first failure fails the whole, and so does a "data" that is no object.
+// together; the first failure fails the whole, and so does a "data" that is no object. The
+// console's list reads its rows from this reply (AdminCampaign) and the rates from "rates"
+// (AdvertisementRates).
 QCoro::Task<Json::Object> advertisements(ApiClient &api, std::optional<ApiQuery> query);
 // path: the campaign's review path.
 QCoro::Task<void> reviewAdvertisement(ApiClient &api, QString path, QString status,
                                       std::optional<QString> reason);
 // The rates as the server saved them.
-QCoro::Task<Json::Object> saveAdvertisementRates(ApiClient &api, Json::Object rates);
+QCoro::Task<AdvertisementRates> saveAdvertisementRates(ApiClient &api, Json::Object rates);
 
 // Creates (POST) or changes (PUT) a plan, as the plan's request says.
 QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Object plan);

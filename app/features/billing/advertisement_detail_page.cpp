@@ -138,7 +138,7 @@ void AdvertisementDetailPage::_render()
     }
     _chartSlot = nullptr;
     if (_bar) {
-        const QString title = _campaign ? Json::textOf(*_campaign, "title") : QString();
+        const QString title = _campaign ? _campaign->title : QString();
         _bar->titleLabel()->setText(title.isEmpty() ? QStringLiteral("Campaign stats") : title);
     }
     if (_loading) {
@@ -167,8 +167,8 @@ void AdvertisementDetailPage::_render()
 
 QWidget *AdvertisementDetailPage::_buildContent()
 {
-    const Json::Object campaign = _campaign.value_or(Json::Object());
-    const QString status = Json::textOf(campaign, "status");
+    const AdvertiserCampaign campaign = _campaign.value_or(AdvertiserCampaign());
+    const QString &status = campaign.status;
     auto *scroll = new ScrollArea;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -199,24 +199,19 @@ QWidget *AdvertisementDetailPage::_buildContent()
     figures->setObjectName(QStringLiteral("campaign-figures"));
     auto *flow = new FlowLayout(figures, 10, 10);
     flow->setContentsMargins(16, 16, 16, 16);
-    const auto count = [&campaign](std::string_view key) {
-        const Json::Value *v = Json::find(campaign, key);
-        return v ? Json::textFormOf(*v) : QStringLiteral("0");
-    };
-    flow->addWidget(new BalanceTile(QStringLiteral("Impressions"), count("impressions"), false));
-    flow->addWidget(new BalanceTile(QStringLiteral("Clicks"), count("clicks"), false));
     flow->addWidget(
-        new BalanceTile(QStringLiteral("Chats started"), count("chats_started"), false));
-    flow->addWidget(new BalanceTile(
-        QStringLiteral("Spent"), Billing::adMoney(Billing::cents(campaign, "spent_cents")), false));
+        new BalanceTile(QStringLiteral("Impressions"), campaign.impressions.text, false));
+    flow->addWidget(new BalanceTile(QStringLiteral("Clicks"), campaign.clicks.text, false));
+    flow->addWidget(
+        new BalanceTile(QStringLiteral("Chats started"), campaign.chatsStarted.text, false));
+    flow->addWidget(
+        new BalanceTile(QStringLiteral("Spent"), Billing::adMoney(campaign.spentCents), false));
     if (Billing::holdsReservation(status)) {
-        flow->addWidget(
-            new BalanceTile(QStringLiteral("Remaining reserved"),
-                            Billing::adMoney(Billing::cents(campaign, "remaining_cents")), false));
+        flow->addWidget(new BalanceTile(QStringLiteral("Remaining reserved"),
+                                        Billing::adMoney(campaign.remainingCents), false));
     } else {
         flow->addWidget(new BalanceTile(QStringLiteral("Unspent returned"),
-                                        Billing::adMoney(Billing::cents(campaign, "unspent_cents")),
-                                        false));
+                                        Billing::adMoney(campaign.unspentCents), false));
     }
     column->addWidget(figures);
 
@@ -247,15 +242,11 @@ QWidget *AdvertisementDetailPage::_buildContent()
         dailyColumn->addWidget(empty);
     }
     for (qsizetype i = 0; i < _metrics.size(); ++i) {
-        const Json::Object &m = _metrics.at(i);
-        const auto value = [&m](std::string_view key) {
-            const Json::Value *v = Json::find(m, key);
-            return v ? Json::textFormOf(*v) : QStringLiteral("0");
-        };
-        auto *row = new ListTile(Json::textOf(m, "metric_date"),
-                                 value("impressions") + QStringLiteral(" impressions - ") +
-                                     value("clicks") + QStringLiteral(" clicks - ") +
-                                     value("chats_started") + QStringLiteral(" chats started"));
+        const CampaignDay &day = _metrics.at(i);
+        auto *row =
+            new ListTile(day.date, day.impressions.text + QStringLiteral(" impressions - ") +
+                                       day.clicks.text + QStringLiteral(" clicks - ") +
+                                       day.chatsStarted.text + QStringLiteral(" chats started"));
         row->setObjectName(QStringLiteral("campaign-day-%1").arg(i));
         row->setClickable(false);
         row->setContentPadding(0, 0);

@@ -4,7 +4,7 @@
 // counters and the money spent and reserved or returned, a place for the daily chart, and
 // one row per day of figures.
 
-#include "base/json.h"
+#include "core/models/campaign_models.h"
 #include "features/billing/billing_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -28,8 +28,8 @@ public:
     qint64 advertisementId() const { return _id; }
     bool isLoading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
-    const std::optional<Json::Object> &campaign() const { return _campaign; }
-    const QList<Json::Object> &metrics() const { return _metrics; }
+    const std::optional<AdvertiserCampaign> &campaign() const { return _campaign; }
+    const QList<CampaignDay> &metrics() const { return _metrics; }
     // The figures of the daily chart, in the rows' order.
     const Billing::DailySeries &series() const { return _series; }
     // Where the chart goes: an empty box above the daily rows, replaced with each render.
@@ -53,8 +53,8 @@ private:
     qint64 _id;
     bool _compact;
     std::function<void()> _onBack;
-    std::optional<Json::Object> _campaign;
-    QList<Json::Object> _metrics;
+    std::optional<AdvertiserCampaign> _campaign;
+    QList<CampaignDay> _metrics;
     Billing::DailySeries _series;
     bool _loading = true;
     std::optional<QString> _error;

@@ -37,11 +37,6 @@
 
 namespace {
 
-QString idText(const Json::Object &campaign)
-{
-    return Json::textOf(campaign, "id");
-}
-
 // The balance tiles at their width for the space inside the card: 180 from 560 px, else
 // two to a row.
 class BalanceTiles : public QWidget
@@ -184,12 +179,13 @@ void AdvertisementsScreen::setCompact(bool compact)
     }
     // A statistics page open on the screen's own stack moves to the stack of the new
     // width, opened again there (it holds nothing typed).
-    std::optional<Json::Object> shown;
+    std::optional<AdvertiserCampaign> shown;
     if (_detail && _pages->currentPage() == _detail) {
         shown = _detail->campaign();
         if (!shown) {
-            Json::Object idOnly;
-            idOnly["id"] = _detail->advertisementId();
+            AdvertiserCampaign idOnly;
+            idOnly.id = QString::number(_detail->advertisementId());
+            idOnly.wholeId = _detail->advertisementId();
             shown = idOnly;
         }
         _pages->popToRoot(false);
@@ -321,9 +317,8 @@ QWidget *AdvertisementsScreen::_buildList()
                           TextRole::bodyMedium, ColorRole::mutedText));
         column->addWidget(empty);
     }
-    for (const Json::Object &campaign : std::as_const(_campaigns)) {
-        const QString status = Json::textOf(campaign, "status");
-        const Billing::CampaignActions actions = Billing::listActions(status);
+    for (const AdvertiserCampaign &campaign : std::as_const(_campaigns)) {
+        const Billing::CampaignActions actions = Billing::listActions(campaign.status);
         AdvertisementCard::Callbacks callbacks;
         callbacks.onTap = [this, campaign] { openDetails(campaign); };
         const auto act = [this, campaign](const QString &action) {
@@ -357,7 +352,6 @@ QWidget *AdvertisementsScreen::_buildList()
 
 QWidget *AdvertisementsScreen::_balanceCard()
 {
-    const Json::Object balance = _balance.value_or(Json::Object());
     auto *card = new TintedCard;
     card->setObjectName(QStringLiteral("advertisements-balance"));
     auto *column = new QVBoxLayout(card);
@@ -378,14 +372,13 @@ QWidget *AdvertisementsScreen::_balanceCard()
     column->addLayout(row);
     column->addSpacing(14);
     QList<QWidget *> tiles{
-        new BalanceTile(QStringLiteral("Available"),
-                        Billing::adMoney(Billing::cents(balance, "available_cents")), true),
+        new BalanceTile(QStringLiteral("Available"), Billing::adMoney(_balance.availableCents),
+                        true),
         new BalanceTile(QStringLiteral("Reserved for running ads"),
-                        Billing::adMoney(Billing::cents(balance, "locked_cents")), false),
-        new BalanceTile(QStringLiteral("Spent"),
-                        Billing::adMoney(Billing::cents(balance, "spent_cents")), false),
-        new BalanceTile(QStringLiteral("Total added"),
-                        Billing::adMoney(Billing::cents(balance, "paid_cents")), false)};
+                        Billing::adMoney(_balance.lockedCents), false),
+        new BalanceTile(QStringLiteral("Spent"), Billing::adMoney(_balance.spentCents), false),
+        new BalanceTile(QStringLiteral("Total added"), Billing::adMoney(_balance.paidCents),
+                        false)};
     tiles.at(0)->setObjectName(QStringLiteral("advertisements-available"));
     column->addWidget(new BalanceTiles(tiles));
     column->addSpacing(10);
@@ -399,9 +392,9 @@ QWidget *AdvertisementsScreen::_balanceCard()
     return card;
 }
 
-bool AdvertisementsScreen::openDetails(const Json::Object &campaign)
+bool AdvertisementsScreen::openDetails(const AdvertiserCampaign &campaign)
 {
-    const std::optional<qint64> id = Billing::campaignId(campaign);
+    const std::optional<qint64> &id = campaign.wholeId;
     if (!id) {
         _showSnack(QStringLiteral("This campaign has no statistics yet."));
         return false;
@@ -450,10 +443,10 @@ void AdvertisementsScreen::_setCardBusy(const QString &id, const QString &action
     }
 }
 
-QCoro::Task<void> AdvertisementsScreen::_campaignAction(Json::Object campaign, QString action)
+QCoro::Task<void> AdvertisementsScreen::_campaignAction(AdvertiserCampaign campaign, QString action)
 {
     QPointer<AdvertisementsScreen> self(this);
-    const QString id = idText(campaign);
+    const QString id = campaign.id;
     if (_busy.contains(id)) {
         co_return;
     }
@@ -498,10 +491,10 @@ QCoro::Task<void> AdvertisementsScreen::_openCheckout(QString url)
     }
 }
 
-QCoro::Task<void> AdvertisementsScreen::_checkout(Json::Object campaign)
+QCoro::Task<void> AdvertisementsScreen::_checkout(AdvertiserCampaign campaign)
 {
     QPointer<AdvertisementsScreen> self(this);
-    const QString id = idText(campaign);
+    const QString id = campaign.id;
     if (_busy.contains(id)) {
         co_return;
     }
@@ -606,7 +599,7 @@ QCoro::Task<void> AdvertisementsScreen::_sendCampaign(Billing::CampaignDraft dra
 QCoro::Task<void> AdvertisementsScreen::_create()
 {
     QPointer<AdvertisementsScreen> self(this);
-    const qint64 available = Billing::cents(_balance.value_or(Json::Object()), "available_cents");
+    const qint64 available = _balance.availableCents;
     auto *dialog = new AdvertisementDialog(
         _loads, _vehicles, available, _files,
         [this](Billing::CampaignDraft draft) { return _sendCampaign(std::move(draft)); });

@@ -4,8 +4,8 @@
 // money and counters and the actions each status allows (pay, pause, resume, end), the
 // new-campaign dialog, and each campaign's statistics page, pushed over the list.
 
-#include "base/json.h"
 #include "core/models/board_models.h"
+#include "core/models/campaign_models.h"
 #include "features/billing/billing_rules.h"
 #include "shared/settings_adaptive.h"
 
@@ -41,7 +41,7 @@ public:
 
     bool isLoading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
-    const QList<Json::Object> &campaigns() const { return _campaigns; }
+    const QList<AdvertiserCampaign> &campaigns() const { return _campaigns; }
     PageStack *pages() const { return _pages; }
     // The statistics page on top, or null.
     AdvertisementDetailPage *detailPage() const;
@@ -52,7 +52,7 @@ public:
     QCoro::Task<void> load();
     // Opens the campaign's statistics page; false (and nothing opens) without a whole-number
     // id.
-    bool openDetails(const Json::Object &campaign);
+    bool openDetails(const AdvertiserCampaign &campaign);
     // Compact: no bar of its own (the page around it has the header), the new-campaign
     // button floats, and the statistics go on the settings page stack.
     void setCompact(bool compact) override;
@@ -67,8 +67,8 @@ private:
     void _render();
     QWidget *_buildList();
     QWidget *_balanceCard();
-    QCoro::Task<void> _campaignAction(Json::Object campaign, QString action);
-    QCoro::Task<void> _checkout(Json::Object campaign);
+    QCoro::Task<void> _campaignAction(AdvertiserCampaign campaign, QString action);
+    QCoro::Task<void> _checkout(AdvertiserCampaign campaign);
     QCoro::Task<void> _openCheckout(QString url);
     QCoro::Task<void> _addBalance();
     QCoro::Task<void> _sendTopUp(QPointer<DialogCard> dialog, QPointer<TextField> amount,
@@ -87,8 +87,8 @@ private:
     FileDialogs *_files;
     std::unique_ptr<FileDialogs> _ownedFiles;
 
-    QList<Json::Object> _campaigns;
-    std::optional<Json::Object> _balance;
+    QList<AdvertiserCampaign> _campaigns;
+    AdvertisingBalance _balance;
     QList<FreightLoad> _loads;
     QList<VehiclePost> _vehicles;
     bool _loading = true;

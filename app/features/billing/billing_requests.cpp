@@ -79,14 +79,15 @@ QCoro::Task<Advertising> advertising(ApiClient &api)
         throw TypeError(QStringLiteral("The campaigns are not a list."));
     }
     Advertising out;
-    out.campaigns = Billing::maps(data);
+    out.campaigns = Billing::advertiserCampaigns(data);
     const Json::Value *balance = Json::find(campaignsReply, "balance");
     if (balance && !balance->is_object()) {
         throw TypeError(QStringLiteral("The balance is not an object."));
     }
     out.loads = Json::recordList<FreightLoad>(replies.values[1], "data");
     out.vehicles = Json::recordList<VehiclePost>(replies.values[2], "data");
-    out.balance = balance ? Json::detachedCopy(balance->get_object()) : Json::Object();
+    out.balance =
+        AdvertisingBalance::fromJson(balance ? balance->get_object() : Json::emptyObject());
     co_return out;
 }
 
@@ -99,12 +100,12 @@ QCoro::Task<CampaignStats> campaignStats(ApiClient &api, qint64 id)
         throw TypeError(QStringLiteral("The campaign is not an object."));
     }
     CampaignStats stats;
-    stats.campaign = data ? Json::detachedCopy(data->get_object()) : Json::Object();
+    stats.campaign = AdvertiserCampaign::fromJson(data ? data->get_object() : Json::emptyObject());
     const Json::Value *rows = Json::find(reply, "metrics");
     if (rows && !rows->is_array()) {
         throw TypeError(QStringLiteral("The daily metrics are not a list."));
     }
-    stats.metrics = Billing::maps(rows);
+    stats.metrics = Billing::campaignDays(rows);
     co_return stats;
 }
 

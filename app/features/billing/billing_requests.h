@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "core/models/billing_models.h"
 #include "core/models/board_models.h"
+#include "core/models/campaign_models.h"
 #include "core/models/plan_models.h"
 #include "features/billing/billing_rules.h"
 
@@ -21,8 +22,8 @@ namespace BillingRequests {
 // One campaign with its daily figures, as its statistics page shows them.
 struct CampaignStats
 {
-    Json::Object campaign;
-    QList<Json::Object> metrics;
+    AdvertiserCampaign campaign;
+    QList<CampaignDay> metrics;
 };
 
 // The billing page: the plans, the company's subscription and team usage (none unless
@@ -47,8 +48,8 @@ QCoro::Task<void> cancelSubscription(ApiClient &api);
 // campaign can promote.
 struct Advertising
 {
-    QList<Json::Object> campaigns;
-    Json::Object balance;
+    QList<AdvertiserCampaign> campaigns;
+    AdvertisingBalance balance;
     QList<FreightLoad> loads;
     QList<VehiclePost> vehicles;
 };

@@ -3,6 +3,7 @@
 #include "base/english_dates.h"
 #include "base/money_text.h"
 #include "core/models/billing_models.h"
+#include "core/models/campaign_models.h"
 #include "core/models/plan_models.h"
 
 #include <QLocale>
@@ -212,11 +213,6 @@ QString adMoney(qint64 cents)
     return MoneyText::centsText(cents) + QStringLiteral(" EUR");
 }
 
-qint64 cents(const Json::Object &object, std::string_view key)
-{
-    return intOf(object, key).value_or(0);
-}
-
 QString adDate(const QString &text)
 {
     return formatDate(text).value_or(QString());
@@ -269,38 +265,26 @@ QString statusIcon(const QString &status)
     return QStringLiteral("campaign");
 }
 
-QString campaignLines(const Json::Object &campaign)
+QString campaignLines(const AdvertiserCampaign &campaign)
 {
-    const QString status = Json::textOf(campaign, "status");
-    const auto count = [&campaign](std::string_view key) {
-        const Json::Value *v = Json::find(campaign, key);
-        return v ? Json::textFormOf(*v) : QStringLiteral("0");
-    };
     QStringList lines;
-    lines.append(codeAsTitle(Json::textOf(campaign, "type")));
-    lines.append(
-        QStringLiteral("Budget ") + adMoney(cents(campaign, "budget_cents")) +
-        QStringLiteral(" - spent ") + adMoney(cents(campaign, "spent_cents")) +
-        QStringLiteral(" - ") +
-        (holdsReservation(status)
-             ? QStringLiteral("reserved ") + adMoney(cents(campaign, "remaining_cents"))
-             : QStringLiteral("unspent returned ") + adMoney(cents(campaign, "unspent_cents"))));
-    lines.append(adDate(Json::textOf(campaign, "starts_at")) + QStringLiteral(" to ") +
-                 adDate(Json::textOf(campaign, "ends_at")));
-    lines.append(count("impressions") + QStringLiteral(" impressions - ") + count("clicks") +
-                 QStringLiteral(" clicks - ") + count("chats_started") +
+    lines.append(codeAsTitle(campaign.type));
+    lines.append(QStringLiteral("Budget ") + adMoney(campaign.budgetCents) +
+                 QStringLiteral(" - spent ") + adMoney(campaign.spentCents) +
+                 QStringLiteral(" - ") +
+                 (holdsReservation(campaign.status)
+                      ? QStringLiteral("reserved ") + adMoney(campaign.remainingCents)
+                      : QStringLiteral("unspent returned ") + adMoney(campaign.unspentCents)));
+    lines.append(adDate(campaign.startsAt) + QStringLiteral(" to ") + adDate(campaign.endsAt));
+    lines.append(campaign.impressions.text + QStringLiteral(" impressions - ") +
+                 campaign.clicks.text + QStringLiteral(" clicks - ") + campaign.chatsStarted.text +
                  QStringLiteral(" chats started"));
-    const Json::Value *countries = Json::find(campaign, "target_countries");
-    if (countries && countries->is_array() && !countries->get_array().empty()) {
-        QStringList codes;
-        for (const Json::Value &code : countries->get_array()) {
-            codes.append(Json::textFormOf(code));
-        }
-        lines.append(QStringLiteral("Countries: ") + codes.join(QStringLiteral(", ")));
+    if (!campaign.targetCountries.isEmpty()) {
+        lines.append(QStringLiteral("Countries: ") +
+                     campaign.targetCountries.join(QStringLiteral(", ")));
     }
-    const QString reason = Json::textOf(campaign, "rejection_reason");
-    if (!reason.isEmpty()) {
-        lines.append(QStringLiteral("Reason: ") + reason);
+    if (!campaign.rejectionReason.isEmpty()) {
+        lines.append(QStringLiteral("Reason: ") + campaign.rejectionReason);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -308,11 +292,6 @@ QString campaignLines(const Json::Object &campaign)
 double balanceTileWidth(double innerWidth)
 {
     return innerWidth >= 560 ? 180.0 : (innerWidth - 10) / 2;
-}
-
-std::optional<qint64> campaignId(const Json::Object &campaign)
-{
-    return intOf(campaign, "id");
 }
 
 QStringList countryCodes(const QString &text)
@@ -400,16 +379,39 @@ QList<ApiUpload> campaignUploads(const CampaignDraft &draft)
     return {};
 }
 
-DailySeries dailySeries(const QList<Json::Object> &metrics)
+DailySeries dailySeries(const QList<CampaignDay> &days)
 {
     DailySeries out;
-    for (const Json::Object &m : metrics) {
-        out.days.append(Json::textOf(m, "metric_date"));
-        out.impressions.append(intOf(m, "impressions").value_or(0));
-        out.clicks.append(intOf(m, "clicks").value_or(0));
-        out.chats.append(intOf(m, "chats_started").value_or(0));
+    for (const CampaignDay &day : days) {
+        out.days.append(day.date);
+        out.impressions.append(day.impressions.value);
+        out.clicks.append(day.clicks.value);
+        out.chats.append(day.chatsStarted.value);
     }
     return out;
+}
+
+namespace {
+
+template <class Record> QList<Record> recordsOf(const Json::Value *value)
+{
+    QList<Record> out;
+    for (const Json::Object &item : maps(value)) {
+        out.append(Record::fromJson(item));
+    }
+    return out;
+}
+
+} // namespace
+
+QList<AdvertiserCampaign> advertiserCampaigns(const Json::Value *value)
+{
+    return recordsOf<AdvertiserCampaign>(value);
+}
+
+QList<CampaignDay> campaignDays(const Json::Value *value)
+{
+    return recordsOf<CampaignDay>(value);
 }
 
 } // namespace Billing

@@ -2,7 +2,8 @@
 
 // The pure rules of the billing and advertising screens: how server values read, the
 // labels, money and date texts, the plan grid's measures, what each campaign status
-// allows, and the new-campaign request. Server objects stay JSON objects here.
+// allows, and the new-campaign request. They read the records of core/models; only the
+// list rule that turns a reply into them and the request bodies see JSON.
 
 #include "base/code_labels.h"
 #include "base/json.h"
@@ -16,7 +17,9 @@
 
 #include <optional>
 
+struct AdvertiserCampaign;
 struct BillingSubscription;
+struct CampaignDay;
 struct SubscriptionPlan;
 
 namespace Billing {
@@ -81,8 +84,6 @@ int availablePlanCardHeight(const QList<SubscriptionPlan> &plans);
 
 // "1.50 EUR", "-2.50 EUR".
 QString adMoney(qint64 cents);
-// The integer in the text form of object[key]; 0 when absent or not an integer.
-qint64 cents(const Json::Object &object, std::string_view key);
 // Formatted start or end: empty when it does not read.
 QString adDate(const QString &text);
 
@@ -99,12 +100,9 @@ CampaignActions detailActions(const QString &status);
 bool holdsReservation(const QString &status);
 QString statusIcon(const QString &status);
 // The card's lines below the title, joined with line breaks.
-QString campaignLines(const Json::Object &campaign);
+QString campaignLines(const AdvertiserCampaign &campaign);
 // Width of a balance tile for the width inside the card.
 double balanceTileWidth(double innerWidth);
-// The campaign's id, when it is a whole number; a campaign without one has no statistics
-// page.
-std::optional<qint64> campaignId(const Json::Object &campaign);
 
 // What the new-campaign dialog answers.
 struct CampaignDraft
@@ -144,6 +142,9 @@ struct DailySeries
     QList<qint64> clicks;
     QList<qint64> chats;
 };
-DailySeries dailySeries(const QList<Json::Object> &metrics);
+DailySeries dailySeries(const QList<CampaignDay> &days);
+// The campaigns and the days of maps(value), each item read as its record.
+QList<AdvertiserCampaign> advertiserCampaigns(const Json::Value *value);
+QList<CampaignDay> campaignDays(const Json::Value *value);
 
 } // namespace Billing

@@ -1,6 +1,7 @@
 #include "features/billing/billing_widgets.h"
 
 #include "base/errors.h"
+#include "core/models/campaign_models.h"
 #include "l10n/app_localizations.h"
 #include "ui/button.h"
 #include "ui/chip.h"
@@ -197,12 +198,12 @@ void BalanceTile::paintEvent(QPaintEvent *)
 
 // --- AdvertisementCard ---
 
-AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks callbacks,
+AdvertisementCard::AdvertisementCard(const AdvertiserCampaign &campaign, Callbacks callbacks,
                                      QWidget *parent)
     : TintedCard(parent), _callbacks(std::move(callbacks))
 {
-    const QString status = Json::textOf(campaign, "status");
-    const std::optional<qint64> id = Billing::campaignId(campaign);
+    const QString &status = campaign.status;
+    const std::optional<qint64> &id = campaign.wholeId;
     const QString key = id ? QString::number(*id) : QStringLiteral("none");
     setObjectName(QStringLiteral("campaign-card-") + key);
     setClickable(bool(_callbacks.onTap));
@@ -220,7 +221,7 @@ AdvertisementCard::AdvertisementCard(const Json::Object &campaign, Callbacks cal
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
     auto *head = new FlowLayout(nullptr, 8, 4);
-    QString title = Json::textOf(campaign, "title");
+    QString title = campaign.title;
     if (title.isEmpty()) {
         title = QStringLiteral("Campaign");
     }

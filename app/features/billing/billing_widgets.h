@@ -15,6 +15,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcBilling)
 
+struct AdvertiserCampaign;
 class Button;
 class IconButton;
 class QHBoxLayout;
@@ -111,7 +112,8 @@ public:
         std::function<void()> onResume;
         std::function<void()> onEnd;
     };
-    AdvertisementCard(const Json::Object &campaign, Callbacks callbacks, QWidget *parent = nullptr);
+    AdvertisementCard(const AdvertiserCampaign &campaign, Callbacks callbacks,
+                      QWidget *parent = nullptr);
     // The button of an action ("pay", "pause", "resume", "end"), or null.
     Button *button(const QString &action) const;
     TextLabel *linesLabel() const { return _lines; }

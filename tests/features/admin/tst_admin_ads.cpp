@@ -146,7 +146,8 @@ void TestAdminAds::campaignCardTexts()
     QFETCH(QString, campaign);
     QFETCH(QString, title);
     QFETCH(QStringList, lines);
-    const CampaignCardModel m = campaignCard(TestSupport::object(campaign.toStdString()));
+    const CampaignCardModel m =
+        campaignCard(AdminCampaign::fromJson(TestSupport::object(campaign.toStdString())));
     QCOMPARE(m.title, title);
     QCOMPARE(m.lines, lines);
 }
@@ -161,7 +162,8 @@ void TestAdminAds::statusIcons()
     }
     QCOMPARE(icons, (QStringList{"campaign", "campaign", "pause_circle_outline", "highlight_off",
                                  "event_busy", "payments", "fact_check", "campaign", "campaign"}));
-    QCOMPARE(campaignCard(TestSupport::object(R"({"id":1})")).icon, QString("campaign"));
+    QCOMPARE(campaignCard(AdminCampaign::fromJson(TestSupport::object(R"({"id":1})"))).icon,
+             QString("campaign"));
     QVERIFY(!advertisementStatusLive("draft"));
     // Every campaign offers the three actions, whatever its status.
     QStringList labels;

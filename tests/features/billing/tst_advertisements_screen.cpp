@@ -569,10 +569,10 @@ void TestAdvertisementsScreen::boardEventsShowInStatistics()
     QVERIFY(clickOn(screen, "campaign-card-501"));
     QTRY_VERIFY(screen->detailPage() && !screen->detailPage()->isLoading());
     AdvertisementDetailPage *page = screen->detailPage();
-    const QList<Json::Object> &metrics = page->metrics();
+    const QList<CampaignDay> &metrics = page->metrics();
     QCOMPARE(metrics.size(), 8); // the seeded week and today
     const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
-    QCOMPARE(Json::textOf(metrics.last(), "metric_date"), today);
+    QCOMPARE(metrics.last().date, today);
     QCOMPARE(find<ListTile>(page, "campaign-day-7")->title(), today);
     QCOMPARE(find<ListTile>(page, "campaign-day-7")->subtitle(),
              QString("3 impressions - 1 clicks - 1 chats started"));
@@ -586,7 +586,7 @@ void TestAdvertisementsScreen::boardEventsShowInStatistics()
     for (qint64 n : series.impressions) {
         total += n;
     }
-    QCOMPARE(Billing::intOf(*page->campaign(), "impressions").value_or(-1), total);
+    QCOMPARE(page->campaign()->impressions.value, total);
     // The chart draws the same days and counts, today's bars last.
     auto *chart = find<BarChart>(page, "campaign-chart");
     QVERIFY(chart);

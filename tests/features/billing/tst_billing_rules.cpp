@@ -3,6 +3,7 @@
 // request built from the form.
 
 #include "core/models/billing_models.h"
+#include "core/models/campaign_models.h"
 #include "core/models/plan_models.h"
 #include "features/billing/billing_rules.h"
 #include "support/test_support.h"
@@ -343,16 +344,16 @@ void TestBillingRules::campaignActions()
 
 void TestBillingRules::campaignLines()
 {
-    const QString rejected = Billing::campaignLines(obj(
+    const QString rejected = Billing::campaignLines(AdvertiserCampaign::fromJson(obj(
         R"({"type":"sponsored_load","status":"rejected","budget_cents":5000,"spent_cents":"150",
-            "unspent_cents":4850.0,"target_countries":[],"rejection_reason":"Blurry picture"})"));
+            "unspent_cents":4850.0,"target_countries":[],"rejection_reason":"Blurry picture"})")));
     QCOMPARE(rejected.split('\n'),
              QStringList({"Sponsored Load",
                           "Budget 50.00 EUR - spent 1.50 EUR - unspent returned 0.00 EUR", " to ",
                           "0 impressions - 0 clicks - 0 chats started", "Reason: Blurry picture"}));
-    const QString paused = Billing::campaignLines(
+    const QString paused = Billing::campaignLines(AdvertiserCampaign::fromJson(
         obj(R"({"type":"banner","status":"paused","budget_cents":1000,"remaining_cents":-250,
-                "impressions":12,"clicks":"3","target_countries":["DE","AT"]})"));
+                "impressions":12,"clicks":"3","target_countries":["DE","AT"]})")));
     QVERIFY2(paused.contains("reserved -2.50 EUR"), qPrintable(paused));
     QVERIFY2(paused.contains("12 impressions - 3 clicks - 0 chats started"), qPrintable(paused));
     QVERIFY2(paused.endsWith("Countries: DE, AT"), qPrintable(paused));
@@ -373,7 +374,8 @@ void TestBillingRules::wholeNumberIds()
 {
     QFETCH(QString, campaign);
     QFETCH(qint64, id);
-    const std::optional<qint64> read = campaignId(obj(campaign.toStdString()));
+    const std::optional<qint64> read =
+        AdvertiserCampaign::fromJson(obj(campaign.toStdString())).wholeId;
     QCOMPARE(read.value_or(-1), id);
 }
 
@@ -513,7 +515,7 @@ void TestBillingRules::chartFigures()
     const Json::Value rows = TestSupport::value(
         R"([{"metric_date":"2026-12-08","impressions":"40","clicks":3},
             {"metric_date":"2026-12-09","impressions":12.5,"chats_started":2}])");
-    const DailySeries series = dailySeries(maps(&rows));
+    const DailySeries series = dailySeries(campaignDays(&rows));
     QCOMPARE(series.days, QStringList({"2026-12-08", "2026-12-09"}));
     QCOMPARE(series.impressions, QList<qint64>({40, 0}));
     QCOMPARE(series.clicks, QList<qint64>({3, 0}));
