@@ -9,11 +9,7 @@ bool filled(const std::optional<QString> &text)
 // The value's text form read as a whole decimal number; anything else, null and absence give 0.
 qint64 wholeNumber(const Json::Object &json, std::string_view key)
 {
-    const Json::Value *value = json.if_contains(key);
-    if (!value) {
-        return 0;
-    }
-    return Json::parseInteger(Json::textFormUtf8(*value)).value_or(0);
+    return Json::parsedInt(json, key).value_or(0);
 }
 
 // The elements of the list under key; anything but a list gives none.

@@ -4,11 +4,7 @@ namespace {
 
 qint64 paymentCents(const Json::Object &row, std::string_view key)
 {
-    const Json::Value *value = row.if_contains(key);
-    if (!value) {
-        return 0;
-    }
-    return Json::parseInteger(Json::textFormUtf8(*value)).value_or(0);
+    return Json::parsedInt(row, key).value_or(0);
 }
 
 } // namespace

@@ -1,22 +1,12 @@
 #include "core/models/billing_models.h"
 
-namespace {
-
-std::optional<qint64> wholeNumber(const Json::Object &json, std::string_view key)
-{
-    const Json::Value *value = Json::find(json, key);
-    return value ? Json::parseInteger(Json::textFormUtf8(*value)) : std::nullopt;
-}
-
-} // namespace
-
 BillingSubscription BillingSubscription::fromJson(const Json::Object &json)
 {
     BillingSubscription s;
     if (const Json::Object *plan = Json::nestedObject(json, "plan")) {
         s.planName = Json::textOf(*plan, "name");
     }
-    s.planId = wholeNumber(json, "plan_id");
+    s.planId = Json::parsedInt(json, "plan_id");
     s.status = Json::textOf(json, "status");
     s.currentPeriodEndsAt = Json::textOf(json, "current_period_ends_at");
     s.cancelAt = Json::textOf(json, "cancel_at");
@@ -26,15 +16,15 @@ BillingSubscription BillingSubscription::fromJson(const Json::Object &json)
 TeamUsage TeamUsage::fromJson(const Json::Object &json)
 {
     TeamUsage u;
-    u.members = wholeNumber(json, "members").value_or(0);
-    u.memberLimit = wholeNumber(json, "member_limit");
+    u.members = Json::parsedInt(json, "members").value_or(0);
+    u.memberLimit = Json::parsedInt(json, "member_limit");
     return u;
 }
 
 BillingPayment BillingPayment::fromJson(const Json::Object &json)
 {
     BillingPayment p;
-    p.amountCents = wholeNumber(json, "amount_cents").value_or(0);
+    p.amountCents = Json::parsedInt(json, "amount_cents").value_or(0);
     p.currency = Json::textOf(json, "currency");
     p.status = Json::textOf(json, "status");
     p.paidAt = Json::textForm(json, "paid_at");
@@ -51,7 +41,7 @@ BillingInvoice BillingInvoice::fromJson(const Json::Object &json)
 {
     BillingInvoice i;
     i.number = Json::textOf(json, "number");
-    i.amountPaidCents = wholeNumber(json, "amount_paid_cents").value_or(0);
+    i.amountPaidCents = Json::parsedInt(json, "amount_paid_cents").value_or(0);
     i.currency = Json::textOf(json, "currency");
     i.status = Json::textOf(json, "status");
     i.paidAt = Json::textForm(json, "paid_at");

@@ -2,17 +2,9 @@
 
 namespace {
 
-std::optional<qint64> wholeNumber(const Json::Value *value)
-{
-    if (!value) {
-        return std::nullopt;
-    }
-    return Json::parseInteger(Json::textFormUtf8(*value));
-}
-
 qint64 wholeOrZero(const Json::Object &json, std::string_view key)
 {
-    return wholeNumber(Json::find(json, key)).value_or(0);
+    return Json::parsedInt(json, key).value_or(0);
 }
 
 CampaignCount count(const Json::Object &json, std::string_view key)
@@ -20,7 +12,7 @@ CampaignCount count(const Json::Object &json, std::string_view key)
     CampaignCount out;
     if (const Json::Value *value = Json::find(json, key)) {
         out.text = Json::textFormOf(*value);
-        out.value = wholeNumber(value).value_or(0);
+        out.value = Json::parsedInt(Json::Field{value, key}).value_or(0);
     }
     return out;
 }
@@ -77,7 +69,7 @@ AdvertiserCampaign AdvertiserCampaign::fromJson(const Json::Object &json)
 {
     AdvertiserCampaign c;
     c.id = Json::textOf(json, "id");
-    c.wholeId = wholeNumber(Json::find(json, "id"));
+    c.wholeId = Json::parsedInt(json, "id");
     c.title = Json::textOf(json, "title");
     c.status = Json::textOf(json, "status");
     c.type = Json::textOf(json, "type");

@@ -13,23 +13,6 @@ namespace Admin {
 
 namespace {
 
-QString textOr(const Json::Object &object, std::string_view key, const QString &fallback)
-{
-    const Json::Value *value = Json::find(object, key);
-    return value ? Json::textFormOf(*value) : fallback;
-}
-
-QStringList textsOf(const Json::Value *value)
-{
-    QStringList out;
-    if (value && value->is_array()) {
-        for (const Json::Value &item : value->get_array()) {
-            out.append(Json::textFormOf(item));
-        }
-    }
-    return out;
-}
-
 // An integer of a limit line: decimal with an optional sign, or 0x and hexadecimal digits.
 std::optional<qint64> limitInteger(const QString &text)
 {

@@ -107,25 +107,6 @@ void failListItem()
     throw TypeError(QStringLiteral("A list item is not an object."));
 }
 
-QList<Json::Object> maps(const Json::Value *value)
-{
-    QList<Json::Object> out;
-    if (value && value->is_object()) {
-        const Json::Value *data = Json::find(value->get_object(), "data");
-        value = data && data->is_array() ? data : nullptr;
-    }
-    if (!value || !value->is_array()) {
-        return out;
-    }
-    for (const Json::Value &item : value->get_array()) {
-        if (!item.is_object()) {
-            throw TypeError(QStringLiteral("A list item is not an object."));
-        }
-        out.append(Json::detachedCopy(item.get_object()));
-    }
-    return out;
-}
-
 QString planLimitLabel(const QString &key, const QString &value)
 {
     return PlanLabels::limit(key, value, codeAsTitle);
@@ -390,19 +371,6 @@ DailySeries dailySeries(const QList<CampaignDay> &days)
     }
     return out;
 }
-
-namespace {
-
-template <class Record> QList<Record> recordsOf(const Json::Value *value)
-{
-    QList<Record> out;
-    for (const Json::Object &item : maps(value)) {
-        out.append(Record::fromJson(item));
-    }
-    return out;
-}
-
-} // namespace
 
 QList<AdvertiserCampaign> advertiserCampaigns(const Json::Value *value)
 {

@@ -64,10 +64,6 @@ template <class T> QList<T> recordsOf(const Json::Value *value)
     return out;
 }
 
-// Items of a list, or of a list under "data"; anything else is empty. An item that is not an
-// object throws TypeError.
-QList<Json::Object> maps(const Json::Value *value);
-
 QString planLimitLabel(const QString &key, const QString &value);
 QString planEntitlementLabel(const QString &key);
 // "#RRGGBB" (blanks and the "#" optional); else the fallback read the same way; else none
@@ -143,7 +139,7 @@ struct DailySeries
     QList<qint64> chats;
 };
 DailySeries dailySeries(const QList<CampaignDay> &days);
-// The campaigns and the days of maps(value), each item read as its record.
+// The campaigns and the days of a list, read as recordsOf(value) reads them.
 QList<AdvertiserCampaign> advertiserCampaigns(const Json::Value *value);
 QList<CampaignDay> campaignDays(const Json::Value *value);
 
