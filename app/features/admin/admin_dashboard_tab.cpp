@@ -1,6 +1,7 @@
 #include "features/admin/admin_dashboard_tab.h"
 
 #include "base/errors.h"
+#include "features/admin/admin_requests.h"
 #include "ui/card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -35,7 +36,7 @@ QCoro::Task<void> AdminDashboardTab::load()
                                : _page->beginLoad();
     std::vector<QCoro::Task<Json::Object>> requests;
     for (const QString &path : _setup.paths) {
-        requests.push_back(_api.get(path));
+        requests.push_back(AdminRequests::fetchPage(_api, path));
     }
     QList<Json::Object> data;
     QString failure;

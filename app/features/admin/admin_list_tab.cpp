@@ -1,6 +1,7 @@
 #include "features/admin/admin_list_tab.h"
 
 #include "base/errors.h"
+#include "features/admin/admin_requests.h"
 #include "ui/icon_button.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -210,7 +211,8 @@ QCoro::Task<void> AdminListTab::reload()
     QString failure;
     try {
         QCoro::Task<Json::Object> request =
-            _setup.fetch ? _setup.fetch(_api, query) : _api.get(_setup.path, query);
+            _setup.fetch ? _setup.fetch(_api, query)
+                         : AdminRequests::fetchPage(_api, _setup.path, query);
         reply = co_await std::move(request);
         if (!self) {
             co_return;

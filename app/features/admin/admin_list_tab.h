@@ -44,7 +44,6 @@
 #include <any>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 class IconButton;
 class QVBoxLayout;
@@ -148,11 +147,7 @@ template <class Record> struct AdminListSetup : AdminListOptions
 {
     // Throwing (a TypeError) fails the load with its text.
     std::function<Record(const Json::Object &row)> read = [](const Json::Object &row) {
-        if constexpr (std::is_same_v<Record, Json::Object>) {
-            return row;
-        } else {
-            return Record::fromJson(row);
-        }
+        return Record::fromJson(row);
     };
     // Without searchOnServer, the rows are filtered here by this text.
     std::function<QString(const Record &)> searchText;

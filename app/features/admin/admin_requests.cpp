@@ -343,4 +343,10 @@ QCoro::Task<QByteArray> backendDocumentation(ApiClient &api)
     co_return co_await std::move(request);
 }
 
+QCoro::Task<Json::Object> fetchPage(ApiClient &api, QString path, std::optional<ApiQuery> query)
+{
+    QCoro::Task<Json::Object> request = api.get(std::move(path), std::move(query));
+    co_return co_await std::move(request);
+}
+
 } // namespace AdminRequests

@@ -98,5 +98,9 @@ QCoro::Task<void> reviewDocument(ApiClient &api, qint64 documentId, QString stat
 QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId);
 // The server's own documentation page.
 QCoro::Task<QByteArray> backendDocumentation(ApiClient &api);
+// The reply of one of the console's lists or figures: the GET of a path named above (a tab's
+// set-up names it), with its query.
+QCoro::Task<Json::Object> fetchPage(ApiClient &api, QString path,
+                                    std::optional<ApiQuery> query = std::nullopt);
 
 } // namespace AdminRequests

@@ -72,7 +72,7 @@ QCoro::Task<ListRead> optionalAdminGet(ApiClient *api, QString path)
     ListRead read;
     Json::Object reply;
     try {
-        QCoro::Task<Json::Object> request = api->get(path);
+        QCoro::Task<Json::Object> request = AdminRequests::fetchPage(*api, path);
         reply = co_await std::move(request);
     } catch (...) {
         read.error = errorText(std::current_exception());
