@@ -51,12 +51,13 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment
 {
     const qint64 remaining = p.remainingCents();
     const QString currency = p.currency;
-    QString path;
+    // An id that cannot be one path segment is refused when Refund is pressed.
+    bool hasId = false;
     if (!p.id.isEmpty()) {
         try {
-            path = AdminRequests::paymentRefundPath(p.id);
+            (void)AdminRequests::paymentRefundPath(p.id);
+            hasId = true;
         } catch (...) {
-            // An id that cannot be one path segment is refused when Refund is pressed.
         }
     }
 
@@ -96,12 +97,14 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment
     ApiClient *client = &api;
     Button *refund = card->addSubmitAction(
         QStringLiteral("Refund"), Button::Kind::filled, QStringLiteral("refunded"),
-        [client, path, check, reason]() -> QCoro::Task<void> {
+        [client, id = p.id, hasId, check, reason]() -> QCoro::Task<void> {
             const Admin::RefundCheck c = check();
-            if (path.isEmpty()) {
+            if (!hasId) {
                 throw ApiException(QStringLiteral("This payment has no id."));
             }
-            co_await client->post(path, Admin::refundBody(c.cents, reason->text()));
+            QCoro::Task<void> refunding =
+                AdminRequests::refundPayment(*client, id, c.cents, reason->text());
+            co_await std::move(refunding);
         });
     refund->setObjectName(QStringLiteral("admin-refund-confirm"));
     const auto update = [card, amount, refund, check] {

@@ -343,6 +343,13 @@ QCoro::Task<QByteArray> backendDocumentation(ApiClient &api)
     co_return co_await std::move(request);
 }
 
+QCoro::Task<void> refundPayment(ApiClient &api, QString paymentId, qint64 cents, QString reason)
+{
+    QCoro::Task<Json::Object> request =
+        api.post(paymentRefundPath(paymentId), Admin::refundBody(cents, reason));
+    co_await std::move(request);
+}
+
 QCoro::Task<Json::Object> fetchPage(ApiClient &api, QString path, std::optional<ApiQuery> query)
 {
     QCoro::Task<Json::Object> request = api.get(std::move(path), std::move(query));

@@ -98,6 +98,9 @@ QCoro::Task<void> reviewDocument(ApiClient &api, qint64 documentId, QString stat
 QCoro::Task<QByteArray> downloadDocument(ApiClient &api, qint64 documentId);
 // The server's own documentation page.
 QCoro::Task<QByteArray> backendDocumentation(ApiClient &api);
+// Refunds cents of the payment through its payment intent; fails for an id that cannot be one
+// path segment.
+QCoro::Task<void> refundPayment(ApiClient &api, QString paymentId, qint64 cents, QString reason);
 // The reply of one of the console's lists or figures: the GET of a path named above (a tab's
 // set-up names it), with its query.
 QCoro::Task<Json::Object> fetchPage(ApiClient &api, QString path,
