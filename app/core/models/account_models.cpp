@@ -59,6 +59,16 @@ DeviceSession DeviceSession::fromJson(const Json::Object &json)
     return s;
 }
 
+Passkey Passkey::fromJson(const Json::Object &json)
+{
+    Passkey p;
+    p.id = Json::textForm(json, "id").value_or(QString());
+    p.name = Json::textForm(json, "name");
+    p.authenticator = Json::textForm(json, "authenticator").value_or(QString());
+    p.lastUsedAt = Json::textForm(json, "last_used_at").value_or(QString());
+    return p;
+}
+
 ActivityItem ActivityItem::fromJson(const Json::Object &json)
 {
     Json::exactInt(json, "id");

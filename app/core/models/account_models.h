@@ -61,6 +61,18 @@ struct DeviceSession
     static DeviceSession fromJson(const Json::Object &json);
 };
 
+// A passkey of the account; each value is its text form, and a missing or null one is empty
+// (name: none).
+struct Passkey
+{
+    QString id;
+    std::optional<QString> name;
+    QString authenticator;
+    QString lastUsedAt;
+
+    static Passkey fromJson(const Json::Object &json);
+};
+
 struct ActivityItem
 {
     QString action;

@@ -96,34 +96,25 @@ QString passkeyShortDate(const QString &text)
     return time->toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QString passkeyTitle(const Json::Object &passkey)
+QString passkeyTitle(const Passkey &passkey)
 {
-    return Json::textForm(Json::field(passkey, "name")).value_or(QStringLiteral("Passkey"));
+    return passkey.name.value_or(QStringLiteral("Passkey"));
 }
 
-QString passkeySubtitle(const Json::Object &passkey)
+QString passkeySubtitle(const Passkey &passkey)
 {
-    const QString authenticator =
-        Json::textForm(Json::field(passkey, "authenticator")).value_or(QString());
-    const QString lastUsed =
-        Json::textForm(Json::field(passkey, "last_used_at")).value_or(QString());
-    const QString used = lastUsed.isEmpty()
+    const QString used = passkey.lastUsedAt.isEmpty()
                              ? QStringLiteral("Not used yet")
-                             : QStringLiteral("Last used ") + passkeyShortDate(lastUsed);
-    return joined({authenticator, used}, QStringLiteral(" | "));
+                             : QStringLiteral("Last used ") + passkeyShortDate(passkey.lastUsedAt);
+    return joined({passkey.authenticator, used}, QStringLiteral(" | "));
 }
 
-QString passkeyDeleteQuestion(const Json::Object &passkey)
+QString passkeyDeleteQuestion(const Passkey &passkey)
 {
-    const std::optional<QString> name = Json::textForm(Json::field(passkey, "name"));
     return QStringLiteral("You will no longer be able to sign in with ") +
-           (name ? QLatin1Char('"') + *name + QLatin1Char('"') : QStringLiteral("this passkey")) +
+           (passkey.name ? QLatin1Char('"') + *passkey.name + QLatin1Char('"')
+                         : QStringLiteral("this passkey")) +
            QLatin1Char('.');
-}
-
-QString passkeyId(const Json::Object &passkey)
-{
-    return Json::textForm(Json::field(passkey, "id")).value_or(QString());
 }
 
 const QList<DocumentType> &documentTypes()

@@ -35,11 +35,9 @@ QString twoStepSubtitle(bool enabled);
 QString sessionSubtitle(const DeviceSession &session);
 // "dd/MM/yyyy" in local time for an ISO-8601 date and time; other text unchanged.
 QString passkeyShortDate(const QString &text);
-QString passkeyTitle(const Json::Object &passkey);
-QString passkeySubtitle(const Json::Object &passkey);
-QString passkeyDeleteQuestion(const Json::Object &passkey);
-// The "id" as text, for the delete path.
-QString passkeyId(const Json::Object &passkey);
+QString passkeyTitle(const Passkey &passkey);
+QString passkeySubtitle(const Passkey &passkey);
+QString passkeyDeleteQuestion(const Passkey &passkey);
 
 // --- Verification documents ---
 struct DocumentType

@@ -254,19 +254,19 @@ void PasskeysDialog::_render()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         for (qsizetype i = 0; i < _passkeys.size(); ++i) {
-            const Json::Object &passkey = _passkeys.at(i);
+            const Passkey &passkey = _passkeys.at(i);
             if (i > 0) {
                 column->addWidget(new Divider);
             }
             auto *row =
                 new ListTile(Account::passkeyTitle(passkey), Account::passkeySubtitle(passkey));
-            row->setObjectName(QStringLiteral("passkey-") + Account::passkeyId(passkey));
+            row->setObjectName(QStringLiteral("passkey-") + passkey.id);
             row->titleLabel()->setWeight(QFont::Bold);
             auto *avatar = new Avatar(20);
             avatar->setIcon(QStringLiteral("fingerprint"));
             row->setLeading(avatar);
             auto *remove = new IconButton(QStringLiteral("delete"));
-            remove->setObjectName(QStringLiteral("passkey-delete-") + Account::passkeyId(passkey));
+            remove->setObjectName(QStringLiteral("passkey-delete-") + passkey.id);
             remove->setToolTip(QStringLiteral("Delete passkey"));
             connect(remove, &IconButton::clicked, this, [this, passkey] {
                 runDetached(_delete(passkey), QStringLiteral("Delete passkey"), lcSettings());
@@ -283,8 +283,8 @@ void PasskeysDialog::_render()
 
 QCoro::Task<void> PasskeysDialog::_load()
 {
-    QCoro::Task<QList<Json::Object>> request = SettingsRequests::passkeys(_state.api());
-    Outcome<QList<Json::Object>> loaded = co_await attempt(this, std::move(request));
+    QCoro::Task<QList<Passkey>> request = SettingsRequests::passkeys(_state.api());
+    Outcome<QList<Passkey>> loaded = co_await attempt(this, std::move(request));
     if (loaded.gone()) {
         co_return;
     }
@@ -374,7 +374,7 @@ QCoro::Task<void> PasskeysDialog::_register(QString name)
     }
 }
 
-QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
+QCoro::Task<void> PasskeysDialog::_delete(Passkey passkey)
 {
     QPointer<PasskeysDialog> self(this);
     QCoro::Task<bool> asking = DialogCard::confirm(
@@ -384,7 +384,7 @@ QCoro::Task<void> PasskeysDialog::_delete(Json::Object passkey)
     if (!self || !confirmed) {
         co_return;
     }
-    const QString id = Account::passkeyId(passkey);
+    const QString id = passkey.id;
     try {
         QCoro::Task<void> request = SettingsRequests::deletePasskey(_state.api(), id);
         co_await std::move(request);

@@ -60,14 +60,14 @@ class PasskeysDialog : public DialogCard
 public:
     explicit PasskeysDialog(AppState &state, QWidget *parent = nullptr);
 
-    const QList<Json::Object> &passkeys() const { return _passkeys; }
+    const QList<Passkey> &passkeys() const { return _passkeys; }
     bool isLoading() const { return _loading; }
     bool isCreating() const { return _creating; }
     const std::optional<QString> &error() const { return _error; }
 
     QCoro::Task<void> _load();
     QCoro::Task<void> _create();
-    QCoro::Task<void> _delete(Json::Object passkey);
+    QCoro::Task<void> _delete(Passkey passkey);
     // Registers a passkey of that name and loads the list again; throws what failed (also
     // shown in the error line).
     QCoro::Task<void> _register(QString name);
@@ -76,7 +76,7 @@ private:
     void _render();
 
     AppState &_state;
-    QList<Json::Object> _passkeys;
+    QList<Passkey> _passkeys;
     bool _loading = true;
     bool _creating = false;
     std::optional<QString> _error;

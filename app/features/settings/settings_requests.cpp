@@ -54,15 +54,15 @@ QCoro::Task<QStringList> newRecoveryCodes(ApiClient &api, QString code)
     co_return Account::recoveryCodesOf(reply);
 }
 
-QCoro::Task<QList<Json::Object>> passkeys(ApiClient &api)
+QCoro::Task<QList<Passkey>> passkeys(ApiClient &api)
 {
     QCoro::Task<Json::Object> request = api.get(QStringLiteral("/passkeys"));
     const Json::Object reply = co_await std::move(request);
-    QList<Json::Object> list;
+    QList<Passkey> list;
     if (const Json::Value *data = Json::find(reply, "data"); data && data->is_array()) {
         for (const Json::Value &item : data->get_array()) {
             if (item.is_object()) {
-                list.append(Json::detachedCopy(item.get_object()));
+                list.append(Passkey::fromJson(item.get_object()));
             }
         }
     }

@@ -54,7 +54,7 @@ struct PasskeyChallenge
 };
 
 // The user's passkeys; elements that are no objects are left out.
-QCoro::Task<QList<Json::Object>> passkeys(ApiClient &api);
+QCoro::Task<QList<Passkey>> passkeys(ApiClient &api);
 // Options that are missing or no object fail (AppException).
 QCoro::Task<PasskeyChallenge> passkeyChallenge(ApiClient &api);
 QCoro::Task<void> registerPasskey(ApiClient &api, Json::Value challengeId, QString name,

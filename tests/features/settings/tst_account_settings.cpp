@@ -241,7 +241,7 @@ void TestAccountSettings::passkeyTexts()
     QFETCH(QString, title);
     QFETCH(QString, subtitle);
     QFETCH(QString, question);
-    const Json::Object passkey = TestSupport::object(json.toStdString());
+    const Passkey passkey = Passkey::fromJson(TestSupport::object(json.toStdString()));
     QCOMPARE(Account::passkeyTitle(passkey), title);
     QCOMPARE(Account::passkeySubtitle(passkey), subtitle);
     QCOMPARE(Account::passkeyDeleteQuestion(passkey), question);
