@@ -191,6 +191,7 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.chartUsers = QColor::fromRgba(0xFF128C7E);
     a.chartLoads = QColor::fromRgba(0xFF2D77D0);
     a.chartVehicles = QColor::fromRgba(0xFFE59B28);
+    a.planAccent = QColor::fromRgba(0xFF64748B);
     return a;
 }
 

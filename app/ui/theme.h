@@ -163,6 +163,8 @@ struct AppColors
     QColor routeLine; // the line between a route's two ends on a post card
     // Chart series.
     QColor chartUsers, chartLoads, chartVehicles;
+    // A plan card's accent when the plan names none (a sponsored plan takes the primary).
+    QColor planAccent;
 
     // The values for a scheme of the given brightness (roles that follow the scheme from it).
     static AppColors forScheme(const ColorScheme &scheme);

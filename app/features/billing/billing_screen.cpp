@@ -281,9 +281,10 @@ QWidget *BillingScreen::_planCard(const SubscriptionPlan &plan, int height)
 {
     const std::optional<qint64> id = plan.numericId();
     const bool sponsored = Billing::planIsSponsored(plan);
-    const std::optional<QColor> accent = Billing::highlightColor(
-        plan.highlightColor.value_or(QString()), sponsored ? QString() : QStringLiteral("#64748B"));
-    const QColor shown = accent.value_or(Theme::instance().color(ColorRole::primary));
+    const QColor fallback = sponsored ? Theme::instance().color(ColorRole::primary)
+                                      : Theme::instance().data().app.planAccent;
+    const QColor shown = Billing::highlightColor(plan.highlightColor.value_or(QString()), QString())
+                             .value_or(fallback);
     auto *card = new TintedCard;
     card->setObjectName(QStringLiteral("billing-plan-") +
                         (id ? QString::number(*id) : QStringLiteral("none")));
