@@ -429,6 +429,9 @@ private:
     void _connectRealtimeBehind();
     QCoro::Task<bool> _startSession(Epoch epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
+    // The same after a load that succeeded: a channel that cannot be joined now is joined again
+    // by the next refresh, so the failure is logged and nobody waits for it.
+    QCoro::Task<void> _subscribeRealtimeChannelsAfterLoad();
     void _cancelTimers();
 
     // Start-up retries and refused sessions (app_state_startup.cpp).

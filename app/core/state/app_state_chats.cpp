@@ -209,13 +209,8 @@ QCoro::Task<void> AppState::refreshChats(std::optional<QString> search)
     _chats.assign(takeChatList(reply.take()));
     _keepActiveChatValid();
     _sendPendingDrafts();
-    try {
-        co_await _subscribeRealtimeChannels();
-    } catch (...) {
-        qCWarning(lcStore).noquote()
-            << QStringLiteral("Unable to subscribe the realtime channels: ") +
-                   errorText(std::current_exception());
-    }
+    QCoro::Task<void> subscribing = _subscribeRealtimeChannelsAfterLoad();
+    co_await std::move(subscribing);
     if (_stale(epoch)) {
         co_return;
     }

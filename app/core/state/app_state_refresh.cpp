@@ -142,15 +142,9 @@ QCoro::Task<void> AppState::refreshAll()
         // The lists show while the channels of new chats are being subscribed.
         notify();
 
-        try {
-            co_await _subscribeRealtimeChannels();
-        } catch (...) {
-            // The refresh itself succeeded; a channel that cannot be joined now is joined
-            // again by the next refresh.
-            qCWarning(lcStore).noquote()
-                << QStringLiteral("Unable to subscribe the realtime channels: ") +
-                       errorText(std::current_exception());
-        }
+        // The refresh itself succeeded.
+        QCoro::Task<void> subscribing = _subscribeRealtimeChannelsAfterLoad();
+        co_await std::move(subscribing);
         if (_stale(epoch)) {
             co_return;
         }

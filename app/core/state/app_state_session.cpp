@@ -834,6 +834,18 @@ QCoro::Task<void> AppState::_connectRealtime()
                                         connected.error();
 }
 
+QCoro::Task<void> AppState::_subscribeRealtimeChannelsAfterLoad()
+{
+    try {
+        QCoro::Task<void> subscribing = _subscribeRealtimeChannels();
+        co_await std::move(subscribing);
+    } catch (...) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to subscribe the realtime channels: ") +
+                   errorText(std::current_exception());
+    }
+}
+
 QCoro::Task<void> AppState::_subscribeRealtimeChannels()
 {
     if (!_realtime->connected() || !_user) {
