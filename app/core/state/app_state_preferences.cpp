@@ -138,27 +138,21 @@ QCoro::Task<void> AppState::_savePreferences(AppPreferences next, AppPreferences
     --_pendingPreferenceSaves;
 }
 
-// Each setter builds its value and its task before awaiting (the GCC 12 rule in
-// app_state.h: `copyWith({...})` is a braced aggregate).
+// The setters are no coroutines: each hands on the save's task, so no temporary lives across
+// an await (the GCC 12 rule in app_state.h).
 QCoro::Task<void> AppState::setThemeMode(QString mode)
 {
-    AppPreferences next = _preferences.copyWith({.themeMode = mode});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.themeMode = mode}));
 }
 
 QCoro::Task<void> AppState::setLanguage(QString language)
 {
-    AppPreferences next = _preferences.copyWith({.language = language});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.language = language}));
 }
 
 QCoro::Task<void> AppState::setFontScale(qint64 percent)
 {
-    AppPreferences next = _preferences.copyWith({.fontScale = percent});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.fontScale = percent}));
 }
 
 QCoro::Task<void> AppState::setPrivacy(std::optional<QString> about,
@@ -169,30 +163,22 @@ QCoro::Task<void> AppState::setPrivacy(std::optional<QString> about,
     changes.aboutVisibility = about;
     changes.lastSeenVisibility = lastSeen;
     changes.profilePictureVisibility = profilePicture;
-    AppPreferences next = _preferences.copyWith(changes);
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith(changes));
 }
 
 QCoro::Task<void> AppState::setReadReceiptsEnabled(bool enabled)
 {
-    AppPreferences next = _preferences.copyWith({.readReceiptsEnabled = enabled});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.readReceiptsEnabled = enabled}));
 }
 
 QCoro::Task<void> AppState::setEnterIsSend(bool enabled)
 {
-    AppPreferences next = _preferences.copyWith({.enterIsSend = enabled});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.enterIsSend = enabled}));
 }
 
 QCoro::Task<void> AppState::setChatWallpaperKey(QString key)
 {
-    AppPreferences next = _preferences.copyWith({.chatWallpaperKey = key});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.chatWallpaperKey = key}));
 }
 
 QCoro::Task<void> AppState::setChatWallpaperDoodles(bool enabled)
@@ -200,23 +186,17 @@ QCoro::Task<void> AppState::setChatWallpaperDoodles(bool enabled)
     AppPreferences::Changes changes;
     changes.chatWallpaperEnabled = enabled;
     changes.chatWallpaperDoodles = enabled;
-    AppPreferences next = _preferences.copyWith(changes);
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith(changes));
 }
 
 QCoro::Task<void> AppState::setStartAtLogin(bool enabled)
 {
-    AppPreferences next = _preferences.copyWith({.startAtLogin = enabled});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.startAtLogin = enabled}));
 }
 
 QCoro::Task<void> AppState::setMinimizeToSystemTray(bool enabled)
 {
-    AppPreferences next = _preferences.copyWith({.minimizeToSystemTray = enabled});
-    auto task = updatePreferences(std::move(next));
-    co_await std::move(task);
+    return updatePreferences(_preferences.copyWith({.minimizeToSystemTray = enabled}));
 }
 
 QCoro::Task<void> AppState::updateNotificationPreferences(NotificationPreferences next)
