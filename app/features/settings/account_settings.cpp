@@ -495,15 +495,10 @@ QCoro::Task<void> AccountSettings::_showRecoveryCodes(QStringList codes)
 
 QCoro::Task<void> AccountSettings::_showSessionsDialog()
 {
-    QPointer<AccountSettings> self(this);
-    try {
-        QCoro::Task<void> refresh = _state.refreshSessions();
-        co_await std::move(refresh);
-    } catch (...) {
-        // The dialog does not open; nothing is shown.
-        co_return;
-    }
-    if (!self) {
+    QCoro::Task<void> refresh = _state.refreshSessions();
+    const Outcome<void> refreshed = co_await attempt(this, std::move(refresh));
+    // After a failure the dialog does not open; nothing is shown.
+    if (refreshed.gone() || refreshed.failed()) {
         co_return;
     }
     QCoro::Task<QVariant> waiting =
