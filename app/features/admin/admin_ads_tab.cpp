@@ -1,6 +1,7 @@
 #include "features/admin/admin_ads_tab.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_requests.h"
@@ -66,23 +67,17 @@ QCoro::Task<void> reviewCampaign(QPointer<AdminListTab> tab, ApiClient *api,
                                  std::shared_ptr<AdsTabState> state, AdminCampaign campaign,
                                  QString status, std::optional<QString> reason)
 {
-    bool sent = false;
-    QString failure;
-    try {
-        QCoro::Task<bool> sending =
-            sendCampaignReview(api, std::move(state), std::move(campaign), status, reason);
-        sent = co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!tab) {
+    QCoro::Task<bool> sending =
+        sendCampaignReview(api, std::move(state), std::move(campaign), status, reason);
+    const Outcome<bool> sent = co_await attempt(tab.data(), std::move(sending));
+    if (sent.gone()) {
         co_return;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(tab, failure);
+    if (!sent) {
+        showAdminSnack(tab, sent.error());
         co_return;
     }
-    if (sent) {
+    if (*sent) {
         QCoro::Task<void> reloading = tab->reload();
         co_await std::move(reloading);
     }

@@ -1,6 +1,7 @@
 #include "features/admin/admin_feedback_tab.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_list_tab.h"
@@ -62,18 +63,13 @@ private:
 QCoro::Task<void> review(QPointer<AdminListTab> tab, ApiClient *api, FeedbackEntry entry,
                          QString status)
 {
-    QString failure;
-    try {
-        QCoro::Task<void> request = AdminRequests::reviewFeedback(*api, std::move(entry), status);
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!tab) {
+    QCoro::Task<void> request = AdminRequests::reviewFeedback(*api, std::move(entry), status);
+    const Outcome<void> reviewed = co_await attempt(tab.data(), std::move(request));
+    if (reviewed.gone()) {
         co_return;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(tab, failure);
+    if (!reviewed) {
+        showAdminSnack(tab, reviewed.error());
         co_return;
     }
     showAdminSnack(tab, Admin::feedbackReviewedText(status));

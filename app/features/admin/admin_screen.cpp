@@ -1,6 +1,7 @@
 #include "features/admin/admin_screen.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/admin/admin_ads_tab.h"
 #include "features/admin/admin_dashboard_tab.h"
@@ -357,18 +358,12 @@ QCoro::Task<void> AdminScreen::load()
 
 QCoro::Task<bool> AdminScreen::_send(QCoro::Task<void> request)
 {
-    QPointer<AdminScreen> self(this);
-    QString failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    const Outcome<void> sent = co_await attempt(this, std::move(request));
+    if (sent.gone()) {
         co_return false;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(this, failure);
+    if (!sent) {
+        showAdminSnack(this, sent.error());
         co_return false;
     }
     co_return true;

@@ -1,6 +1,7 @@
 #include "features/admin/admin_tabs.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/admin/admin_cards.h"
 #include "features/admin/admin_dashboard_tab.h"
@@ -337,17 +338,12 @@ void onReportAction(AdminScreen *screen, const QString &id, const AdminReport &r
 
 QCoro::Task<bool> sendFromTab(QPointer<AdminListTab> tab, QCoro::Task<void> request)
 {
-    QString failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!tab) {
+    const Outcome<void> sent = co_await attempt(tab.data(), std::move(request));
+    if (sent.gone()) {
         co_return false;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(tab, failure);
+    if (!sent) {
+        showAdminSnack(tab, sent.error());
         co_return false;
     }
     co_return true;
@@ -537,22 +533,16 @@ QCoro::Task<void> previewDocument(QPointer<AdminListTab> tab, ApiClient *api,
         co_return;
     }
     QPointer<QWidget> messenger(tab ? tab->window() : nullptr);
-    QByteArray bytes;
-    QString failure;
-    try {
-        QCoro::Task<QByteArray> download = AdminRequests::downloadDocument(*api, document.id);
-        bytes = co_await std::move(download);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!tab) {
+    QCoro::Task<QByteArray> download = AdminRequests::downloadDocument(*api, document.id);
+    const Outcome<QByteArray> bytes = co_await attempt(tab.data(), std::move(download));
+    if (bytes.gone()) {
         co_return;
     }
-    if (!failure.isEmpty()) {
-        showAdminSnack(messenger, failure);
+    if (!bytes) {
+        showAdminSnack(messenger, bytes.error());
         co_return;
     }
-    QCoro::Task<QString> showing = showDocumentPreview(tab, document, bytes);
+    QCoro::Task<QString> showing = showDocumentPreview(tab, document, *bytes);
     const QString answer = co_await std::move(showing);
     if (!tab) {
         co_return;
@@ -616,23 +606,16 @@ public:
 private:
     QCoro::Task<void> load()
     {
-        QPointer<DocumentationTab> self(this);
-        QByteArray bytes;
-        QString failure;
-        try {
-            QCoro::Task<QByteArray> download = AdminRequests::backendDocumentation(_state.api());
-            bytes = co_await std::move(download);
-        } catch (...) {
-            failure = errorText(std::current_exception());
-        }
-        if (!self) {
+        QCoro::Task<QByteArray> download = AdminRequests::backendDocumentation(_state.api());
+        const Outcome<QByteArray> bytes = co_await attempt(this, std::move(download));
+        if (bytes.gone()) {
             co_return;
         }
-        if (!failure.isEmpty()) {
-            _page->showError(failure);
+        if (!bytes) {
+            _page->showError(bytes.error());
             co_return;
         }
-        _content = Admin::documentationText(bytes);
+        _content = Admin::documentationText(*bytes);
         _build();
         _page->showContent();
     }

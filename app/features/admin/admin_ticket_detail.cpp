@@ -1,6 +1,7 @@
 #include "features/admin/admin_ticket_detail.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "features/admin/admin_page.h"
 #include "features/admin/admin_rules.h"
 #include "ui/card.h"
@@ -166,6 +167,15 @@ QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId
         h->addStretch(1);
     }
     return row;
+}
+
+// The handler throws before it gives a task when its tab is gone; called inside a coroutine,
+// that failure comes out of the task like any other.
+QCoro::Task<SupportTicket> runUpdate(AdminTicketDetail::UpdateHandler handler, SupportTicket ticket,
+                                     Json::Object body)
+{
+    QCoro::Task<SupportTicket> update = handler(std::move(ticket), std::move(body));
+    co_return co_await std::move(update);
 }
 
 } // namespace
@@ -350,7 +360,6 @@ void AdminTicketDetail::_updateSending()
 
 QCoro::Task<void> AdminTicketDetail::send()
 {
-    QPointer<AdminTicketDetail> self(this);
     // The drafts belong to the tab and outlive a narrow ticket page closed meanwhile.
     QPointer<Admin::TicketDrafts> drafts(&_drafts);
     const SupportTicket ticket = _ticket;
@@ -360,37 +369,29 @@ QCoro::Task<void> AdminTicketDetail::send()
     }
     const Json::Object body = Admin::ticketMessageBody(text, _internal->isChecked());
     drafts->setSending(ticket.id, true);
-    QString failure;
-    try {
-        QCoro::Task<SupportTicket> update = _onUpdate(ticket, body);
-        co_await std::move(update);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    QCoro::Task<SupportTicket> update = runUpdate(_onUpdate, ticket, body);
+    const Outcome<SupportTicket> updated = co_await attempt(this, std::move(update));
     if (drafts) {
-        if (failure.isEmpty()) {
+        if (!updated.failed()) {
             drafts->sent(ticket.id, text);
         }
         drafts->setSending(ticket.id, false);
     }
-    if (self && !failure.isEmpty()) {
-        showAdminSnack(this, failure);
+    if (!updated.gone() && updated.failed()) {
+        showAdminSnack(this, updated.error());
     }
 }
 
 QCoro::Task<void> AdminTicketDetail::_change(QString field, QString value)
 {
-    QPointer<AdminTicketDetail> self(this);
     const SupportTicket ticket = _ticket;
-    bool failed = false;
-    try {
-        QCoro::Task<SupportTicket> update = _onUpdate(ticket, Admin::ticketFieldBody(field, value));
-        co_await std::move(update);
-    } catch (...) {
-        failed = true;
-        qCInfo(lcTicket) << "A ticket change was refused:" << errorText(std::current_exception());
+    QCoro::Task<SupportTicket> update =
+        runUpdate(_onUpdate, ticket, Admin::ticketFieldBody(field, value));
+    const Outcome<SupportTicket> updated = co_await attempt(this, std::move(update));
+    if (updated.failed()) {
+        qCInfo(lcTicket) << "A ticket change was refused:" << updated.error();
     }
-    if (!self || !failed || _ticket.id != ticket.id) {
+    if (updated.gone() || !updated.failed() || _ticket.id != ticket.id) {
         co_return;
     }
     // The drop-down goes back to what the ticket holds.

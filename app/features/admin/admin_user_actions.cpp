@@ -1,6 +1,7 @@
 #include "features/admin/admin_user_actions.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/api/api_client.h"
 #include "core/state/app_state.h"
 #include "features/admin/admin_dialogs.h"
@@ -254,20 +255,15 @@ QCoro::Task<void> impersonateUser(AdminScreen &screen, UserProfile user)
     }
     // The store checks the answer before it changes anything, and puts the staff member's
     // session back when a later step fails.
-    QString failure;
-    try {
-        QCoro::Task<void> switching = state.beginImpersonation(*answer);
-        co_await std::move(switching);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (failure.isEmpty()) {
+    QCoro::Task<void> switching = state.beginImpersonation(*answer);
+    const Outcome<void> switched = co_await attempt(self.data(), std::move(switching));
+    if (!switched.failed()) {
         co_return;
     }
-    if (self) {
-        showAdminSnack(self, failure);
+    if (!switched.gone()) {
+        showAdminSnack(self, switched.error());
     } else if (window) {
-        showAdminSnack(window, failure);
+        showAdminSnack(window, switched.error());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/billing/advertisement_dialog.h"
 
 #include "base/money_text.h"
+#include "base/tasks.h"
 #include "features/billing/billing_widgets.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"
@@ -230,7 +231,6 @@ QCoro::Task<void> AdvertisementDialog::pickDate(bool forStart)
 
 QCoro::Task<void> AdvertisementDialog::pickCreative()
 {
-    QPointer<AdvertisementDialog> self(this);
     if (!_files) {
         co_return;
     }
@@ -239,16 +239,16 @@ QCoro::Task<void> AdvertisementDialog::pickCreative()
         {{QStringLiteral("Images"),
           {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
            QStringLiteral("*.webp"), QStringLiteral("*.gif")}}});
-    std::optional<PickedFile> file;
-    try {
-        file = co_await std::move(picking);
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(Billing::currentFailureText());
-        }
+    const Outcome<std::optional<PickedFile>> picked = co_await attempt(this, std::move(picking));
+    if (picked.gone()) {
         co_return;
     }
-    if (!self || !file || file->bytes.isEmpty()) {
+    if (!picked) {
+        OverlayHost::of(this)->showSnackBar(picked.error());
+        co_return;
+    }
+    const std::optional<PickedFile> &file = *picked;
+    if (!file || file->bytes.isEmpty()) {
         co_return;
     }
     _draft.creative = ApiUpload{QStringLiteral("creative"), file->name, file->bytes};
@@ -258,7 +258,6 @@ QCoro::Task<void> AdvertisementDialog::pickCreative()
 
 QCoro::Task<void> AdvertisementDialog::_create()
 {
-    QPointer<AdvertisementDialog> self(this);
     if (_sending) {
         co_return;
     }
@@ -274,18 +273,13 @@ QCoro::Task<void> AdvertisementDialog::_create()
     }
     _sending = true;
     _createButton->setBusy(true);
-    bool sent = false;
-    try {
-        QCoro::Task<void> sending = _send(form);
-        co_await std::move(sending);
-        sent = true;
-    } catch (...) {
-        if (self) {
-            OverlayHost::of(this)->showSnackBar(Billing::currentFailureText());
-        }
-    }
-    if (!self) {
+    QCoro::Task<void> sending = _send(form);
+    const Outcome<void> sent = co_await attempt(this, std::move(sending));
+    if (sent.gone()) {
         co_return;
+    }
+    if (sent.failed()) {
+        OverlayHost::of(this)->showSnackBar(sent.error());
     }
     _sending = false;
     _createButton->setBusy(false);

@@ -540,14 +540,10 @@ QCoro::Task<void> BillingScreen::_cancelSubscription()
 
 QCoro::Task<void> BillingScreen::_openInvoice(QString url)
 {
-    QPointer<BillingScreen> self(this);
-    try {
-        QCoro::Task<void> opening = _openUrl(url);
-        co_await std::move(opening);
-    } catch (...) {
-        if (self) {
-            _showSnack(Billing::currentFailureText());
-        }
+    QCoro::Task<void> opening = _openUrl(url);
+    const Outcome<void> opened = co_await attempt(this, std::move(opening));
+    if (!opened.gone() && opened.failed()) {
+        _showSnack(opened.error());
     }
 }
 

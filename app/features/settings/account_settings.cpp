@@ -1,6 +1,7 @@
 #include "features/settings/account_settings.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
@@ -431,14 +432,10 @@ QCoro::Task<void> AccountSettings::_disableTwoFactor()
     // Switched off on the server: that is what the user learns first; a failed refresh after
     // it is reported on its own.
     _snack(QStringLiteral("Two-step verification disabled."));
-    try {
-        QCoro::Task<void> refresh = _state.refreshAll();
-        co_await std::move(refresh);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self) {
-            _snack(text);
-        }
+    QCoro::Task<void> refresh = _state.refreshAll();
+    const Outcome<void> refreshed = co_await attempt(this, std::move(refresh));
+    if (!refreshed.gone() && refreshed.failed()) {
+        _snack(refreshed.error());
     }
 }
 
@@ -498,15 +495,10 @@ QCoro::Task<void> AccountSettings::_showRecoveryCodes(QStringList codes)
 
 QCoro::Task<void> AccountSettings::_showSessionsDialog()
 {
-    QPointer<AccountSettings> self(this);
-    try {
-        QCoro::Task<void> refresh = _state.refreshSessions();
-        co_await std::move(refresh);
-    } catch (...) {
-        // The dialog does not open; nothing is shown.
-        co_return;
-    }
-    if (!self) {
+    QCoro::Task<void> refresh = _state.refreshSessions();
+    const Outcome<void> refreshed = co_await attempt(this, std::move(refresh));
+    // After a failure the dialog does not open; nothing is shown.
+    if (refreshed.gone() || refreshed.failed()) {
         co_return;
     }
     QCoro::Task<QVariant> waiting =

@@ -507,14 +507,13 @@ QCoro::Task<void> CompanyTeamSettings::_transferOwnership(CompanyMember member)
         co_return;
     }
     // The transfer is done once the server took it; a failing store refresh only is logged.
-    try {
-        QCoro::Task<void> refresh = _state.refreshAll();
-        co_await std::move(refresh);
-    } catch (...) {
+    QCoro::Task<void> refresh = _state.refreshAll();
+    const Outcome<void> refreshed = co_await attempt(this, std::move(refresh));
+    if (refreshed.failed()) {
         qCDebug(lcSettings).noquote()
-            << QStringLiteral("Refresh after the transfer: ") + errorText(std::current_exception());
+            << QStringLiteral("Refresh after the transfer: ") + refreshed.error();
     }
-    if (!self) {
+    if (refreshed.gone()) {
         co_return;
     }
     QCoro::Task<void> reload = load();

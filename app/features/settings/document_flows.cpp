@@ -169,22 +169,16 @@ QCoro::Task<void> upload(AppState &state, QWidget *context, std::optional<Compan
         co_return;
     }
     setUploading(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> sending = state.uploadCompanyDocument(
-            type, expiry, replaces ? std::optional<qint64>(replaces->id) : std::nullopt,
-            ApiUpload{QStringLiteral("document"), file->name, file->bytes});
-        co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    QCoro::Task<void> sending = state.uploadCompanyDocument(
+        type, expiry, replaces ? std::optional<qint64>(replaces->id) : std::nullopt,
+        ApiUpload{QStringLiteral("document"), file->name, file->bytes});
+    const Outcome<void> sent = co_await attempt(context, std::move(sending));
+    if (sent.gone()) {
         co_return;
     }
-    OverlayHost::of(context)->showSnackBar(failure ? *failure
-                                                   : (replaces
-                                                          ? QStringLiteral("Replacement submitted.")
-                                                          : QStringLiteral("Document uploaded.")));
+    OverlayHost::of(context)->showSnackBar(sent.failed() ? sent.error()
+                                           : replaces    ? QStringLiteral("Replacement submitted.")
+                                                         : QStringLiteral("Document uploaded."));
     setUploading(false);
 }
 

@@ -1,6 +1,7 @@
 #include "features/settings/profile_screen.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
@@ -564,23 +565,17 @@ std::optional<Json::Object> ProfileScreen::_saveBody()
 
 QCoro::Task<void> ProfileScreen::_save()
 {
-    QPointer<ProfileScreen> self(this);
     std::optional<Json::Object> body = _saveBody();
     if (!body) {
         co_return;
     }
     _setSaving(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> update = _state.updateCompany(std::move(*body));
-        co_await std::move(update);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    QCoro::Task<void> update = _state.updateCompany(std::move(*body));
+    const Outcome<void> saved = co_await attempt(this, std::move(update));
+    if (saved.gone()) {
         co_return;
     }
-    _snack(failure.value_or(QStringLiteral("Profile saved.")));
+    _snack(saved.failed() ? saved.error() : QStringLiteral("Profile saved."));
     _setSaving(false);
 }
 
@@ -622,18 +617,13 @@ QCoro::Task<void> ProfileScreen::_uploadPicture(Picture picture)
     _setUploading(true);
     // The bytes are JPEG now, whatever the picked file was: the name says so.
     ApiUpload upload{picture.field, jpegName(file->name), *cropped};
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> sending = picture.cover ? _state.uploadCoverPicture(std::move(upload))
-                                                  : _state.uploadProfilePicture(std::move(upload));
-        co_await std::move(sending);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    QCoro::Task<void> sending = picture.cover ? _state.uploadCoverPicture(std::move(upload))
+                                              : _state.uploadProfilePicture(std::move(upload));
+    const Outcome<void> sent = co_await attempt(this, std::move(sending));
+    if (sent.gone()) {
         co_return;
     }
-    _snack(failure.value_or(picture.done));
+    _snack(sent.failed() ? sent.error() : picture.done);
     _setUploading(false);
 }
 

@@ -83,6 +83,15 @@ private:
     QString _longest;
 };
 
+// The handler throws before it gives a task when its screen is gone; called inside a
+// coroutine, that failure comes out of the task like any other.
+QCoro::Task<void> runReply(TicketConversation::ReplyHandler handler, SupportTicket ticket,
+                           QString text, std::optional<ApiUpload> attachment)
+{
+    QCoro::Task<void> replying = handler(std::move(ticket), std::move(text), std::move(attachment));
+    co_await std::move(replying);
+}
+
 } // namespace
 
 TicketConversation::TicketConversation(SupportTicket ticket, std::optional<qint64> userId,
@@ -300,7 +309,6 @@ QCoro::Task<void> TicketConversation::_pickFile()
 
 QCoro::Task<void> TicketConversation::_send()
 {
-    QPointer<TicketConversation> self(this);
     const QString text = _reply ? _reply->text().trimmed() : QString();
     // A file alone is not a reply.
     if (text.isEmpty() || _sending || !onReply) {
@@ -310,19 +318,14 @@ QCoro::Task<void> TicketConversation::_send()
     QWidget *focused = QApplication::focusWidget();
     _sentWithFocus = focused && isAncestorOf(focused);
     _setSending(true);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> replying = onReply(_ticket, text, _attachment);
-        co_await std::move(replying);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) {
+    QCoro::Task<void> replying = runReply(onReply, _ticket, text, _attachment);
+    const Outcome<void> sent = co_await attempt(this, std::move(replying));
+    if (sent.gone()) {
         co_return;
     }
-    if (failure) {
+    if (!sent) {
         // The text and the file stay for another try.
-        OverlayHost::of(this)->showSnackBar(*failure);
+        OverlayHost::of(this)->showSnackBar(sent.error());
     } else {
         _reply->clear();
         _setAttachment(std::nullopt);
