@@ -147,6 +147,9 @@ void TestApiClient::answers_data()
     QTest::newRow("400 message not text")
         << 400 << QByteArray("application/json") << QByteArray(R"({"message":5})")
         << R"(ApiException:Request failed|{"message":5})";
+    QTest::newRow("400 blank message")
+        << 400 << QByteArray("application/json") << QByteArray(R"({"message":" "})")
+        << R"(ApiException:Request failed|{"message":" "})";
     QTest::newRow("201 object") << 201 << QByteArray("application/json")
                                 << QByteArray(R"({"b":1,"a":2})") << R"(ok:{"b":1,"a":2})";
     QTest::newRow("json without charset is utf-8")

@@ -299,9 +299,13 @@ template <class Error> [[noreturn]] void throwUnreadable(const Error &error, int
 
 ApiException refusal(Json::Object map, int status)
 {
+    // A blank message is none: a failure always has a text to show, and no screen takes a
+    // refusal without one for success.
     QString message = QStringLiteral("Request failed");
     if (const Json::Value *m = map.if_contains("message"); m && m->is_string()) {
-        message = Json::toQString(m->get_string());
+        if (QString text = Json::toQString(m->get_string()); !text.trimmed().isEmpty()) {
+            message = std::move(text);
+        }
     }
     return ApiException(message, std::move(map), status);
 }
