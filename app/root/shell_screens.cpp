@@ -53,7 +53,8 @@ QWidget *buildSectionScreen(ShellSection section, const ShellSectionContext &con
     case ShellSection::settings:
         return new SettingsScreen(context.state, context.onOpenProfile, context.onOpenAdmin);
     }
-    return makeSectionPlaceholder(section);
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 } // namespace

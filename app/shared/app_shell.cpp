@@ -273,8 +273,7 @@ QWidget *AppShell::_buildScreen(ShellSection section)
             self->_setSection(ShellSection::admin);
         }
     };
-    QWidget *screen =
-        _screens.build ? _screens.build(section, context) : makeSectionPlaceholder(section);
+    QWidget *screen = _screens.build(section, context);
     screen->setProperty("shellSection", ShellSections::key(section));
     ++_screensBuilt;
     return screen;

@@ -32,7 +32,7 @@ struct ShellSectionContext
 
 struct ShellScreens
 {
-    // A new screen for the section, owned by the caller.
+    // A new screen for the section, owned by the caller. Required.
     std::function<QWidget *(ShellSection, const ShellSectionContext &)> build;
     // The posting dialogs, shown over `context`'s window; `onOpenBilling` switches the
     // shell to billing. Empty until the dialogs exist: the shell then opens nothing.
@@ -40,7 +40,3 @@ struct ShellScreens
     std::function<void(QWidget *context, std::function<void()> onOpenBilling)>
         showPostVehicleDialog;
 };
-
-// The stand-in for a section whose screen is not built yet: the section's title, centred
-// on the page background. Its objectName is "section-placeholder-" + the section's key.
-QWidget *makeSectionPlaceholder(ShellSection section);

@@ -8,6 +8,7 @@
 #include "shared/impersonation_banner.h"
 #include "shared/mobile_page_transition.h"
 #include "support/accessible_tree.h"
+#include "support/section_stand_in.h"
 #include "ui/animation_clock.h"
 #include "ui/badge.h"
 #include "ui/button.h"
@@ -64,7 +65,7 @@ ShellScreens recordingScreens(ScreenLog &log)
             log.openProfile = context.onOpenProfile;
             log.openAdmin = context.onOpenAdmin;
         }
-        QWidget *page = makeSectionPlaceholder(section);
+        QWidget *page = TestSupport::sectionStandIn(section);
         auto *field = new QLineEdit(page);
         field->setObjectName(QStringLiteral("screen-field"));
         page->layout()->addWidget(field);
@@ -358,7 +359,7 @@ void TestAppShell::wideScreenDoesNotBlockNarrowing()
     fx->startSignedIn(1);
     ShellScreens screens;
     screens.build = [](ShellSection section, const ShellSectionContext &) {
-        QWidget *page = makeSectionPlaceholder(section);
+        QWidget *page = TestSupport::sectionStandIn(section);
         page->setMinimumWidth(1200);
         return page;
     };

@@ -11,6 +11,7 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
 #include "support/live_client.h"
+#include "support/section_stand_in.h"
 #include "support/widget_lookup.h"
 #include "ui/animation_clock.h"
 #include "ui/button.h"
@@ -352,7 +353,7 @@ void TestNotificationInboxScreen::deepLinksReachTheirSection()
         if (s == ShellSection::notifications) {
             return new NotificationInboxScreen(context.state, context.onOpenLink);
         }
-        return makeSectionPlaceholder(s);
+        return TestSupport::sectionStandIn(s);
     };
     ManualKitClock clock;
     AppShell shell(*fx->state, screens);
