@@ -124,11 +124,14 @@ private slots:
                 const int toastsBefore = app.desktop().count(QStringLiteral("showNotification"));
                 peer.sendMessage(*chatId, QStringLiteral("The rate is 3100 EUR."));
                 app.waitFor([&] { return unreadOf(app, *chatId) == 1; }, "one unread message");
+                // A chat list answer that left the server before the message may still come in
+                // after it and take the chat's count back for a moment: the badge is read once
+                // it agrees with a total in which the chat counts the message.
                 app.waitFor(
                     [&] {
                         return app.desktop().count(QStringLiteral("setUnreadBadge")) >
                                    badgesBefore &&
-                               taskbarBadge(app) == unreadTotal(app);
+                               unreadOf(app, *chatId) == 1 && taskbarBadge(app) == unreadTotal(app);
                     },
                     "the taskbar badge counting the new message");
                 const qint64 badgeWithAnswer = taskbarBadge(app);
