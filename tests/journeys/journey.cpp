@@ -524,15 +524,27 @@ void App::click(const Control &found)
     }
     // A user presses a control where they see it: one on a page that is still sliding in
     // can lie beyond the window's edge for a while on a busy machine (a press there would
-    // reach nothing, or the neighbour of a segment that shows only a sliver), so the press
-    // waits until the middle of the whole control is inside the window.
+    // reach nothing, or the neighbour of a segment that shows only a sliver), and one in a
+    // list that is still settling (filtered by a search, a row added above it) can stand
+    // under the floating bar for a moment. So the press waits until the middle of the whole
+    // control is inside the window and nothing else is on top of it.
     Control control = found;
     QWidget *top = control.widget->window();
     const auto inside = [top](const Control &c) {
         return QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).contains(c.fullRect.center());
     };
+    // The click lands where the user's would: on whatever is on top at the control's centre.
+    const auto onTop = [top](const Control &c) {
+        QWidget *at = top->childAt(top->mapFromGlobal(c.screenRect.center()));
+        return at ? at : top;
+    };
+    // A control that lets the mouse through (a field its frame handles) is pressed through
+    // that frame; anything else on top of it covers it.
+    const auto reaches = [](const Control &c, QWidget *at) {
+        return at == c.widget || c.widget->isAncestorOf(at) || at->isAncestorOf(c.widget);
+    };
     QDeadlineTimer deadline(5000);
-    while (!inside(control) && !deadline.hasExpired()) {
+    while ((!inside(control) || !reaches(control, onTop(control))) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const std::optional<Control> again = _find(control.name, control.role);
         if (!again || again->widget != found.widget) {
@@ -540,16 +552,9 @@ void App::click(const Control &found)
         }
         control = *again;
     }
-    // The click lands where the user's would: on whatever is on top at the control's centre.
     const QPoint centre = control.screenRect.center();
-    QWidget *target = top->childAt(top->mapFromGlobal(centre));
-    if (!target) {
-        target = top;
-    }
-    // A control that lets the mouse through (a field its frame handles) is pressed through
-    // that frame; anything else on top of it covers it.
-    if (target != control.widget && !control.widget->isAncestorOf(target) &&
-        !target->isAncestorOf(control.widget)) {
+    QWidget *target = onTop(control);
+    if (!reaches(control, target)) {
         fail(QStringLiteral("\"%1\" is covered by %2 \"%3\"")
                  .arg(control.name, QString::fromLatin1(target->metaObject()->className()),
                       target->objectName()));
