@@ -427,6 +427,8 @@ private:
     QCoro::Task<void> _connectRealtime();
     // Connects realtime without anybody waiting for it.
     void _connectRealtimeBehind();
+    // Marks the chat read without anybody waiting for it (a failure is logged).
+    void _markReadBehind(qint64 chatId);
     QCoro::Task<bool> _startSession(Epoch epoch);
     QCoro::Task<void> _subscribeRealtimeChannels();
     // The same after a load that succeeded: a channel that cannot be joined now is joined again

@@ -233,8 +233,7 @@ QCoro::Task<void> AppState::setArchivedChatsVisible(bool visible)
 void AppState::selectChat(qint64 chatId)
 {
     _activeChatId = chatId;
-    runDetached(markRead(chatId), QStringLiteral("Unable to mark the chat read"), lcStore(),
-                QtWarningMsg);
+    _markReadBehind(chatId);
     notify();
 }
 
@@ -258,8 +257,7 @@ void AppState::setChatOnScreen(const void *view, std::optional<qint64> chatId)
     // What arrived while nobody looked is read now.
     const qsizetype index = _chatIndex(*_activeChatId);
     if (index >= 0 && _chats.items.at(index).unreadCount != 0) {
-        runDetached(markRead(*_activeChatId), QStringLiteral("Unable to mark the chat read"),
-                    lcStore(), QtWarningMsg);
+        _markReadBehind(*_activeChatId);
     }
 }
 
@@ -312,6 +310,12 @@ std::optional<ChatRoom> AppState::activeChat() const
         return std::nullopt;
     }
     return _chats.items.at(index);
+}
+
+void AppState::_markReadBehind(qint64 chatId)
+{
+    runDetached(markRead(chatId), QStringLiteral("Unable to mark the chat read"), lcStore(),
+                QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::markRead(qint64 chatId)
@@ -998,8 +1002,7 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
         // A chat list answered after the server stored the message can bring it before its
         // event, counted unread; the open chat still reads it.
         if (open && !own && chat.unreadCount != 0) {
-            runDetached(markRead(message.chatRoomId),
-                        QStringLiteral("Unable to mark the chat read"), lcStore(), QtWarningMsg);
+            _markReadBehind(message.chatRoomId);
         }
         return true;
     }
@@ -1032,8 +1035,7 @@ bool AppState::_mergeIncoming(const ChatMessage &message)
                     QStringLiteral("Unable to mark the message delivered"), lcStore(),
                     QtWarningMsg);
         if (open) {
-            runDetached(markRead(message.chatRoomId),
-                        QStringLiteral("Unable to mark the chat read"), lcStore(), QtWarningMsg);
+            _markReadBehind(message.chatRoomId);
         }
     }
     return true;
@@ -1198,8 +1200,7 @@ QCoro::Task<void> AppState::_syncChatMessages(qint64 chatId)
                     QStringLiteral("Unable to mark the message delivered"), lcStore(),
                     QtWarningMsg);
         if (open) {
-            runDetached(markRead(chatId), QStringLiteral("Unable to mark the chat read"), lcStore(),
-                        QtWarningMsg);
+            _markReadBehind(chatId);
         }
     }
 }

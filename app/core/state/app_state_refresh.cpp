@@ -197,8 +197,7 @@ void AppState::_keepActiveChatValid()
             // before its event: the conversation on screen shows it, so it is read now (the
             // mark clears the count at once), never counted.
             if (chat.unreadCount != 0 && chatOnScreen(chat.id)) {
-                runDetached(markRead(chat.id), QStringLiteral("Unable to mark the chat read"),
-                            lcStore(), QtWarningMsg);
+                _markReadBehind(chat.id);
             }
             return;
         }

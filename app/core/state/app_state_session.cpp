@@ -159,10 +159,10 @@ QCoro::Task<void> AppState::acceptQrSignIn(QString token, bool rememberDevice)
 
 QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
 {
-    Json::Object me;
+    std::optional<UserProfile> user;
     try {
-        QCoro::Task<Json::Object> request = _api->get(QStringLiteral("/me"));
-        me = co_await std::move(request);
+        QCoro::Task<UserProfile> reading = _readUser();
+        user = co_await std::move(reading);
     } catch (const ApiException &error) {
         if (error.statusCode == 401 || error.statusCode == 403) {
             throw SessionRefused(error);
@@ -172,7 +172,6 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     if (_stale(epoch)) {
         co_return;
     }
-    UserProfile user = UserProfile::fromJson(dataOrBody(me));
     _startEpoch();
     epoch = _epochNow();
     _user = std::move(user);
