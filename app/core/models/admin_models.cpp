@@ -232,9 +232,7 @@ AdminVerificationDocument AdminVerificationDocument::fromJson(const Json::Object
         d.companyName = Json::textForm(*company, "company_name").value_or(d.companyName);
     }
     d.documentType = Json::textForm(json, "document_type").value_or(d.documentType);
-    if (const Json::Value *v = Json::find(json, "version")) {
-        d.version = Json::parseInteger(Json::textFormUtf8(*v)).value_or(1);
-    }
+    d.version = Json::parsedInt(json, "version").value_or(d.version);
     d.status = Json::textForm(json, "status").value_or(d.status);
     d.originalName = Json::textForm(json, "original_name").value_or(d.originalName);
     d.mimeType = Json::textForm(json, "mime_type").value_or(d.mimeType);

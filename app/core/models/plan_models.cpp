@@ -44,8 +44,7 @@ SubscriptionPlan SubscriptionPlan::fromJson(const Json::Object &json)
     p.code = Json::textOf(json, "code");
     p.name = Json::textOf(json, "name");
     p.description = Json::textOf(json, "description");
-    const Json::Value *price = Json::find(json, "price_cents");
-    p.priceCents = price ? Json::parseInteger(Json::textFormUtf8(*price)).value_or(0) : 0;
+    p.priceCents = Json::parsedInt(json, "price_cents").value_or(0);
     p.currency = Json::textForm(json, "currency");
     p.billingInterval = Json::textForm(json, "billing_interval");
     p.stripePriceId = Json::textOf(json, "stripe_price_id");

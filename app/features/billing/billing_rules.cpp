@@ -13,19 +13,6 @@
 
 namespace Billing {
 
-std::optional<qint64> intOf(const Json::Value *value)
-{
-    if (!value || value->is_null()) {
-        return std::nullopt;
-    }
-    return Json::parseInteger(Json::textFormUtf8(*value));
-}
-
-std::optional<qint64> intOf(const Json::Object &object, std::string_view key)
-{
-    return intOf(Json::find(object, key));
-}
-
 namespace {
 
 std::optional<QDateTime> parseWhen(const QString &text)

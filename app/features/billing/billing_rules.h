@@ -24,11 +24,6 @@ struct SubscriptionPlan;
 
 namespace Billing {
 
-// The integer in a value's text form (12, "12", " 12 "); none when absent or not an
-// integer (12.0, "abc").
-std::optional<qint64> intOf(const Json::Object &object, std::string_view key);
-std::optional<qint64> intOf(const Json::Value *value);
-
 // Dates in "d MMM yyyy" with English month names, in local time; none when the text does
 // not read as an ISO-8601 date or date-time.
 std::optional<QString> formatDate(const QString &text);
