@@ -9,6 +9,7 @@
 #include "core/app_state_fixture.h"
 #include "shared/app_shell.h"
 #include "shared/mobile_page_transition.h"
+#include "support/section_stand_in.h"
 #include "ui/animation_clock.h"
 #include "ui/card.h"
 #include "ui/floating_nav_bar.h"
@@ -249,8 +250,13 @@ int runBench(int argc, char **argv)
     std::printf("backdrop renders: %d for 120 changed pages, %d during the pill animation\n",
                 renders, shell.bar()->backdropRenders() - quiet);
     {
-        // The shell's own share: the same switch with the sections' placeholders.
-        AppShell plain(*fx.state, ShellScreens{});
+        // The shell's own share: the same switch with the sections' placeholder pages (a
+        // title on the page background).
+        ShellScreens placeholders;
+        placeholders.build = [](ShellSection section, const ShellSectionContext &) {
+            return TestSupport::sectionStandIn(section);
+        };
+        AppShell plain(*fx.state, placeholders);
         plain.setAnimationClock(&clock);
         plain.resize(1500, 900);
         plain.show();
