@@ -300,6 +300,10 @@ void TabBar::resizeEvent(QResizeEvent *event)
 {
     ThemedWidget::resizeEvent(event);
     _setScroll(_scroll);
+    // A strip that narrows keeps its current tab in view, as a change of tab does.
+    if (_current >= 0) {
+        _ensureVisible(_current);
+    }
     _indicatorFrom = {};
 }
 
