@@ -15,6 +15,7 @@
 
 #include "bench_main.h"
 #include "core/realtime/websocket_realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/board_seed.h"
 #include "devserver/dev_routes.h"
@@ -23,7 +24,6 @@
 #include "devserver/realtime_endpoint.h"
 #include "features/board/post_cards.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"

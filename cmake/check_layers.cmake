@@ -1,50 +1,106 @@
-# Checks that each layer of the app includes only the layers below it (a test of the suite,
-# "build/layers"): cmake -DSOURCE_DIR=<checkout> -P cmake/check_layers.cmake
+# Checks that each library of the app includes only the libraries it links (a test of the suite,
+# "build/layers"):
+#   cmake -DSOURCE_DIR=<checkout> -DRULES=<build>/layer_rules.cmake -P cmake/check_layers.cmake
 # The static libraries cannot tell: an undefined symbol of one is found in whatever the
-# program links, so a kit file that included the store would build and link.
+# program links, so a kit file that included the store would build and link. Nor can the
+# compiler: every library has the whole of app/ on its include path, and Qt's include root
+# lets the core reach <QtWidgets/QWidget> although its precompiled header holds no widgets.
 #
-# For each folder under app/, the folders its files may include from ("<folder>/..."); an
-# include without a folder (a generated header) is always allowed. A listed file is an
-# exception that includes a header only, no code.
+# RULES is written by app/CMakeLists.txt from the links of the app's libraries. For each
+# library <id> of `layers`:
+#   layer_<id>_name        its folder, as includes name it (base, features/chat, main)
+#   layer_<id>_files       its files: <folder>/* (that folder's own) or <folder>/** (and below)
+#   layer_<id>_allowed     the folders its files may include from
+#   layer_<id>_widgets     whether it may include Qt's widget modules (the kit and above)
+#   layer_<id>_exceptions  headers of other folders it may include all the same
+#
+# An include, quoted or in angle brackets, names a folder of the checkout when its first part
+# is a folder of app/ or of the checkout's top (features/<f> for a feature): that folder must
+# be allowed. An include without a folder is the file's own folder's or a generated header's;
+# one that climbs out of its folder ("../") is refused, and so is a file of app/ or messaging/
+# that belongs to no library.
 cmake_minimum_required(VERSION 3.25)
 
-set(layer_base base messaging)
-set(layer_platform base platform)
-set(layer_platform_exceptions core/models/user_models.h) # a record in a seam's signature
-set(layer_l10n base l10n)
-set(layer_ui base l10n platform ui)
-set(layer_core base platform core messaging)
+include(${RULES})
+
+# The folders an include can name in this checkout: the libraries' and every other one.
+set(project_folders)
+foreach(layer ${layers})
+  string(REGEX REPLACE "/.*$" "" top "${layer_${layer}_name}")
+  list(APPEND project_folders ${top})
+endforeach()
+file(GLOB entries LIST_DIRECTORIES true ${SOURCE_DIR}/* ${SOURCE_DIR}/app/*)
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${entry})
+    get_filename_component(name ${entry} NAME)
+    list(APPEND project_folders ${name})
+  endif()
+endforeach()
+# Qt's widget modules, whose headers a library below the kit must not reach.
+set(widget_modules "^(QtWidgets|QtSvg|QtSvgWidgets|QtPdfWidgets|QtMultimediaWidgets|QtOpenGLWidgets|QtPrintSupport)$")
 
 set(failures)
-foreach(layer base platform l10n ui core)
-  file(GLOB_RECURSE files ${SOURCE_DIR}/app/${layer}/*.h ${SOURCE_DIR}/app/${layer}/*.cpp
-    ${SOURCE_DIR}/app/${layer}/*.inc)
+set(checked)
+foreach(layer ${layers})
+  set(pattern ${layer_${layer}_files})
+  string(REGEX REPLACE "/\\*\\*?$" "" dir "${pattern}")
+  set(globs ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.inc)
+  if(pattern MATCHES "/\\*\\*$")
+    file(GLOB_RECURSE files ${globs})
+  else()
+    file(GLOB files ${globs})
+  endif()
+  list(APPEND checked ${files})
+  set(allowed ${layer_${layer}_allowed})
+  list(JOIN allowed ", " allowed_text)
   foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
     foreach(line ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" path "${line}")
-      string(REGEX REPLACE "/.*$" "" folder "${path}")
-      if(NOT folder IN_LIST layer_${layer} AND NOT path IN_LIST layer_${layer}_exceptions)
-        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-        list(JOIN layer_${layer} ", " allowed)
-        list(APPEND failures "${name} includes ${path} (app/${layer} may include ${allowed})")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" path "${line}")
+      if(path MATCHES "(^|/)\\.\\.?/")
+        list(APPEND failures "${name} includes ${path} (includes name the folder from the top)")
+        continue()
+      endif()
+      if(NOT path MATCHES "/")
+        continue()
+      endif()
+      string(REGEX REPLACE "/.*$" "" top "${path}")
+      if(top MATCHES "${widget_modules}")
+        if(NOT layer_${layer}_widgets)
+          list(APPEND failures
+            "${name} includes ${path} (a widget module, below the kit: ${layer_${layer}_name} links no varnel_ui)")
+        endif()
+        continue()
+      endif()
+      if(NOT top IN_LIST project_folders OR path IN_LIST layer_${layer}_exceptions)
+        continue()
+      endif()
+      set(folder ${top})
+      if(top STREQUAL "features" AND path MATCHES "^features/([^/]+)/")
+        set(folder features/${CMAKE_MATCH_1})
+      endif()
+      if(NOT folder IN_LIST allowed)
+        list(APPEND failures
+          "${name} includes ${path} (${layer_${layer}_name} may include ${allowed_text}: it links no library of ${folder})")
       endif()
     endforeach()
   endforeach()
 endforeach()
 
-# No file of the app includes the host's.
-file(GLOB_RECURSE files ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp)
-foreach(file ${files})
-  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"host/")
-  if(includes)
-    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-    list(APPEND failures "${name} includes a file of the host")
-  endif()
+# Every file of the app is some library's.
+file(GLOB_RECURSE all ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.inc
+  ${SOURCE_DIR}/messaging/*.h ${SOURCE_DIR}/messaging/*.cpp)
+if(checked)
+  list(REMOVE_ITEM all ${checked})
+endif()
+foreach(file ${all})
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+  list(APPEND failures "${name} belongs to no library of the app (its folder has no sources)")
 endforeach()
 
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "Includes across the layers:\n  ${text}")
 endif()
-message(STATUS "The layers include only the layers below them")
+message(STATUS "Each library of the app includes only the libraries it links")

@@ -5,11 +5,11 @@
 // log, and in-memory secure and key-value stores.
 
 #include "core/realtime/realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "platform/desktop_integration_service.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"

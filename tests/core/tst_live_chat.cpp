@@ -2,11 +2,11 @@
 // user does in a shared chat reaches the other live, without a reload.
 
 #include "core/realtime/websocket_realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"

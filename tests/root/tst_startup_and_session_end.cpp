@@ -2,6 +2,7 @@
 // the launch screen's failure line and its retries, and the sign-in screen after a refusal.
 #include "core/api/api_client.h"
 #include "core/realtime/realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "features/auth/auth_screen.h"
@@ -9,7 +10,6 @@
 #include "l10n/localization_scope.h"
 #include "platform/desktop_integration_service.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"

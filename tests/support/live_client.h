@@ -6,10 +6,10 @@
 
 #include "base/timings.h"
 #include "core/realtime/websocket_realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"

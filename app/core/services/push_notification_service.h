@@ -5,7 +5,7 @@
 // server. Nothing of it ever fails towards the store, and nothing is retried or stored.
 
 #include "base/lifetime.h"
-#include "platform/notification_service.h"
+#include "core/services/notification_service.h"
 
 #include <memory>
 

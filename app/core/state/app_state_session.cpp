@@ -6,8 +6,8 @@
 #include "base/bounded_steps.h"
 #include "base/clock.h"
 #include "core/realtime/realtime_service.h"
+#include "core/services/notification_service.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
 

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "core/realtime/websocket_realtime_service.h"
+#include "core/services/notification_service.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
@@ -14,7 +15,6 @@
 #include "features/chat/message_list.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_value_store.h"
-#include "platform/notification_service.h"
 #include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"

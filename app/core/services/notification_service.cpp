@@ -1,4 +1,4 @@
-#include "platform/notification_service.h"
+#include "core/services/notification_service.h"
 
 QCoro::Task<void> InertNotificationService::registerToken(ApiClient &)
 {
