@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "standard_value_testing.h"
+#include "support/standard_value_testing.h"
 
 #include "host/engine/engine.h"
 #include "host/engine/view_controller.h"

@@ -1,6 +1,5 @@
 // The reading rules every record uses, as one table of rule x input.
 #include "base/json.h"
-#include "core/models/user_models.h"
 #include "support/test_support.h"
 
 #include <QTest>

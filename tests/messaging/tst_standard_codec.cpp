@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "standard_value_testing.h"
+#include "support/standard_value_testing.h"
 
 #include "messaging/standard_message_codec.h"
 #include "messaging/standard_method_codec.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the host's tests need of StandardValue: a column type for data tables, and its text in
-// a failed comparison.
+// What the messaging and host tests need of StandardValue: a column type for data tables, and
+// its text in a failed comparison.
 
 #include "messaging/standard_value.h"
 

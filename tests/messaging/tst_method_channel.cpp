@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "standard_value_testing.h"
+#include "support/standard_value_testing.h"
 
 #include "messaging/detached_messenger.h"
 #include "messaging/exported_messenger.h"
