@@ -17,10 +17,13 @@
 # An include, quoted or in angle brackets, names a folder of the checkout when its first part
 # is a folder of app/ or of the checkout's top (features/<f> for a feature): that folder must
 # be allowed. An include without a folder is the file's own folder's or a generated header's;
-# one that climbs out of its folder ("../") is refused, and so is a file of app/ or messaging/
-# that belongs to no library.
+# one by a relative path ("../", "./"), which could climb out of its folder, is refused, and
+# so is a file of app/ or messaging/ that belongs to no library.
 cmake_minimum_required(VERSION 3.25)
 
+if(NOT RULES OR NOT EXISTS "${RULES}")
+  message(FATAL_ERROR "RULES names no file: configuring the build writes <build>/layer_rules.cmake")
+endif()
 include(${RULES})
 
 # The folders an include can name in this checkout: the libraries' and every other one.
