@@ -823,6 +823,45 @@ void TestAdvertisementsScreen::screenshots()
             pump();
             VARNEL_SCREENSHOT(*window, QString("campaign_dialog_%1_%2.png").arg(type, mode));
         }
+        // The top-up and the new campaign at rest and while their request runs.
+        for (const int width : {1500, 700}) {
+            if (brightness == Brightness::dark && width == 700) {
+                continue;
+            }
+            open({width, 900});
+            QVERIFY(clickOn(screen, "advertisements-add-balance"));
+            QTRY_VERIFY(topEntry(screen));
+            QPointer<QWidget> topUp = topEntry(screen)->content();
+            pump();
+            VARNEL_SCREENSHOT(*window, QString("topup_dialog_%1_%2.png").arg(width).arg(mode));
+            fx->server.replyDelay = [](const DevRequest &r) {
+                return r.method == "POST" ? 400 : 0;
+            };
+            const int topUps = fx->count("POST", "/advertisements/balance/checkout");
+            QVERIFY(clickOn(topUp, "topup-continue"));
+            QTRY_COMPARE(fx->count("POST", "/advertisements/balance/checkout"), topUps + 1);
+            pump();
+            VARNEL_SCREENSHOT(*window,
+                              QString("topup_dialog_sending_%1_%2.png").arg(width).arg(mode));
+            QTRY_VERIFY(!topUp);
+            AdvertisementDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QVERIFY(
+                chooseOption(dialog, find<DropdownField>(dialog, "campaign-dialog-load"), "104"));
+            find<TextField>(dialog, "campaign-dialog-title")
+                ->setText("Groupage Prishtina - Munich");
+            // Each campaign reserves its budget: small enough for every round.
+            find<TextField>(dialog, "campaign-dialog-budget")->setText("5.00");
+            QPointer<QWidget> held = dialog;
+            const int created = fx->count("POST", "/advertisements");
+            QVERIFY(clickOn(dialog, "campaign-dialog-create"));
+            QTRY_COMPARE(fx->count("POST", "/advertisements"), created + 1);
+            pump();
+            VARNEL_SCREENSHOT(*window,
+                              QString("campaign_dialog_sending_%1_%2.png").arg(width).arg(mode));
+            QTRY_VERIFY(!held);
+            fx->server.replyDelay = nullptr;
+        }
         window.reset();
     }
     Theme::instance().setBrightness(Brightness::light, false);

@@ -905,6 +905,22 @@ void TestAccountSettings::screenshots()
         QTRY_VERIFY(!topContent<PasskeysDialog>(screen.get())->isLoading());
         pump();
         VARNEL_SCREENSHOT(*screen, QStringLiteral("account_passkeys_%1.png").arg(look));
+        // While a passkey is created, under its name dialog.
+        fx->passkeys.registration = {"cred-1", "cred-1", "eyJjIjoxfQ", "o2NmbXRk", {}};
+        const boost::json::array passkeysBefore = fx->server.collection("passkeys");
+        fx->server.replyDelay = [](const DevRequest &r) { return r.method == "POST" ? 400 : 0; };
+        pressButton("passkeys-create");
+        pressButton("passkey-name-continue");
+        QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) == nullptr &&
+                    find<PasskeysDialog>(screen.get(), "passkeys-dialog")->isCreating());
+        pump();
+        VARNEL_SCREENSHOT(*screen, QStringLiteral("account_passkeys_creating_%1.png").arg(look));
+        QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) &&
+                    !topContent<PasskeysDialog>(screen.get())->isCreating());
+        fx->server.replyDelay = nullptr;
+        // The next look starts from the same list.
+        fx->server.collection("passkeys") = passkeysBefore;
+        pump();
         topEntry(screen.get())->close();
         screen.reset();
         fx->server.user(1)->insert_or_assign("two_factor_enabled", false);
