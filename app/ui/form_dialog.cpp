@@ -128,7 +128,9 @@ void FormDialog::_setRunning(bool running, Button *busy)
                 b->setEnabled(false);
             }
         }
-        busy->setBusy(true);
+        if (busy) {
+            busy->setBusy(true);
+        }
     } else {
         if (busy) {
             busy->setBusy(false);
@@ -208,6 +210,33 @@ QCoro::Task<void> FormDialog::submit(Button *action)
     if (_snackOnFailure) {
         _snackShown.append(failure);
         OverlayHost::of(this)->showSnackBar(failure);
+    }
+}
+
+QCoro::Task<void> FormDialog::runInPlace(Button *busy, Request request)
+{
+    if (!request) {
+        co_return;
+    }
+    if (_running) {
+        co_await request();
+        co_return;
+    }
+    QPointer<FormDialog> self(this);
+    QPointer<Button> button(busy);
+    _setRunning(true, busy);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> running = request();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _setRunning(false, button);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

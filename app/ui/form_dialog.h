@@ -20,6 +20,9 @@
 //
 // A request that throws RefreshAfterActionError counts as done (the server took it): the
 // dialog closes and the refresh's failure shows in the window's snack bar.
+//
+// A dialog that stays open after its requests (a list with its own create and delete) runs
+// them with runInPlace(): the same hold while they run, and their outcome is the caller's.
 
 #include "ui/dialog_card.h"
 
@@ -67,6 +70,11 @@ public:
     // is already running).
     QCoro::Task<void> submit(Button *action);
     bool isRunning() const { return _running; }
+    // Runs a request that leaves the dialog open when it ends: while it runs, busy (when
+    // given) shows its progress, the other actions rest and neither Escape nor a press
+    // outside closes the dialog. Completes as the request does, throwing what it threw.
+    // Started while another request runs, it adds no hold of its own.
+    QCoro::Task<void> runInPlace(Button *busy, Request request);
     // Called by a running request: the answer the dialog closes with when it succeeds,
     // instead of its action's (the result the request read).
     void setAnswer(const QVariant &answer) { _answer = answer; }

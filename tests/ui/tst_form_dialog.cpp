@@ -1,7 +1,7 @@
 // The kit's form dialog on its own: the check that keeps a request from being sent, a
 // failure that keeps the dialog (and, once it ends, the press outside that only an unchanged
 // form allows), an accepted action whose follow-up refresh failed, a failure the caller shows
-// itself, and Return in a single-line field.
+// itself, Return in a single-line field, and a request that leaves the dialog open.
 
 #include "base/errors.h"
 #include "support/test_support.h"
@@ -35,6 +35,8 @@ private slots:
     void outcomes();
     void failedRunLeavesAnUnchangedFormDismissible();
     void returnSubmitsASingleLineField();
+    void runInPlaceHoldsAndStaysOpen_data();
+    void runInPlaceHoldsAndStaysOpen();
 
 private:
     // A dialog with one field whose Send runs `request`.
@@ -197,6 +199,62 @@ void TstFormDialog::returnSubmitsASingleLineField()
     QTRY_VERIFY(_closed);
     QCOMPARE(sent, 1);
     QCOMPARE(_answer, QVariant(QStringLiteral("sent")));
+}
+
+void TstFormDialog::runInPlaceHoldsAndStaysOpen_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("succeeds") << false;
+    QTest::newRow("fails") << true;
+}
+
+// A request run in place holds the dialog as a submit does, and leaves it open and
+// dismissible again when it ends; what it threw goes to the caller.
+void TstFormDialog::runInPlaceHoldsAndStaysOpen()
+{
+    QFETCH(bool, fails);
+    QPointer<FormDialog> dialog = show([]() -> QCoro::Task<void> { co_return; });
+    OverlayEntry *entry = OverlayEntry::of(dialog);
+    auto *send = dialog->findChild<Button *>("send");
+    auto *cancel = dialog->findChild<Button *>("cancel");
+    TestSupport::Gate answer;
+    QString thrown;
+    bool ended = false;
+    [](FormDialog *d, Button *busy, TestSupport::Gate *gate, bool fail, QString *out,
+       bool *done) -> QCoro::Task<void> {
+        try {
+            co_await d->runInPlace(busy, [gate, fail]() -> QCoro::Task<void> {
+                co_await gate->wait();
+                if (fail) {
+                    throw ApiException(QStringLiteral("Locked."));
+                }
+            });
+        } catch (const ApiException &e) {
+            *out = e.message;
+        }
+        *done = true;
+    }(dialog, send, &answer, fails, &thrown, &ended);
+    QVERIFY(dialog->isRunning());
+    QVERIFY(send->isBusy());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(!entry->isDismissible());
+    QTest::keyClick(dialog->parentWidget(), Qt::Key_Escape);
+    TestSupport::pump();
+    QVERIFY(dialog);
+    // The submit action rests meanwhile.
+    emit send->clicked();
+    QVERIFY(!_closed);
+    answer.open();
+    QTRY_VERIFY(ended);
+    QCOMPARE(thrown, fails ? QStringLiteral("Locked.") : QString());
+    QVERIFY(dialog && !_closed);
+    QVERIFY(!dialog->isRunning());
+    QVERIFY(!send->isBusy() && send->isEnabled() && cancel->isEnabled());
+    QCOMPARE(dialog->failureText(), QString());
+    QVERIFY(entry->isDismissible());
+    QVERIFY(entry->dismiss());
+    QTRY_VERIFY(_closed);
+    QCOMPARE(_answer, QVariant());
 }
 
 VARNEL_TEST_MAIN(TstFormDialog)

@@ -11,6 +11,7 @@
 #include "ui/overlay_host.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/theme.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -21,6 +22,7 @@ namespace {
 constexpr qint64 kWeekSeconds = 604800;
 constexpr qint64 kDaySeconds = 86400;
 constexpr qint64 kPickerRangeSeconds = 63072000;
+constexpr int kContentWidth = 580;
 
 QHBoxLayout *halves(QWidget *left, QWidget *right)
 {
@@ -37,7 +39,7 @@ QHBoxLayout *halves(QWidget *left, QWidget *right)
 AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<VehiclePost> vehicles,
                                          qint64 availableCents, FileDialogs *files, Send send,
                                          QDateTime now, QWidget *parent)
-    : DialogCard(QStringLiteral("New advertisement"), parent), _loads(std::move(loads)),
+    : FormDialog(QStringLiteral("New advertisement"), parent), _loads(std::move(loads)),
       _vehicles(std::move(vehicles)), _availableCents(availableCents), _files(files),
       _send(std::move(send)), _now(std::move(now))
 {
@@ -45,9 +47,8 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _draft.startsAt = _now;
     _draft.endsAt = _now.addSecs(kWeekSeconds);
 
+    setPreferredWidth(cardWidth());
     auto *body = new QWidget;
-    // As wide as the kit's dialogs get (560 px with its padding).
-    body->setMinimumWidth(480);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(10);
@@ -70,7 +71,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _type->setValue(_draft.type);
     connect(_type, &DropdownField::valueChanged, this, [this](const QString &value) {
         _setType(value);
-        _keepOnOutsideTap();
+        markChanged();
     });
     column->addWidget(_type);
 
@@ -88,7 +89,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
         bool ok = false;
         const qint64 id = value.toLongLong(&ok);
         _draft.loadId = ok ? std::optional<qint64>(id) : std::nullopt;
-        _keepOnOutsideTap();
+        markChanged();
     });
     column->addWidget(_load);
 
@@ -105,7 +106,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
         bool ok = false;
         const qint64 id = value.toLongLong(&ok);
         _draft.vehicleId = ok ? std::optional<qint64>(id) : std::nullopt;
-        _keepOnOutsideTap();
+        markChanged();
     });
     column->addWidget(_vehicle);
 
@@ -123,7 +124,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     _countries->setObjectName(QStringLiteral("campaign-dialog-countries"));
     column->addLayout(halves(_budget, _countries));
     for (TextField *field : {_title, _url, _budget, _countries}) {
-        connect(field, &TextField::textChanged, this, [this] { _keepOnOutsideTap(); });
+        connect(field, &TextField::textChanged, this, [this] { markChanged(); });
     }
     connect(_budget, &TextField::textChanged, this, [this] { _budget->setErrorText({}); });
 
@@ -148,11 +149,28 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
     setBody(body);
 
     addCancelAction(QStringLiteral("Cancel"));
-    _createButton = addButton(QStringLiteral("Create"), Button::Kind::filled);
+    // Invalid input never reaches the server: the form keeps everything and says why.
+    setCheck([this]() -> std::optional<QString> {
+        const Billing::CampaignDraft form = draft();
+        const MoneyText::Cents budget = MoneyText::fromDecimalText(form.budgetText);
+        if (!budget.ok() && budget.refusal != MoneyText::Refusal::empty) {
+            _budget->setErrorText(MoneyText::refusalText(budget.refusal));
+        }
+        const Billing::DraftProblem problem = draftProblem(form, _availableCents);
+        if (problem != Billing::DraftProblem::none) {
+            return Billing::draftProblemText(problem);
+        }
+        return std::nullopt;
+    });
+    _createButton = addSubmitAction(QStringLiteral("Create"), Button::Kind::filled,
+                                    QStringLiteral("created"), [this] { return _send(draft()); });
     _createButton->setObjectName(QStringLiteral("campaign-dialog-create"));
-    connect(_createButton, &Button::clicked, this,
-            [this] { runDetached(_create(), QStringLiteral("Create campaign"), lcBilling()); });
     _refreshRows();
+}
+
+int AdvertisementDialog::cardWidth()
+{
+    return kContentWidth + 2 * Spacing::xl;
 }
 
 Billing::CampaignDraft AdvertisementDialog::draft() const
@@ -191,13 +209,6 @@ void AdvertisementDialog::_refreshRows()
                   Billing::adDate(Billing::localDateTimeText(_draft.endsAt)));
 }
 
-void AdvertisementDialog::_keepOnOutsideTap()
-{
-    if (OverlayEntry *entry = OverlayEntry::of(this)) {
-        entry->setDismissible(false);
-    }
-}
-
 void AdvertisementDialog::applyPickedDate(bool forStart, const QDate &day)
 {
     const QDateTime picked = day.startOfDay();
@@ -209,7 +220,7 @@ void AdvertisementDialog::applyPickedDate(bool forStart, const QDate &day)
     } else {
         _draft.endsAt = picked;
     }
-    _keepOnOutsideTap();
+    markChanged();
     _refreshRows();
 }
 
@@ -252,40 +263,8 @@ QCoro::Task<void> AdvertisementDialog::pickCreative()
         co_return;
     }
     _draft.creative = ApiUpload{QStringLiteral("creative"), file->name, file->bytes};
-    _keepOnOutsideTap();
+    markChanged();
     _refreshRows();
-}
-
-QCoro::Task<void> AdvertisementDialog::_create()
-{
-    if (_sending) {
-        co_return;
-    }
-    const Billing::CampaignDraft form = draft();
-    const MoneyText::Cents budget = MoneyText::fromDecimalText(form.budgetText);
-    if (!budget.ok() && budget.refusal != MoneyText::Refusal::empty) {
-        _budget->setErrorText(MoneyText::refusalText(budget.refusal));
-    }
-    const Billing::DraftProblem problem = draftProblem(form, _availableCents);
-    if (problem != Billing::DraftProblem::none) {
-        OverlayHost::of(this)->showSnackBar(Billing::draftProblemText(problem));
-        co_return;
-    }
-    _sending = true;
-    _createButton->setBusy(true);
-    QCoro::Task<void> sending = _send(form);
-    const Outcome<void> sent = co_await attempt(this, std::move(sending));
-    if (sent.gone()) {
-        co_return;
-    }
-    if (sent.failed()) {
-        OverlayHost::of(this)->showSnackBar(sent.error());
-    }
-    _sending = false;
-    _createButton->setBusy(false);
-    if (sent) {
-        close(QStringLiteral("created"));
-    }
 }
 
 #include "moc_advertisement_dialog.cpp"

@@ -3,12 +3,12 @@
 // The new-campaign form: type, the own load or vehicle it promotes or the banner picture,
 // title, destination address, budget, target countries and the dates. Create checks the
 // form and the available balance; a valid campaign goes to `send`, and the dialog closes
-// once the server took it. A refused or failed request keeps the dialog open with what was
-// typed.
+// once the server took it. Until then it cannot be cancelled. A refused or failed request
+// keeps the dialog open with what was typed.
 
 #include "core/models/board_models.h"
 #include "features/billing/billing_rules.h"
-#include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 
 #include <QDateTime>
 #include <functional>
@@ -20,10 +20,14 @@ class TextField;
 class TextLabel;
 class ListTile;
 
-class AdvertisementDialog : public DialogCard
+class AdvertisementDialog : public FormDialog
 {
     Q_OBJECT
 public:
+    // The card's width: its content 580 px wide inside the card's padding. Show it at most
+    // this wide; a narrower window gets a narrower card.
+    static int cardWidth();
+
     using Send = std::function<QCoro::Task<void>(Billing::CampaignDraft)>;
     // `now` is the moment the dialog opens (the start; the end is a week later).
     AdvertisementDialog(QList<FreightLoad> loads, QList<VehiclePost> vehicles,
@@ -32,7 +36,7 @@ public:
 
     // The form as it stands.
     Billing::CampaignDraft draft() const;
-    bool isSending() const { return _sending; }
+    bool isSending() const { return isRunning(); }
 
     // The date picker's bounds and start for a date button: from now to two years on, the
     // current value kept inside them.
@@ -44,8 +48,6 @@ public:
 private:
     void _setType(const QString &type);
     void _refreshRows();
-    void _keepOnOutsideTap();
-    QCoro::Task<void> _create();
 
     QList<FreightLoad> _loads;
     QList<VehiclePost> _vehicles;
@@ -54,7 +56,6 @@ private:
     Send _send;
     QDateTime _now;
     Billing::CampaignDraft _draft;
-    bool _sending = false;
 
     DropdownField *_type;
     DropdownField *_load;

@@ -17,6 +17,7 @@
 #include "ui/dialog_card.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/flow_layout.h"
+#include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -519,7 +520,7 @@ QCoro::Task<void> AdvertisementsScreen::_checkout(AdvertiserCampaign campaign)
 QCoro::Task<void> AdvertisementsScreen::_addBalance()
 {
     QPointer<AdvertisementsScreen> self(this);
-    auto *card = new DialogCard(QStringLiteral("Add advertising balance"));
+    auto *card = new FormDialog(QStringLiteral("Add advertising balance"));
     card->setObjectName(QStringLiteral("topup-dialog"));
     auto *body = new QWidget;
     body->setMinimumWidth(340);
@@ -532,55 +533,52 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
     amount->setText(QStringLiteral("50.00"));
     column->addWidget(amount);
     card->setBody(body);
+    card->watch(amount);
+    connect(amount, &TextField::textChanged, card, [amount] { amount->setErrorText({}); });
     card->addCancelAction(QStringLiteral("Cancel"));
-    Button *go = card->addButton(QStringLiteral("Continue"), Button::Kind::filled);
+    // A text that is no amount says why on the field; below one euro the dialog stays as it is.
+    card->setCheck([amount]() -> std::optional<QString> {
+        const MoneyText::Cents typed = MoneyText::fromDecimalText(amount->text());
+        if (!typed.ok()) {
+            amount->setErrorText(MoneyText::refusalText(typed.refusal));
+            return QString();
+        }
+        if (!typed.atLeastUnits(1)) {
+            return QString();
+        }
+        return std::nullopt;
+    });
+    ApiClient &api = _state.api();
+    Button *go = card->addSubmitAction(QStringLiteral("Continue"), Button::Kind::filled, {},
+                                       [card, amount, &api]() -> QCoro::Task<void> {
+                                           QPointer<FormDialog> dialog(card);
+                                           const qint64 cents =
+                                               *MoneyText::fromDecimalText(amount->text()).cents;
+                                           QCoro::Task<QString> request =
+                                               BillingRequests::balanceCheckout(api, cents);
+                                           const QString url = co_await std::move(request);
+                                           if (dialog) {
+                                               dialog->setAnswer(url);
+                                           }
+                                       });
     go->setObjectName(QStringLiteral("topup-continue"));
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(card);
-    // Its Continue calls into this screen.
-    entry->closeWith(this);
-    connect(amount, &TextField::textChanged, card, [entry, amount] {
-        entry->setDismissible(false);
-        amount->setErrorText({});
-    });
-    connect(go, &Button::clicked, card, [this, card, amount, go] {
-        runDetached(_sendTopUp(card, amount, go), QStringLiteral("Top-up"), lcBilling());
-    });
+    QCoro::Task<QVariant> answering = card->exec(this);
+    // It goes with this screen.
+    if (OverlayEntry *entry = OverlayEntry::of(card)) {
+        entry->closeWith(this);
+    }
     amount->focusEditor();
-    QCoro::Task<QVariant> answering = entry->result();
-    co_await std::move(answering);
-}
-
-QCoro::Task<void> AdvertisementsScreen::_sendTopUp(QPointer<DialogCard> dialog,
-                                                   QPointer<TextField> amount, QPointer<Button> go)
-{
-    QPointer<AdvertisementsScreen> self(this);
-    const MoneyText::Cents typed = MoneyText::fromDecimalText(amount->text());
-    if (!typed.ok()) {
-        amount->setErrorText(MoneyText::refusalText(typed.refusal));
+    const QVariant answer = co_await std::move(answering);
+    // The checkout opens only for a top-up the server took while the dialog was open.
+    if (!self || !answer.isValid()) {
         co_return;
     }
-    // Below one euro the dialog stays as it is.
-    if (!typed.atLeastUnits(1) || go->isBusy()) {
-        co_return;
-    }
-    go->setBusy(true);
     try {
-        QCoro::Task<QString> request = BillingRequests::balanceCheckout(_state.api(), *typed.cents);
-        const QString url = co_await std::move(request);
-        if (!self) {
-            co_return;
-        }
-        if (dialog) {
-            dialog->close(QStringLiteral("sent"));
-        }
-        QCoro::Task<void> opening = _openCheckout(url);
+        QCoro::Task<void> opening = _openCheckout(answer.toString());
         co_await std::move(opening);
     } catch (...) {
         if (self) {
             _showSnack(Billing::currentFailureText());
-        }
-        if (go) {
-            go->setBusy(false);
         }
     }
 }
@@ -603,10 +601,11 @@ QCoro::Task<void> AdvertisementsScreen::_create()
     auto *dialog = new AdvertisementDialog(
         _loads, _vehicles, available, _files,
         [this](Billing::CampaignDraft draft) { return _sendCampaign(std::move(draft)); });
-    OverlayEntry *entry = OverlayHost::of(this)->showDialog(dialog, true, 580);
+    QCoro::Task<QVariant> answering = dialog->exec(this, AdvertisementDialog::cardWidth());
     // It sends through this screen and picks files with its dialogs.
-    entry->closeWith(this);
-    QCoro::Task<QVariant> answering = entry->result();
+    if (OverlayEntry *entry = OverlayEntry::of(dialog)) {
+        entry->closeWith(this);
+    }
     co_await std::move(answering);
 }
 

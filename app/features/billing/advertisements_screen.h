@@ -20,8 +20,6 @@
 class AppState;
 class BillingPageBar;
 class Button;
-class DialogCard;
-class TextField;
 class FileDialogs;
 class IconButton;
 class PageStack;
@@ -71,8 +69,6 @@ private:
     QCoro::Task<void> _checkout(AdvertiserCampaign campaign);
     QCoro::Task<void> _openCheckout(QString url);
     QCoro::Task<void> _addBalance();
-    QCoro::Task<void> _sendTopUp(QPointer<DialogCard> dialog, QPointer<TextField> amount,
-                                 QPointer<Button> go);
     QCoro::Task<void> _create();
     QCoro::Task<void> _sendCampaign(Billing::CampaignDraft draft);
     void _showSnack(const QString &text);

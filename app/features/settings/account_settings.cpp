@@ -509,7 +509,7 @@ QCoro::Task<void> AccountSettings::_showSessionsDialog()
 QCoro::Task<void> AccountSettings::_showPasskeysDialog()
 {
     auto *dialog = new PasskeysDialog(_state);
-    QCoro::Task<QVariant> waiting = OverlayHost::of(this)->showDialog(dialog, true, 600)->result();
+    QCoro::Task<QVariant> waiting = dialog->exec(this, 600);
     co_await std::move(waiting);
 }
 

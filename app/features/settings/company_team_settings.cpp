@@ -87,8 +87,9 @@ FormDialog *makeInviteMemberDialog(InviteSend send)
     column->addWidget(name);
     column->addWidget(role);
     card->setBody(body);
-    card->watch(phone, false);
-    card->watch(name, false);
+    // Return in either text field sends, as Invite does.
+    card->watch(phone);
+    card->watch(name);
     card->watch(role);
 
     card->addCancelAction(QStringLiteral("Cancel"));

@@ -177,7 +177,7 @@ void SessionRow::setSession(const DeviceSession &session)
 // --- Passkeys ---
 
 PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
-    : DialogCard(QStringLiteral("Passkeys"), parent), _state(state)
+    : FormDialog(QStringLiteral("Passkeys"), parent), _state(state)
 {
     setObjectName(QStringLiteral("passkeys-dialog"));
     auto *body = new QWidget;
@@ -206,6 +206,14 @@ PasskeysDialog::PasskeysDialog(AppState &state, QWidget *parent)
             runDetached(_create(), QStringLiteral("Create passkey"), lcSettings());
         }
     });
+    // A row's delete rests while a creation or another deletion runs.
+    connect(this, &FormDialog::runningChanged, this, [this](bool running) {
+        for (IconButton *remove : findChildren<IconButton *>()) {
+            if (remove->objectName().startsWith(QLatin1String("passkey-delete-"))) {
+                remove->setEnabled(!running);
+            }
+        }
+    });
     _render();
     runDetached(_load(), QStringLiteral("Passkeys load"), lcSettings());
 }
@@ -214,8 +222,6 @@ void PasskeysDialog::_render()
 {
     _errorLabel->setText(_error.value_or(QString()));
     _errorLabel->setVisible(_error.has_value());
-    _close->setEnabled(!_creating);
-    _createButton->setBusy(_creating);
     if (_shown) {
         _shown->hide();
         _shown->deleteLater();
@@ -268,6 +274,7 @@ void PasskeysDialog::_render()
             auto *remove = new IconButton(QStringLiteral("delete"));
             remove->setObjectName(QStringLiteral("passkey-delete-") + passkey.id);
             remove->setToolTip(QStringLiteral("Delete passkey"));
+            remove->setEnabled(!isRunning());
             connect(remove, &IconButton::clicked, this, [this, passkey] {
                 runDetached(_delete(passkey), QStringLiteral("Delete passkey"), lcSettings());
             });
@@ -338,26 +345,30 @@ QCoro::Task<void> PasskeysDialog::_register(QString name)
     _render();
     std::exception_ptr failure;
     try {
-        QCoro::Task<SettingsRequests::PasskeyChallenge> challengeRequest =
-            SettingsRequests::passkeyChallenge(_state.api());
-        SettingsRequests::PasskeyChallenge challenge = co_await std::move(challengeRequest);
-        if (!self) {
-            co_return;
-        }
-        QCoro::Task<PasskeyRegistration> confirming =
-            SecurityDialogs::passkeyClient().createCredential(challenge.options);
-        const PasskeyRegistration registration = co_await std::move(confirming);
-        if (!self) {
-            co_return;
-        }
-        QCoro::Task<void> registering = SettingsRequests::registerPasskey(
-            _state.api(), std::move(challenge.challengeId), name, credentialJson(registration));
-        co_await std::move(registering);
-        if (!self) {
-            co_return;
-        }
-        QCoro::Task<void> reload = _load();
-        co_await std::move(reload);
+        QCoro::Task<void> creating = runInPlace(_createButton, [this, name]() -> QCoro::Task<void> {
+            QPointer<PasskeysDialog> self(this);
+            QCoro::Task<SettingsRequests::PasskeyChallenge> challengeRequest =
+                SettingsRequests::passkeyChallenge(_state.api());
+            SettingsRequests::PasskeyChallenge challenge = co_await std::move(challengeRequest);
+            if (!self) {
+                co_return;
+            }
+            QCoro::Task<PasskeyRegistration> confirming =
+                SecurityDialogs::passkeyClient().createCredential(challenge.options);
+            const PasskeyRegistration registration = co_await std::move(confirming);
+            if (!self) {
+                co_return;
+            }
+            QCoro::Task<void> registering = SettingsRequests::registerPasskey(
+                _state.api(), std::move(challenge.challengeId), name, credentialJson(registration));
+            co_await std::move(registering);
+            if (!self) {
+                co_return;
+            }
+            QCoro::Task<void> reload = _load();
+            co_await std::move(reload);
+        });
+        co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -386,13 +397,17 @@ QCoro::Task<void> PasskeysDialog::_delete(Passkey passkey)
     }
     const QString id = passkey.id;
     try {
-        QCoro::Task<void> request = SettingsRequests::deletePasskey(_state.api(), id);
-        co_await std::move(request);
-        if (!self) {
-            co_return;
-        }
-        QCoro::Task<void> reload = _load();
-        co_await std::move(reload);
+        QCoro::Task<void> deleting = runInPlace(nullptr, [this, id]() -> QCoro::Task<void> {
+            QPointer<PasskeysDialog> self(this);
+            QCoro::Task<void> request = SettingsRequests::deletePasskey(_state.api(), id);
+            co_await std::move(request);
+            if (!self) {
+                co_return;
+            }
+            QCoro::Task<void> reload = _load();
+            co_await std::move(reload);
+        });
+        co_await std::move(deleting);
     } catch (...) {
         if (self) {
             _error = errorText(std::current_exception());

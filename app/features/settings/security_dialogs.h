@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "core/models/account_models.h"
 #include "ui/dialog_card.h"
+#include "ui/form_dialog.h"
 #include "ui/list_tile.h"
 
 #include <QCoro/QCoroTask>
@@ -54,7 +55,9 @@ private:
     std::optional<quint64> _shownRevision;
 };
 
-class PasskeysDialog : public DialogCard
+// While a passkey is created or deleted the dialog holds: it closes only once the answer
+// is in its list.
+class PasskeysDialog : public FormDialog
 {
     Q_OBJECT
 public:

@@ -12,10 +12,12 @@
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
+#include "support/widget_lookup.h"
 #include "ui/bar_chart.h"
 #include "ui/button.h"
 #include "ui/chip.h"
 #include "ui/dropdown_field.h"
+#include "ui/form_dialog.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
 #include "ui/page_stack.h"
@@ -24,6 +26,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace tst_advertisements_screen {
@@ -87,6 +90,12 @@ private Q_SLOTS:
     void endAsksFirst();
     void topUp_data();
     void topUp();
+    void topUpFailures_data();
+    void topUpFailures();
+    void runningRequestKeepsItsDialog_data();
+    void runningRequestKeepsItsDialog();
+    void newCampaignContentWidth_data();
+    void newCampaignContentWidth();
     void newCampaign_data();
     void newCampaign();
     void newCampaignRefusals_data();
@@ -317,6 +326,160 @@ void TestAdvertisementsScreen::topUp()
     // Completing the checkout adds the amount to the balance.
     QCOMPARE(launcher.opened.size(), 1);
     QCOMPARE(fx->server.requestsTo("GET", launcher.opened.first().path()).size(), 0);
+}
+
+void TestAdvertisementsScreen::topUpFailures_data()
+{
+    QTest::addColumn<QString>("reply"); // of the checkout request; empty: the route's own
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("browserFails");
+    QTest::addColumn<QString>("snack");
+    QTest::addColumn<bool>("dialogStays");
+    QTest::newRow("refused") << R"({"message":"Top-ups are paused."})" << 503 << false
+                             << "Top-ups are paused." << true;
+    QTest::newRow("no checkout address")
+        << "{}" << 200 << false << "Exception: Could not open Stripe Checkout." << false;
+    QTest::newRow("no browser") << "" << 200 << true << "Exception: Could not open Stripe Checkout."
+                                << false;
+}
+
+// A refused top-up keeps the dialog with the amount and the reason; a checkout the server
+// gave but the browser could not open is told once the dialog has closed.
+void TestAdvertisementsScreen::topUpFailures()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, status);
+    QFETCH(bool, browserFails);
+    QFETCH(QString, snack);
+    QFETCH(bool, dialogStays);
+    if (!reply.isEmpty()) {
+        fx->server.overrideRoute("POST", "/api/advertisements/balance/checkout",
+                                 jsonReply(reply, status), 1);
+    }
+    launcher.failing = browserFails;
+    open();
+    QVERIFY(clickOn(screen, "advertisements-add-balance"));
+    QTRY_VERIFY(topEntry(screen));
+    QPointer<FormDialog> card = qobject_cast<FormDialog *>(topEntry(screen)->content());
+    QVERIFY(card);
+    auto *amount = card->findChild<TextField *>("topup-amount");
+    amount->setText("25");
+    QTest::keyClick(amount->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(snackText(screen), snack);
+    QCOMPARE(fx->count("POST", "/advertisements/balance/checkout"), 1);
+    QCOMPARE(compact(fx->lastBody("POST", "/advertisements/balance/checkout")),
+             QString(R"({"amount_cents":2500})"));
+    QVERIFY(launcher.opened.isEmpty());
+    if (dialogStays) {
+        QVERIFY(card && topEntry(screen) && topEntry(screen)->content() == card.data());
+        QCOMPARE(amount->text(), QString("25"));
+        QCOMPARE(card->failureText(), snack);
+        QVERIFY(!card->isRunning());
+        QVERIFY(find<Button>(card, "topup-continue")->isEnabled());
+    } else {
+        QTRY_VERIFY(!card);
+    }
+}
+
+void TestAdvertisementsScreen::runningRequestKeepsItsDialog_data()
+{
+    QTest::addColumn<QString>("dialog"); // "topup" or "campaign"
+    QTest::addColumn<QString>("how");    // the way the user tries to leave
+    for (const char *dialog : {"topup", "campaign"}) {
+        for (const char *how : {"cancel", "escape", "outside"}) {
+            QTest::addRow("%s, %s", dialog, how) << dialog << how;
+        }
+    }
+}
+
+// While Continue or Create runs, neither Cancel, Escape nor a press outside closes the
+// dialog: what the user started finishes in front of them, and nothing they left is done
+// behind their back.
+void TestAdvertisementsScreen::runningRequestKeepsItsDialog()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, how);
+    const bool topUp = dialog == "topup";
+    const QString path = topUp ? "/advertisements/balance/checkout" : "/advertisements";
+    open();
+    QPointer<QWidget> card;
+    Button *send = nullptr;
+    if (topUp) {
+        QVERIFY(clickOn(screen, "advertisements-add-balance"));
+        QTRY_VERIFY(topEntry(screen));
+        card = topEntry(screen)->content();
+        send = find<Button>(card, "topup-continue");
+    } else {
+        AdvertisementDialog *campaign = openDialog();
+        QVERIFY(campaign);
+        QVERIFY(
+            chooseOption(campaign, find<DropdownField>(campaign, "campaign-dialog-load"), "104"));
+        find<TextField>(campaign, "campaign-dialog-title")->setText("Held");
+        card = campaign;
+        send = find<Button>(card, "campaign-dialog-create");
+    }
+    Button *cancel = nullptr;
+    for (Button *b : card->findChildren<Button *>()) {
+        if (b->text() == "Cancel") {
+            cancel = b;
+        }
+    }
+    QVERIFY(send && cancel);
+    fx->server.replyDelay = [path](const DevRequest &r) {
+        return r.method == "POST" && r.path == "/api" + path ? 600 : 0;
+    };
+    QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+    QTRY_COMPARE(fx->server.requestsTo("POST", "/api" + path).size(), 1);
+    QVERIFY(send->isBusy());
+    QVERIFY(!cancel->isEnabled());
+    TestSupport::tryToLeave(card, how, cancel);
+    QVERIFY(card);
+    QCOMPARE(topEntry(screen)->content(), card.data());
+    QVERIFY(!topEntry(screen)->dismiss());
+    QVERIFY(launcher.opened.isEmpty());
+    // The answer closes it, as a press of the button that was not left would.
+    QTRY_VERIFY(!card);
+    fx->server.replyDelay = nullptr;
+    if (topUp) {
+        QTRY_COMPARE(snackText(screen), QString("Stripe Checkout opened."));
+        QCOMPARE(launcher.opened.size(), 1);
+    } else {
+        QTRY_COMPARE(fx->count("GET", "/advertisements"), 2);
+        QVERIFY(waitIdle());
+        QCOMPARE(find<TextLabel>(screen, "advertisements-total")->text(), QString("5 total"));
+    }
+    QCOMPARE(fx->server.requestsTo("POST", "/api" + path).size(), 1);
+    // Afterwards the buttons are as they were for the next dialog.
+    if (topUp) {
+        QVERIFY(clickOn(screen, "advertisements-add-balance"));
+        QTRY_VERIFY(topEntry(screen));
+        QVERIFY(pressDialogButton(screen, "Cancel"));
+        QTRY_VERIFY(!topEntry(screen));
+    }
+}
+
+void TestAdvertisementsScreen::newCampaignContentWidth_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("contentWidth");
+    QTest::newRow("wide window") << 1500 << 580;
+    QTest::newRow("narrow window, room enough") << 700 << 580;
+    // Less room: the card keeps its margin to the window's edges.
+    QTest::newRow("narrower than the card") << 600 << 600 - 48 - 48;
+}
+
+void TestAdvertisementsScreen::newCampaignContentWidth()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, contentWidth);
+    open({windowWidth, 900});
+    AdvertisementDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    pump();
+    // The fields fill the content: the title field is as wide as the card inside its padding.
+    auto *title = find<TextField>(dialog, "campaign-dialog-title");
+    QCOMPARE(title->width(), contentWidth);
+    QVERIFY(window->rect().contains(dialog->geometry()));
 }
 
 void TestAdvertisementsScreen::newCampaign_data()
@@ -659,6 +822,45 @@ void TestAdvertisementsScreen::screenshots()
             find<TextField>(dialog, "campaign-dialog-countries")->setText("XK, DE, AT");
             pump();
             VARNEL_SCREENSHOT(*window, QString("campaign_dialog_%1_%2.png").arg(type, mode));
+        }
+        // The top-up and the new campaign at rest and while their request runs.
+        for (const int width : {1500, 700}) {
+            if (brightness == Brightness::dark && width == 700) {
+                continue;
+            }
+            open({width, 900});
+            QVERIFY(clickOn(screen, "advertisements-add-balance"));
+            QTRY_VERIFY(topEntry(screen));
+            QPointer<QWidget> topUp = topEntry(screen)->content();
+            pump();
+            VARNEL_SCREENSHOT(*window, QString("topup_dialog_%1_%2.png").arg(width).arg(mode));
+            fx->server.replyDelay = [](const DevRequest &r) {
+                return r.method == "POST" ? 400 : 0;
+            };
+            const int topUps = fx->count("POST", "/advertisements/balance/checkout");
+            QVERIFY(clickOn(topUp, "topup-continue"));
+            QTRY_COMPARE(fx->count("POST", "/advertisements/balance/checkout"), topUps + 1);
+            pump();
+            VARNEL_SCREENSHOT(*window,
+                              QString("topup_dialog_sending_%1_%2.png").arg(width).arg(mode));
+            QTRY_VERIFY(!topUp);
+            AdvertisementDialog *dialog = openDialog();
+            QVERIFY(dialog);
+            QVERIFY(
+                chooseOption(dialog, find<DropdownField>(dialog, "campaign-dialog-load"), "104"));
+            find<TextField>(dialog, "campaign-dialog-title")
+                ->setText("Groupage Prishtina - Munich");
+            // Each campaign reserves its budget: small enough for every round.
+            find<TextField>(dialog, "campaign-dialog-budget")->setText("5.00");
+            QPointer<QWidget> held = dialog;
+            const int created = fx->count("POST", "/advertisements");
+            QVERIFY(clickOn(dialog, "campaign-dialog-create"));
+            QTRY_COMPARE(fx->count("POST", "/advertisements"), created + 1);
+            pump();
+            VARNEL_SCREENSHOT(*window,
+                              QString("campaign_dialog_sending_%1_%2.png").arg(width).arg(mode));
+            QTRY_VERIFY(!held);
+            fx->server.replyDelay = nullptr;
         }
         window.reset();
     }

@@ -9,6 +9,7 @@
 #include "features/settings/security_dialogs.h"
 #include "l10n/localization_scope.h"
 #include "platform/passkey_client.h"
+#include "support/widget_lookup.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void passkeyCreation();
     void desktopHasNoAuthenticator();
     void failedPasskeyKeepsItsName();
+    void runningPasskeyRequestKeepsTheDialog_data();
+    void runningPasskeyRequestKeepsTheDialog();
 
     void screenshots();
 
@@ -779,6 +782,92 @@ void TestAccountSettings::failedPasskeyKeepsItsName()
     QVERIFY(!dialog->error());
 }
 
+void TestAccountSettings::runningPasskeyRequestKeepsTheDialog_data()
+{
+    QTest::addColumn<QString>("request"); // "create" or "delete"
+    QTest::addColumn<QString>("how");     // the way the user tries to leave
+    for (const char *request : {"create", "delete"}) {
+        for (const char *how : {"cancel", "escape", "outside"}) {
+            QTest::addRow("%s, %s", request, how) << request << how;
+        }
+    }
+}
+
+// While a passkey is being created or deleted, neither the dialog's Close (the name
+// dialog's Cancel while naming), Escape nor a press outside closes the passkeys dialog;
+// the answer shows in it.
+void TestAccountSettings::runningPasskeyRequestKeepsTheDialog()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, how);
+    const bool create = request == "create";
+    fx->passkeys.registration = {"cred-2", "cred-2", "eyJjIjoxfQ", "o2NmbXRk", {}};
+    auto &all = fx->server.collection("passkeys");
+    all.clear();
+    all.push_back(
+        TestSupport::value(R"({"id":7,"user_id":1,"credential_id":"c7","name":"Office laptop"})"));
+    QPointer<PasskeysDialog> dialog = openPasskeys();
+    QVERIFY(dialog);
+    QTRY_VERIFY(find<ListTile>(dialog, "passkey-7"));
+    const QString held = create ? "/api/passkeys/register/options" : "/api/passkeys/7";
+    fx->server.replyDelay = [held](const DevRequest &r) {
+        return r.method != "GET" && r.path == held ? 600 : 0;
+    };
+    QPointer<QWidget> naming;
+    QWidget *left = dialog; // the dialog the user tries to leave: the top one
+    QWidget *cancel = find(dialog, "passkeys-close");
+    if (create) {
+        pressButton("passkeys-create");
+        QTRY_VERIFY(find<TextField>(screen.get(), "passkey-name"));
+        naming = topContent(screen.get());
+        typeInto("passkey-name", QStringLiteral("Travel key"));
+        pressButton("passkey-name-continue");
+        QTRY_VERIFY(dialog->isCreating());
+        left = naming;
+        cancel = find(naming, "passkey-name-cancel");
+    } else {
+        clickOn(dialog, "passkey-delete-7");
+        QTRY_VERIFY(topContent<DialogCard>(screen.get()) != dialog);
+        for (Button *b : topContent<DialogCard>(screen.get())->findChildren<Button *>()) {
+            if (b->text() == "Delete") {
+                click(b);
+            }
+        }
+        QTRY_COMPARE(topContent(screen.get()), dialog.data());
+    }
+    QTRY_COMPARE(fx->server.requestsTo(create ? "POST" : "DELETE", held).size(), 1);
+    QVERIFY(!find<Button>(dialog, "passkeys-close")->isEnabled());
+    QVERIFY(!find<Button>(dialog, "passkeys-create")->isEnabled());
+    TestSupport::tryToLeave(left, how, cancel);
+    QVERIFY(dialog);
+    QCOMPARE(topContent(screen.get()), left);
+    QVERIFY(!topEntry(screen.get())->dismiss());
+    if (create) {
+        QVERIFY(naming);
+        // Under the name dialog the passkeys dialog holds as well: Escape that reaches it
+        // (its own layer) leaves it open.
+        QTest::keyClick(dialog->parentWidget(), Qt::Key_Escape);
+        pump();
+        QVERIFY(dialog);
+        QVERIFY(!OverlayEntry::of(dialog)->dismiss());
+    }
+    // The answer comes into the dialog that is still open.
+    QTRY_COMPARE(topContent(screen.get()), dialog.data());
+    fx->server.replyDelay = nullptr;
+    QTRY_VERIFY(!dialog->isCreating());
+    if (create) {
+        QTRY_COMPARE(dialog->passkeys().size(), 2);
+    } else {
+        QTRY_VERIFY(dialog->passkeys().isEmpty());
+    }
+    QVERIFY(!dialog->error());
+    QVERIFY(find<Button>(dialog, "passkeys-close")->isEnabled());
+    QVERIFY(find<Button>(dialog, "passkeys-create")->isEnabled());
+    // At rest it closes as before.
+    TestSupport::tryToLeave(dialog, how, find(dialog, "passkeys-close"));
+    QTRY_VERIFY(!dialog);
+}
+
 void TestAccountSettings::screenshots()
 {
     for (const bool dark : {false, true}) {
@@ -816,6 +905,22 @@ void TestAccountSettings::screenshots()
         QTRY_VERIFY(!topContent<PasskeysDialog>(screen.get())->isLoading());
         pump();
         VARNEL_SCREENSHOT(*screen, QStringLiteral("account_passkeys_%1.png").arg(look));
+        // While a passkey is created, under its name dialog.
+        fx->passkeys.registration = {"cred-1", "cred-1", "eyJjIjoxfQ", "o2NmbXRk", {}};
+        const boost::json::array passkeysBefore = fx->server.collection("passkeys");
+        fx->server.replyDelay = [](const DevRequest &r) { return r.method == "POST" ? 400 : 0; };
+        pressButton("passkeys-create");
+        pressButton("passkey-name-continue");
+        QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) == nullptr &&
+                    find<PasskeysDialog>(screen.get(), "passkeys-dialog")->isCreating());
+        pump();
+        VARNEL_SCREENSHOT(*screen, QStringLiteral("account_passkeys_creating_%1.png").arg(look));
+        QTRY_VERIFY(topContent<PasskeysDialog>(screen.get()) &&
+                    !topContent<PasskeysDialog>(screen.get())->isCreating());
+        fx->server.replyDelay = nullptr;
+        // The next look starts from the same list.
+        fx->server.collection("passkeys") = passkeysBefore;
+        pump();
         topEntry(screen.get())->close();
         screen.reset();
         fx->server.user(1)->insert_or_assign("two_factor_enabled", false);

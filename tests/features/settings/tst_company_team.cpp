@@ -65,6 +65,8 @@ private Q_SLOTS:
     void changeRole();
     void invite();
     void inviteRefused();
+    void returnSendsTheInvitation_data();
+    void returnSendsTheInvitation();
     void transferOwnership();
     void transferRefused();
     void removeMember_data();
@@ -391,6 +393,35 @@ void TestCompanyTeam::inviteRefused()
     clickOn(team, "team-invite");
     QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
     pressDialogButton("Cancel");
+    settle(*fx);
+    QCOMPARE(fx->count("POST", "/company/invitations"), 1);
+}
+
+void TestCompanyTeam::returnSendsTheInvitation_data()
+{
+    QTest::addColumn<QString>("field"); // where Return is pressed
+    QTest::newRow("in the phone field") << "team-invite-phone";
+    QTest::newRow("in the name field") << "team-invite-name";
+}
+
+// Return in either text field sends, as Invite does; the dialog closes once it is taken.
+void TestCompanyTeam::returnSendsTheInvitation()
+{
+    QFETCH(QString, field);
+    fx->server.data()["company_member_limits"].as_object()["10"] = 10;
+    CompanyTeamSettings *team = openTeam();
+    clickOn(team, "team-invite");
+    QTRY_VERIFY(topEntry() && topEntry()->content()->objectName() == "team-invite-dialog");
+    QPointer<QWidget> dialog = topEntry()->content();
+    QTest::keyClicks(find<TextField>(dialog, "team-invite-phone")->lineEdit(), "+383 44 000 333");
+    QTest::keyClicks(find<TextField>(dialog, "team-invite-name")->lineEdit(), "Drita Berisha");
+    QTest::keyClick(find<TextField>(dialog, field)->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(fx->count("POST", "/company/invitations"), 1);
+    QCOMPARE(compact(fx->lastBody("POST", "/company/invitations")),
+             QStringLiteral(
+                 R"({"phone":"+383 44 000 333","name":"Drita Berisha","role":"dispatcher"})"));
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(snackText(), QStringLiteral("Invitation sent."));
     settle(*fx);
     QCOMPARE(fx->count("POST", "/company/invitations"), 1);
 }
