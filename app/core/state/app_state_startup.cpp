@@ -66,6 +66,10 @@ QCoro::Task<void> AppState::signOutOfStartup()
     // meanwhile.
     _startupDone();
     notify();
+    // The failed start has let the user go already: the local copies of whose session this
+    // was are removed here, as a sign-out from the shell removes them.
+    _removeLocalCopies(_startupUserId);
+    _startupUserId.reset();
     const Epoch alive = _epochNow();
     QCoro::Task<void> signingOut = _signOut(SignOut::full);
     co_await std::move(signingOut);
