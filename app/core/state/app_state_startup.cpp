@@ -54,7 +54,7 @@ void AppState::retryStartup()
     }
     _startingUp = true;
     notify();
-    runDetached(_startUp(), QStringLiteral("Start-up failed: "), lcStore(), QtWarningMsg);
+    runDetached(_startUp(), QStringLiteral("Start-up failed"), lcStore(), QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::signOutOfStartup()
@@ -98,8 +98,8 @@ void AppState::_onSessionRefused(const QString &token)
         this,
         [self, token] {
             if (self && self->_user && self->_api->tokens().token() == token) {
-                runDetached(self->_endRefusedSession(),
-                            QStringLiteral("Unable to end the session: "), lcStore(), QtWarningMsg);
+                runDetached(self->_endRefusedSession(), QStringLiteral("Unable to end the session"),
+                            lcStore(), QtWarningMsg);
             }
         },
         Qt::QueuedConnection);
