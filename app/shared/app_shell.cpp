@@ -16,10 +16,13 @@
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -316,9 +319,30 @@ void AppShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool wide = width() >= kWideBreakpoint;
-    if (wide != _wide) {
-        _useLayout(wide);
+    if (wide == _wide) {
+        return;
     }
+    // The screen moves to the other layout, and a widget that moves or hides loses the
+    // keyboard to whatever comes next: it goes back to the control it was on (which the
+    // screen, resized just before this, may have built anew).
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!_screen || !focused || !_screen->isAncestorOf(focused)) {
+        focused = nullptr;
+    }
+    _useLayout(wide);
+    if (!focused || QApplication::focusWidget() == focused) {
+        return;
+    }
+    if (focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The page it is on shows once the new layout has been laid out.
+    QTimer::singleShot(0, focused, [focused] {
+        if (focused && focused->isVisible()) {
+            focused->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 bool AppShell::_isAdmin() const

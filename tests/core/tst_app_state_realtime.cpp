@@ -90,6 +90,8 @@ private Q_SLOTS:
     void reservationForgetsTheOldest();
     void notificationCreated();
     void reconnectCatchesUp();
+    void reconnectWithAChatThatFails_data();
+    void reconnectWithAChatThatFails();
     void failedChannelIsSkippedAndAskedAgain();
     void reconnectSyncsAFewChatsAtATime();
 };
@@ -472,6 +474,48 @@ void TstAppStateRealtime::reconnectCatchesUp()
     f.clearLogs();
     QVERIFY(!TestSupport::failureOf(f.realtime.reconnect()).isEmpty());
     QCOMPARE(f.count("GET", "/loads"), 0);
+}
+
+void TstAppStateRealtime::reconnectWithAChatThatFails_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("caughtUp");
+    // The server no longer has the chat: skipped, the catch-up goes on.
+    QTest::newRow("gone (404)") << 404 << true;
+    QTest::newRow("refused (403)") << 403 << false;
+    QTest::newRow("server error (500)") << 500 << false;
+}
+
+void TstAppStateRealtime::reconnectWithAChatThatFails()
+{
+    QFETCH(int, status);
+    QFETCH(bool, caughtUp);
+    Fixture f;
+    f.server.mergeSeed(QStringLiteral("demo_chats"));
+    f.startSignedIn(kMe);
+    const ChatRooms &chats = f.state->chats();
+    QVERIFY(chats.size() >= 3);
+    const qint64 failing = chats.at(0).id;
+    const QString failingPath = QStringLiteral("/api/chats/%1").arg(failing);
+    f.server.overrideRoute(QStringLiteral("GET"), failingPath,
+                           DevReply::error(status, QStringLiteral("No query results.")));
+    f.clearLogs();
+
+    QCoro::Task<void> catchUp = f.realtime.reconnect();
+    const QString failure = TestSupport::failureOf(std::move(catchUp));
+
+    QCOMPARE(failure.isEmpty(), caughtUp);
+    // Every other chat is synced either way.
+    for (const ChatRoom &chat : f.state->chats()) {
+        if (chat.id != failing) {
+            QCOMPARE(f.count("GET", QStringLiteral("/chats/%1").arg(chat.id)), 1);
+        }
+    }
+    QCOMPARE(f.server.requestsTo(QStringLiteral("GET"), failingPath).size(), 1);
+    QCOMPARE(f.count("GET", "/loads"), caughtUp ? 1 : 0);
+    QCOMPARE(f.count("GET", "/notifications"), caughtUp ? 1 : 0);
+    // The chat stays listed until the chat list's next load says otherwise.
+    QCOMPARE(f.state->chats().first().id, failing);
 }
 
 void TstAppStateRealtime::failedChannelIsSkippedAndAskedAgain()

@@ -4,6 +4,7 @@
 #include "core/realtime/realtime_service.h"
 #include "core/services/notification_service.h"
 #include "core/state/app_state.h"
+#include "core/state/local_drafts.h"
 #include "devserver/dev_server.h"
 #include "features/auth/auth_screen.h"
 #include "l10n/app_localizations.h"
@@ -51,6 +52,20 @@ QWidget *shownByAccessibleName(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The keys this device holds of the user's drafts and unanswered sends.
+QStringList localCopiesOf(const MemoryKeyValueStore &local, qint64 userId)
+{
+    QStringList keys;
+    const QString id = QString::number(userId);
+    for (auto it = local.values.cbegin(); it != local.values.cend(); ++it) {
+        if (it.key().startsWith(QStringLiteral("draft:user:") + id + QLatin1Char(':')) ||
+            it.key() == QStringLiteral("drafts:user:") + id) {
+            keys.append(it.key());
+        }
+    }
+    return keys;
+}
+
 } // namespace
 
 class TestStartupAndSessionEnd : public QObject
@@ -65,6 +80,8 @@ private Q_SLOTS:
     void dialogsGoWithTheirSessionAndTheApp();
     void retriesKeepTheUsersLanguageAndTheme();
     void signOutLeavesAStartThatKeepsFailing();
+    void signOutOfAFailingStartRemovesTheUsersCopies_data();
+    void signOutOfAFailingStartRemovesTheUsersCopies();
     void approvedSignInWhoseStartFailsRetries();
     void screenshotsFailingStart();
 
@@ -339,6 +356,76 @@ void TestStartupAndSessionEnd::signOutLeavesAStartThatKeepsFailing()
              "Bearer " + token.toUtf8());
     auto *retry = app->state().findChild<QTimer *>("startupRetryTimer");
     QVERIFY(!retry || !retry->isActive());
+}
+
+void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies_data()
+{
+    QTest::addColumn<bool>("accountAnswersLater");
+    // "/me" answers, the full refresh fails.
+    QTest::newRow("the refresh fails") << false;
+    // The first try reached "/me"; the tries after it do not.
+    QTest::newRow("the account answered an earlier try") << true;
+}
+
+void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies()
+{
+    QFETCH(bool, accountAnswersLater);
+    QVERIFY(server->start(0) != 0);
+    secure.values.insert("jwt", server->issueToken(1));
+    // What an earlier run of Arben's left on this device: a chat draft the server does not
+    // hold yet, a send without an answer, a post draft, and a post draft of the time before
+    // drafts were kept per user. Miriam's draft is hers.
+    LocalDrafts drafts(local);
+    LocalDraft chat;
+    chat.pending = true;
+    chat.body = QStringLiteral("Half typed");
+    drafts.putChat(1, 401, chat);
+    drafts.addUnconfirmed(1, 401, {QStringLiteral("Sent without an answer"), 0});
+    LocalDraft post;
+    post.pending = true;
+    post.payload["notes"] = "Fragile";
+    drafts.putPost(1, QStringLiteral("load"), post);
+    local.values.insert(QStringLiteral("draft:load"), QStringLiteral(R"({"notes":"old"})"));
+    drafts.putChat(2, 401, chat);
+    const QStringList miriams = localCopiesOf(local, 2);
+    QVERIFY(!localCopiesOf(local, 1).isEmpty());
+
+    server->overrideRoute("GET", "/api/dashboard", DevReply::error(500, "Server error"));
+    Timings timings;
+    timings.startupRetryFirst = std::chrono::hours(1);
+    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Server error");
+    makeApp(server->baseUrl(), timings);
+    QTRY_VERIFY(failureLine());
+    if (accountAnswersLater) {
+        server->overrideRoute("GET", "/api/me", DevReply::error(502, "Bad gateway"));
+        QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Bad gateway");
+        TestSupport::click(shownChild<Button>(app.get(), "startupRetryButton"));
+        QTRY_COMPARE(failureLine()->fullText(),
+                     QStringLiteral("Varnel could not start: Bad gateway"));
+    }
+    QCOMPARE(app->home(), VarnelApp::Home::launch);
+    QVERIFY(!app->state().user());
+
+    TestSupport::click(shownChild<Button>(app.get(), "startupSignOutButton"));
+    QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+    // Nothing of Arben's stays on this device, as after the shell's Log out.
+    QCOMPARE(localCopiesOf(local, 1), QStringList());
+    QVERIFY(!local.values.contains(QStringLiteral("draft:load")));
+    QCOMPARE(localCopiesOf(local, 2), miriams);
+
+    // His next sign-in sends none of it to the server again.
+    server->clearOverrides();
+    server->clearLog();
+    std::optional<QCoro::Task<void>> signingIn;
+    signingIn.emplace(app->state().acceptQrSignIn(server->issueToken(1), true));
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QTRY_VERIFY(!app->state().refreshing());
+    QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(server->requestsTo("PUT", "/api/chats/401/draft").size(), 0);
+    QCOMPARE(server->requestsTo("PUT", "/api/drafts/load/default").size(), 0);
+    QCOMPARE(server->requestsTo("POST", "/api/chats/401/messages").size(), 0);
+    QCOMPARE(app->state().chatComposerText(401), std::nullopt);
 }
 
 void TestStartupAndSessionEnd::approvedSignInWhoseStartFailsRetries()

@@ -531,6 +531,9 @@ private:
     // At the end of a session: the texts the composers held, kept for the user (the server
     // ended it), or every local copy of the user removed (the user signed out).
     void _endSessionDrafts(SignOut kind);
+    // A sign-out the user chose: every local copy of the user (when known) and the post
+    // drafts kept before drafts were kept per user.
+    void _removeLocalCopies(std::optional<qint64> userId);
     // Another user takes over (an impersonation begins or ends): what the composers held is
     // kept on this device for the user who leaves, and nothing of it, nor the open chat, is
     // left for the one who comes.
@@ -644,6 +647,10 @@ private:
     std::optional<QString> _deviceId;
     bool _localWriteFailureLogged = false;
     std::optional<QString> _startupFailure;
+    // Whose stored session the failing start-up tries, once a "/me" of it answered: the
+    // failed start has let the user go, and a sign-out from the launch screen still removes
+    // that user's local copies.
+    std::optional<qint64> _startupUserId;
     bool _startingUp = false;
     int _startupFailures = 0;
     QTimer *_startupRetryTimer = nullptr;

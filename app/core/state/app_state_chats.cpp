@@ -620,17 +620,12 @@ void AppState::_endSessionDrafts(SignOut kind)
         return;
     }
     const qint64 userId = _user->id;
+    if (kind == SignOut::full) {
+        _removeLocalCopies(userId);
+        return;
+    }
     try {
         LocalDrafts drafts(*_localStore);
-        if (kind == SignOut::full) {
-            // The user chose to leave: nothing of theirs stays on this device. What the server
-            // had accepted it keeps.
-            drafts.removeAll(userId);
-            // The post drafts kept before they were kept per user.
-            _localStore->remove(QStringLiteral("draft:load"));
-            _localStore->remove(QStringLiteral("draft:vehicle"));
-            return;
-        }
         // What the composers held that the server may not have; it comes back at the user's
         // next sign-in on this device.
         for (auto it = _chatComposerTexts.cbegin(); it != _chatComposerTexts.cend(); ++it) {
@@ -648,6 +643,23 @@ void AppState::_endSessionDrafts(SignOut kind)
     } catch (const std::exception &error) {
         qCWarning(lcStore).noquote()
             << QStringLiteral("Unable to keep the unsent texts: ") + errorText(error);
+    }
+}
+
+void AppState::_removeLocalCopies(std::optional<qint64> userId)
+{
+    // The user chose to leave: nothing of theirs stays on this device. What the server had
+    // accepted it keeps.
+    try {
+        if (userId) {
+            LocalDrafts(*_localStore).removeAll(*userId);
+        }
+        // The post drafts kept before they were kept per user.
+        _localStore->remove(QStringLiteral("draft:load"));
+        _localStore->remove(QStringLiteral("draft:vehicle"));
+    } catch (const std::exception &error) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Unable to remove the local drafts: ") + errorText(error);
     }
 }
 

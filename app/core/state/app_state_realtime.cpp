@@ -27,6 +27,22 @@ const Json::Value *objectMember(const Json::Object &payload, std::string_view ke
     return value && value->is_object() ? value : nullptr;
 }
 
+// A chat the server no longer has (its sync answers 404) is left to the chat list's next
+// load; the catch-up goes on without it.
+QCoro::Task<void> skippingGoneChat(QCoro::Task<void> sync, qint64 chatId)
+{
+    try {
+        co_await std::move(sync);
+    } catch (const ApiException &error) {
+        if (error.statusCode != 404) {
+            throw;
+        }
+        qCInfo(lcStore).noquote()
+            << QStringLiteral("Chat %1 is gone from the server; its catch-up is skipped.")
+                   .arg(chatId);
+    }
+}
+
 } // namespace
 
 void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &payload)
@@ -148,7 +164,8 @@ QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
     }
     // Every listed chat, a few at a time (a thousand chats must not mean a thousand requests
     // per network blip). A chat whose sync fails does not stop the others; once all have
-    // ended the first failure is raised, and the board and the inbox are not refreshed.
+    // ended the first failure is raised, and the board and the inbox are not refreshed. A
+    // chat the server no longer has is no failure of the catch-up.
     auto chatIds = std::make_shared<std::vector<qint64>>();
     chatIds->reserve(std::size_t(_chats.items.size()));
     for (const ChatRoom &chat : _chats.items) {
@@ -156,7 +173,10 @@ QCoro::Task<void> AppState::_syncAfterRealtimeReconnect()
     }
     BoundedSteps syncs;
     syncs.count = chatIds->size();
-    syncs.start = [this, chatIds](std::size_t i) { return _syncChatMessages((*chatIds)[i]); };
+    syncs.start = [this, chatIds](std::size_t i) {
+        const qint64 chatId = (*chatIds)[i];
+        return skippingGoneChat(_syncChatMessages(chatId), chatId);
+    };
     syncs.stop = [epoch] { return _stale(epoch); };
     QCoro::Task<void> all = runBounded(std::move(syncs), kChannelRequestsInFlight);
     co_await std::move(all);

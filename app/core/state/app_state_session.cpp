@@ -102,6 +102,12 @@ QCoro::Task<void> AppState::bootstrap()
         // failing refresh) the session is tried again from it, from the launch screen,
         // also when the start followed a sign-in the server had just approved.
         const SignOut kind = refused ? SignOut::full : SignOut::failedStart;
+        if (refused) {
+            // The server ended that session: what its user typed stays theirs.
+            _startupUserId.reset();
+        } else if (_user) {
+            _startupUserId = _user->id;
+        }
         QCoro::Task<void> signingOut = _signOut(kind);
         co_await std::move(signingOut);
         if (_gone(epoch)) {
@@ -114,6 +120,7 @@ QCoro::Task<void> AppState::bootstrap()
         }
     }
     _startupDone();
+    _startupUserId.reset();
     _bootstrapped = true;
     notify();
 }

@@ -54,7 +54,7 @@ void AppState::retryStartup()
     }
     _startingUp = true;
     notify();
-    runDetached(_startUp(), QStringLiteral("Start-up failed: "), lcStore(), QtWarningMsg);
+    runDetached(_startUp(), QStringLiteral("Start-up failed"), lcStore(), QtWarningMsg);
 }
 
 QCoro::Task<void> AppState::signOutOfStartup()
@@ -66,6 +66,10 @@ QCoro::Task<void> AppState::signOutOfStartup()
     // meanwhile.
     _startupDone();
     notify();
+    // The failed start has let the user go already: the local copies of whose session this
+    // was are removed here, as a sign-out from the shell removes them.
+    _removeLocalCopies(_startupUserId);
+    _startupUserId.reset();
     const Epoch alive = _epochNow();
     QCoro::Task<void> signingOut = _signOut(SignOut::full);
     co_await std::move(signingOut);
@@ -94,8 +98,8 @@ void AppState::_onSessionRefused(const QString &token)
         this,
         [self, token] {
             if (self && self->_user && self->_api->tokens().token() == token) {
-                runDetached(self->_endRefusedSession(),
-                            QStringLiteral("Unable to end the session: "), lcStore(), QtWarningMsg);
+                runDetached(self->_endRefusedSession(), QStringLiteral("Unable to end the session"),
+                            lcStore(), QtWarningMsg);
             }
         },
         Qt::QueuedConnection);

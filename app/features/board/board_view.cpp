@@ -31,6 +31,9 @@ const QString kLoadsValue = QStringLiteral("loads");
 const QString kVehiclesValue = QStringLiteral("vehicles");
 // What a live card recorded: its post and advertisement.
 const char *const kImpressionProperty = "varnelAdImpression";
+// The advertisement of a card built on the pager's page the user does not see: recorded when
+// the page is turned to.
+const char *const kImpressionDueProperty = "varnelAdImpressionDue";
 
 QString modeIcon(BoardMode mode)
 {
@@ -132,6 +135,9 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     _placeholder = new BannerPlaceholder;
     _banner = banner;
     _bannerSlot->addWidget(_placeholder);
+    _bannerAwaited = new QWidget;
+    _bannerAwaited->setObjectName(QStringLiteral("bannerAwaited"));
+    _bannerSlot->addWidget(_bannerAwaited);
     if (_banner) {
         _banner->setPageShown(_pageShown);
         _bannerSlot->addWidget(_banner);
@@ -434,9 +440,23 @@ void BoardView::_syncStats()
 
 void BoardView::setPageShown(bool shown)
 {
+    const bool turnedTo = shown && !_pageShown;
     _pageShown = shown;
     if (_banner) {
         _banner->setPageShown(shown);
+    }
+    if (!turnedTo) {
+        return;
+    }
+    // The cards in view are shown now: those built while the page was beside the view record.
+    for (int row = _list->firstVisibleRow(); row >= 0 && row <= _list->lastVisibleRow(); ++row) {
+        QWidget *card = rowKind(row) >= loadWide ? _list->rowWidget(row) : nullptr;
+        const QVariant due = card ? card->property(kImpressionDueProperty) : QVariant();
+        if (due.isValid()) {
+            card->setProperty(kImpressionDueProperty, QVariant());
+            BoardState::recordAdEvent(_state.store().api(), due.toLongLong(),
+                                      QStringLiteral("impression"));
+        }
     }
 }
 
@@ -456,11 +476,17 @@ SponsoredBanner *BoardView::takeBanner()
 void BoardView::_syncBanner()
 {
     const AppState &store = _state.store();
-    if (_bannersRevision == store.bannersRevision()) {
+    // Until the session's first refresh has answered, nobody knows whether a banner comes:
+    // the slot keeps its place and says nothing yet.
+    const bool awaited = store.banners().isEmpty() && store.awaitingFirstRefresh();
+    if (_bannersRevision == store.bannersRevision() && _bannerAwaitedShown == awaited) {
         return;
     }
     _bannersRevision = store.bannersRevision();
-    if (store.banners().isEmpty()) {
+    _bannerAwaitedShown = awaited;
+    if (awaited) {
+        _bannerSlot->setCurrentWidget(_bannerAwaited);
+    } else if (store.banners().isEmpty()) {
         _bannerSlot->setCurrentWidget(_placeholder);
     } else {
         if (!_banner) {
@@ -576,6 +602,9 @@ void BoardView::_fitBannerSlot()
     QWidget *shown = _bannerSlot->currentWidget();
     if (!shown) {
         return;
+    }
+    if (shown == _bannerAwaited) {
+        shown = _placeholder;
     }
     // Measured at the width the slot gets: narrow, a row of the list, which is narrower
     // than the list by its scroll bar and padding.
@@ -721,6 +750,7 @@ void BoardView::unbindRow(QWidget *widget)
     } else {
         // The card's tracker ends with its row in view.
         widget->setProperty(kImpressionProperty, QVariant());
+        widget->setProperty(kImpressionDueProperty, QVariant());
     }
 }
 
@@ -736,6 +766,15 @@ void BoardView::_trackImpression(QWidget *card, const QString &postKey,
         return;
     }
     card->setProperty(kImpressionProperty, key);
+    card->setProperty(kImpressionDueProperty, QVariant());
+    if (!advertisementId) {
+        return;
+    }
+    // Built on the page of the pager that the user does not see: not shown yet.
+    if (!_pageShown) {
+        card->setProperty(kImpressionDueProperty, *advertisementId);
+        return;
+    }
     BoardState::recordAdEvent(_state.store().api(), advertisementId, QStringLiteral("impression"));
 }
 

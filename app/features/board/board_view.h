@@ -140,6 +140,9 @@ private:
     // The compact board's banner row left the view since it was last bound.
     bool _bannerLeftView = false;
     BannerPlaceholder *_placeholder;
+    // The slot's page while the first banner answer is awaited: as high as the placeholder.
+    QWidget *_bannerAwaited;
+    bool _bannerAwaitedShown = false;
     QWidget *_emptyBand;
     TextLabel *_emptyText;
     TextLabel *_emptyWide = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/slider.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -430,7 +431,9 @@ void DiruzadaScreen::_layout(bool force)
 {
     const int ww = window() ? window()->width() : width();
     const bool wide = ww >= kWideMinWidth;
-    if (force || !_built || wide != _wide) {
+    const bool rebuild = force || !_built || wide != _wide;
+    const KeptFocus kept = _keptFocus();
+    if (rebuild) {
         // A wide board built again for another mode or language is the same banner view to
         // the user: the banner moves over and records nothing new.
         SponsoredBanner *keptBanner =
@@ -466,6 +469,72 @@ void DiruzadaScreen::_layout(bool force)
         _dropChatScreen();
         _placeNarrowOverlays();
     }
+    if (kept.held && (rebuild || (kept.chat && !kept.chat->isVisible()))) {
+        _giveFocusBack(kept);
+    }
+}
+
+DiruzadaScreen::KeptFocus DiruzadaScreen::_keptFocus() const
+{
+    KeptFocus kept;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) {
+        return kept;
+    }
+    kept.held = true;
+    if (_chatScreen && _chatScreen->isAncestorOf(focused)) {
+        kept.chat = focused;
+        return kept;
+    }
+    kept.search = _mobileSearch && _mobileSearch->isAncestorOf(focused);
+    for (QWidget *w = focused; w && w != this && kept.name.isEmpty(); w = w->parentWidget()) {
+        kept.name = w->objectName();
+    }
+    kept.search = kept.search || kept.name == QLatin1String("boardSearch");
+    return kept;
+}
+
+void DiruzadaScreen::_giveFocusBack(const KeptFocus &kept)
+{
+    if (kept.chat && kept.chat->isVisible()) {
+        kept.chat->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!kept.search && !kept.chat && !kept.name.isEmpty() && _content) {
+        for (QWidget *w : _content->findChildren<QWidget *>(kept.name)) {
+            if (!w->isVisible() || !w->isEnabled()) {
+                continue;
+            }
+            if (auto *field = qobject_cast<TextField *>(w)) {
+                field->editor()->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            if (w->focusPolicy() & Qt::TabFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    _focusSearch();
+}
+
+void DiruzadaScreen::_focusSearch()
+{
+    if (_wideBoard) {
+        if (auto *search = _wideBoard->findChild<TextField *>(QStringLiteral("boardSearch"))) {
+            // Not Tab's reason: that would select the text, and the next key would replace it.
+            search->editor()->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (!_mobileSearch) {
+        return;
+    }
+    if (!_mobileSearchOpen) {
+        _mobileSearchOpen = true;
+        _syncMobileHeader();
+    }
+    _mobileSearch->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void DiruzadaScreen::_buildWide(SponsoredBanner *keptBanner)

@@ -80,6 +80,19 @@ private:
     void _dropChatScreen();
     void _syncMobileHeader();
     void _retranslate();
+    // The keyboard across a new layout: on the same control in it, or where that control has
+    // no place (the docked chat beside the narrow board), on the board's search.
+    struct KeptFocus
+    {
+        bool held = false;
+        bool search = false;
+        QPointer<QWidget> chat;
+        // The name of the focused control, or of the nearest named widget around it.
+        QString name;
+    };
+    KeptFocus _keptFocus() const;
+    void _giveFocusBack(const KeptFocus &kept);
+    void _focusSearch();
 
     AppState &_state;
     std::function<void()> _onOpenChats;

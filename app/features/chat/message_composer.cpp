@@ -183,7 +183,22 @@ void MessageComposer::_fill(const QString &text)
 {
     _filling = true;
     _field->setText(text);
+    // Typing goes on after what is there, as it would in the composer it was typed in.
+    if (QTextEdit *edit = _field->textEdit()) {
+        edit->moveCursor(QTextCursor::End);
+    }
     _filling = false;
+}
+
+void MessageComposer::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    // Another composer of the chat may have been typed in meanwhile (the narrow window's
+    // conversation page, before the window was widened again): the store holds that text.
+    if (const std::optional<QString> typed = _state.chatComposerText(_chatId);
+        typed && *typed != _field->text()) {
+        _fill(*typed);
+    }
 }
 
 void MessageComposer::_sendTyping(bool typing)

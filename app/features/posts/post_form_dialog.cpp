@@ -47,7 +47,7 @@ void PostFormDialog::addFormActions(const QString &publishText)
             _showDenied(error.message);
             return true;
         } catch (...) {
-            _autosavePaused = false;
+            _resumeAutosave(false);
             qCDebug(lcPostForm).noquote() << "Unable to publish the" << _draftKind
                                           << "post:" << errorText(std::current_exception());
         }
@@ -169,6 +169,22 @@ void PostFormDialog::_saveDraftNow()
                 QStringLiteral("Unable to save the %1 draft").arg(_draftKind), lcPostForm());
 }
 
+void PostFormDialog::_resumeAutosave(bool now)
+{
+    _autosavePaused = false;
+    if (!_saveHeld) {
+        return;
+    }
+    // The refused post is still the user's form: what changed just before Publish (a city
+    // chosen a moment earlier) belongs in the draft too.
+    _saveHeld = false;
+    if (now) {
+        _saveDraftNow();
+    } else {
+        _scheduleAutosave();
+    }
+}
+
 void PostFormDialog::flushPendingDraft()
 {
     // A save still waiting is written now, so the last changes are in the draft.
@@ -184,6 +200,7 @@ QCoro::Task<void> PostFormDialog::_publish()
     const bool creating = !_editing;
     if (creating) {
         // No draft is written while the new post is on its way.
+        _saveHeld = _saveHeld || _autosaveTimer.isActive();
         _autosavePaused = true;
         _autosaveTimer.stop();
     }
@@ -197,12 +214,14 @@ QCoro::Task<void> PostFormDialog::_publish()
         qCDebug(lcPostForm).noquote()
             << "The refresh after publishing failed:" << errorText(error.cause);
         if (self && creating) {
+            _saveHeld = false;
             clearForm();
             writeForm();
         }
         throw;
     }
     if (accepted && self && creating) {
+        _saveHeld = false;
         clearForm();
         writeForm();
     }
@@ -217,10 +236,11 @@ QCoro::Task<void> PostFormDialog::_showDenied(QString refusal)
         co_return;
     }
     if (!openBilling) {
-        _autosavePaused = false;
+        _resumeAutosave(false);
         co_return;
     }
     const std::function<void()> onOpenBilling = _onOpenBilling;
+    _resumeAutosave(true);
     close();
     if (onOpenBilling) {
         onOpenBilling();

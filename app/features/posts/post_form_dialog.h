@@ -76,6 +76,9 @@ private:
     void _syncEquipmentOptions();
     void _scheduleAutosave();
     void _saveDraftNow();
+    // After a publish that failed: the draft save it held back goes out, at once when the
+    // dialog is about to close.
+    void _resumeAutosave(bool now);
     QCoro::Task<void> _publish();
     QCoro::Task<void> _showDenied(QString refusal);
 
@@ -86,6 +89,8 @@ private:
     KitTimer _autosaveTimer{this};
     KitClock *_clock = KitClock::system();
     bool _autosavePaused = false;
+    // A draft save was waiting when the publish paused the autosave.
+    bool _saveHeld = false;
     // The user changed a field: a late draft no longer overwrites the form, and a press
     // outside the dialog no longer closes it.
     bool _userEdited = false;

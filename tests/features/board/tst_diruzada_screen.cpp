@@ -155,6 +155,7 @@ private slots:
     void chatStartedAfterLeavingTheBoard();
     void bannerImpressionOncePerId();
     void narrowBannerImpressionWhenItsPageShows();
+    void narrowCardImpressionWhenItsPageShows();
     void filterPanelFadesIn();
     void compactNotesEndAtTwoLines();
     void previewBannerSendsNothing();
@@ -163,6 +164,8 @@ private slots:
     void typingRefiltersAndCounts();
     void loadingUntilTheFirstRefresh_data();
     void loadingUntilTheFirstRefresh();
+    void bannerPlaceholderOnlyAfterTheAnswer_data();
+    void bannerPlaceholderOnlyAfterTheAnswer();
     void savingAFilter();
     void saveFilterDialogOutlivesRebuild();
     void applyingAndDeletingSavedFilters();
@@ -574,6 +577,45 @@ void TstDiruzadaScreen::narrowBannerImpressionWhenItsPageShows()
     QCOMPARE(search->hintText(), QStringLiteral("Search city, company, truck"));
 }
 
+void TstDiruzadaScreen::narrowCardImpressionWhenItsPageShows()
+{
+    Fixture f;
+    // The banner's campaign stays out of the count; one sponsored card on each page.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/loads"),
+                           jsonReply(plainLoads(1, R"("active_advertisement_id": 501)")));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/vehicles"),
+                           jsonReply(R"({"data": [{"id": 7, "truck_type": "Reefer",
+                               "current_city": "Graz", "status": "available",
+                               "active_advertisement_id": 502,
+                               "company": {"id": 99, "company_name": "Adria"}}]})"));
+    f.startSignedIn(2);
+    const QString loadImpression = QStringLiteral("/ads/501/impression");
+    const QString vehicleImpression = QStringLiteral("/ads/502/impression");
+    Screen s(f, 700);
+    QVERIFY(s.board(BoardMode::vehicles) && !s.board(BoardMode::vehicles)->isPageShown());
+    QVERIFY(!s->findChildren<VehicleCard *>().isEmpty());
+    // The loads page is in view: its card records; the card on the page beside it is built
+    // but not shown yet.
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), loadImpression), 1);
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), vehicleImpression), 0);
+
+    // Turned to the vehicles page: its card is shown now.
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    QTRY_COMPARE(f.count(QStringLiteral("POST"), vehicleImpression), 1);
+    // Back and forth: the same cards, recorded once each.
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::loads).center());
+    QTRY_VERIFY(s.board(BoardMode::loads)->isPageShown());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->itemRect(BoardMode::vehicles).center());
+    QTRY_VERIFY(s.board(BoardMode::vehicles)->isPageShown());
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), loadImpression), 1);
+    QCOMPARE(f.count(QStringLiteral("POST"), vehicleImpression), 1);
+}
+
 void TstDiruzadaScreen::filterPanelFadesIn()
 {
     Fixture f;
@@ -794,6 +836,55 @@ void TstDiruzadaScreen::loadingUntilTheFirstRefresh()
         QVERIFY(visibleNamed(QStringLiteral("emptyMessage")));
         QVERIFY(!visibleNamed(QStringLiteral("boardLoading")));
     }
+}
+
+void TstDiruzadaScreen::bannerPlaceholderOnlyAfterTheAnswer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("hasBanner");
+    // Alpentrans's own banner comes as a preview.
+    QTest::newRow("own preview, wide") << 1200 << true;
+    QTest::newRow("own preview, pager") << 700 << true;
+    QTest::newRow("no banner, wide") << 1200 << false;
+    QTest::newRow("no banner, pager") << 700 << false;
+}
+
+void TstDiruzadaScreen::bannerPlaceholderOnlyAfterTheAnswer()
+{
+    QFETCH(int, width);
+    QFETCH(bool, hasBanner);
+    Fixture f;
+    if (!hasBanner) {
+        f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                               jsonReply(R"({"data": []})"));
+    }
+    // The user is in; the full refresh's answers are still on their way.
+    f.server.replyDelay = [](const DevRequest &r) {
+        return r.path == QLatin1String("/api/advertisements/banners") ? 300 : 0;
+    };
+    f.secure.values.insert(QStringLiteral("jwt"), f.server.issueToken(1));
+    QCoro::Task<void> starting = f.state->bootstrap();
+    QTRY_VERIFY(f.state->user());
+    Screen s(f, width);
+    QCoreApplication::processEvents();
+    const auto shown = [&s](const QString &name) {
+        for (QWidget *w : s->findChildren<QWidget *>(name)) {
+            if (w->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(f.state->awaitingFirstRefresh());
+    // Nothing is said about banners before the answer.
+    QVERIFY(!shown(QStringLiteral("bannerPlaceholder")));
+    QVERIFY(!shown(QStringLiteral("sponsoredBanner")));
+
+    TestSupport::await(std::move(starting));
+    QCoreApplication::processEvents();
+    QVERIFY(!f.state->awaitingFirstRefresh());
+    QTRY_COMPARE(shown(QStringLiteral("sponsoredBanner")), hasBanner);
+    QCOMPARE(shown(QStringLiteral("bannerPlaceholder")), !hasBanner);
 }
 
 void TstDiruzadaScreen::savingAFilter()

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void planLimitOpensDeniedDialog_data();
     void planLimitOpensDeniedDialog();
     void plansAndBillingClosesBothDialogs();
+    void cityChosenJustBeforeARefusalStaysInTheDraft_data();
+    void cityChosenJustBeforeARefusalStaysInTheDraft();
     void failureWithoutRefusalIsShown();
     void editLoadSendsItsIds();
     void vehicleChecksInOrder_data();
@@ -604,6 +606,66 @@ void TestPostDialogs::plansAndBillingClosesBothDialogs()
     QTRY_VERIFY(!watched);
     QVERIFY(!window->findChild<DialogCard *>(QStringLiteral("postingDeniedDialog")));
     QCOMPARE(billingOpened, 1);
+}
+
+void TestPostDialogs::cityChosenJustBeforeARefusalStaysInTheDraft_data()
+{
+    QTest::addColumn<bool>("toBilling");
+    QTest::newRow("Plans and billing") << true;
+    QTest::newRow("OK, then Cancel") << false;
+}
+
+void TestPostDialogs::cityChosenJustBeforeARefusalStaysInTheDraft()
+{
+    QFETCH(bool, toBilling);
+    // The plan's limit is reached.
+    fx->server.user(1)->at("company").as_object()["post_limits"] =
+        TestSupport::object(R"({"loads": 0})");
+    int billingOpened = 0;
+    PostLoadDialog *dialog = openLoad(std::nullopt, [&] { ++billingOpened; });
+    QVERIFY(dialog);
+    QPointer<PostLoadDialog> watched(dialog);
+    fillLoad(dialog, 3);
+    QVERIFY(
+        chooseOption(window.get(), find<DropdownField>(dialog, "equipment"), QStringLiteral("3")));
+    // The destination typed; the draft is saved while the city list is on its way.
+    auto *destination = find<CityAutocomplete>(dialog, "destinationCity");
+    const QString draftPath = QStringLiteral("/drafts/load/default");
+    type(destination->textField(), QStringLiteral("Tira"));
+    clock->advance(PostLoadDialog::kAutosaveMs);
+    QTRY_VERIFY(!destination->suggestions().isEmpty() && !destination->isLoading());
+    QTRY_VERIFY(fx->lastBody(QStringLiteral("PUT"), draftPath)
+                    .at("payload")
+                    .as_object()
+                    .at("destination_city") == "Tira");
+    // Chosen with the keyboard, and published a moment later.
+    QVERIFY(destination->isPopupVisible());
+    QTest::keyClick(destination->textField()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(destination->textField()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(destination->text(), QStringLiteral("Tirana"));
+    publishButton(dialog)->click();
+    DialogCard *denied = nullptr;
+    QTRY_VERIFY((denied = window->findChild<DialogCard *>(QStringLiteral("postingDeniedDialog"))));
+    if (toBilling) {
+        find<Button>(denied, "openBilling")->click();
+        QTRY_VERIFY(!watched);
+        QCOMPARE(billingOpened, 1);
+    } else {
+        find<Button>(denied, "deniedOk")->click();
+        QTRY_VERIFY(!window->findChild<DialogCard *>(QStringLiteral("postingDeniedDialog")));
+        find<Button>(dialog, "cancel")->click();
+        QTRY_VERIFY(!watched);
+    }
+    settle(*fx);
+
+    // Opened again: the city is still the one chosen, with its country.
+    PostLoadDialog *again = openLoad();
+    QVERIFY(again);
+    QCOMPARE(find<CityAutocomplete>(again, "destinationCity")->text(), QStringLiteral("Tirana"));
+    QCOMPARE(find<TextField>(again, "destinationCountry")->text(), QStringLiteral("Albania"));
+    QCOMPARE(again->form().destinationChoice ? again->form().destinationChoice->id : -1, 3101);
+    QCOMPARE(find<CityAutocomplete>(again, "originCity")->text(), QStringLiteral("Munich"));
+    QCOMPARE(again->form().originChoice ? again->form().originChoice->id : -1, 2001);
 }
 
 void TestPostDialogs::failureWithoutRefusalIsShown()
