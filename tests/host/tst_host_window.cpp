@@ -362,6 +362,32 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    void trayThatGoesWhileTheWindowIsHidden()
+    {
+        // The quit an earlier test's window asked for is not this window's.
+        QVERIFY(TestSupport::drainPostedEvents());
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded, true));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        window.close();
+        QVERIFY(!window.isVisible());
+
+        // The panel that held it goes: the window comes back rather than running on unseen.
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        QVERIFY(!window.trayIconAdded());
+        QVERIFY(window.isVisible());
+
+        // A panel that comes and goes while the window shows leaves it where it is.
+        recorded.trayShown = true;
+        recorded.areaChanged();
+        window.hide();
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        QVERIFY(!window.isVisible());
+    }
+
     void trayThatAppearsLaterGetsTheIcon()
     {
         Recorded recorded;
