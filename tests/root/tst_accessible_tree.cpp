@@ -9,6 +9,7 @@
 #include "features/admin/admin_user_actions.h"
 #include "features/board/board_filters_panel.h"
 #include "features/board/board_state.h"
+#include "features/board/diruzada_screen.h"
 #include "features/board/post_cards.h"
 #include "features/chat/attachment_view.h"
 #include "features/chat/conversation_tile.h"
@@ -204,6 +205,7 @@ private slots:
     void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
+    void narrowModePillsByKeyboard();
     void everyControlIsNamed()
     {
         QFETCH(int, width);
@@ -398,6 +400,60 @@ void TstAccessibleTree::consoleTabsByKeyboard()
     QCOMPARE(tabs->currentIndex(), 0);
     QTest::keyClick(tabs, Qt::Key_Backtab);
     QVERIFY(QApplication::focusWidget() != tabs);
+}
+
+// The narrow board's mode pill: its two items are choices a screen reader names and presses,
+// and the keyboard reaches them by Tab and chooses by Space, as the wide board's segments.
+void TstAccessibleTree::narrowModePillsByKeyboard()
+{
+    SignedInShell app;
+    app.start(kElira, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    auto *screen =
+        TestSupport::shownChild<DiruzadaScreen>(&shell, QStringLiteral("diruzadaScreen"));
+    QVERIFY(screen && !screen->isWide());
+    QCOMPARE(screen->mode(), BoardMode::loads);
+    QAccessibleInterface *loads =
+        TestSupport::findAccessible(&shell, QStringLiteral("Loads"), QAccessible::RadioButton);
+    QAccessibleInterface *vehicles =
+        TestSupport::findAccessible(&shell, QStringLiteral("Vehicles"), QAccessible::RadioButton);
+    QVERIFY2(loads && vehicles, "the mode pill shows assistive technologies no choices");
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    for (QAccessibleInterface *item : {loads, vehicles}) {
+        QVERIFY2(fault(item, window).isEmpty(), qPrintable(fault(item, window)));
+        QVERIFY(item->state().focusable);
+    }
+    QVERIFY(loads->state().checked);
+    QVERIFY(!vehicles->state().checked);
+
+    // Pressed through the tree, as a screen reader's user does.
+    vehicles->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(screen->mode(), BoardMode::vehicles);
+    QVERIFY(vehicles->state().checked);
+    QVERIFY(!loads->state().checked);
+
+    // By Tab from the board's search, then Space.
+    auto *search = TestSupport::shownChild<QWidget>(&shell, QStringLiteral("mobileSearch"));
+    QVERIFY(search);
+    search->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    const auto onLoads = [&] { return loads->state().focused; };
+    for (int i = 0; i < 80 && !onLoads(); ++i) {
+        QWidget *now = QApplication::focusWidget();
+        visited << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('#') +
+                              now->objectName()
+                        : QStringLiteral("(none)"));
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+    }
+    QVERIFY2(onLoads(), qPrintable(visited.join(QStringLiteral(", "))));
+    QVERIFY(!vehicles->state().focused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(screen->mode(), BoardMode::loads);
+    QVERIFY(loads->state().checked);
 }
 
 // Rows and cards that paint their own text say it: a conversation its title, context,
