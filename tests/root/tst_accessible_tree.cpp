@@ -495,6 +495,18 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
     QTRY_VERIFY(row->state().selected);
 
+    // A message deleted for everyone says what its placeholder shows.
+    constexpr qint64 kDeletedMessage = 9128;
+    state.selectChat(411);
+    TestSupport::waitForPage(&shell);
+    MessageList *messages = TestSupport::shownChild<MessageList>(&shell, QString());
+    QVERIFY(messages);
+    QTRY_VERIFY(messages->bubbleFor(kDeletedMessage));
+    MessageBubble *deleted = messages->bubbleFor(kDeletedMessage);
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, deleted));
+    QCOMPARE(QAccessible::queryAccessibleInterface(deleted)->text(QAccessible::Name),
+             QStringLiteral("Deleted message"));
+
     shell._setSection(ShellSection::diruzada);
     TestSupport::waitForPage(&shell);
     auto *card = TestSupport::shownChild<LoadCard>(&shell, QString());
