@@ -20,6 +20,7 @@
 #include "ui/segmented_button.h"
 #include "ui/slider.h"
 #include "ui/snack_bar.h"
+#include "ui/status_pill.h"
 #include "ui/switch.h"
 #include "ui/tab_bar.h"
 #include "ui/text_field.h"
@@ -780,6 +781,22 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         // Silent unless the screen names it (accessibleName) where it carries meaning.
         return new KitWidgetAccessible(icon, QAccessible::Graphic);
     }
+    if (auto *pill = qobject_cast<StatusPill *>(widget)) {
+        auto *a = new KitWidgetAccessible(pill, QAccessible::StaticText);
+        a->name = [pill] { return pill->text(); };
+        return a;
+    }
+    if (auto *chip = qobject_cast<TinyChip *>(widget)) {
+        // A status (a ban, a role) is a text; a chip that opens what it names is a button.
+        auto *a = new KitWidgetAccessible(chip, QAccessible::StaticText);
+        a->name = [chip] { return chip->label(); };
+        a->dynamicRole = [chip] {
+            return chip->isClickable() ? QAccessible::Button : QAccessible::StaticText;
+        };
+        a->press = [chip] { chip->click(); };
+        a->canPress = [chip] { return chip->isClickable(); };
+        return a;
+    }
     if (auto *label = qobject_cast<TextLabel *>(widget)) {
         auto *a = new KitWidgetAccessible(label, QAccessible::StaticText);
         a->name = [label] { return label->fullText(); };
@@ -812,6 +829,8 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->dynamicRole = [card] {
             return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
         };
+        // A pressed card the screen gave no summary says the texts it shows (a console row).
+        a->name = [card] { return card->isClickable() ? shownTexts(card) : QString(); };
         a->press = [card] { emit card->clicked(); };
         a->canPress = [card] { return card->isClickable(); };
         return a;

@@ -4,6 +4,7 @@
 
 #include "core/app_state_fixture.h"
 #include "devserver/message_seed.h"
+#include "features/admin/admin_cards.h"
 #include "features/admin/admin_plans_tab.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_user_actions.h"
@@ -34,7 +35,9 @@
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
+#include "ui/status_pill.h"
 #include "ui/tab_bar.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 #include "ui/time_picker_dialog.h"
 
@@ -206,6 +209,7 @@ private slots:
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
     void narrowModePillsByKeyboard();
+    void consoleRowsAndChipsSayWhatTheyShow();
     void everyControlIsNamed()
     {
         QFETCH(int, width);
@@ -454,6 +458,55 @@ void TstAccessibleTree::narrowModePillsByKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(screen->mode(), BoardMode::loads);
     QVERIFY(loads->state().checked);
+}
+
+// The console's rows are buttons named by what they show, and their chips (a ban, a role)
+// are texts that say their label.
+void TstAccessibleTree::consoleRowsAndChipsSayWhatTheyShow()
+{
+    SignedInShell app;
+    app.start(kElira, 1500, [](DevServer &server) {
+        (*server.user(kArben))["banned_until"] = "2030-01-01T00:00:00Z";
+    });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    shell._setSection(ShellSection::admin);
+    TestSupport::waitForPage(&shell);
+    auto *tabs = TestSupport::shownChild<TabBar>(&shell, QStringLiteral("admin-tabs"));
+    QVERIFY(tabs);
+    QAccessibleInterface *users = QAccessible::queryAccessibleInterface(tabs)->child(4);
+    QCOMPARE(users->text(QAccessible::Name), QStringLiteral("Users"));
+    users->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    TestSupport::waitForPage(&shell);
+    QTRY_VERIFY(TestSupport::shownChild<AdminUserCard>(&shell, QStringLiteral("admin-user-card")));
+
+    int rows = 0;
+    QStringList chips;
+    for (AdminUserCard *card : shell.findChildren<AdminUserCard *>()) {
+        if (!card->isVisible() || !TestSupport::inAccessibleTree(&shell, card)) {
+            continue;
+        }
+        ++rows;
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(int(row->role()), int(QAccessible::Button));
+        const QString name = row->text(QAccessible::Name);
+        QVERIFY2(name.startsWith(card->title()->text()), qPrintable(name));
+        for (TinyChip *chip : card->findChildren<TinyChip *>()) {
+            if (!chip->isVisible()) {
+                continue;
+            }
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(chip);
+            QCOMPARE(int(node->role()), int(QAccessible::StaticText));
+            QCOMPARE(node->text(QAccessible::Name), chip->label());
+            QVERIFY(!node->actionInterface() || node->actionInterface()->actionNames().isEmpty());
+            chips << chip->label();
+        }
+    }
+    QVERIFY(rows > 1);
+    QVERIFY2(!chips.filter(QStringLiteral("Banned until ")).isEmpty(),
+             qPrintable(chips.join(QStringLiteral(", "))));
 }
 
 // Rows and cards that paint their own text say it: a conversation its title, context,
