@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 
 // The parts of one composite control, as the control's own functions see them.
@@ -138,7 +139,7 @@ public:
     QStringList actionNames() const override
     {
         const QAccessible::State s = state();
-        if (s.disabled || role() == QAccessible::Separator) {
+        if (s.disabled || s.invisible || role() == QAccessible::Separator) {
             return {};
         }
         // A menu row is chosen, even the one that carries the check of the current value.
@@ -174,6 +175,13 @@ QList<QWidget *> shownChildren(const QWidget *parent)
             !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
+    }
+    // A list's rows are read in the order they show: the list gives a row any widget it has
+    // (one it recycled, one made for a row inserted on top).
+    if (qobject_cast<const VirtualList *>(parent->parentWidget()) &&
+        parent->objectName() == QLatin1String("virtualListViewport")) {
+        std::stable_sort(out.begin(), out.end(),
+                         [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
     }
     return out;
 }
@@ -358,6 +366,10 @@ public:
 
     QStringList actionNames() const override
     {
+        // Nothing under the scrim of an open dialog or sheet takes input.
+        if (OverlayHost::behindScrim(widget())) {
+            return {};
+        }
         QStringList names = QAccessibleWidget::actionNames();
         if (_pressable()) {
             names.prepend(defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction);
@@ -366,6 +378,9 @@ public:
     }
     void doAction(const QString &action) override
     {
+        if (OverlayHost::behindScrim(widget())) {
+            return;
+        }
         if (_pressable() &&
             action == (defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction)) {
             press();

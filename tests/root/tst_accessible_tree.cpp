@@ -652,6 +652,31 @@ void TstAccessibleTree::attachmentTileViewsAndDownloads()
     }
     view->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(shell.findChild<AttachmentPreviewBody *>());
+    AttachmentPreviewBody *body = shell.findChild<AttachmentPreviewBody *>();
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, body));
+
+    // What the open sheet covers is neither shown nor pressed, and Tab stays in the sheet.
+    QVERIFY(!TestSupport::inAccessibleTree(&shell, tile));
+    QVERIFY(QAccessible::queryAccessibleInterface(tile)->state().invisible);
+    QVERIFY(download->state().invisible);
+    QVERIFY(download->actionInterface()->actionNames().isEmpty());
+    const qsizetype requests = app.f.server.requests().size();
+    download->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(app.f.server.requests().size(), requests);
+    QWidget *sheet = OverlayEntry::of(body)->layer();
+    QStringList strayed;
+    for (int i = 0; i < 30; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+        if (!now || !sheet->isAncestorOf(now)) {
+            strayed << (now ? QString::fromLatin1(now->metaObject()->className()) +
+                                  QLatin1Char('#') + now->objectName()
+                            : QStringLiteral("(none)"));
+        }
+    }
+    QVERIFY2(strayed.isEmpty(), qPrintable(strayed.join(QStringLiteral(", "))));
 }
 
 void TstAccessibleTree::floatingBarUnderADialog_data()
