@@ -146,6 +146,10 @@ void HostWindow::notificationAreaChanged()
     // the program (a start at login) or restarted gets the icon too.
     if (_trayIconAdded && !_services.tray->shown()) {
         removeTrayIcon();
+        // A window hidden in the area that went would stay out of reach: it shows again.
+        if (_hiddenInTray && !_exiting) {
+            restoreMainWindow();
+        }
     }
     if (_closeToTray) {
         addTrayIcon();
@@ -162,6 +166,7 @@ void HostWindow::removeTrayIcon()
 
 void HostWindow::restoreMainWindow()
 {
+    _hiddenInTray = false;
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }
@@ -187,6 +192,7 @@ void HostWindow::closeEvent(QCloseEvent *event)
     if (_closeToTray && _trayIconAdded && _services.tray->shown() && !_exiting) {
         event->ignore();
         hide();
+        _hiddenInTray = true;
         return;
     }
     removeTrayIcon();

@@ -83,5 +83,7 @@ private:
     qint32 _badgeCount = 0;
     bool _closeToTray = true;
     bool _trayIconAdded = false;
+    // Closed into the notification area and not shown since.
+    bool _hiddenInTray = false;
     bool _exiting = false;
 };

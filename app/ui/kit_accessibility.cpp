@@ -20,6 +20,7 @@
 #include "ui/segmented_button.h"
 #include "ui/slider.h"
 #include "ui/snack_bar.h"
+#include "ui/status_pill.h"
 #include "ui/switch.h"
 #include "ui/tab_bar.h"
 #include "ui/text_field.h"
@@ -31,6 +32,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 
 // The parts of one composite control, as the control's own functions see them.
@@ -137,7 +139,7 @@ public:
     QStringList actionNames() const override
     {
         const QAccessible::State s = state();
-        if (s.disabled || role() == QAccessible::Separator) {
+        if (s.disabled || s.invisible || role() == QAccessible::Separator) {
             return {};
         }
         // A menu row is chosen, even the one that carries the check of the current value.
@@ -173,6 +175,13 @@ QList<QWidget *> shownChildren(const QWidget *parent)
             !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
+    }
+    // A list's rows are read in the order they show: the list gives a row any widget it has
+    // (one it recycled, one made for a row inserted on top).
+    if (qobject_cast<const VirtualList *>(parent->parentWidget()) &&
+        parent->objectName() == QLatin1String("virtualListViewport")) {
+        std::stable_sort(out.begin(), out.end(),
+                         [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
     }
     return out;
 }
@@ -357,6 +366,10 @@ public:
 
     QStringList actionNames() const override
     {
+        // Nothing under the scrim of an open dialog or sheet takes input.
+        if (OverlayHost::behindScrim(widget())) {
+            return {};
+        }
         QStringList names = QAccessibleWidget::actionNames();
         if (_pressable()) {
             names.prepend(defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction);
@@ -365,6 +378,9 @@ public:
     }
     void doAction(const QString &action) override
     {
+        if (OverlayHost::behindScrim(widget())) {
+            return;
+        }
         if (_pressable() &&
             action == (defaultAction.isEmpty() ? pressOrToggle(state()) : defaultAction)) {
             press();
@@ -780,6 +796,22 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         // Silent unless the screen names it (accessibleName) where it carries meaning.
         return new KitWidgetAccessible(icon, QAccessible::Graphic);
     }
+    if (auto *pill = qobject_cast<StatusPill *>(widget)) {
+        auto *a = new KitWidgetAccessible(pill, QAccessible::StaticText);
+        a->name = [pill] { return pill->text(); };
+        return a;
+    }
+    if (auto *chip = qobject_cast<TinyChip *>(widget)) {
+        // A status (a ban, a role) is a text; a chip that opens what it names is a button.
+        auto *a = new KitWidgetAccessible(chip, QAccessible::StaticText);
+        a->name = [chip] { return chip->label(); };
+        a->dynamicRole = [chip] {
+            return chip->isClickable() ? QAccessible::Button : QAccessible::StaticText;
+        };
+        a->press = [chip] { chip->click(); };
+        a->canPress = [chip] { return chip->isClickable(); };
+        return a;
+    }
     if (auto *label = qobject_cast<TextLabel *>(widget)) {
         auto *a = new KitWidgetAccessible(label, QAccessible::StaticText);
         a->name = [label] { return label->fullText(); };
@@ -812,6 +844,8 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
         a->dynamicRole = [card] {
             return card->isClickable() ? QAccessible::Button : QAccessible::Grouping;
         };
+        // A pressed card the screen gave no summary says the texts it shows (a console row).
+        a->name = [card] { return card->isClickable() ? shownTexts(card) : QString(); };
         a->press = [card] { emit card->clicked(); };
         a->canPress = [card] { return card->isClickable(); };
         return a;

@@ -437,7 +437,11 @@ bool OverlayHost::behindScrim(const QWidget *widget)
         if (widget == layer || layer->isAncestorOf(widget) || widget->isAncestorOf(layer)) {
             return false;
         }
-        if ((*it)->kind() != OverlayEntry::Kind::popup) {
+        // A popup that covers the whole window (a sheet that draws its own dimming) leaves
+        // nothing under it to see or press, as a scrim does.
+        const QWidget *content = (*it)->_content;
+        if ((*it)->kind() != OverlayEntry::Kind::popup ||
+            (content && content->isVisible() && content->geometry().contains(layer->rect()))) {
             return true;
         }
     }

@@ -138,7 +138,8 @@ public:
     // Whether an open entry lies over widget (it is under the top entry's scrim).
     static bool covers(const QWidget *widget);
     // Whether widget lies under the scrim of the window's top dialog or sheet. Popups draw
-    // none: the page under a menu still shows. The window and the host are never under it.
+    // none: the page under a menu still shows; one that covers the whole window (a sheet that
+    // draws its own dimming) counts as a sheet. The window and the host are never under it.
     static bool behindScrim(const QWidget *widget);
 
     QList<OverlayEntry *> entries() const;

@@ -4,6 +4,7 @@
 #include "ui/icon.h"
 #include "ui/paint.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -88,6 +89,14 @@ void TinyChip::setClickable(bool clickable)
 {
     _clickable = clickable;
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TinyChip::click()
+{
+    if (_clickable) {
+        emit clicked();
+    }
 }
 
 QFont TinyChip::_font() const
@@ -118,6 +127,13 @@ void TinyChip::paintEvent(QPaintEvent *)
               content.rgba()};
     paintDrawnOnce(*this, _drawn, _drawnLook, std::move(look),
                    [this](QPainter &painter, const Look &l) { _render(painter, l); });
+    if (hasFocus()) {
+        // The ring lies outside its shape: the shape leaves it room within the chip.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        Paint::focusRing(p, r, r.height() / 2);
+    }
 }
 
 void TinyChip::_render(QPainter &p, const Look &look) const
@@ -148,6 +164,35 @@ void TinyChip::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     ThemedWidget::mouseReleaseEvent(event);
+}
+
+void TinyChip::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (_clickable) {
+            emit clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    ThemedWidget::keyPressEvent(event);
+}
+
+void TinyChip::focusInEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusInEvent(event);
+    update();
+}
+
+void TinyChip::focusOutEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusOutEvent(event);
+    update();
 }
 
 #include "moc_status_pill.cpp"

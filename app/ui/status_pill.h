@@ -49,7 +49,11 @@ public:
     QString icon() const { return _icon; }
     // Content colour instead of the muted grey.
     void setColor(const QColor &color);
+    // A clickable chip takes the keyboard focus and is pressed by Space or Enter too.
     void setClickable(bool clickable);
+    bool isClickable() const { return _clickable; }
+    // Simulates a user press; does nothing unless the chip is clickable.
+    void click();
     QSize sizeHint() const override;
 
 signals:
@@ -58,6 +62,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QFont _font() const;

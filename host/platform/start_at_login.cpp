@@ -34,6 +34,12 @@ bool AutostartFolder::contains(const QString &name) const
     return !DesktopEntry::isDisabled(file.readAll());
 }
 
+bool AutostartFolder::switchedOff(const QString &name) const
+{
+    QFile file(entryPath(name));
+    return file.open(QIODevice::ReadOnly) && DesktopEntry::isDisabled(file.readAll());
+}
+
 bool AutostartFolder::createForWriting()
 {
     return QDir().mkpath(_folder) && QFileInfo(_folder).isWritable();
@@ -70,10 +76,15 @@ void applyStartAtLogin(RunKey &key, bool enable, const QString &programPath)
     if (!key.createForWriting()) {
         return;
     }
+    const QString name = QString::fromLatin1(kStartAtLoginName);
     if (enable) {
-        key.setProgram(QString::fromLatin1(kStartAtLoginName), programPath);
+        // The app applies its stored preference at every start; that must not undo the
+        // desktop's own switch-off.
+        if (!key.switchedOff(name)) {
+            key.setProgram(name, programPath);
+        }
     } else {
-        key.remove(QString::fromLatin1(kStartAtLoginName));
+        key.remove(name);
     }
     key.remove(QString::fromLatin1(kLegacyStartAtLoginName));
 }

@@ -16,6 +16,13 @@ public:
     // Whether the list can be read at all.
     virtual bool openForReading() const = 0;
     virtual bool contains(const QString &name) const = 0;
+    // Whether the entry is there but the desktop switched it off; such an entry stays as the
+    // desktop wrote it when start at login is applied on.
+    virtual bool switchedOff(const QString &name) const
+    {
+        (void)name;
+        return false;
+    }
     // Whether the list can be written; false leaves it unchanged.
     virtual bool createForWriting() = 0;
     virtual void setProgram(const QString &name, const QString &programPath) = 0;
@@ -24,7 +31,8 @@ public:
 
 // This desktop's list: XDG autostart entries ("<name>.desktop") in a folder, by default
 // $XDG_CONFIG_HOME/autostart. An entry the desktop switched off (Hidden=true or
-// X-GNOME-Autostart-enabled=false) does not count.
+// X-GNOME-Autostart-enabled=false) does not count, and applying start at login on leaves it
+// so: the user turned it off in the desktop's own settings. Applying it off removes it.
 class AutostartFolder : public RunKey
 {
 public:
@@ -33,6 +41,7 @@ public:
 
     bool openForReading() const override;
     bool contains(const QString &name) const override;
+    bool switchedOff(const QString &name) const override;
     bool createForWriting() override;
     void setProgram(const QString &name, const QString &programPath) override;
     void remove(const QString &name) override;

@@ -552,6 +552,37 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
+    // The window hidden in the notification area when the area goes: it shows again, and
+    // closing it then ends the program.
+    void notificationAreaThatGoesWhileTheWindowIsHidden()
+    {
+        startNotificationArea();
+        QProcess program;
+        QVERIFY(startProgram(program));
+        WindowId window = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
+                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
+        WindowId icon = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
+                                 10000);
+        QTRY_VERIFY(_display.isViewable(icon));
+        _display.requestClose(window);
+        QTRY_VERIFY(!_display.isViewable(window));
+
+        _tray.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!_display.hasNotificationArea(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(_display.isViewable(window),
+                                  "the window stayed hidden in a notification area that went",
+                                  10000);
+        QCOMPARE(program.state(), QProcess::Running);
+        screenshotOfDisplay(QStringLiteral("host_tray_gone_window_back.png"));
+
+        _display.requestClose(window);
+        QVERIFY2(program.waitForFinished(15000), "closing the window left the program running");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     void notificationAreaThatComesAfterTheStart()
     {
         // Started at login before the panel: the icon comes with the panel.

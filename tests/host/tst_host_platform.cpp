@@ -128,8 +128,26 @@ private slots:
         QFETCH(bool, enabled);
         QTemporaryDir home;
         AutostartFolder key(home.path());
-        QVERIFY(writeFile(key.entryPath(QStringLiteral("Varnel")), entry));
+        const QString path = key.entryPath(QStringLiteral("Varnel"));
+        QVERIFY(writeFile(path, entry));
         QCOMPARE(isStartAtLoginEnabled(key), enabled);
+
+        // The app applies its stored preference (on) at the start: an entry the desktop
+        // switched off stays as the desktop wrote it, and still reads off.
+        applyStartAtLogin(key, true, QStringLiteral("/opt/v/varnel_diruzada"));
+        QCOMPARE(isStartAtLoginEnabled(key), enabled);
+        if (enabled) {
+            QCOMPARE(DesktopEntry::value(readFile(path), QStringLiteral("Exec")),
+                     QStringLiteral("\"/opt/v/varnel_diruzada\""));
+        } else {
+            QCOMPARE(readFile(path), entry);
+        }
+
+        // Turned off and on again in the app, it is the app's entry again.
+        applyStartAtLogin(key, false, QStringLiteral("/opt/v/varnel_diruzada"));
+        QVERIFY(!QFile::exists(path));
+        applyStartAtLogin(key, true, QStringLiteral("/opt/v/varnel_diruzada"));
+        QVERIFY(isStartAtLoginEnabled(key));
     }
 
     void launcherEntryWrittenOnlyWhenItChanges()

@@ -21,6 +21,10 @@
 #include <QTest>
 #include <unistd.h>
 
+#if defined(VARNEL_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace tst_host_window {
 
 namespace {
@@ -362,6 +366,32 @@ private slots:
         QVERIFY(!window.isVisible());
     }
 
+    void trayThatGoesWhileTheWindowIsHidden()
+    {
+        // The quit an earlier test's window asked for is not this window's.
+        QVERIFY(TestSupport::drainPostedEvents());
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded, true));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        window.close();
+        QVERIFY(!window.isVisible());
+
+        // The panel that held it goes: the window comes back rather than running on unseen.
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        QVERIFY(!window.trayIconAdded());
+        QVERIFY(window.isVisible());
+
+        // A panel that comes and goes while the window shows leaves it where it is.
+        recorded.trayShown = true;
+        recorded.areaChanged();
+        window.hide();
+        recorded.trayShown = false;
+        recorded.areaChanged();
+        QVERIFY(!window.isVisible());
+    }
+
     void trayThatAppearsLaterGetsTheIcon()
     {
         Recorded recorded;
@@ -475,6 +505,96 @@ private slots:
         QApplication::setFont(before);
         if (added >= 0) {
             QFontDatabase::removeApplicationFont(added);
+        }
+    }
+
+    // A font installed into the user's font folder while the program runs can be used at
+    // once, and the widgets lay out their text again; one removed goes.
+    void fontsInstalledWhileTheProgramRuns()
+    {
+#if !defined(VARNEL_HAVE_FONTCONFIG)
+        QSKIP("built without the font configuration library");
+#endif
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+        const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        // A folder that does not exist yet either, as on a new account.
+        const QString dataHome = data.filePath(QStringLiteral("share"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const auto restore = qScopeGuard([&] {
+            if (hadDataHome) {
+                qputenv("XDG_DATA_HOME", previousDataHome);
+            } else {
+                qunsetenv("XDG_DATA_HOME");
+            }
+#if defined(VARNEL_HAVE_FONTCONFIG)
+            FcInitReinitialize();
+#endif
+        });
+#if defined(VARNEL_HAVE_FONTCONFIG)
+        // The configuration names the user's folder from the environment when it is read.
+        QVERIFY(FcInitReinitialize());
+#endif
+        // A face of a family no folder holds: Roboto Thin (fonts-roboto, from scripts/setup)
+        // under another name of the same length.
+        QFile roboto(
+            QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Thin.ttf"));
+        QVERIFY(roboto.open(QIODevice::ReadOnly));
+        QByteArray face = roboto.readAll();
+        face.replace("Roboto", "Varnix");
+        face.replace(QByteArray("\0R\0o\0b\0o\0t\0o", 12), QByteArray("\0V\0a\0r\0n\0i\0x", 12));
+        const auto offered = [](const char *family) {
+            return !QFontDatabase::families().filter(QLatin1String(family)).isEmpty();
+        };
+        const auto installed = [&] { return offered("Varnix"); };
+        QVERIFY(!installed());
+        // The app's own fonts (it loads them itself) stay through the reload.
+        QByteArray own = face;
+        own.replace("Varnix", "Zarnix");
+        own.replace(QByteArray("\0V\0a\0r\0n\0i\0x", 12), QByteArray("\0Z\0a\0r\0n\0i\0x", 12));
+        const int ownId = QFontDatabase::addApplicationFontFromData(own);
+        QVERIFY(ownId >= 0);
+        const auto removeOwn =
+            qScopeGuard([ownId] { QFontDatabase::removeApplicationFont(ownId); });
+        QVERIFY(offered("Zarnix"));
+
+        Recorded recorded;
+        HostWindow window(fixtureProject(), {}, fakeServices(recorded));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        FontChanges changes;
+        window.viewController()->view()->installEventFilter(&changes);
+        QVERIFY(TestSupport::drainPostedEvents());
+        changes.count = 0;
+
+        // The user's font folder, and the one above it, do not exist until the font is
+        // installed.
+        const QString folder = dataHome + QStringLiteral("/fonts");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/Varnix-Thin.ttf");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(face), face.size());
+        out.close();
+        QTRY_VERIFY2_WITH_TIMEOUT(installed(), "the installed family is not offered", 10000);
+        QTRY_VERIFY(changes.count > 0);
+        QVERIFY(offered("Zarnix"));
+        QVERIFY(QFontInfo(QFont(QFontDatabase::families().filter("Varnix").constFirst()))
+                    .family()
+                    .startsWith(QLatin1String("Varnix")));
+
+        changes.count = 0;
+        QVERIFY(QFile::remove(file));
+        QTRY_VERIFY2_WITH_TIMEOUT(!installed(), "the removed family is still offered", 10000);
+        QTRY_VERIFY(changes.count > 0);
+        QVERIFY(offered("Zarnix"));
+
+        // At rest the watch is the folders' own notice: no timer runs.
+        SystemFontWatcher watcher([] {});
+        QVERIFY(watcher.watchedFolders().contains(folder));
+        for (QTimer *timer : watcher.findChildren<QTimer *>()) {
+            QVERIFY(!timer->isActive());
         }
     }
 

@@ -4,11 +4,13 @@
 
 #include "core/app_state_fixture.h"
 #include "devserver/message_seed.h"
+#include "features/admin/admin_cards.h"
 #include "features/admin/admin_plans_tab.h"
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_user_actions.h"
 #include "features/board/board_filters_panel.h"
 #include "features/board/board_state.h"
+#include "features/board/diruzada_screen.h"
 #include "features/board/post_cards.h"
 #include "features/chat/attachment_view.h"
 #include "features/chat/conversation_tile.h"
@@ -33,7 +35,9 @@
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
+#include "ui/status_pill.h"
 #include "ui/tab_bar.h"
+#include "ui/text_label.h"
 #include "ui/theme.h"
 #include "ui/time_picker_dialog.h"
 
@@ -204,6 +208,8 @@ private slots:
     void dialogsNameEveryControl();
     void consoleTabsByKeyboard_data();
     void consoleTabsByKeyboard();
+    void narrowModePillsByKeyboard();
+    void consoleRowsAndChipsSayWhatTheyShow();
     void everyControlIsNamed()
     {
         QFETCH(int, width);
@@ -400,6 +406,109 @@ void TstAccessibleTree::consoleTabsByKeyboard()
     QVERIFY(QApplication::focusWidget() != tabs);
 }
 
+// The narrow board's mode pill: its two items are choices a screen reader names and presses,
+// and the keyboard reaches them by Tab and chooses by Space, as the wide board's segments.
+void TstAccessibleTree::narrowModePillsByKeyboard()
+{
+    SignedInShell app;
+    app.start(kElira, 700);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    TestSupport::waitForPage(&shell);
+    auto *screen =
+        TestSupport::shownChild<DiruzadaScreen>(&shell, QStringLiteral("diruzadaScreen"));
+    QVERIFY(screen && !screen->isWide());
+    QCOMPARE(screen->mode(), BoardMode::loads);
+    QAccessibleInterface *loads =
+        TestSupport::findAccessible(&shell, QStringLiteral("Loads"), QAccessible::RadioButton);
+    QAccessibleInterface *vehicles =
+        TestSupport::findAccessible(&shell, QStringLiteral("Vehicles"), QAccessible::RadioButton);
+    QVERIFY2(loads && vehicles, "the mode pill shows assistive technologies no choices");
+    const QRect window(shell.mapToGlobal(QPoint(0, 0)), shell.size());
+    for (QAccessibleInterface *item : {loads, vehicles}) {
+        QVERIFY2(fault(item, window).isEmpty(), qPrintable(fault(item, window)));
+        QVERIFY(item->state().focusable);
+    }
+    QVERIFY(loads->state().checked);
+    QVERIFY(!vehicles->state().checked);
+
+    // Pressed through the tree, as a screen reader's user does.
+    vehicles->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(screen->mode(), BoardMode::vehicles);
+    QVERIFY(vehicles->state().checked);
+    QVERIFY(!loads->state().checked);
+
+    // By Tab from the board's search, then Space.
+    auto *search = TestSupport::shownChild<QWidget>(&shell, QStringLiteral("mobileSearch"));
+    QVERIFY(search);
+    search->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    const auto onLoads = [&] { return loads->state().focused; };
+    for (int i = 0; i < 80 && !onLoads(); ++i) {
+        QWidget *now = QApplication::focusWidget();
+        visited << (now ? QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('#') +
+                              now->objectName()
+                        : QStringLiteral("(none)"));
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+    }
+    QVERIFY2(onLoads(), qPrintable(visited.join(QStringLiteral(", "))));
+    QVERIFY(!vehicles->state().focused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(screen->mode(), BoardMode::loads);
+    QVERIFY(loads->state().checked);
+}
+
+// The console's rows are buttons named by what they show, and their chips (a ban, a role)
+// are texts that say their label.
+void TstAccessibleTree::consoleRowsAndChipsSayWhatTheyShow()
+{
+    SignedInShell app;
+    app.start(kElira, 1500, [](DevServer &server) {
+        (*server.user(kArben))["banned_until"] = "2030-01-01T00:00:00Z";
+    });
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    AppShell &shell = *app.shell;
+    shell._setSection(ShellSection::admin);
+    TestSupport::waitForPage(&shell);
+    auto *tabs = TestSupport::shownChild<TabBar>(&shell, QStringLiteral("admin-tabs"));
+    QVERIFY(tabs);
+    QAccessibleInterface *users = QAccessible::queryAccessibleInterface(tabs)->child(4);
+    QCOMPARE(users->text(QAccessible::Name), QStringLiteral("Users"));
+    users->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    TestSupport::waitForPage(&shell);
+    QTRY_VERIFY(TestSupport::shownChild<AdminUserCard>(&shell, QStringLiteral("admin-user-card")));
+
+    int rows = 0;
+    QStringList chips;
+    for (AdminUserCard *card : shell.findChildren<AdminUserCard *>()) {
+        if (!card->isVisible() || !TestSupport::inAccessibleTree(&shell, card)) {
+            continue;
+        }
+        ++rows;
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(int(row->role()), int(QAccessible::Button));
+        const QString name = row->text(QAccessible::Name);
+        QVERIFY2(name.startsWith(card->title()->text()), qPrintable(name));
+        for (TinyChip *chip : card->findChildren<TinyChip *>()) {
+            if (!chip->isVisible()) {
+                continue;
+            }
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(chip);
+            QCOMPARE(int(node->role()), int(QAccessible::StaticText));
+            QCOMPARE(node->text(QAccessible::Name), chip->label());
+            QVERIFY(!node->actionInterface() || node->actionInterface()->actionNames().isEmpty());
+            chips << chip->label();
+        }
+    }
+    QVERIFY(rows > 1);
+    QVERIFY2(!chips.filter(QStringLiteral("Banned until ")).isEmpty(),
+             qPrintable(chips.join(QStringLiteral(", "))));
+}
+
 // Rows and cards that paint their own text say it: a conversation its title, context,
 // preview, time and unread count; a board card its route, price and company; a wallpaper
 // swatch its label and whether it is the one chosen.
@@ -438,6 +547,18 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(state.activeChatId().value_or(0), unread->chatId());
     QTRY_VERIFY(row->state().selected);
+
+    // A message deleted for everyone says what its placeholder shows.
+    constexpr qint64 kDeletedMessage = 9128;
+    state.selectChat(411);
+    TestSupport::waitForPage(&shell);
+    MessageList *messages = TestSupport::shownChild<MessageList>(&shell, QString());
+    QVERIFY(messages);
+    QTRY_VERIFY(messages->bubbleFor(kDeletedMessage));
+    MessageBubble *deleted = messages->bubbleFor(kDeletedMessage);
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, deleted));
+    QCOMPARE(QAccessible::queryAccessibleInterface(deleted)->text(QAccessible::Name),
+             QStringLiteral("Deleted message"));
 
     shell._setSection(ShellSection::diruzada);
     TestSupport::waitForPage(&shell);
@@ -531,6 +652,31 @@ void TstAccessibleTree::attachmentTileViewsAndDownloads()
     }
     view->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(shell.findChild<AttachmentPreviewBody *>());
+    AttachmentPreviewBody *body = shell.findChild<AttachmentPreviewBody *>();
+    QTRY_VERIFY(TestSupport::inAccessibleTree(&shell, body));
+
+    // What the open sheet covers is neither shown nor pressed, and Tab stays in the sheet.
+    QVERIFY(!TestSupport::inAccessibleTree(&shell, tile));
+    QVERIFY(QAccessible::queryAccessibleInterface(tile)->state().invisible);
+    QVERIFY(download->state().invisible);
+    QVERIFY(download->actionInterface()->actionNames().isEmpty());
+    const qsizetype requests = app.f.server.requests().size();
+    download->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(TestSupport::drainPostedEvents());
+    QCOMPARE(app.f.server.requests().size(), requests);
+    QWidget *sheet = OverlayEntry::of(body)->layer();
+    QStringList strayed;
+    for (int i = 0; i < 30; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        QTest::keyClick(now ? now : &shell, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+        if (!now || !sheet->isAncestorOf(now)) {
+            strayed << (now ? QString::fromLatin1(now->metaObject()->className()) +
+                                  QLatin1Char('#') + now->objectName()
+                            : QStringLiteral("(none)"));
+        }
+    }
+    QVERIFY2(strayed.isEmpty(), qPrintable(strayed.join(QStringLiteral(", "))));
 }
 
 void TstAccessibleTree::floatingBarUnderADialog_data()

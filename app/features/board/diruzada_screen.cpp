@@ -14,6 +14,8 @@
 #include "ui/card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_accessibility.h"
+#include "ui/paint.h"
 #include "ui/slider.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -46,6 +48,32 @@ QString modeLabel(BoardMode mode)
 
 } // namespace
 
+// --- MobileModePill ---
+
+MobileModePill::MobileModePill(BoardMode mode, QWidget *parent) : Control(parent), _mode(mode)
+{
+    setObjectName(mode == BoardMode::loads ? QStringLiteral("mobileModeLoads")
+                                           : QStringLiteral("mobileModeVehicles"));
+}
+
+bool MobileModePill::isChecked() const
+{
+    const auto *bar = qobject_cast<const MobileModeBar *>(parentWidget());
+    return bar && bar->mode() == _mode;
+}
+
+void MobileModePill::paintEvent(QPaintEvent *)
+{
+    if (!hasVisibleFocus()) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The ring lies outside its shape: the shape leaves it room within the pill.
+    const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+    Paint::focusRing(p, r, r.height() / 2);
+}
+
 // --- MobileModeBar ---
 
 MobileModeBar::MobileModeBar(QWidget *parent)
@@ -55,6 +83,30 @@ MobileModeBar::MobileModeBar(QWidget *parent)
     setObjectName(QStringLiteral("mobileModeBar"));
     setCursor(Qt::PointingHandCursor);
     connect(_highlight, &ClockAnimation::valueChanged, this, [this] { update(); });
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        auto *pill = new MobileModePill(mode, this);
+        connect(pill, &Control::clicked, this, [this, mode] { emit modeChosen(mode); });
+        _pills[mode == BoardMode::loads ? 0 : 1] = pill;
+    }
+    _placePills();
+}
+
+MobileModePill *MobileModeBar::pill(BoardMode mode) const
+{
+    return _pills[mode == BoardMode::loads ? 0 : 1];
+}
+
+void MobileModeBar::_placePills()
+{
+    for (MobileModePill *pill : _pills) {
+        pill->setGeometry(itemRect(pill->mode()));
+        pill->setAccessibleName(modeLabel(pill->mode()));
+    }
+}
+
+void MobileModeBar::resizeEvent(QResizeEvent *)
+{
+    _placePills();
 }
 
 void MobileModeBar::setMode(BoardMode mode)
@@ -69,6 +121,9 @@ void MobileModeBar::setMode(BoardMode mode)
         _highlight->start();
     }
     update();
+    for (MobileModePill *pill : _pills) {
+        KitAccessibility::selectionChanged(pill);
+    }
 }
 
 bool MobileModeBar::isAnimating() const

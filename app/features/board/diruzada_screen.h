@@ -10,6 +10,7 @@
 // switches the shell to its chats otherwise.
 
 #include "features/board/board_filter.h"
+#include "ui/control.h"
 #include "ui/themed_widget.h"
 
 #include <QPointer>
@@ -118,6 +119,25 @@ private:
     MobileModeBar *_modeBar = nullptr;
 };
 
+// One item of the mode pill, over the part the pill paints for it: what the keyboard and
+// assistive technologies reach (one choice of two, named by its mode). It paints only its
+// focus ring.
+class MobileModePill : public Control
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checked READ isChecked)
+public:
+    MobileModePill(BoardMode mode, QWidget *parent);
+    BoardMode mode() const { return _mode; }
+    bool isChecked() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    BoardMode _mode;
+};
+
 // The narrow floating pill: Loads and Vehicles, the current one tinted.
 class MobileModeBar : public ThemedWidget
 {
@@ -135,6 +155,7 @@ public:
     // The item's area, for taps in tests.
     QRect itemRect(BoardMode mode) const;
     QSize sizeHint() const override;
+    MobileModePill *pill(BoardMode mode) const;
 
 signals:
     void modeChosen(BoardMode mode);
@@ -142,10 +163,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int _itemWidth(BoardMode mode) const;
+    void _placePills();
     BoardMode _mode = BoardMode::loads;
+    MobileModePill *_pills[2] = {};
     QRectF _highlightFrom;
     ClockAnimation *_highlight;
 };

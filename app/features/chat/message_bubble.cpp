@@ -125,7 +125,9 @@ void MessageBubble::bind(const SharedRecord<ChatMessage> &record, const BubbleSt
     _content = MessageRules::bubbleContent(message, state.isStarred, state.note);
     const MessageRules::BubbleContent &c = _content;
     // The text is painted, so a screen reader reads it from the row's name.
-    setAccessibleName(c.deleted ? QString() : (c.text.isEmpty() ? c.typeText : c.text));
+    setAccessibleName(c.deleted          ? QStringLiteral("Deleted message")
+                      : c.text.isEmpty() ? c.typeText
+                                         : c.text);
 
     // The check box and the tile are made when a row first needs them: most rows never
     // show either, and a chat opens with a screenful of rows made at once.

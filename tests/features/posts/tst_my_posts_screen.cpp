@@ -106,6 +106,7 @@ private Q_SLOTS:
     void narrowWheelPanel();
     void narrowKeepsStateAcrossResize();
     void narrowSearchAndCompactTitle();
+    void duplicateComesFirstForAScreenReaderToo();
     void screenshots();
 
 private:
@@ -491,6 +492,46 @@ void TestMyPostsScreen::statusIsNamed()
     };
     walk(QAccessible::queryAccessibleInterface(target));
     QCOMPARE(graphics, QStringList{name});
+}
+
+// A duplicated post shows on top of the list; a screen reader reads the cards in the order
+// they show, the new one first.
+void TestMyPostsScreen::duplicateComesFirstForAScreenReaderToo()
+{
+    makeScreen();
+    VirtualList *list = screen->page(0)->list();
+    const FreightLoad original = fx->state->myLoads().first();
+    const qsizetype before = fx->state->myLoads().size();
+    QTRY_VERIFY(list->rowWidget(0));
+    fx->clearLogs();
+    screen->runAction(PostKind::load, original.id, QStringLiteral("duplicate"));
+    QTRY_COMPARE(fx->state->myLoads().size(), before + 1);
+    QTRY_VERIFY(!requests(kMyLoads).isEmpty() && !screen->isLoading());
+    settle(*fx);
+    const qint64 copy = fx->state->myLoads().first().id;
+    QVERIFY(copy != original.id);
+
+    QList<qint64> shown;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (auto *card = qobject_cast<PostCard *>(list->rowWidget(row));
+            card && card->isVisible()) {
+            shown << card->postId();
+        }
+    }
+    QVERIFY(shown.size() > 1);
+    QCOMPARE(shown.first(), copy);
+    QList<qint64> read;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (auto *card = node ? qobject_cast<PostCard *>(node->object()) : nullptr) {
+            read << card->postId();
+            return;
+        }
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            walk(node->child(i));
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(list));
+    QCOMPARE(read, shown);
 }
 
 void TestMyPostsScreen::reopenDismissedSendsNothingButRefreshes()
