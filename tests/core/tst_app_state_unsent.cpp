@@ -157,6 +157,8 @@ private Q_SLOTS:
     void sessionEndClosesTheOpenChat();
     void textsOfASessionTheServerEndedComeBackForTheSameUserOnly();
     void aSendThatFailsAfterTheSessionEndedIsKeptForItsUser();
+    void anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser_data();
+    void anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser();
     void impersonationHandsOverNothingOfTheAdministrators();
 
 private:
@@ -484,6 +486,41 @@ void TestAppStateUnsent::aSendThatFailsAfterTheSessionEndedIsKeptForItsUser()
 
     f->startSignedIn(kArben);
     QCOMPARE(composerStart(*f->state), QStringLiteral("Sent too late"));
+}
+
+void TestAppStateUnsent::anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser_data()
+{
+    QTest::addColumn<bool>("cut");
+    // The server restarted under the upload: the session it knew is gone, and the upload's
+    // connection breaks.
+    QTest::newRow("connection cut") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestAppStateUnsent::anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser()
+{
+    QFETCH(bool, cut);
+    f->startSignedIn(kArben);
+    DevReply failing = DevReply::error(503, QStringLiteral("Busy"));
+    failing.drop = cut;
+    f->server.overrideRoute(QStringLiteral("POST"), kMessages, delayed(failing, 300), 1);
+    ApiUpload upload{QStringLiteral("attachment"), QStringLiteral("cmr.pdf"),
+                     QByteArray(8 * 1024 * 1024, 'c')};
+    QCoro::Task<void> sending = f->state->sendAttachment(
+        kChat, upload, QStringLiteral("The CMR for Monday"), QStringLiteral("document"));
+    QTRY_COMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), 1);
+    serverEndsTheSession(*f);
+
+    QCOMPARE(outcomeOf(std::move(sending)), QStringLiteral("refused: The session has ended."));
+    f->startSignedIn(kMiriam);
+    QCOMPARE(composerStart(*f->state), QString());
+    await(f->state->logout());
+
+    f->startSignedIn(kArben);
+    QCOMPARE(composerStart(*f->state), QStringLiteral("The CMR for Monday"));
+    QCOMPARE(messagesWithFile(*f->state, QStringLiteral("cmr.pdf"),
+                              QStringLiteral("The CMR for Monday")),
+             0);
 }
 
 void TestAppStateUnsent::impersonationHandsOverNothingOfTheAdministrators()
