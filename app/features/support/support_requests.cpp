@@ -26,9 +26,10 @@ qint64 newestMessageId(const SupportTicket &ticket)
     return newest;
 }
 
-// The request went out and no answer came: whether the user's tickets now hold what it
-// would have made. Reads the list until the server answers; nothing when it never does, and
-// then the send's outcome stays unknown.
+// The request went out and no answer came: what the user's tickets now hold that it would
+// have made (found by find), or nothing. The list is read again after a pause, a few times,
+// while the server does not answer; when it never does, the outcome stays unknown, and that
+// is the failure.
 QCoro::Task<std::optional<qint64>>
 lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<SupportTicket> &)> find)
 {
@@ -84,6 +85,9 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
     std::optional<TransportError> lost;
     try {
         reply = co_await std::move(request);
+    } catch (const AcceptedAnswerUnreadable &) {
+        // Created; only its id is not known.
+        co_return std::nullopt;
     } catch (const TransportError &error) {
         if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
             throw;
@@ -139,6 +143,9 @@ QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
     std::optional<TransportError> lost;
     try {
         co_await std::move(request);
+    } catch (const AcceptedAnswerUnreadable &) {
+        // Taken: the answer is not needed.
+        co_return;
     } catch (const TransportError &error) {
         if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
             throw;

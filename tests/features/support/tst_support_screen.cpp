@@ -58,6 +58,8 @@ private Q_SLOTS:
     void creatingATicket();
     void aLostAnswerIsLookedForBeforeAnythingIsOfferedBack_data();
     void aLostAnswerIsLookedForBeforeAnythingIsOfferedBack();
+    void anUnreadableAcceptedAnswerCountsAsSent_data();
+    void anUnreadableAcceptedAnswerCountsAsSent();
     void onlyTheLatestLoadApplies();
     void staffReplyAppearsInTheOpenTicket();
 
@@ -638,6 +640,43 @@ void TestSupportScreen::aLostAnswerIsLookedForBeforeAnythingIsOfferedBack()
     settle(*fx);
     QCOMPARE(fx->count("POST", path), 1);
     QCOMPARE(stock("support_tickets"), ticketsBefore + (stored ? 1 : 0));
+}
+
+void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("reply") << "reply";
+    QTest::newRow("ticket") << "ticket";
+}
+
+// The server took it and said so in a way that cannot be read: taken, not offered again.
+void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent()
+{
+    QFETCH(QString, what);
+    makeScreen(1500, false);
+    DevReply accepted;
+    accepted.status = 201;
+    accepted.contentType = "text/html";
+    accepted.body = "<html>Created</html>";
+    if (what == QLatin1String("reply")) {
+        fx->server.overrideRoute("POST", "/api/support/tickets/2/messages", accepted, 1);
+        select(2);
+        shownChild<TextField>(screen.get(), "support-reply-field")->setText(QStringLiteral("Ok"));
+        click(shownChild<IconButton>(screen.get(), "support-reply-send"));
+        QTRY_COMPARE(fx->count("GET", "/support/tickets"), 2);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(), QString());
+    } else {
+        fx->server.overrideRoute("POST", "/api/support/tickets", accepted, 1);
+        NewTicketDialog *dialog = openNewTicket();
+        dialog->findChild<TextField *>("support-new-ticket-subject")->setText("Invoice");
+        dialog->findChild<TextField *>("support-new-ticket-message")->setText("Wrong VAT.");
+        click(dialog->findChild<QWidget *>("support-new-ticket-create"));
+        QTRY_VERIFY(!screen->window()->findChild<NewTicketDialog *>("support-new-ticket-dialog"));
+        QTRY_COMPARE(fx->count("GET", "/support/tickets"), 2);
+    }
+    settle(*fx);
+    QCOMPARE(snackText(), QString());
 }
 
 void TestSupportScreen::onlyTheLatestLoadApplies()
