@@ -165,6 +165,47 @@ private slots:
                 app.step("chat read again");
             });
     }
+
+    // The server stores the message sent with Enter and the connection breaks before its
+    // answer: the message is in the chat once, and its text is neither lost nor offered back.
+    void answerLostAfterEnter_data() { Journey::addRows(); }
+    void answerLostAfterEnter()
+    {
+        Journey::runSignedIn(
+            QStringLiteral("chat_answer_lost"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                if (!app.isShown(t.searchLoadsHint())) {
+                    app.click(KitTexts::search());
+                }
+                app.type(t.searchLoadsHint(), QStringLiteral("VL-2612-0102"));
+                app.waitForName(QStringLiteral("Tirana, Albania"));
+                app.click(app.wide() ? QStringLiteral("Contact privately")
+                                     : QStringLiteral("Contact"));
+                app.waitForName(t.writePrivateMessage());
+                const std::optional<qint64> chatId = app.state().activeChatId();
+                QVERIFY(chatId);
+                const QString messages = QStringLiteral("/api/chats/%1/messages").arg(*chatId);
+                app.server().dropAnswerOf(QStringLiteral("POST"), messages);
+
+                const QString text = QStringLiteral("Can you load on Monday?");
+                app.type(t.writePrivateMessage(), text);
+                app.key(Qt::Key_Return);
+                app.waitFor([&] { return showsText(app, text); }, "the message in the chat");
+                app.step("message sent, its answer lost");
+                // Longer than Qt took to send it again by itself.
+                QTest::qWait(300);
+                QCOMPARE(app.server().requestsTo("POST", messages).size(), 1);
+                QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
+                QVERIFY(!showsText(app, QStringLiteral("ClientException")));
+                int inChat = 0;
+                for (const ChatRoom &room : app.state().chats()) {
+                    for (const ChatMessage &message : room.messages) {
+                        inChat += room.id == *chatId && message.body == text ? 1 : 0;
+                    }
+                }
+                QCOMPARE(inChat, 1);
+            });
+    }
 };
 
 VARNEL_TEST_MAIN(TstChatJourney)
