@@ -604,6 +604,7 @@ void TestSupportScreen::aLostAnswerIsLookedForBeforeAnythingIsOfferedBack()
         // Done when the button rests no more, or when the reload after a reply built it anew.
         QTRY_VERIFY_WITH_TIMEOUT(!send || send->isEnabled(), 10000);
         QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
         QCOMPARE(fx->count("POST", path), 1);
         QCOMPARE(stock("support_messages"), messagesBefore + (stored ? 1 : 0));
         QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(),
@@ -665,6 +666,7 @@ void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent()
         click(shownChild<IconButton>(screen.get(), "support-reply-send"));
         QTRY_COMPARE(fx->count("GET", "/support/tickets"), 2);
         QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
         QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(), QString());
     } else {
         fx->server.overrideRoute("POST", "/api/support/tickets", accepted, 1);
