@@ -435,6 +435,12 @@ void DevServer::overrideRoute(const QString &method, const QString &path, DevRep
 void DevServer::clearOverrides()
 {
     _overrides.clear();
+    _droppedAnswers.clear();
+}
+
+void DevServer::dropAnswerOf(const QString &method, const QString &path, int times)
+{
+    _droppedAnswers.insert(method + QLatin1Char(' ') + path, times);
 }
 
 QString DevServer::issueToken(qint64 userId)
@@ -569,6 +575,13 @@ bool DevServer::handleRequest(const QHttpServerRequest &http, QTcpSocket *socket
 
     _log.append(request);
     DevReply reply = dispatch(request);
+    if (const auto dropped = _droppedAnswers.find(request.method + QLatin1Char(' ') + request.path);
+        dropped != _droppedAnswers.end()) {
+        reply.drop = true;
+        if (--dropped.value() <= 0) {
+            _droppedAnswers.erase(dropped);
+        }
+    }
     if (replyDelay) {
         reply.delayMs += replyDelay(request);
     }

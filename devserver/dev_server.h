@@ -116,6 +116,10 @@ public:
     // cleared), instead of the route's own answer.
     void overrideRoute(const QString &method, const QString &path, DevReply reply, int times = -1);
     void clearOverrides();
+    // The next `times` requests to method + exact path (no query) are carried out by their
+    // route as usual, and then the connection is cut instead of answering: a server that
+    // acted and lost its link.
+    void dropAnswerOf(const QString &method, const QString &path, int times = 1);
 
     // A new bearer token for the user.
     QString issueToken(qint64 userId);
@@ -171,6 +175,7 @@ private:
     boost::json::object _data;
     QList<Route> _routes;
     QHash<QString, Override> _overrides;
+    QHash<QString, int> _droppedAnswers;
     QHash<QString, qint64> _tokens;
     QList<DevRequest> _log;
     quint64 _tokenCounter = 0;

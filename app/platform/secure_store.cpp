@@ -126,7 +126,15 @@ void FileSecureStore::save(const Entries &entries) const
     }
     // Restrict the temporary file before the secret goes into it.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(Json::serializeBytes(root));
+    const QByteArray bytes = Json::serializeBytes(root);
+    // On a full disk the buffered bytes fail only when flushed, and QSaveFile then still
+    // commits: the store would be replaced by an empty file, and the token read back as none.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw SecureStoreError(
+            QStringLiteral("Unable to write the secure store file: %1").arg(reason));
+    }
     if (!file.commit()) {
         throw SecureStoreError(QStringLiteral("Unable to write the secure store file."));
     }

@@ -2,14 +2,33 @@
 
 #include "base/lifetime.h"
 #include "l10n/app_localizations.h"
+#include "platform/user_only_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <memory>
 
 namespace {
+
+// QFileDialog keeps its history and last folder in Qt's own settings file, which QSettings
+// would make readable by others. The file is made, or kept, the user's only before a dialog
+// opens: QSettings keeps the mode of a file that exists when it writes it.
+void keepDialogHistoryPrivate()
+{
+    const QString path = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    if (!QFile::exists(path) && QDir().mkpath(QFileInfo(path).absolutePath())) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            file.close();
+        }
+    }
+    UserOnlyFiles::restrictFile(path);
+}
 
 // Runs the dialog and returns the chosen path, or none when it was cancelled or its
 // window went away meanwhile.
@@ -74,6 +93,7 @@ QString saveFolder()
 QCoro::Task<std::optional<PickedFile>> SystemFileDialogs::openFile(QString title,
                                                                    QList<FileFilter> filters)
 {
+    keepDialogHistoryPrivate();
     // The folder is set on its own: given with the title, its name would stand in the file
     // name field as if it were the file to open.
     auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title, QString(),
@@ -96,6 +116,7 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QString title,
                                                                 QByteArray bytes,
                                                                 QList<FileFilter> filters)
 {
+    keepDialogHistoryPrivate();
     auto *dialog = new QFileDialog(_parent ? _parent->window() : nullptr, title,
                                    QDir(saveFolder()).filePath(suggestedName), filterText(filters));
     dialog->setObjectName(QStringLiteral("saveFileDialog"));

@@ -63,6 +63,65 @@ QCoro::Task<void> recordOutcome(QCoro::Task<void> work, std::shared_ptr<QString>
     }
 }
 
+// A server that reads each request whole and answers a GET, but carries out any other
+// request and then closes the connection without a word, as a server whose link broke
+// after it acted. It counts what reaches it.
+class ActsThenHangsUp : public QTcpServer
+{
+public:
+    ActsThenHangsUp()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    int connections = 0;
+    QList<QByteArray> changes; // the request lines of the requests that were not GETs
+    QList<QByteArray> bodies;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = _buffers[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0) {
+                return;
+            }
+            qsizetype length = 0;
+            for (const QByteArray &line : buffer.left(headEnd).split('\n')) {
+                if (line.toLower().startsWith("content-length:")) {
+                    length = line.mid(15).trimmed().toLongLong();
+                }
+            }
+            if (buffer.size() < headEnd + 4 + length) {
+                return;
+            }
+            const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+            const QByteArray body = buffer.mid(headEnd + 4, length);
+            buffer.remove(0, headEnd + 4 + length);
+            if (requestLine.startsWith("GET ")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 2\r\nConnection: keep-alive\r\n\r\n{}");
+                continue;
+            }
+            changes.append(requestLine);
+            bodies.append(body);
+            _buffers.remove(socket);
+            socket->disconnectFromHost();
+            return;
+        }
+    }
+
+    QHash<QTcpSocket *, QByteArray> _buffers;
+};
+
 } // namespace
 
 class TestApiClient : public QObject
@@ -102,6 +161,8 @@ private Q_SLOTS:
     void errorTextForms();
     void destroyedWhileWorkRuns_data();
     void destroyedWhileWorkRuns();
+    void aChangeIsSentOnceWhenTheAnswerIsLost_data();
+    void aChangeIsSentOnceWhenTheAnswerIsLost();
 
 private:
     std::unique_ptr<DevServer> server;
@@ -818,6 +879,67 @@ void TestApiClient::destroyedWhileWorkRuns()
     Q_EMIT held.opened();
     QTRY_VERIFY(task.isReady());
     QCOMPARE(*result, outcome);
+}
+
+void TestApiClient::aChangeIsSentOnceWhenTheAnswerIsLost_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<bool>("keptAlive");
+    for (const char *verb : {"POST", "PUT", "DELETE", "multipart"}) {
+        QTest::addRow("%s on a fresh connection", verb) << QString::fromLatin1(verb) << false;
+        QTest::addRow("%s on a kept-alive connection", verb) << QString::fromLatin1(verb) << true;
+    }
+}
+
+// Left to itself Qt sends the request again on a new connection a few milliseconds later,
+// and the server carries it out twice.
+void TestApiClient::aChangeIsSentOnceWhenTheAnswerIsLost()
+{
+    QFETCH(QString, verb);
+    QFETCH(bool, keptAlive);
+    ActsThenHangsUp server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    ApiClient client(QStringLiteral("http://127.0.0.1:%1/api").arg(server.serverPort()),
+                     store.get());
+    if (keptAlive) {
+        await(client.get("/me"));
+        QCOMPARE(server.connections, 1);
+    }
+    QCoro::Task<Json::Object> request;
+    if (verb == QLatin1String("POST")) {
+        request = client.post("/chats/7/messages", Json::Object{{"body", "Hello"}});
+    } else if (verb == QLatin1String("PUT")) {
+        request = client.put("/messages/3", Json::Object{{"body", "Hello"}});
+    } else if (verb == QLatin1String("DELETE")) {
+        request = client.del("/messages/3");
+    } else {
+        request = client.multipartPost("/chats/7/messages",
+                                       {ApiUpload{"attachment", "a.pdf", QByteArray(70000, 'x')}},
+                                       ApiFields{{"body", "Caption"}});
+    }
+    bool unknown = false;
+    QString text;
+    try {
+        await(std::move(request));
+    } catch (const TransportError &error) {
+        unknown = error.mayHaveArrived;
+        text = error.description();
+    }
+    // A resend comes within milliseconds; give it far more.
+    QTest::qWait(300);
+    QCOMPARE(server.changes.size(), 1);
+    QVERIFY2(unknown, qPrintable(text));
+    QCOMPARE(text, QStringLiteral("ClientException: Connection closed, uri=http://127.0.0.1:%1%2")
+                       .arg(server.serverPort())
+                       .arg(QString::fromLatin1(server.changes.first().split(' ').at(1))));
+    if (verb == QLatin1String("multipart")) {
+        // The whole form went, laid out as before.
+        QVERIFY(server.bodies.first().contains("Content-Disposition: form-data; name=\"body\""
+                                               "\r\n\r\nCaption\r\n"));
+        QVERIFY(server.bodies.first().contains(QByteArray(70000, 'x') + "\r\n--boundary_.oOo._"));
+    }
+    // The client still works for the next request.
+    await(client.get("/me"));
 }
 
 VARNEL_TEST_MAIN(TestApiClient)

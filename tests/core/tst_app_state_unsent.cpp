@@ -23,6 +23,20 @@ constexpr qint64 kChat = 401;
 const QString kMessages = QStringLiteral("/api/chats/401/messages");
 const QString kDraft = QStringLiteral("/api/chats/401/draft");
 
+int messagesWithFile(const AppState &state, const QString &name, const QString &caption)
+{
+    int count = 0;
+    for (const ChatRoom &chat : state.chats()) {
+        for (const ChatMessage &message : chat.messages) {
+            count += chat.id == kChat && message.attachmentName == name &&
+                             message.body.value_or(QString()) == caption
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
 int messagesWithBody(const AppState &state, const QString &body)
 {
     int count = 0;
@@ -113,8 +127,7 @@ void answerSendsLate(Fixture &f)
     };
 }
 
-// The connection of every send is cut before the server takes it (Qt itself tries once more
-// on a new connection).
+// The connection of every send is cut before the server takes it.
 void cutEverySend(Fixture &f)
 {
     DevReply cut;
@@ -133,6 +146,8 @@ private Q_SLOTS:
 
     void sendWithoutAnswer_data();
     void sendWithoutAnswer();
+    void attachmentWithoutAnswer_data();
+    void attachmentWithoutAnswer();
     void sendWithoutAnswerAcrossARestart_data();
     void sendWithoutAnswerAcrossARestart();
     void draftRequestsOfAChatKeepTheirOrder();
@@ -142,6 +157,8 @@ private Q_SLOTS:
     void sessionEndClosesTheOpenChat();
     void textsOfASessionTheServerEndedComeBackForTheSameUserOnly();
     void aSendThatFailsAfterTheSessionEndedIsKeptForItsUser();
+    void anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser_data();
+    void anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser();
     void impersonationHandsOverNothingOfTheAdministrators();
 
 private:
@@ -170,11 +187,11 @@ void TestAppStateUnsent::sendWithoutAnswer_data()
     // The server took it and its answer came after the client gave up: sent, once.
     QTest::newRow("answer after the time-out") << "late"
                                                << "done" << 1 << true << 1;
-    // The connection was cut before the server took it (Qt itself tries once more on a new
-    // connection): the chat says it is not there.
+    // The connection was cut before the server took it: the chat says it is not there. The
+    // send went once; nothing sends it again by itself.
     QTest::newRow("connection cut, not taken")
         << "cut"
-        << "refused: ClientException: Connection closed, uri=" << 0 << true << 2;
+        << "refused: ClientException: Connection closed, uri=" << 0 << true << 1;
     // The server answered with a refusal: it surely did not take it; no need to look.
     QTest::newRow("refused") << "refused"
                              << "refused: Server says no" << 0 << false << 1;
@@ -210,6 +227,50 @@ void TestAppStateUnsent::sendWithoutAnswer()
     QCOMPARE(messagesWithBody(*f->state, text), inChat);
     QCOMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), posts);
     QCOMPARE(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")) > 0, checked);
+}
+
+void TestAppStateUnsent::attachmentWithoutAnswer_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("inChat");
+    // The server stored the file and the connection broke before its answer: sent, once, and
+    // nothing is given back for another send.
+    QTest::newRow("stored, answer lost") << "stored"
+                                         << "done" << 1;
+    // Cut before the server took it: the chat says it is not there.
+    QTest::newRow("connection cut, not taken")
+        << "cut"
+        << "refused: ClientException: Connection closed, uri=" << 0;
+}
+
+void TestAppStateUnsent::attachmentWithoutAnswer()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, outcome);
+    QFETCH(int, inChat);
+    f->makeState();
+    f->startSignedIn(kArben);
+    if (how == QLatin1String("stored")) {
+        f->server.dropAnswerOf(QStringLiteral("POST"), kMessages);
+    } else {
+        cutEverySend(*f);
+    }
+    const QString caption = QStringLiteral("The signed delivery note");
+    ApiUpload upload{QStringLiteral("attachment"), QStringLiteral("note.pdf"),
+                     QByteArray(300 * 1024, 'p')};
+
+    QString result =
+        outcomeOf(f->state->sendAttachment(kChat, upload, caption, QStringLiteral("document")));
+
+    if (result.startsWith(QStringLiteral("refused: ClientException"))) {
+        result = result.left(result.indexOf(QStringLiteral("uri=")) + 4);
+    }
+    QCOMPARE(result, outcome);
+    QCOMPARE(messagesWithFile(*f->state, QStringLiteral("note.pdf"), caption), inChat);
+    QCOMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), 1);
+    // Asked of the chat, not guessed.
+    QVERIFY(f->count(QStringLiteral("GET"), QStringLiteral("/chats/401")) > 0);
 }
 
 void TestAppStateUnsent::sendWithoutAnswerAcrossARestart_data()
@@ -425,6 +486,41 @@ void TestAppStateUnsent::aSendThatFailsAfterTheSessionEndedIsKeptForItsUser()
 
     f->startSignedIn(kArben);
     QCOMPARE(composerStart(*f->state), QStringLiteral("Sent too late"));
+}
+
+void TestAppStateUnsent::anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser_data()
+{
+    QTest::addColumn<bool>("cut");
+    // The server restarted under the upload: the session it knew is gone, and the upload's
+    // connection breaks.
+    QTest::newRow("connection cut") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestAppStateUnsent::anUploadCutAfterTheSessionEndedKeepsItsCaptionForItsUser()
+{
+    QFETCH(bool, cut);
+    f->startSignedIn(kArben);
+    DevReply failing = DevReply::error(503, QStringLiteral("Busy"));
+    failing.drop = cut;
+    f->server.overrideRoute(QStringLiteral("POST"), kMessages, delayed(failing, 300), 1);
+    ApiUpload upload{QStringLiteral("attachment"), QStringLiteral("cmr.pdf"),
+                     QByteArray(8 * 1024 * 1024, 'c')};
+    QCoro::Task<void> sending = f->state->sendAttachment(
+        kChat, upload, QStringLiteral("The CMR for Monday"), QStringLiteral("document"));
+    QTRY_COMPARE(f->count(QStringLiteral("POST"), QStringLiteral("/chats/401/messages")), 1);
+    serverEndsTheSession(*f);
+
+    QCOMPARE(outcomeOf(std::move(sending)), QStringLiteral("refused: The session has ended."));
+    f->startSignedIn(kMiriam);
+    QCOMPARE(composerStart(*f->state), QString());
+    await(f->state->logout());
+
+    f->startSignedIn(kArben);
+    QCOMPARE(composerStart(*f->state), QStringLiteral("The CMR for Monday"));
+    QCOMPARE(messagesWithFile(*f->state, QStringLiteral("cmr.pdf"),
+                              QStringLiteral("The CMR for Monday")),
+             0);
 }
 
 void TestAppStateUnsent::impersonationHandsOverNothingOfTheAdministrators()

@@ -1,7 +1,8 @@
 // A private chat about a post: contacting it opens the chat, a message goes out, and the
 // publisher (signed in to the stand-in over its REST API, as their own phone would be)
 // answers: the answer shows live, the unread count and the taskbar badge move, and the
-// desktop shows a notification for it.
+// desktop shows a notification for it. A message and a document whose answers the server
+// drops are in the chat once and not offered back.
 #include "core/models/chat_models.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_routes.h"
@@ -11,6 +12,12 @@
 #include "support/test_support.h"
 #include "ui/kit_texts.h"
 
+#include "platform/file_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tst_chat_journey {
@@ -163,6 +170,94 @@ private slots:
                 app.waitFor([&] { return taskbarBadge(app) == badgeWithAnswer - 1; },
                             "the taskbar badge one lower");
                 app.step("chat read again");
+            });
+    }
+
+    // The server stores the message sent with Enter and the connection breaks before its
+    // answer: the message is in the chat once, and its text is neither lost nor offered back.
+    void answerLostAfterEnter_data() { Journey::addRows(); }
+    void answerLostAfterEnter()
+    {
+        Journey::runSignedIn(
+            QStringLiteral("chat_answer_lost"), 1, [&](Journey::App &app, const Journey::Row &) {
+                const AppLocalizations &t = app.l10n();
+                if (!app.isShown(t.searchLoadsHint())) {
+                    app.click(KitTexts::search());
+                }
+                app.type(t.searchLoadsHint(), QStringLiteral("VL-2612-0102"));
+                app.waitForName(QStringLiteral("Tirana, Albania"));
+                app.click(app.wide() ? QStringLiteral("Contact privately")
+                                     : QStringLiteral("Contact"));
+                app.waitForName(t.writePrivateMessage());
+                const std::optional<qint64> chatId = app.state().activeChatId();
+                QVERIFY(chatId);
+                const QString messages = QStringLiteral("/api/chats/%1/messages").arg(*chatId);
+                app.server().dropAnswerOf(QStringLiteral("POST"), messages);
+
+                const QString text = QStringLiteral("Can you load on Monday?");
+                app.type(t.writePrivateMessage(), text);
+                app.key(Qt::Key_Return);
+                app.waitFor([&] { return showsText(app, text); }, "the message in the chat");
+                app.step("message sent, its answer lost");
+                // Longer than Qt took to send it again by itself.
+                QTest::qWait(300);
+                QCOMPARE(app.server().requestsTo("POST", messages).size(), 1);
+                QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
+                QVERIFY(!showsText(app, QStringLiteral("ClientException")));
+                int inChat = 0;
+                for (const ChatRoom &room : app.state().chats()) {
+                    for (const ChatMessage &message : room.messages) {
+                        inChat += room.id == *chatId && message.body == text ? 1 : 0;
+                    }
+                }
+                QCOMPARE(inChat, 1);
+
+                // A document with a caption, its answer lost the same way.
+                QTemporaryDir dir;
+                const QString file = dir.filePath(QStringLiteral("cmr.pdf"));
+                FileAccess::write(file, QByteArray(300 * 1024, 'c'));
+                app.server().dropAnswerOf(QStringLiteral("POST"), messages);
+                const QString caption = QStringLiteral("The signed CMR");
+                app.type(t.writePrivateMessage(), caption);
+                app.click(app.find(t.attach(), QAccessible::PushButton));
+                app.click(app.find(t.document()));
+                QFileDialog *dialog = nullptr;
+                app.waitFor(
+                    [&] {
+                        for (QWidget *top : QApplication::topLevelWidgets()) {
+                            if (auto *d = top->findChild<QFileDialog *>("openFileDialog")) {
+                                dialog = d;
+                            } else if (top->objectName() == QLatin1String("openFileDialog")) {
+                                dialog = qobject_cast<QFileDialog *>(top);
+                            }
+                        }
+                        return dialog && dialog->isVisible();
+                    },
+                    "the file dialog");
+                dialog->setDirectory(dir.path());
+                // As the user types it into the dialog's name field.
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+                app.waitFor(
+                    [&] {
+                        for (const ChatRoom &room : app.state().chats()) {
+                            for (const ChatMessage &message : room.messages) {
+                                if (room.id == *chatId && message.attachmentName == "cmr.pdf") {
+                                    return true;
+                                }
+                            }
+                        }
+                        return false;
+                    },
+                    "the document in the chat");
+                app.step("document sent, its answer lost");
+                QTest::qWait(300);
+                QCOMPARE(app.server().requestsTo("POST", messages).size(), 2);
+                QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
+                QVERIFY(!showsText(app, QStringLiteral("ClientException")));
+                QCOMPARE(app.state().chatComposerText(*chatId).value_or(QString()), QString());
             });
     }
 };

@@ -22,6 +22,8 @@ private slots:
     void themeLanguageAndSubPages_data() { Journey::addRows(); }
     void mainActions_data() { Journey::addRows(); }
     void mainActions();
+    void supportReplyAnswerLost_data() { Journey::addRows(); }
+    void supportReplyAnswerLost();
     void themeLanguageAndSubPages()
     {
         Journey::runSignedIn(
@@ -195,6 +197,41 @@ void TstSettingsJourney::mainActions()
                         .body.contains("Dark board cards"));
             app.waitForName(QStringLiteral("Dark board cards"));
             app.step("feedback sent");
+        });
+}
+
+// The server stores a support reply and the connection breaks before its answer: the reply
+// is in the ticket once, and the field does not offer it for another send.
+void TstSettingsJourney::supportReplyAnswerLost()
+{
+    Journey::runSignedIn(
+        QStringLiteral("support_answer_lost"), 1, [&](Journey::App &app, const Journey::Row &) {
+            const AppLocalizations &t = app.l10n();
+            app.click(app.find(t.settings(), QAccessible::PageTab));
+            if (!app.isReachable(t.helpAndFeedback())) {
+                if (!app.isShown(t.searchSettings())) {
+                    app.click(
+                        app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
+                }
+                app.type(t.searchSettings(), t.helpAndFeedback());
+            }
+            app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
+            app.click(app.find(t.support(), QAccessible::ListItem));
+            app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
+            const QString path = QStringLiteral("/api/support/tickets/2/messages");
+            app.server().dropAnswerOf(QStringLiteral("POST"), path);
+            const QString text = QStringLiteral("The VAT number is DE123456789.");
+            app.type(QStringLiteral("Reply to support"), text);
+            app.click(app.find(t.sendMessage(), QAccessible::PushButton));
+            app.waitForName(text);
+            app.waitFor([&] { return app.textIn(QStringLiteral("Reply to support")).isEmpty(); },
+                        "the reply field emptied");
+            app.step("support reply sent, its answer lost");
+            QTest::qWait(300);
+            QCOMPARE(app.server().requestsTo("POST", path).size(), 1);
+            QCOMPARE(app.textIn(QStringLiteral("Reply to support")), QString());
+            QCOMPARE(app.findAll([&](const Journey::Control &c) { return c.name == text; }).size(),
+                     1);
         });
 }
 

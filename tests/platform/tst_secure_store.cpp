@@ -1,8 +1,10 @@
 // The secure store layers: the private file, the keyring and its fallback.
 #include "base/errors.h"
 #include "platform/secure_store.h"
+#include "support/full_disk.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void keyringStates_data();
     void keyringStates();
     void nowhereToStoreIsAnError();
+    void aFullDiskIsAnErrorAndKeepsTheFile();
 };
 
 void TestSecureStore::fileStoreRoundTripIsPrivate()
@@ -301,6 +304,28 @@ void TestSecureStore::nowhereToStoreIsAnError()
     store.running = true;
     await(store.write("jwt", "t"));
     QCOMPARE(*await(store.read("jwt")), QStringLiteral("t"));
+}
+
+// Qt's buffered write into the file fails only when it is flushed, and the file was then
+// replaced by an empty one all the same: the new token was lost and the old one with it.
+void TestSecureStore::aFullDiskIsAnErrorAndKeepsTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data/secure_storage.json");
+    await(FileSecureStore(path).write("jwt", "earlier"));
+    ScriptedKeyringStore store(QStringLiteral("VarnelTest"), path);
+    store.running = false;
+    {
+        FullDisk full;
+        QVERIFY(full.held());
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(store.write("jwt", "later")));
+        QVERIFY_THROWS_EXCEPTION(SecureStoreError, await(FileSecureStore(path).write("a", "b")));
+    }
+    // The store, opened again on the same folder, still has what it had.
+    QCOMPARE(await(FileSecureStore(path).read("jwt")), std::optional<QString>("earlier"));
+    QVERIFY(!await(FileSecureStore(path).read("a")));
+    QCOMPARE(QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"secure_storage.json"});
 }
 
 VARNEL_TEST_MAIN(TestSecureStore)

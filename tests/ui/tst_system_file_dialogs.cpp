@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -64,6 +65,8 @@ private slots:
     void labelsInTheAppsLanguage();
     void qtsOwnTextsInTheAppsLanguage_data();
     void qtsOwnTextsInTheAppsLanguage();
+    void historyIsTheUsersOnly_data();
+    void historyIsTheUsersOnly();
 };
 
 void TstSystemFileDialogs::openReadsTheChosenFile()
@@ -325,6 +328,53 @@ void TstSystemFileDialogs::qtsOwnTextsInTheAppsLanguage()
     QCOMPARE(FileAccess::read(existing), QByteArray("old"));
     dialog->reject();
     QTRY_VERIFY(saved.done);
+}
+
+void TstSystemFileDialogs::historyIsTheUsersOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("no history yet") << false;
+    QTest::newRow("a history readable by others") << true;
+}
+
+// The dialog's history names the folders the user opened files from: it is kept as the app's
+// own files are.
+void TstSystemFileDialogs::historyIsTheUsersOnly()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    const QString history = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    QVERIFY(history.startsWith(config.path()));
+    if (existing) {
+        FileAccess::write(history, QByteArray("[FileDialog]\n"));
+        QVERIFY(QFile::setPermissions(history, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup |
+                                                   QFileDevice::ReadOther));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cmr.pdf"));
+    FileAccess::write(path, QByteArray("%PDF-1.4 cmr"));
+    {
+        QWidget window;
+        window.show();
+        SystemFileDialogs dialogs(&window);
+        Running<std::optional<PickedFile>> run;
+        auto task = collect(dialogs.openFile(QStringLiteral("Attach a document"), {}), &run);
+        QFileDialog *dialog = openDialog(&window, QStringLiteral("openFileDialog"));
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY(run.done);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Written by the dialog as it went, with the folder in it.
+    QVERIFY(QFile::exists(history));
+    QVERIFY(FileAccess::read(history).contains("FileDialog"));
+    QCOMPARE(QFile::permissions(history) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 VARNEL_TEST_MAIN(TstSystemFileDialogs)

@@ -6,17 +6,18 @@
 #include "core/perf/page_warmer.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -193,6 +194,63 @@ private:
     QTimer _retry;
 };
 
+// The body of a request that changes something, read once. Qt's HTTP layer sends a request
+// again by itself when its connection closes before any answer, though the server may have
+// read it, carried it out and lost only its link. A body that cannot be read a second time
+// makes that resend fail instead (QNetworkReply::ContentReSendError): the request has gone
+// once and its outcome is unknown, which the caller finds out from the server.
+class OnceReadBody : public QIODevice
+{
+public:
+    OnceReadBody(QByteArray bytes, QObject *parent) : QIODevice(parent), _bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return _bytes.size() - _offset + QIODevice::bytesAvailable();
+    }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const qint64 count = std::min<qint64>(most, _bytes.size() - _offset);
+        if (count <= 0) {
+            return -1;
+        }
+        std::memcpy(data, _bytes.constData() + _offset, size_t(count));
+        _offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _bytes;
+    qint64 _offset = 0;
+};
+
+// Qt takes a sequential body as it comes only when told its length; otherwise it copies the
+// body first into a buffer of its own, which it would read again.
+void sendOnce(QNetworkRequest &request, qsizetype length)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(length));
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+}
+
+// A multipart form laid out as QHttpMultiPart lays it out, written here so that its body is
+// read once (QHttpMultiPart's own device can be read again).
+QByteArray multipartBoundary()
+{
+    QByteArray boundary = "boundary_.oOo._";
+    for (int i = 0; i < 3; ++i) {
+        boundary += QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    }
+    return boundary;
+}
+
 // The URL as an error text names it: scheme, host, port and path. The query can hold a
 // secret (the QR poll token) and error texts are shown and logged.
 QString urlForErrors(const QUrl &url)
@@ -202,8 +260,11 @@ QString urlForErrors(const QUrl &url)
 
 TransportError transportError(QNetworkReply *reply)
 {
-    // Qt's own text may name the whole URL too.
-    QString reason = reply->errorString();
+    // Qt's own text may name the whole URL too. A resend refused (see OnceReadBody) follows
+    // a connection that closed before any answer, for which Qt has no text of its own.
+    QString reason = reply->error() == QNetworkReply::ContentReSendError
+                         ? QStringLiteral("Connection closed")
+                         : reply->errorString();
     const QString shown = urlForErrors(reply->url());
     for (const QString &full : {reply->url().toString(), reply->url().toDisplayString(),
                                 QString::fromUtf8(reply->url().toEncoded())}) {
@@ -466,15 +527,17 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
     if (_gone(life)) {
         throw closedError(url);
     }
-    const QNetworkRequest request = jsonRequest(url);
+    QNetworkRequest request = jsonRequest(url);
     const std::optional<QString> sentToken = _tokens.token();
     QNetworkReply *raw = nullptr;
     if (verb == "GET") {
         raw = _client->get(request);
-    } else if (verb == "DELETE") {
-        raw = _client->deleteResource(request);
     } else {
-        raw = _client->sendCustomRequest(request, verb, body);
+        // Every other verb changes something on the server: sent once.
+        sendOnce(request, body.size());
+        auto *once = new OnceReadBody(std::move(body), nullptr);
+        raw = _client->sendCustomRequest(request, verb, once);
+        once->setParent(raw);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         raw, [](QNetworkReply *r) { r->deleteLater(); });
@@ -546,25 +609,30 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
         request.setRawHeader("Authorization", "Bearer " + sentToken->toUtf8());
     }
 
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    const QByteArray boundary = multipartBoundary();
+    QByteArray form;
+    const auto addPart = [&form, &boundary](const QByteArray &disposition,
+                                            const QByteArray &bytes) {
+        form += "--" + boundary + "\r\nContent-Disposition: " + disposition + "\r\n\r\n";
+        form += bytes;
+        form += "\r\n";
+    };
     for (const auto &[name, value] : fields) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"" + escapeMultipartName(name) + "\"");
-        part.setBody(value.toUtf8());
-        multi->append(part);
+        addPart("form-data; name=\"" + escapeMultipartName(name) + "\"", value.toUtf8());
     }
     for (const ApiUpload &upload : uploads) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"" + escapeMultipartName(upload.field) +
-                              "\"; filename=\"" + escapeMultipartName(upload.filename) + "\"");
-        part.setBody(upload.bytes);
-        multi->append(part);
+        addPart("form-data; name=\"" + escapeMultipartName(upload.field) + "\"; filename=\"" +
+                    escapeMultipartName(upload.filename) + "\"",
+                upload.bytes);
     }
+    form += "--" + boundary + "--\r\n";
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("multipart/form-data; boundary=\"" + boundary + "\""));
+    sendOnce(request, form.size());
+    auto *once = new OnceReadBody(std::move(form), nullptr);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        _client->post(request, multi), [](QNetworkReply *r) { r->deleteLater(); });
-    multi->setParent(reply.get());
+        _client->post(request, once), [](QNetworkReply *r) { r->deleteLater(); });
+    once->setParent(reply.get());
     new ArrivingAnswer(reply.get());
     co_await reply.get();
     if (_gone(life)) {

@@ -513,10 +513,15 @@ private:
     // Sends a post-form draft the server does not hold yet.
     QCoro::Task<void> _resendPostDraft(QString kind);
     // A send whose answer never came: whether the chat now holds the user's message with
-    // this text, newer than `before`. Reads the chat until the server answers; false when it
-    // answered without the message or the session ended.
-    QCoro::Task<bool> _wasSent(qint64 chatId, QString text, qint64 before);
-    bool _holdsOwnMessage(qint64 chatId, const QString &text, qint64 before) const;
+    // this text (and, for an attachment, this file name), newer than `before`. Reads the chat
+    // until the server answers; false when it answered without the message or the session
+    // ended.
+    QCoro::Task<bool> _wasSent(qint64 chatId, QString text, qint64 before,
+                               std::optional<QString> file = std::nullopt);
+    bool _holdsOwnMessage(qint64 chatId, const QString &text, qint64 before,
+                          const std::optional<QString> &file = std::nullopt) const;
+    // The newest message id the chat holds here; 0 when none or the chat is unknown.
+    qint64 _newestMessageId(qint64 chatId) const;
     // A failed send or caption: the user's text again. Into the composer texts while the
     // session that sent it runs; kept on this device for the user when the server ended that
     // session; dropped after a sign-out the user chose.

@@ -686,12 +686,7 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
 {
     const Epoch epoch = _epochNow();
     const std::optional<qint64> userId = _currentUserId();
-    qint64 before = 0;
-    if (const qsizetype index = _chatIndex(chatId); index >= 0) {
-        for (const ChatMessage &message : _chats.items.at(index).messages) {
-            before = std::max(before, message.id);
-        }
-    }
+    const qint64 before = _newestMessageId(chatId);
     Json::Object body;
     body["message_type"] = "text";
     body["body"] = Json::fromQString(text);
@@ -762,7 +757,19 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
 }
 
-bool AppState::_holdsOwnMessage(qint64 chatId, const QString &text, qint64 before) const
+qint64 AppState::_newestMessageId(qint64 chatId) const
+{
+    qint64 newest = 0;
+    if (const qsizetype index = _chatIndex(chatId); index >= 0) {
+        for (const ChatMessage &message : _chats.items.at(index).messages) {
+            newest = std::max(newest, message.id);
+        }
+    }
+    return newest;
+}
+
+bool AppState::_holdsOwnMessage(qint64 chatId, const QString &text, qint64 before,
+                                const std::optional<QString> &file) const
 {
     const qsizetype index = _chatIndex(chatId);
     if (index < 0) {
@@ -775,20 +782,26 @@ bool AppState::_holdsOwnMessage(qint64 chatId, const QString &text, qint64 befor
         if (message.id <= before) {
             continue;
         }
-        if (message.sender->id == me && message.body == text) {
+        if (message.sender->id != me) {
+            continue;
+        }
+        if (file ? message.attachmentName == *file &&
+                       message.body.value_or(QString()).trimmed() == text
+                 : message.body == text) {
             return true;
         }
     }
     return false;
 }
 
-QCoro::Task<bool> AppState::_wasSent(qint64 chatId, QString text, qint64 before)
+QCoro::Task<bool> AppState::_wasSent(qint64 chatId, QString text, qint64 before,
+                                     std::optional<QString> file)
 {
     const Epoch epoch = _epochNow();
     std::chrono::milliseconds wait = _timings.sentCheckRetryFirst;
     for (;;) {
         // The realtime echo of the message may have brought it already.
-        if (_holdsOwnMessage(chatId, text, before)) {
+        if (_holdsOwnMessage(chatId, text, before, file)) {
             co_return true;
         }
         bool answered = false;
@@ -806,7 +819,7 @@ QCoro::Task<bool> AppState::_wasSent(qint64 chatId, QString text, qint64 before)
             co_return false;
         }
         if (answered) {
-            co_return _holdsOwnMessage(chatId, text, before);
+            co_return _holdsOwnMessage(chatId, text, before, file);
         }
         qCDebug(lcStore).noquote()
             << QStringLiteral("A sent message's chat cannot be read yet; asking again.");
@@ -922,6 +935,8 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
                                            std::optional<qint64> replyToMessageId)
 {
     const Epoch epoch = _epochNow();
+    const std::optional<qint64> userId = _currentUserId();
+    const qint64 before = _newestMessageId(chatId);
     ApiFields fields;
     fields.append({QStringLiteral("message_type"), messageType});
     const QString body = caption ? caption->trimmed() : QString();
@@ -931,13 +946,48 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
     if (replyToMessageId) {
         fields.append({QStringLiteral("reply_to_message_id"), QString::number(*replyToMessageId)});
     }
+    const QString fileName = upload.filename;
     QList<ApiUpload> uploads{std::move(upload)};
     QCoro::Task<Json::Object> task = _api->multipartPost(
         chatPath(chatId) + QStringLiteral("/messages"), std::move(uploads), std::move(fields));
     std::optional<Json::Object> reply;
+    std::exception_ptr failure;
+    bool unknown = false;
     try {
         reply = co_await std::move(task);
     } catch (const AcceptedAnswerUnreadable &) {
+    } catch (const TransportError &error) {
+        unknown = error.mayHaveArrived;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_gone(epoch)) {
+        co_return;
+    }
+    // As for a text: the upload went out and no answer came, so the chat tells whether the
+    // file arrived before the caller gives the caption back.
+    if (unknown && !_stale(epoch)) {
+        ++_confirmingSends[chatId];
+        QCoro::Task<bool> checking = _wasSent(chatId, body, before, fileName);
+        const bool sent = co_await std::move(checking);
+        if (_gone(epoch)) {
+            co_return;
+        }
+        if (--_confirmingSends[chatId] == 0) {
+            _confirmingSends.remove(chatId);
+        }
+        if (sent) {
+            co_return;
+        }
+    }
+    if (failure && _stale(epoch)) {
+        // The session that sent it has ended: the caption goes back to the same user only.
+        _keepUnsentAfterSession(userId, chatId, body);
+        throw ClientClosedError(QStringLiteral("The session has ended."));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     if (!_stale(epoch)) {
         _mergeSentMessage(chatId, reply);

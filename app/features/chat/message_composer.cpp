@@ -394,7 +394,12 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
         }
         co_return;
     }
-    if (!file || !self || file->bytes.isEmpty()) {
+    if (!file || !self) {
+        co_return;
+    }
+    if (file->bytes.isEmpty()) {
+        // The server refuses an empty attachment; the user is told rather than left waiting.
+        OverlayHost::of(self)->showSnackBar(AppLocalizations::current().emptyFileNotSent());
         co_return;
     }
     const qint64 chat = _chatId;
@@ -419,7 +424,13 @@ QCoro::Task<void> MessageComposer::pickAttachment(QString kind)
             emit self->sent();
         }
     } catch (const ClientClosedError &) {
-        // The store closes with its client: nothing to keep the caption in.
+        // The session ended while the file went: the store keeps the caption for the user's
+        // next session, and the file, which it cannot keep, is named wherever the window is
+        // now (the sign-in screen).
+        QWidget *where = self ? static_cast<QWidget *>(self.data()) : place.data();
+        if (OverlayHost *host = where ? OverlayHost::of(where) : nullptr) {
+            host->showSnackBar(AppLocalizations::current().fileNotSent().arg(file->name));
+        }
     } catch (const std::exception &error) {
         // The caption is kept for the chat, as a failed message is.
         if (!caption.trimmed().isEmpty()) {

@@ -2,7 +2,64 @@
 
 #include "core/perf/strict_list.h"
 
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
 namespace SupportRequests {
+
+namespace {
+
+// How long a lost answer is asked after: the list is read again after these pauses while the
+// server does not answer.
+constexpr std::chrono::milliseconds kFirstLookPause{500};
+constexpr int kMostLooks = 6;
+
+qint64 newestMessageId(const SupportTicket &ticket)
+{
+    qint64 newest = 0;
+    for (const SupportMessage &message : ticket.messages) {
+        newest = std::max(newest, message.id);
+    }
+    return newest;
+}
+
+// The request went out and no answer came: what the user's tickets now hold that it would
+// have made (found by find), or nothing. The list is read again after a pause, a few times,
+// while the server does not answer; when it never does, the outcome stays unknown, and that
+// is the failure.
+QCoro::Task<std::optional<qint64>>
+lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<SupportTicket> &)> find)
+{
+    QPointer<ApiClient> client(&api);
+    std::chrono::milliseconds pause = kFirstLookPause;
+    for (int look = 0; look < kMostLooks; ++look) {
+        try {
+            QCoro::Task<QList<SupportTicket>> reading = tickets(*client);
+            const QList<SupportTicket> list = co_await std::move(reading);
+            co_return find(list);
+        } catch (const ClientClosedError &) {
+            throw;
+        } catch (const TransportError &) {
+        } catch (const ApiException &) {
+            // The server answered; what it holds is not known yet.
+        }
+        QCoro::Task<> sleeping = QCoro::sleepFor(pause);
+        co_await std::move(sleeping);
+        if (!client) {
+            throw ClientClosedError(QStringLiteral("The client was closed."));
+        }
+        pause *= 2;
+    }
+    throw TransportError(QStringLiteral("The server did not answer, so it is not known whether "
+                                        "this was sent. Look at your tickets before sending "
+                                        "it again."),
+                         true);
+}
+
+} // namespace
 
 QCoro::Task<QList<SupportTicket>> tickets(ApiClient &api)
 {
@@ -11,7 +68,8 @@ QCoro::Task<QList<SupportTicket>> tickets(ApiClient &api)
                                           QStringLiteral("A ticket is not an object."));
 }
 
-QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult ticket)
+QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult ticket,
+                                                QList<SupportTicket> known)
 {
     QList<ApiUpload> uploads;
     if (ticket.attachment) {
@@ -23,7 +81,41 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
                            {QStringLiteral("message"), ticket.message}};
     QCoro::Task<Json::Object> request =
         api.multipartPost(QStringLiteral("/support/tickets"), uploads, fields);
-    const Json::Object reply = co_await std::move(request);
+    Json::Object reply;
+    std::optional<TransportError> lost;
+    try {
+        reply = co_await std::move(request);
+    } catch (const AcceptedAnswerUnreadable &) {
+        // Created; only its id is not known.
+        co_return std::nullopt;
+    } catch (const TransportError &error) {
+        if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
+            throw;
+        }
+        lost = error;
+    }
+    if (lost) {
+        qint64 newest = 0;
+        for (const SupportTicket &t : std::as_const(known)) {
+            newest = std::max(newest, t.id);
+        }
+        const auto find = [&ticket, newest](const QList<SupportTicket> &list) {
+            std::optional<qint64> found;
+            for (const SupportTicket &t : list) {
+                if (t.id > newest && t.subject == ticket.subject && t.category == ticket.category &&
+                    t.priority == ticket.priority && !t.messages.isEmpty() &&
+                    t.messages.first().body == ticket.message) {
+                    found = std::max(found.value_or(0), t.id);
+                }
+            }
+            return found;
+        };
+        QCoro::Task<std::optional<qint64>> looking = lookForSent(api, find);
+        if (const std::optional<qint64> id = co_await std::move(looking)) {
+            co_return id;
+        }
+        throw *lost;
+    }
     // The server took the ticket; its id is known only when the answer carries it.
     const Json::Value *data = Json::find(reply, "data");
     if (data && data->is_object()) {
@@ -35,18 +127,55 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
     co_return std::nullopt;
 }
 
-QCoro::Task<void> reply(ApiClient &api, qint64 ticketId, QString text,
+QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
                         std::optional<ApiUpload> upload)
 {
     QList<ApiUpload> uploads;
+    const std::optional<QString> fileName =
+        upload ? std::optional<QString>(upload->filename) : std::nullopt;
     if (upload) {
         uploads.append(*upload);
     }
-    const QString path = QStringLiteral("/support/tickets/") + ApiClient::pathSegment(ticketId) +
+    const QString path = QStringLiteral("/support/tickets/") + ApiClient::pathSegment(ticket.id) +
                          QStringLiteral("/messages");
     QCoro::Task<Json::Object> request =
         api.multipartPost(path, uploads, ApiFields{{QStringLiteral("message"), text}});
-    co_await std::move(request);
+    std::optional<TransportError> lost;
+    try {
+        co_await std::move(request);
+    } catch (const AcceptedAnswerUnreadable &) {
+        // Taken: the answer is not needed.
+        co_return;
+    } catch (const TransportError &error) {
+        if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
+            throw;
+        }
+        lost = error;
+    }
+    if (lost) {
+        const qint64 newest = newestMessageId(ticket);
+        const QString body = text.trimmed();
+        const auto find = [id = ticket.id, newest, body,
+                           fileName](const QList<SupportTicket> &list) -> std::optional<qint64> {
+            for (const SupportTicket &t : list) {
+                if (t.id != id) {
+                    continue;
+                }
+                for (const SupportMessage &m : t.messages) {
+                    if (m.id > newest && m.body == body &&
+                        (!fileName || m.attachmentName == fileName)) {
+                        return m.id;
+                    }
+                }
+            }
+            return std::nullopt;
+        };
+        QCoro::Task<std::optional<qint64>> looking = lookForSent(api, find);
+        if (co_await std::move(looking)) {
+            co_return;
+        }
+        throw *lost;
+    }
 }
 
 QCoro::Task<QByteArray> attachment(ApiClient &api, qint64 messageId)

@@ -480,7 +480,7 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     const FocusReturn back(this, findChild<TextField *>(QStringLiteral("support-reply-field")),
                            pane && pane->sentWithFocus());
     QCoro::Task<void> request =
-        SupportRequests::reply(_state.api(), ticket.id, std::move(text), std::move(upload));
+        SupportRequests::reply(_state.api(), ticket, std::move(text), std::move(upload));
     co_await std::move(request);
     if (!self) {
         co_return;
@@ -496,7 +496,7 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
 QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
 {
     QCoro::Task<std::optional<qint64>> request =
-        SupportRequests::createTicket(_state.api(), std::move(result));
+        SupportRequests::createTicket(_state.api(), std::move(result), _tickets);
     co_return co_await std::move(request);
 }
 

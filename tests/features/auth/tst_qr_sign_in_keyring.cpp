@@ -6,6 +6,7 @@
 #include "core/app_state_fixture.h"
 #include "devserver/qr_sessions.h"
 #include "features/auth/auth_screen.h"
+#include "support/full_disk.h"
 #include "ui/kit.h"
 
 #include <QFile>
@@ -61,6 +62,8 @@ void TestQrSignInKeyring::signInInEveryKeyringState_data()
                                     << "file";
     QTest::newRow("no bus, home not writable") << "readOnlyHome"
                                                << "memory";
+    QTest::newRow("no bus, data folder full") << "fullDisk"
+                                              << "memory";
 }
 
 void TestQrSignInKeyring::signInInEveryKeyringState()
@@ -102,10 +105,16 @@ void TestQrSignInKeyring::signInInEveryKeyringState()
                                  "^The session could not be stored \\(.*\\); it is kept in memory "
                                  "until the app closes\\.$")));
     }
+    std::optional<FullDisk> full;
+    if (state == QLatin1String("fullDisk")) {
+        full.emplace();
+        QVERIFY(full->held());
+    }
     QVERIFY(DevQrSessions::approve(fx.server, *screen->qrSessionId(), 2));
     QTRY_VERIFY_WITH_TIMEOUT(fx.state->user().has_value(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!fx.state->refreshing(), 20000);
-    QVERIFY(!screen->qrError());
+    full.reset();
+    QVERIFY2(!screen->qrError(), qPrintable(screen->qrError().value_or(QString())));
 
     // The session runs on the redeemed token.
     const QString token = fx.api->tokens().token().value_or(QString());

@@ -226,7 +226,10 @@ private slots:
         if (!sent) {
             QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 0);
             QCOMPARE(c.composer->field()->text(), typed);
-            QVERIFY(!OverlayHost::of(&c.window)->currentSnackBar());
+            // Said, not dropped without a word.
+            QVERIFY(OverlayHost::of(&c.window)->currentSnackBar());
+            QCOMPARE(OverlayHost::of(&c.window)->currentSnackBar()->text(),
+                     AppLocalizations::current().emptyFileNotSent());
             return;
         }
         QCOMPARE(done.size(), 1);
@@ -343,6 +346,63 @@ private slots:
         }
         QCOMPARE(shown, 1);
         QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+    }
+
+    // The server stored the file and its answer was lost with the connection: the chat holds
+    // it, so the caption does not come back to be sent with the file a second time.
+    void attachmentWithoutAnswerIsLookedForBeforeItsCaptionComesBack()
+    {
+        f->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api/chats/404/messages"));
+        Composer c(*f);
+        c.type(QStringLiteral("Signed CMR"));
+        c.dialogs.files.insert(QStringLiteral("/tmp/cmr.pdf"), QByteArray(200000, 'c'));
+        c.dialogs.nextOpenPath = QStringLiteral("/tmp/cmr.pdf");
+        QSignalSpy sent(c.composer, &MessageComposer::sent);
+        TestSupport::await(c.composer->pickAttachment(QStringLiteral("document")));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(c.composer->field()->text().isEmpty());
+        QVERIFY(!OverlayHost::of(&c.window)->currentSnackBar());
+        QCOMPARE(f->state->chatComposerText(kChat).value_or(QString()), QString());
+        int shown = 0;
+        for (const ChatMessage &message : roomOf(*f, kChat).messages) {
+            shown += message.attachmentName == QStringLiteral("cmr.pdf") ? 1 : 0;
+        }
+        QCOMPARE(shown, 1);
+        c.clock.advance(MessageComposer::kDraftDelayMs);
+        settle(*f);
+        QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 0);
+        QCOMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+    }
+
+    // The server restarted while the file went: the session it knew is gone. The caption is
+    // the user's again at the next sign-in, and the file is named as not sent.
+    void uploadCutWhenTheSessionEndsNamesTheFileAndKeepsTheCaption()
+    {
+        DevReply cut;
+        cut.drop = true;
+        f->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api/chats/404/messages"),
+                                delayed(cut, 300), 1);
+        auto c = std::make_unique<Composer>(*f);
+        c->type(QStringLiteral("CMR for Monday"));
+        c->dialogs.files.insert(QStringLiteral("/tmp/cmr.pdf"), QByteArray(8 * 1024 * 1024, 'c'));
+        c->dialogs.nextOpenPath = QStringLiteral("/tmp/cmr.pdf");
+        QCoro::Task<void> picking = c->composer->pickAttachment(QStringLiteral("document"));
+        QTRY_COMPARE(f->count(QStringLiteral("POST"), chatPath(kChat, "messages")), 1);
+        f->server.revokeToken(*f->state->api().tokens().token());
+        const auto me = [](ApiClient &api) -> QCoro::Task<void> {
+            co_await api.get(QStringLiteral("/me"));
+        };
+        QCOMPARE(TestSupport::failureOf(me(f->state->api())), QStringLiteral("Unauthenticated."));
+        QTRY_VERIFY(!f->state->user());
+        TestSupport::await(std::move(picking));
+        QVERIFY(OverlayHost::of(&c->window)->currentSnackBar());
+        QCOMPARE(OverlayHost::of(&c->window)->currentSnackBar()->text(),
+                 AppLocalizations::current().fileNotSent().arg(QStringLiteral("cmr.pdf")));
+        c.reset();
+
+        f->startSignedIn(kArben);
+        Composer again(*f);
+        QCOMPARE(again.composer->field()->text(), QStringLiteral("CMR for Monday"));
     }
 
     // Typed while the server was away, then the app quit: the next start shows it again.

@@ -21,6 +21,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace tst_support_screen {
@@ -55,6 +56,10 @@ private Q_SLOTS:
     void newTicketDialogDefaultsAndChecks();
     void creatingATicket_data();
     void creatingATicket();
+    void aLostAnswerIsLookedForBeforeAnythingIsOfferedBack_data();
+    void aLostAnswerIsLookedForBeforeAnythingIsOfferedBack();
+    void anUnreadableAcceptedAnswerCountsAsSent_data();
+    void anUnreadableAcceptedAnswerCountsAsSent();
     void onlyTheLatestLoadApplies();
     void staffReplyAppearsInTheOpenTicket();
 
@@ -551,6 +556,129 @@ void TestSupportScreen::creatingATicket()
         QVERIFY(!screen->selectedTicketId());
         QVERIFY(shownChild(screen.get(), "support-empty"));
     }
+}
+
+void TestSupportScreen::aLostAnswerIsLookedForBeforeAnythingIsOfferedBack_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("reply stored, answer lost") << "reply" << true;
+    QTest::newRow("reply cut before it was stored") << "reply" << false;
+    QTest::newRow("ticket stored, answer lost") << "ticket" << true;
+    QTest::newRow("ticket cut before it was stored") << "ticket" << false;
+}
+
+// The server carries out the request and the connection breaks before its answer (or breaks
+// before the server takes it): the ticket list tells which, and only what did not arrive is
+// offered for another try.
+void TestSupportScreen::aLostAnswerIsLookedForBeforeAnythingIsOfferedBack()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, stored);
+    makeScreen(1500, false);
+    const QString path = what == QLatin1String("reply")
+                             ? QStringLiteral("/support/tickets/2/messages")
+                             : QStringLiteral("/support/tickets");
+    if (stored) {
+        fx->server.dropAnswerOf("POST", QStringLiteral("/api") + path);
+    } else {
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute("POST", QStringLiteral("/api") + path, cut, 1);
+    }
+    const QString lost =
+        QStringLiteral("ClientException: Connection closed, uri=") + fx->server.baseUrl() + path;
+    const auto stock = [this](const char *list) {
+        return qsizetype(fx->server.collection(list).size());
+    };
+    const qsizetype messagesBefore = stock("support_messages");
+    const qsizetype ticketsBefore = stock("support_tickets");
+
+    if (what == QLatin1String("reply")) {
+        select(2);
+        shownChild<TextField>(screen.get(), "support-reply-field")
+            ->setText(QStringLiteral("The invoice is attached now."));
+        QPointer<IconButton> send = shownChild<IconButton>(screen.get(), "support-reply-send");
+        click(send);
+        QTRY_VERIFY(!send->isEnabled());
+        // Done when the button rests no more, or when the reload after a reply built it anew.
+        QTRY_VERIFY_WITH_TIMEOUT(!send || send->isEnabled(), 10000);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
+        QCOMPARE(fx->count("POST", path), 1);
+        QCOMPARE(stock("support_messages"), messagesBefore + (stored ? 1 : 0));
+        QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(),
+                 stored ? QString() : QStringLiteral("The invoice is attached now."));
+        if (!stored) {
+            QTRY_COMPARE(snackText(), lost);
+        } else {
+            settle(*fx);
+            QCOMPARE(snackText(), QString());
+        }
+        return;
+    }
+
+    NewTicketDialog *dialog = openNewTicket();
+    dialog->findChild<TextField *>("support-new-ticket-subject")->setText("Cannot post loads");
+    dialog->findChild<TextField *>("support-new-ticket-message")
+        ->setText("The publish button stays grey.");
+    click(dialog->findChild<QWidget *>("support-new-ticket-create"));
+    QTRY_COMPARE(fx->count("POST", path), 1);
+    if (stored) {
+        // Created once, and shown as any new ticket is.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->window()->findChild<NewTicketDialog *>("support-new-ticket-dialog"), 10000);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->tickets().size(), 4);
+        QCOMPARE(screen->selectedTicketId(), std::optional<qint64>(4));
+    } else {
+        auto *error = dialog->findChild<TextLabel *>("support-new-ticket-error");
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QCOMPARE(error->fullText(), lost);
+        QCOMPARE(dialog->findChild<TextField *>("support-new-ticket-subject")->text(),
+                 QStringLiteral("Cannot post loads"));
+    }
+    settle(*fx);
+    QCOMPARE(fx->count("POST", path), 1);
+    QCOMPARE(stock("support_tickets"), ticketsBefore + (stored ? 1 : 0));
+}
+
+void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("reply") << "reply";
+    QTest::newRow("ticket") << "ticket";
+}
+
+// The server took it and said so in a way that cannot be read: taken, not offered again.
+void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent()
+{
+    QFETCH(QString, what);
+    makeScreen(1500, false);
+    DevReply accepted;
+    accepted.status = 201;
+    accepted.contentType = "text/html";
+    accepted.body = "<html>Created</html>";
+    if (what == QLatin1String("reply")) {
+        fx->server.overrideRoute("POST", "/api/support/tickets/2/messages", accepted, 1);
+        select(2);
+        shownChild<TextField>(screen.get(), "support-reply-field")->setText(QStringLiteral("Ok"));
+        click(shownChild<IconButton>(screen.get(), "support-reply-send"));
+        QTRY_COMPARE(fx->count("GET", "/support/tickets"), 2);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
+        QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(), QString());
+    } else {
+        fx->server.overrideRoute("POST", "/api/support/tickets", accepted, 1);
+        NewTicketDialog *dialog = openNewTicket();
+        dialog->findChild<TextField *>("support-new-ticket-subject")->setText("Invoice");
+        dialog->findChild<TextField *>("support-new-ticket-message")->setText("Wrong VAT.");
+        click(dialog->findChild<QWidget *>("support-new-ticket-create"));
+        QTRY_VERIFY(!screen->window()->findChild<NewTicketDialog *>("support-new-ticket-dialog"));
+        QTRY_COMPARE(fx->count("GET", "/support/tickets"), 2);
+    }
+    settle(*fx);
+    QCOMPARE(snackText(), QString());
 }
 
 void TestSupportScreen::onlyTheLatestLoadApplies()
