@@ -29,7 +29,10 @@ QByteArray read(const QString &path)
 void write(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The flush first: on a full disk the buffered bytes fail only then, and QSaveFile would
+    // still commit, replacing the user's file with a cut one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileDialogError(

@@ -3,6 +3,7 @@
 
 #include "platform/downloaded_file.h"
 #include "platform/file_dialogs.h"
+#include "support/full_disk.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -50,6 +51,15 @@ void TstFileDialogs::failedWriteIsAnErrorAndKeepsTheOldFile()
         FileDialogError,
         FileAccess::write(dir.filePath(QStringLiteral("missing/report.csv")), QByteArray("new")));
     QCOMPARE(FileAccess::read(path), QByteArray("old"));
+    {
+        // A full disk fails only when the buffered bytes are flushed: that is an error too,
+        // and the file saved before stays whole.
+        FullDisk full;
+        QVERIFY(full.held());
+        QVERIFY_THROWS_EXCEPTION(FileDialogError, FileAccess::write(path, QByteArray("new")));
+    }
+    QCOMPARE(FileAccess::read(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.csv")});
     try {
         FileAccess::write(blocked, QByteArray("new"));
     } catch (const FileDialogError &error) {
