@@ -136,6 +136,14 @@ QStringList visibleTitles(AppShell &shell)
             found.append({bar->mapTo(&shell, QPoint()).y(), bar->title()});
         }
     }
+    // The support and feedback pages' own bars.
+    for (auto *label : shell.findChildren<TextLabel *>()) {
+        const QString name = label->objectName();
+        if ((name == QLatin1String("support-title") || name == QLatin1String("feedback-title")) &&
+            label->isVisible() && !shownRect(label, &shell).isEmpty()) {
+            found.append({label->mapTo(&shell, QPoint()).y(), label->fullText()});
+        }
+    }
     std::sort(found.begin(), found.end());
     QStringList titles;
     for (const auto &[y, title] : std::as_const(found)) {
@@ -626,8 +634,12 @@ private slots:
             const int to = from == 1500 ? 700 : 1500;
             QTest::addRow("billing %d to %d", from, to)
                 << int(Subpage::billing) << QStringLiteral("Plans and billing") << from << to;
+            // The narrow page's header names the sub-page; the wide page's own bar says
+            // "Advertising".
             QTest::addRow("advertisements %d to %d", from, to)
-                << int(Subpage::advertisements) << QStringLiteral("Advertisements") << from << to;
+                << int(Subpage::advertisements)
+                << (to == 700 ? QStringLiteral("Advertisements") : QStringLiteral("Advertising"))
+                << from << to;
         }
     }
     void billingAndAdvertisingFollowTheWidth()
@@ -686,8 +698,8 @@ private slots:
         QTRY_VERIFY(!s.settings->openSubpage());
     }
 
-    // A section pushed in a narrow window stays pushed when the window widens; its links then
-    // open their page on top of it, where the user sees it.
+    // A section pushed in a narrow window moves beside the list when the window widens, as
+    // opening it there would have placed it; its links then open their page there.
     void linksOpenAfterWidening_data()
     {
         QTest::addColumn<int>("section");
@@ -702,7 +714,7 @@ private slots:
                                  << "Plans and billing";
         QTest::newRow("advertisements")
             << int(Section::businessTools) << "settings-link-advertisements"
-            << "Advertisements";
+            << "Advertising";
         QTest::newRow("support") << int(Section::help) << "settings-link-support"
                                  << "Support";
         QTest::newRow("feedback") << int(Section::help) << "settings-link-feedback"
@@ -721,24 +733,26 @@ private slots:
         s.shell->resize(1500, 900);
         QTRY_VERIFY(s.shell->isWide());
         QCoreApplication::processEvents();
-        QWidget *sectionPage = pages->currentPage();
+        QCOMPARE(pages->count(), 1);
+        QCOMPARE(s.settings->selectedSection(), std::optional(Settings::Section(section)));
+        QWidget *sectionPage = s.settings->detailContent();
+        QVERIFY(sectionPage && sectionPage->isVisible());
         Control *row = nullptr;
         QTRY_VERIFY((row = sectionPage->findChild<Control *>(link)) && row->isVisible());
         QTest::mouseClick(row, Qt::LeftButton);
-        QTRY_COMPARE(pages->count(), 3);
-        QTRY_VERIFY(!pages->isAnimating());
-        QWidget *page = pages->currentPage();
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.settings->detailContent()) && page != sectionPage);
+        QCOMPARE(pages->count(), 1);
+        QVERIFY(s.settings->openSubpage());
         QVERIFY(page->isVisible());
         QTRY_VERIFY(!anyLoading(page));
         QCOMPARE(visibleTitles(*s.shell), QStringList{title});
-        QVERIFY(!s.settings->detailContent() || !s.settings->detailContent()->isVisible() ||
-                !s.settings->openSubpage());
         QCOMPARE(visibleBackControls(page).size(), 1);
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_link_after_widening_%1.png")
                                         .arg(QString::fromLatin1(QTest::currentDataTag())));
         QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
-        QTRY_COMPARE(pages->count(), 2);
-        QCOMPARE(pages->currentPage(), sectionPage);
+        QTRY_VERIFY(!s.settings->openSubpage());
+        QCOMPARE(s.settings->selectedSection(), std::optional(Settings::Section(section)));
     }
 
     // The titles of pushed pages follow a change of language, including a page that moved
@@ -1498,7 +1512,10 @@ private slots:
             QVERIFY(settings->pages()->currentPage()->isAncestorOf(support));
             QVERIFY(s.shell->bar()->isVisible());
         } else {
-            QCOMPARE(settings->pages()->count(), pushed);
+            // Beside the list, as opening it in the wide window places it.
+            QVERIFY(pushed > 1);
+            QCOMPARE(settings->pages()->count(), 1);
+            QCOMPARE(settings->detailContent(), support.data());
         }
         QWidget *dialog = s.newTicketDialog();
         QVERIFY(dialog);

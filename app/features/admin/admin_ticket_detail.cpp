@@ -244,6 +244,7 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
                                          TextRole::bodySmall, ColorRole::mutedText));
     switchRow->addLayout(switchTexts, 1);
     _internal->setObjectName(QStringLiteral("admin-ticket-internal"));
+    _internal->setAccessibleName(QStringLiteral("Internal note"));
     switchRow->addWidget(_internal, 0, Qt::AlignVCenter);
     cv->addLayout(switchRow);
     auto *sendRow = new QHBoxLayout;
