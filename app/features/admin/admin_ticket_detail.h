@@ -42,6 +42,9 @@ public:
                       std::function<void()> onBack = {}, QWidget *parent = nullptr);
 
     const SupportTicket &ticket() const { return _ticket; }
+    // The back arrow's action; none hides the arrow (beside the list there is nothing to
+    // go back from).
+    void setOnBack(std::function<void()> onBack);
     // Shows the ticket (the same one updated, or another one with its own draft).
     void setTicket(const SupportTicket &ticket);
 
@@ -50,6 +53,9 @@ public:
     TextField *composer() const { return _composer; }
     Switch *internalSwitch() const { return _internal; }
     IconButton *sendButton() const { return _send; }
+    // Gives the keyboard focus to the first control of the detail (its back arrow, or the
+    // priority drop-down).
+    void focusFirstControl();
     // Whether the header's drop-downs stand in the ticket's row.
     bool isOneRowHeader() const;
 
@@ -68,6 +74,7 @@ private:
     UpdateHandler _onUpdate;
     std::function<void()> _onBack;
     QWidget *_header;
+    IconButton *_back;
     Icon *_statusIcon;
     TextLabel *_subject;
     TextLabel *_line;

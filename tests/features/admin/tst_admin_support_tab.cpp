@@ -255,7 +255,7 @@ void TestAdminSupportTab::listLoadsAndSplits()
         QTRY_VERIFY(!tab->ticketPage());
         QVERIFY(!tab->selectedId());
     } else {
-        QVERIFY(!detail->findChild<IconButton *>("admin-ticket-back"));
+        QVERIFY(!shownChild<IconButton>(detail, "admin-ticket-back"));
     }
 }
 
