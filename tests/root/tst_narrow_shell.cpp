@@ -42,6 +42,7 @@
 #include "ui/virtual_list.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -753,6 +754,51 @@ private slots:
         QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
         QTRY_VERIFY(!s.settings->openSubpage());
         QCOMPARE(s.settings->selectedSection(), std::optional(Settings::Section(section)));
+    }
+
+    // A page opened from a focused control takes the keyboard: its first control has the
+    // focus, not the rail's or the bar's first tab.
+    void focusLandsOnThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("company team, wide") << 1500 << "settings-link-team";
+        QTest::newRow("documents, wide") << 1500 << "settings-link-documents";
+        QTest::newRow("support ticket, narrow") << 700 << "support-ticket-1";
+    }
+    void focusLandsOnThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, link);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QApplication::setActiveWindow(s.shell.get());
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.settings->_openSection(Settings::Section::businessTools);
+            QTRY_VERIFY((page = s.settings->detailContent()));
+        } else {
+            QVERIFY((page = s.open(Subpage::support)));
+        }
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(link)) && row->isVisible());
+        // As a press gives it: the focus on the row.
+        row->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QWidget *opened = nullptr;
+        if (s.shell->isWide()) {
+            QTRY_VERIFY((opened = s.settings->detailContent()) && opened != page);
+        } else {
+            QTRY_VERIFY((opened = page->findChild<TextField *>("support-reply-field")));
+            opened = page;
+        }
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && opened->isAncestorOf(focused),
+                 qPrintable(focused ? nameOf(focused) : QStringLiteral("nothing")));
     }
 
     // The titles of pushed pages follow a change of language, including a page that moved

@@ -10,6 +10,7 @@
 #include "features/admin/admin_ticket_detail.h"
 #include "features/admin/admin_ticket_page.h"
 #include "ui/divider.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
 #include "ui/page_stack.h"
 #include "ui/text_label.h"
@@ -322,8 +323,8 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
         animated);
     _page->installEventFilter(this);
     if (animated) {
-        // The keyboard goes to the page, not to what it covers.
-        _detail->focusFirstControl();
+        // The keyboard goes to the page (its back arrow), not to what it covers.
+        focusFirstControl(_detail);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/dropdown_field.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/overlay_host.h"
 #include "ui/scroll_area.h"
 #include "ui/status_pill.h"
 #include "ui/surface.h"
@@ -245,6 +246,7 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
 
     auto *composer = new Surface(ColorRole::surface);
     composer->setObjectName(QStringLiteral("admin-ticket-composer"));
+    _composerPanel = composer;
     auto *cv = new QVBoxLayout(composer);
     cv->setContentsMargins(kPadding, 8, kPadding, 12);
     cv->setSpacing(6);
@@ -314,17 +316,6 @@ void AdminTicketDetail::setOnBack(std::function<void()> onBack)
     _back->setVisible(bool(_onBack));
     // The header places its pieces by hand: again, with or without the arrow.
     static_cast<TicketHeader *>(_header)->relayout();
-}
-
-void AdminTicketDetail::focusFirstControl()
-{
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
 }
 
 bool AdminTicketDetail::isOneRowHeader() const
@@ -416,6 +407,10 @@ QCoro::Task<void> AdminTicketDetail::send()
         drafts->setSending(ticket.id, false);
     }
     if (!updated.gone() && updated.failed()) {
+        // Above the composer, as the chat's: never over the text the reply keeps.
+        if (isVisible()) {
+            OverlayHost::of(this)->keepSnackBarsAbove(_composerPanel);
+        }
         showAdminSnack(this, updated.error());
     }
 }

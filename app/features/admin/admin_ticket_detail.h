@@ -53,9 +53,6 @@ public:
     TextField *composer() const { return _composer; }
     Switch *internalSwitch() const { return _internal; }
     IconButton *sendButton() const { return _send; }
-    // Gives the keyboard focus to the first control of the detail (its back arrow, or the
-    // priority drop-down).
-    void focusFirstControl();
     // Whether the header's drop-downs stand in the ticket's row.
     bool isOneRowHeader() const;
 
@@ -83,6 +80,7 @@ private:
     ScrollArea *_scroll;
     Switch *_internal;
     TextField *_composer;
+    QWidget *_composerPanel;
     IconButton *_send;
     bool _showingDraft = false;
 };

@@ -18,6 +18,7 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
 #include "ui/divider.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
@@ -509,6 +510,10 @@ void SettingsScreen::_refreshDetail(bool force)
         return;
     }
     _detailKey = key;
+    // A link pressed on the page beside the list leaves the keyboard on the page it opens,
+    // not on the rail (where Qt moves the focus of a widget that goes).
+    const bool hadFocus =
+        _detailContent && _detailContent->isAncestorOf(QApplication::focusWidget());
     if (_detailContent) {
         _detailContent->hide();
         _detailContent->deleteLater();
@@ -532,6 +537,9 @@ void SettingsScreen::_refreshDetail(bool force)
     _detailContent = content;
     _detailArea->layout()->addWidget(content);
     content->show();
+    if (hadFocus && !focusFirstControl(content)) {
+        content->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *SettingsScreen::_sectionDetail(Section section, bool compact)
