@@ -356,8 +356,6 @@ private slots:
                 app.step("resized");
 
                 const QStringList resized = layoutOf(app);
-                if (qEnvironmentVariableIsSet("DUMP"))
-                    qInfo().noquote() << resized.join("\n");
                 // The back control: the pushed page's narrow, the page's own wide.
                 const QString back = console ? QStringLiteral("Back") : t.back();
                 const int backs = countNamed(app, back, std::nullopt);
