@@ -132,6 +132,9 @@ QString DropdownField::displayText() const
 void DropdownField::_refresh()
 {
     _field->setText(displayText());
+    // A choice longer than the field shows its beginning, not its end: a line edit keeps its
+    // cursor after the text it was given.
+    _field->lineEdit()->setCursorPosition(0);
     _fitWidth();
 }
 

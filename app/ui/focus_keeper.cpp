@@ -33,6 +33,21 @@ void FocusKeeper::remember()
     }
 }
 
+bool focusFirstControl(QWidget *root)
+{
+    if (!root) {
+        return false;
+    }
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void FocusKeeper::restore()
 {
     if (_name.isEmpty()) {

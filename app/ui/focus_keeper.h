@@ -17,6 +17,11 @@
 #include <QString>
 #include <QWidget>
 
+// Gives the keyboard focus to the first control of `root` that Tab would reach (shown,
+// enabled); false when it has none. A page that replaces the one the focus was on takes
+// the focus this way, instead of letting Qt move it on to the window's first control.
+bool focusFirstControl(QWidget *root);
+
 class FocusKeeper
 {
 public:

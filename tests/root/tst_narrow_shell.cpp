@@ -42,6 +42,7 @@
 #include "ui/virtual_list.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -134,6 +135,14 @@ QStringList visibleTitles(AppShell &shell)
     for (auto *bar : shell.findChildren<SubpageAppBar *>()) {
         if (bar->isVisible() && !shownRect(bar, &shell).isEmpty()) {
             found.append({bar->mapTo(&shell, QPoint()).y(), bar->title()});
+        }
+    }
+    // The support and feedback pages' own bars.
+    for (auto *label : shell.findChildren<TextLabel *>()) {
+        const QString name = label->objectName();
+        if ((name == QLatin1String("support-title") || name == QLatin1String("feedback-title")) &&
+            label->isVisible() && !shownRect(label, &shell).isEmpty()) {
+            found.append({label->mapTo(&shell, QPoint()).y(), label->fullText()});
         }
     }
     std::sort(found.begin(), found.end());
@@ -626,8 +635,12 @@ private slots:
             const int to = from == 1500 ? 700 : 1500;
             QTest::addRow("billing %d to %d", from, to)
                 << int(Subpage::billing) << QStringLiteral("Plans and billing") << from << to;
+            // The narrow page's header names the sub-page; the wide page's own bar says
+            // "Advertising".
             QTest::addRow("advertisements %d to %d", from, to)
-                << int(Subpage::advertisements) << QStringLiteral("Advertisements") << from << to;
+                << int(Subpage::advertisements)
+                << (to == 700 ? QStringLiteral("Advertisements") : QStringLiteral("Advertising"))
+                << from << to;
         }
     }
     void billingAndAdvertisingFollowTheWidth()
@@ -686,8 +699,8 @@ private slots:
         QTRY_VERIFY(!s.settings->openSubpage());
     }
 
-    // A section pushed in a narrow window stays pushed when the window widens; its links then
-    // open their page on top of it, where the user sees it.
+    // A section pushed in a narrow window moves beside the list when the window widens, as
+    // opening it there would have placed it; its links then open their page there.
     void linksOpenAfterWidening_data()
     {
         QTest::addColumn<int>("section");
@@ -702,7 +715,7 @@ private slots:
                                  << "Plans and billing";
         QTest::newRow("advertisements")
             << int(Section::businessTools) << "settings-link-advertisements"
-            << "Advertisements";
+            << "Advertising";
         QTest::newRow("support") << int(Section::help) << "settings-link-support"
                                  << "Support";
         QTest::newRow("feedback") << int(Section::help) << "settings-link-feedback"
@@ -721,24 +734,71 @@ private slots:
         s.shell->resize(1500, 900);
         QTRY_VERIFY(s.shell->isWide());
         QCoreApplication::processEvents();
-        QWidget *sectionPage = pages->currentPage();
+        QCOMPARE(pages->count(), 1);
+        QCOMPARE(s.settings->selectedSection(), std::optional(Settings::Section(section)));
+        QWidget *sectionPage = s.settings->detailContent();
+        QVERIFY(sectionPage && sectionPage->isVisible());
         Control *row = nullptr;
         QTRY_VERIFY((row = sectionPage->findChild<Control *>(link)) && row->isVisible());
         QTest::mouseClick(row, Qt::LeftButton);
-        QTRY_COMPARE(pages->count(), 3);
-        QTRY_VERIFY(!pages->isAnimating());
-        QWidget *page = pages->currentPage();
+        QWidget *page = nullptr;
+        QTRY_VERIFY((page = s.settings->detailContent()) && page != sectionPage);
+        QCOMPARE(pages->count(), 1);
+        QVERIFY(s.settings->openSubpage());
         QVERIFY(page->isVisible());
         QTRY_VERIFY(!anyLoading(page));
         QCOMPARE(visibleTitles(*s.shell), QStringList{title});
-        QVERIFY(!s.settings->detailContent() || !s.settings->detailContent()->isVisible() ||
-                !s.settings->openSubpage());
         QCOMPARE(visibleBackControls(page).size(), 1);
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_link_after_widening_%1.png")
                                         .arg(QString::fromLatin1(QTest::currentDataTag())));
         QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);
-        QTRY_COMPARE(pages->count(), 2);
-        QCOMPARE(pages->currentPage(), sectionPage);
+        QTRY_VERIFY(!s.settings->openSubpage());
+        QCOMPARE(s.settings->selectedSection(), std::optional(Settings::Section(section)));
+    }
+
+    // A page opened from a focused control takes the keyboard: its first control has the
+    // focus, not the rail's or the bar's first tab.
+    void focusLandsOnThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("company team, wide") << 1500 << "settings-link-team";
+        QTest::newRow("documents, wide") << 1500 << "settings-link-documents";
+        QTest::newRow("support ticket, narrow") << 700 << "support-ticket-1";
+    }
+    void focusLandsOnThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, link);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(width, 900);
+        QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+        QApplication::setActiveWindow(s.shell.get());
+        QWidget *page = nullptr;
+        if (s.shell->isWide()) {
+            s.settings->_openSection(Settings::Section::businessTools);
+            QTRY_VERIFY((page = s.settings->detailContent()));
+        } else {
+            QVERIFY((page = s.open(Subpage::support)));
+        }
+        Control *row = nullptr;
+        QTRY_VERIFY((row = page->findChild<Control *>(link)) && row->isVisible());
+        // As a press gives it: the focus on the row.
+        row->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QWidget *opened = nullptr;
+        if (s.shell->isWide()) {
+            QTRY_VERIFY((opened = s.settings->detailContent()) && opened != page);
+        } else {
+            QTRY_VERIFY((opened = page->findChild<TextField *>("support-reply-field")));
+            opened = page;
+        }
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && opened->isAncestorOf(focused),
+                 qPrintable(focused ? nameOf(focused) : QStringLiteral("nothing")));
     }
 
     // The titles of pushed pages follow a change of language, including a page that moved
@@ -1498,7 +1558,10 @@ private slots:
             QVERIFY(settings->pages()->currentPage()->isAncestorOf(support));
             QVERIFY(s.shell->bar()->isVisible());
         } else {
-            QCOMPARE(settings->pages()->count(), pushed);
+            // Beside the list, as opening it in the wide window places it.
+            QVERIFY(pushed > 1);
+            QCOMPARE(settings->pages()->count(), 1);
+            QCOMPARE(settings->detailContent(), support.data());
         }
         QWidget *dialog = s.newTicketDialog();
         QVERIFY(dialog);

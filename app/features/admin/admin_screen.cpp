@@ -20,6 +20,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/icon_button.h"
 #include "ui/linear_progress.h"
+#include "ui/page_stack.h"
 #include "ui/surface.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
@@ -130,7 +131,14 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
       _reloading(new LinearProgress), _body(new AdminLoadablePage), _pages(new QStackedWidget)
 {
     setObjectName(QStringLiteral("admin-screen"));
-    auto *root = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _navigation = new PageStack;
+    _navigation->setObjectName(QStringLiteral("admin-navigation"));
+    outer->addWidget(_navigation);
+    auto *console = new QWidget;
+    console->setObjectName(QStringLiteral("admin-console"));
+    auto *root = new QVBoxLayout(console);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
@@ -176,6 +184,7 @@ AdminScreen::AdminScreen(AppState &state, QWidget *parent)
     _body->setContent(_pages);
     bodyLayout->addWidget(new CentredColumn(_body));
     root->addWidget(body, 1);
+    _navigation->push(console, false);
 
     for (int i = 0; i < tabCount; ++i) {
         auto *slot = new QWidget;

@@ -34,6 +34,7 @@ class AppState;
 class AdminLoadablePage;
 class IconButton;
 class LinearProgress;
+class PageStack;
 class QStackedWidget;
 class TabBar;
 class TextLabel;
@@ -91,6 +92,9 @@ public:
     quint64 loadCount() const { return _loadTicket; }
 
     TabBar *tabBar() const { return _tabBar; }
+    // The console's page stack: the console itself, and the pages pushed over it (a ticket
+    // in a narrow window).
+    PageStack *navigation() const { return _navigation; }
     void selectTab(int index);
     int currentTab() const;
     // The built page of a tab, or null.
@@ -130,6 +134,7 @@ private:
     QCoro::Task<bool> _send(QCoro::Task<void> request);
 
     AppState &_state;
+    PageStack *_navigation;
     TextLabel *_title;
     IconButton *_refresh;
     TabBar *_tabBar;

@@ -10,10 +10,13 @@
 #include "features/admin/admin_ticket_detail.h"
 #include "features/admin/admin_ticket_page.h"
 #include "ui/divider.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
+#include "ui/page_stack.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -126,12 +129,20 @@ AdminSupportTab::AdminSupportTab(AppState &state, QWidget *parent)
 
 AdminSupportTab::~AdminSupportTab()
 {
-    delete _page.data();
+    // The detail on the ticket page writes to this tab's drafts: it never outlives them.
+    if (_page) {
+        delete _detail.data();
+    }
 }
 
 AdminTicketPage *AdminSupportTab::ticketPage() const
 {
     return _page;
+}
+
+AdminTicketDetail *AdminSupportTab::pageDetail() const
+{
+    return _page ? _detail.data() : nullptr;
 }
 
 QWidget *AdminSupportTab::selectHint() const
@@ -165,6 +176,26 @@ void AdminSupportTab::resizeEvent(QResizeEvent *event)
     }
 }
 
+PageStack *AdminSupportTab::_navigation() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *stack = qobject_cast<PageStack *>(w)) {
+            return stack;
+        }
+    }
+    return nullptr;
+}
+
+bool AdminSupportTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // The stack hides the console under the ticket page, and a hidden tab hears of no
+    // resize: the page tells it.
+    if (watched == _page && event->type() == QEvent::Resize && isWide() != _lastWide) {
+        _arrange();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AdminSupportTab::_arrange()
 {
     _lastWide = isWide();
@@ -177,12 +208,23 @@ void AdminSupportTab::_arrange()
     }
     _divider->setVisible(split);
     _side->setVisible(split);
+    // Across the width the ticket keeps its detail, with the reply being written and the
+    // focus in it: beside the list when wide, on a page of its own when narrow.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     if (_lastWide && _page) {
-        // The ticket of the narrow page moves beside the list.
+        if (_page->content() == _detail) {
+            _page->takeContent();
+        }
         _keepSelection = true;
         _page->closePage(false);
         _keepSelection = false;
         _showSelected();
+    } else if (!_lastWide && !_page && _detail && selected() && _side->currentWidget() == _detail &&
+               isVisible()) {
+        _openPage(*selected(), false);
+    }
+    if (focused && _detail && _detail->isAncestorOf(focused) && focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -191,7 +233,7 @@ void AdminSupportTab::openTicket(const SupportTicket &ticket)
     if (isWide()) {
         _select(ticket.id);
     } else {
-        _openPage(ticket);
+        _openPage(ticket, true);
     }
 }
 
@@ -202,7 +244,7 @@ void AdminSupportTab::_select(std::optional<qint64> id)
     _showSelected();
 }
 
-AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket, bool page)
+AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket)
 {
     std::optional<qint64> staffId;
     if (_state.user()) {
@@ -215,53 +257,75 @@ AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket, boo
         }
         return self->update(std::move(t), std::move(body));
     };
-    std::function<void()> onBack;
-    if (page) {
-        onBack = [self] {
-            if (self && self->_page) {
-                self->_page->closePage();
-            }
-        };
-    }
-    return new AdminTicketDetail(ticket, staffId, _drafts, onUpdate, onBack);
+    return new AdminTicketDetail(ticket, staffId, _drafts, onUpdate);
 }
 
 void AdminSupportTab::_showSelected()
 {
+    if (_page) {
+        // The page shows its ticket; the list's copy goes to it after an update.
+        return;
+    }
     const std::optional<SupportTicket> ticket = selected();
     if (!ticket) {
         _side->setCurrentWidget(_hint);
         return;
     }
     if (!_detail) {
-        _detail = _makeDetail(*ticket, false);
-        _side->addWidget(_detail);
+        _detail = _makeDetail(*ticket);
     } else {
         _detail->setTicket(*ticket);
+    }
+    if (_side->indexOf(_detail) < 0) {
+        _detail->setOnBack({});
+        _side->addWidget(_detail);
     }
     _side->setCurrentWidget(_detail);
 }
 
-void AdminSupportTab::_openPage(const SupportTicket &ticket)
+void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
 {
-    _select(ticket.id);
-    if (_page) {
+    _selectedId = ticket.id;
+    _list->list()->rebindVisibleRows();
+    PageStack *stack = _navigation();
+    if (_page || !stack) {
         return;
     }
-    AdminTicketDetail *detail = _makeDetail(ticket, true);
-    _pageDetail = detail;
-    // Over the whole window, not inside the tab: the console's title and tabs and the shell's
-    // floating bar would cover the reply field and its send button.
+    if (!_detail) {
+        _detail = _makeDetail(ticket);
+    } else {
+        _detail->setTicket(ticket);
+    }
+    _side->removeWidget(_detail);
+    _side->setCurrentWidget(_hint);
     QPointer<AdminSupportTab> self(this);
-    _page = new AdminTicketPage(window(), detail, [self] {
-        if (!self) {
-            return;
-        }
-        self->_page = nullptr;
-        if (!self->_keepSelection && self->isVisible()) {
-            self->_select(std::nullopt);
+    _detail->setOnBack([self] {
+        if (self && self->_page) {
+            self->_page->closePage();
         }
     });
+    // A page of the console's stack: it covers the console's title, tabs and list.
+    _page = new AdminTicketPage(
+        stack, _detail,
+        [self] {
+            if (!self) {
+                return;
+            }
+            self->_page = nullptr;
+            if (!self->_keepSelection) {
+                // The detail goes with the page it was on.
+                self->_detail = nullptr;
+                if (self->isVisible()) {
+                    self->_select(std::nullopt);
+                }
+            }
+        },
+        animated);
+    _page->installEventFilter(this);
+    if (animated) {
+        // The keyboard goes to the page (its back arrow), not to what it covers.
+        focusFirstControl(_detail);
+    }
 }
 
 QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::Object body)
@@ -285,8 +349,8 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
         _selectedId = updated.id;
     }
     _list->setRecords(tickets);
-    if (_pageDetail && _pageDetail->ticket().id == updated.id) {
-        _pageDetail->setTicket(updated);
+    if (_page && _detail && _detail->ticket().id == updated.id) {
+        _detail->setTicket(updated);
     }
     co_return updated;
 }

@@ -3,7 +3,8 @@
 // The console's support tab: the staff side of the users' tickets. The ticket list is the
 // console's list tab (loading, error with retry, empty text, count and refresh); from a
 // 900 px wide window the selected ticket's detail stands beside the 390 px list, on narrower
-// windows a ticket opens as a page of its own that slides in over the tab.
+// windows a ticket opens as a page of its own pushed onto the console's page stack. A resize
+// across 900 px moves the open ticket's detail (with its reply) between the two.
 //
 // Priority and status changes, replies and internal notes are updates of the ticket; the
 // server's answer replaces the ticket in the list. The replies being written are kept per
@@ -23,6 +24,7 @@ class AdminScreen;
 class AppState;
 class Divider;
 class AdminTicketPage;
+class PageStack;
 class QStackedWidget;
 class TextLabel;
 
@@ -34,16 +36,16 @@ public:
     static constexpr int kListWidth = 390;
 
     explicit AdminSupportTab(AppState &state, QWidget *parent = nullptr);
-    // The ticket page lives on the window: it goes with the tab.
     ~AdminSupportTab() override;
 
     AdminListTab *list() const { return _list; }
-    // The narrow window's ticket page over the whole window, while it is open.
+    // The narrow window's ticket page on the console's page stack, while it is open.
     AdminTicketPage *ticketPage() const;
-    // The detail beside the list (wide windows), or null before a ticket was selected there.
+    // The ticket's detail (beside the list, or on the ticket page), or null before a ticket
+    // was opened.
     AdminTicketDetail *detail() const { return _detail; }
     // The detail of the narrow window's ticket page, while it is open.
-    AdminTicketDetail *pageDetail() const { return _pageDetail; }
+    AdminTicketDetail *pageDetail() const;
     QWidget *selectHint() const;
     Admin::TicketDrafts &drafts() { return _drafts; }
 
@@ -57,13 +59,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _select(std::optional<qint64> id);
     void _showSelected();
     void _arrange();
-    void _openPage(const SupportTicket &ticket);
-    AdminTicketDetail *_makeDetail(const SupportTicket &ticket, bool page);
+    void _openPage(const SupportTicket &ticket, bool animated);
+    AdminTicketDetail *_makeDetail(const SupportTicket &ticket);
+    PageStack *_navigation() const;
 
     AppState &_state;
     Admin::TicketDrafts _drafts;
@@ -72,8 +76,7 @@ private:
     Divider *_divider;
     QStackedWidget *_side;
     TextLabel *_hint;
-    AdminTicketDetail *_detail = nullptr;
-    QPointer<AdminTicketDetail> _pageDetail;
+    QPointer<AdminTicketDetail> _detail;
     QPointer<AdminTicketPage> _page;
     std::optional<qint64> _selectedId;
     bool _lastWide = false;

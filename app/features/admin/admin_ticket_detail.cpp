@@ -9,6 +9,7 @@
 #include "ui/dropdown_field.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/overlay_host.h"
 #include "ui/scroll_area.h"
 #include "ui/status_pill.h"
 #include "ui/surface.h"
@@ -16,6 +17,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLoggingCategory>
 #include <QResizeEvent>
@@ -54,10 +56,9 @@ public:
     QSize sizeHint() const override { return {kOneRowMinWidth, _place(kOneRowMinWidth, false)}; }
     QSize minimumSizeHint() const override { return {200, 0}; }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
+    // Places the pieces again for the current width.
+    void relayout()
     {
-        Surface::resizeEvent(event);
         _place(width(), true);
         const int h = _place(width(), false);
         if (height() != h) {
@@ -65,20 +66,28 @@ protected:
         }
     }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Surface::resizeEvent(event);
+        relayout();
+    }
+
 private:
     int _place(int w, bool apply) const
     {
+        QWidget *const back = _back && !_back->isHidden() ? _back : nullptr;
         const int fieldHeight = _priority->sizeHint().height();
-        const int backWidth = _back ? _back->sizeHint().width() : 0;
+        const int backWidth = back ? back->sizeHint().width() : 0;
         const int tileHeight = _tile->sizeHint().height();
         int x = kPadding;
         const int inner = w - 2 * kPadding;
         if (w >= kOneRowMinWidth) {
             const int rowHeight = std::max(fieldHeight, tileHeight);
             if (apply) {
-                if (_back) {
-                    _back->setGeometry(x, kPadding + (rowHeight - _back->sizeHint().height()) / 2,
-                                       backWidth, _back->sizeHint().height());
+                if (back) {
+                    back->setGeometry(x, kPadding + (rowHeight - back->sizeHint().height()) / 2,
+                                      backWidth, back->sizeHint().height());
                     x += backWidth + kGap;
                 }
                 const int tileWidth = w - kPadding - x - kPriorityWidth - kGap - kStatusWidth - 12;
@@ -91,11 +100,11 @@ private:
             }
             return rowHeight + 2 * kPadding;
         }
-        const int firstHeight = std::max(tileHeight, _back ? _back->sizeHint().height() : 0);
+        const int firstHeight = std::max(tileHeight, back ? back->sizeHint().height() : 0);
         if (apply) {
-            if (_back) {
-                _back->setGeometry(x, kPadding + (firstHeight - _back->sizeHint().height()) / 2,
-                                   backWidth, _back->sizeHint().height());
+            if (back) {
+                back->setGeometry(x, kPadding + (firstHeight - back->sizeHint().height()) / 2,
+                                  backWidth, back->sizeHint().height());
                 x += backWidth + kGap;
             }
             _tile->setGeometry(x, kPadding + (firstHeight - tileHeight) / 2, w - kPadding - x,
@@ -197,13 +206,16 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    IconButton *back = nullptr;
-    if (_onBack) {
-        back = new IconButton(QStringLiteral("arrow_back"));
-        back->setObjectName(QStringLiteral("admin-ticket-back"));
-        back->setToolTip(QStringLiteral("Back"));
-        connect(back, &IconButton::clicked, this, [this] { _onBack(); });
-    }
+    // Shown while the detail has a page of its own to leave (the narrow window's).
+    auto *back = new IconButton(QStringLiteral("arrow_back"));
+    back->setObjectName(QStringLiteral("admin-ticket-back"));
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &IconButton::clicked, this, [this] {
+        if (_onBack) {
+            _onBack();
+        }
+    });
+    _back = back;
     auto *tile = new QWidget;
     auto *th = new QHBoxLayout(tile);
     th->setContentsMargins(0, 0, 0, 0);
@@ -225,6 +237,7 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
     _status->setObjectName(QStringLiteral("admin-ticket-status"));
     _status->setOptions(humanizedOptions(Admin::ticketStatuses()));
     _header = new TicketHeader(back, tile, _priority, _status);
+    back->setVisible(bool(_onBack));
     root->addWidget(_header);
     root->addWidget(new Divider);
 
@@ -233,6 +246,7 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
 
     auto *composer = new Surface(ColorRole::surface);
     composer->setObjectName(QStringLiteral("admin-ticket-composer"));
+    _composerPanel = composer;
     auto *cv = new QVBoxLayout(composer);
     cv->setContentsMargins(kPadding, 8, kPadding, 12);
     cv->setSpacing(6);
@@ -244,6 +258,7 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
                                          TextRole::bodySmall, ColorRole::mutedText));
     switchRow->addLayout(switchTexts, 1);
     _internal->setObjectName(QStringLiteral("admin-ticket-internal"));
+    _internal->setAccessibleName(QStringLiteral("Internal note"));
     switchRow->addWidget(_internal, 0, Qt::AlignVCenter);
     cv->addLayout(switchRow);
     auto *sendRow = new QHBoxLayout;
@@ -293,6 +308,14 @@ AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64>
 
     _showTicket();
     _showDraft();
+}
+
+void AdminTicketDetail::setOnBack(std::function<void()> onBack)
+{
+    _onBack = std::move(onBack);
+    _back->setVisible(bool(_onBack));
+    // The header places its pieces by hand: again, with or without the arrow.
+    static_cast<TicketHeader *>(_header)->relayout();
 }
 
 bool AdminTicketDetail::isOneRowHeader() const
@@ -368,6 +391,12 @@ QCoro::Task<void> AdminTicketDetail::send()
         co_return;
     }
     const Json::Object body = Admin::ticketMessageBody(text, _internal->isChecked());
+    // The send button is disabled while the reply goes out: the keyboard stays in the reply
+    // field instead of moving on to whatever comes next in the window.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (focused == _send || _composer->isAncestorOf(focused))) {
+        _composer->setFocus(Qt::OtherFocusReason);
+    }
     drafts->setSending(ticket.id, true);
     QCoro::Task<SupportTicket> update = runUpdate(_onUpdate, ticket, body);
     const Outcome<SupportTicket> updated = co_await attempt(this, std::move(update));
@@ -378,6 +407,10 @@ QCoro::Task<void> AdminTicketDetail::send()
         drafts->setSending(ticket.id, false);
     }
     if (!updated.gone() && updated.failed()) {
+        // Above the composer, as the chat's: never over the text the reply keeps.
+        if (isVisible()) {
+            OverlayHost::of(this)->keepSnackBarsAbove(_composerPanel);
+        }
         showAdminSnack(this, updated.error());
     }
 }

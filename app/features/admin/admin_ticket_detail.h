@@ -42,6 +42,9 @@ public:
                       std::function<void()> onBack = {}, QWidget *parent = nullptr);
 
     const SupportTicket &ticket() const { return _ticket; }
+    // The back arrow's action; none hides the arrow (beside the list there is nothing to
+    // go back from).
+    void setOnBack(std::function<void()> onBack);
     // Shows the ticket (the same one updated, or another one with its own draft).
     void setTicket(const SupportTicket &ticket);
 
@@ -68,6 +71,7 @@ private:
     UpdateHandler _onUpdate;
     std::function<void()> _onBack;
     QWidget *_header;
+    IconButton *_back;
     Icon *_statusIcon;
     TextLabel *_subject;
     TextLabel *_line;
@@ -76,6 +80,7 @@ private:
     ScrollArea *_scroll;
     Switch *_internal;
     TextField *_composer;
+    QWidget *_composerPanel;
     IconButton *_send;
     bool _showingDraft = false;
 };

@@ -1,91 +1,74 @@
 #include "features/admin/admin_ticket_page.h"
 
-#include "ui/animation_clock.h"
+#include "shared/app_shell.h"
+#include "ui/floating_nav_bar.h"
+#include "ui/page_stack.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
-AdminTicketPage::AdminTicketPage(QWidget *window, QWidget *content, std::function<void()> closed)
-    : Surface(ColorRole::scaffoldBackground, window), _window(window), _content(content),
+AdminTicketPage::AdminTicketPage(PageStack *stack, QWidget *content, std::function<void()> closed,
+                                 bool animated)
+    : Surface(ColorRole::scaffoldBackground), _stack(stack), _content(content),
       _closed(std::move(closed))
 {
     setObjectName(QStringLiteral("admin-ticket-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    window->installEventFilter(this);
-    _place(1);
-    raise();
-    show();
-    _slide(1, 0, {});
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->addWidget(content);
+    content->show();
+    connect(stack, &PageStack::popped, this, [this](QWidget *page) {
+        if (page != this) {
+            return;
+        }
+        _closing = true;
+        if (_closed) {
+            std::exchange(_closed, {})();
+        }
+    });
+    stack->push(this, animated);
+    _placeAboveTheBar();
+}
+
+QWidget *AdminTicketPage::takeContent()
+{
+    QWidget *content = _content;
+    _content = nullptr;
+    if (content) {
+        _layout->removeWidget(content);
+        content->setParent(nullptr);
+    }
+    return content;
 }
 
 bool AdminTicketPage::isAnimating() const
 {
-    return _animation && _animation->isRunning();
+    return _stack && _stack->isAnimating();
 }
 
 void AdminTicketPage::closePage(bool animated)
 {
-    if (_closing) {
+    if (_closing || !_stack) {
         return;
     }
-    _closing = true;
-    auto finish = [this] {
-        hide();
-        if (_closed) {
-            std::exchange(_closed, {})();
-        }
-        deleteLater();
-    };
-    if (!animated) {
-        _stopSlide();
-        finish();
-        return;
+    // Only the top page can go; a page pushed over this one goes with it.
+    while (_stack->count() > 1 && _stack->currentPage() != this) {
+        _stack->pop(false);
     }
-    _slide(_offset, 1, finish);
+    _stack->pop(animated);
 }
 
-bool AdminTicketPage::eventFilter(QObject *watched, QEvent *event)
+void AdminTicketPage::resizeEvent(QResizeEvent *event)
 {
-    if (watched == _window && event->type() == QEvent::Resize) {
-        _place(_offset);
-    }
-    return Surface::eventFilter(watched, event);
+    Surface::resizeEvent(event);
+    _placeAboveTheBar();
 }
 
-void AdminTicketPage::_slide(double from, double to, std::function<void()> done)
+void AdminTicketPage::_placeAboveTheBar()
 {
-    if (!_animation) {
-        _animation = new ClockAnimation(nullptr, kTransitionMs, Easing::easeOutCubic, this);
-        connect(_animation, &ClockAnimation::valueChanged, this,
-                [this] { _place(_from + (_to - _from) * _animation->value()); });
+    const QWidget *w = window();
+    const bool bar = w && w->width() < AppShell::kWideBreakpoint;
+    const int bottom = bar ? FloatingNavBar::occupiedHeight() + 8 : 0;
+    if (_layout->contentsMargins().bottom() != bottom) {
+        _layout->setContentsMargins(0, 0, 0, bottom);
     }
-    _stopSlide();
-    if (done) {
-        connect(_animation, &ClockAnimation::finished, this, std::move(done));
-    }
-    _from = from;
-    _to = to;
-    _animation->start();
-}
-
-void AdminTicketPage::_stopSlide()
-{
-    if (!_animation) {
-        return;
-    }
-    disconnect(_animation, &ClockAnimation::finished, this, nullptr);
-    _from = _to = _offset;
-    _animation->jumpTo(1);
-}
-
-void AdminTicketPage::_place(double offset)
-{
-    _offset = offset;
-    if (!_window) {
-        return;
-    }
-    const QRect area = _window->rect();
-    setGeometry(area.translated(int(offset * area.width()), 0));
 }

@@ -1,47 +1,43 @@
 #pragma once
 
-// The narrow window's ticket page: a full page over the whole window, above the console's
-// title and tabs and the shell's floating bar, so that the reply field and its send button
-// stay reachable. It slides in from the right and out again when closed.
+// The narrow window's ticket page: a page pushed onto the console's page stack. It slides in
+// over the console's title, tabs and list, which the stack then hides, so that neither Tab
+// nor assistive technology reaches what it covers. The shell's floating bar lies over the
+// page's bottom in a narrow window: the page's content ends above it.
 
 #include "ui/surface.h"
 
 #include <QPointer>
 #include <functional>
 
-class ClockAnimation;
+class PageStack;
+class QVBoxLayout;
 
 class AdminTicketPage : public Surface
 {
 public:
-    static constexpr int kTransitionMs = 300;
-
-    // Shown at once over `window`, holding `content`; `closed` runs once the page has slid
-    // out, just before it is deleted.
-    AdminTicketPage(QWidget *window, QWidget *content, std::function<void()> closed);
+    // Pushed onto `stack` at once (sliding in unless `animated` is false), holding
+    // `content`; `closed` runs once the page has left the stack, just before it is deleted.
+    AdminTicketPage(PageStack *stack, QWidget *content, std::function<void()> closed,
+                    bool animated = true);
 
     QWidget *content() const { return _content; }
+    // Gives up the content (without a parent, hidden) before the page closes.
+    QWidget *takeContent();
     bool isAnimating() const;
     bool isClosing() const { return _closing; }
-    // Slides out (at once without `animated`), then deletes itself.
+    // Pops the page (at once without `animated`); it is deleted afterwards.
     void closePage(bool animated = true);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _slide(double from, double to, std::function<void()> done);
-    // Stops the slide where it stands, without running its `done`.
-    void _stopSlide();
-    void _place(double offset);
+    void _placeAboveTheBar();
 
-    QPointer<QWidget> _window;
-    QWidget *_content;
+    QPointer<PageStack> _stack;
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _content;
     std::function<void()> _closed;
-    // The offset runs from _from to _to along the animation.
-    ClockAnimation *_animation = nullptr;
-    double _from = 0;
-    double _to = 0;
-    double _offset = 0;
     bool _closing = false;
 };

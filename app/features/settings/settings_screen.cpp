@@ -18,6 +18,7 @@
 #include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
 #include "ui/divider.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
 #include "ui/page_stack.h"
 #include "ui/scroll_area.h"
@@ -107,33 +108,91 @@ void SettingsScreen::_syncLayout()
         return;
     }
     _wide = wide;
+    QPointer<QWidget> focused = QApplication::focusWidget();
     // Narrowing moves the page open beside the list (with what was typed in it and the
     // dialogs it has open) onto a page of its own over the narrow list, instead of
-    // building the list afresh without it.
+    // building the list afresh without it; widening moves the pushed page beside the list,
+    // as opening it there would have placed it.
     QWidget *kept = nullptr;
-    std::function<QString()> keptTitle;
+    PageKey keptKey;
     if (!wide && _detailContent && (_openSubpageValue || _selectedSection)) {
         kept = _detailContent;
-        keptTitle = _openSubpageValue ? _subpageTitle(*_openSubpageValue)
-                                      : _sectionTitle(*_selectedSection);
+        // The section a sub-page was opened from goes with it, for the way back to the
+        // wide layout.
+        keptKey = {_selectedSection, _openSubpageValue};
         _detailArea->layout()->removeWidget(kept);
         _detailContent = nullptr;
         _openSubpageValue.reset();
         _selectedSection.reset();
+    } else if (wide && _built) {
+        _adoptPushedPage();
     }
-    QPointer<QWidget> focused = QApplication::focusWidget();
     const bool keptFocus = kept && focused && kept->isAncestorOf(focused);
-    QWidget *page = kept ? new MobileDetail(
-                               keptTitle, [this] { _popPage(); }, kept)
-                         : nullptr;
+    QWidget *page = kept ? _mobilePage(keptKey, kept) : nullptr;
     _buildHome();
     if (page) {
         _pages->push(page, false);
         kept->show();
-        if (keptFocus && focused && focused->isVisible()) {
-            focused->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget *moved = page ? kept : _detailContent.data();
+    if ((keptFocus || (moved && focused && moved->isAncestorOf(focused))) && focused &&
+        focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SettingsScreen::_adoptPushedPage()
+{
+    auto *top = qobject_cast<MobileDetail *>(_pages->currentPage());
+    if (!top || _pages->count() < 2) {
+        return;
+    }
+    const PageKey key = _pageKey(top);
+    // The profile has no place beside the list (the wide summary leads to the shell's own
+    // profile section), and pages that sub-pages pushed stay where they are.
+    if ((!key.first && !key.second) || key.second == Subpage::profile) {
+        return;
+    }
+    std::optional<Section> section = key.first;
+    for (int i = _pages->count() - 2; i > 0 && !section; --i) {
+        if (auto *below = qobject_cast<MobileDetail *>(_pages->page(i))) {
+            section = _pageKey(below).first;
         }
     }
+    QWidget *content = top->takeContent();
+    _pages->popToRoot(false);
+    _selectedSection = section;
+    _openSubpageValue = key.second;
+    _adopted = content;
+}
+
+SettingsScreen::PageKey SettingsScreen::_pageKey(const QWidget *page)
+{
+    PageKey key;
+    const QVariant section = page->property("settingsSection");
+    const QVariant subpage = page->property("settingsSubpage");
+    if (section.isValid()) {
+        key.first = Section(section.toInt());
+    }
+    if (subpage.isValid()) {
+        key.second = Subpage(subpage.toInt());
+    }
+    return key;
+}
+
+QWidget *SettingsScreen::_mobilePage(const PageKey &key, QWidget *content)
+{
+    const std::function<QString()> title =
+        key.second ? _subpageTitle(*key.second) : _sectionTitle(*key.first);
+    auto *page = new MobileDetail(
+        title, [this] { _popPage(); }, content);
+    if (key.first) {
+        page->setProperty("settingsSection", int(*key.first));
+    }
+    if (key.second) {
+        page->setProperty("settingsSubpage", int(*key.second));
+    }
+    return page;
 }
 
 void SettingsScreen::_buildHome()
@@ -313,8 +372,12 @@ void SettingsScreen::_refreshList()
     _adminTile->setVisible(_state.user() && _state.user()->userType == QStringLiteral("admin"));
     for (const auto &[section, tile] : std::as_const(_sectionTiles)) {
         tile->setVisible(Settings::sectionMatches(Settings::sectionMeta(section, t), _searchText));
-        tile->setRowSelected(_wide && _selectedSection == section);
+        // The open page's tile is the one highlighted: the activity log's own while it is
+        // open, else the chosen section's.
+        tile->setRowSelected(_wide && _selectedSection == section &&
+                             _openSubpageValue != Subpage::activity);
     }
+    _activityTile->setRowSelected(_wide && _openSubpageValue == Subpage::activity);
 }
 
 void SettingsScreen::_setSearchText(const QString &text)
@@ -393,8 +456,8 @@ std::function<QString()> SettingsScreen::_subpageTitle(Subpage subpage)
 
 bool SettingsScreen::_opensOnTheStack() const
 {
-    // A page pushed in a narrow window stays pushed when the window widens; what it opens
-    // goes on top of it, where the user sees it, not into the detail area it covers.
+    // A page that a sub-page pushed (a campaign's statistics) stays pushed when the window
+    // widens; what opens from there goes on top of it, where the user sees it.
     return !Settings::isWide(_windowWidth()) || _pages->count() > 1;
 }
 
@@ -407,17 +470,20 @@ void SettingsScreen::_openSection(Section section)
         _refreshDetail();
         return;
     }
-    _pushSettingsPage(_sectionTitle(section), _sectionDetail(section, true));
+    _pushSettingsPage({section, std::nullopt}, _sectionDetail(section, true));
 }
 
 void SettingsScreen::_openSubpage(Subpage subpage)
 {
     if (_opensOnTheStack()) {
-        _pushSettingsPage(_subpageTitle(subpage), _subpageDetail(
-                                                      subpage, [this] { _popPage(); }, true));
+        // Its back closes it wherever it stands then: on this page, or beside the list once
+        // the window has widened.
+        _pushSettingsPage({std::nullopt, subpage}, _subpageDetail(
+                                                       subpage, [this] { _closeSubpage(); }, true));
         return;
     }
     _openSubpageValue = subpage;
+    _refreshList();
     _refreshDetail();
 }
 
@@ -430,6 +496,7 @@ void SettingsScreen::_closeSubpage()
         return;
     }
     _openSubpageValue.reset();
+    _refreshList();
     _refreshDetail();
 }
 
@@ -443,12 +510,23 @@ void SettingsScreen::_refreshDetail(bool force)
         return;
     }
     _detailKey = key;
+    // A link pressed on the page beside the list leaves the keyboard on the page it opens,
+    // not on the rail (where Qt moves the focus of a widget that goes).
+    const bool hadFocus =
+        _detailContent && _detailContent->isAncestorOf(QApplication::focusWidget());
     if (_detailContent) {
         _detailContent->hide();
         _detailContent->deleteLater();
     }
     QWidget *content = nullptr;
-    if (_openSubpageValue) {
+    if (_adopted) {
+        // The page that was pushed in the narrow window, with what was typed in it.
+        content = _adopted;
+        _adopted = nullptr;
+        if (auto *adaptive = dynamic_cast<SettingsAdaptive *>(content)) {
+            adaptive->setCompact(false);
+        }
+    } else if (_openSubpageValue) {
         // Built without a back action of its own: its back button closes the sub-page.
         content = _subpageDetail(*_openSubpageValue, {}, false);
     } else if (_selectedSection) {
@@ -458,6 +536,10 @@ void SettingsScreen::_refreshDetail(bool force)
     }
     _detailContent = content;
     _detailArea->layout()->addWidget(content);
+    content->show();
+    if (hadFocus && !focusFirstControl(content)) {
+        content->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *SettingsScreen::_sectionDetail(Section section, bool compact)
@@ -516,11 +598,9 @@ QWidget *SettingsScreen::_subpageDetail(Subpage subpage, std::function<void()> o
     return nullptr;
 }
 
-void SettingsScreen::_pushSettingsPage(std::function<QString()> title, QWidget *content)
+void SettingsScreen::_pushSettingsPage(const PageKey &key, QWidget *content)
 {
-    auto *page = new MobileDetail(
-        std::move(title), [this] { _popPage(); }, content);
-    _pages->push(page);
+    _pages->push(_mobilePage(key, content));
 }
 
 void SettingsScreen::_popPage()

@@ -5,7 +5,8 @@
 // wide windows, the detail area beside it. Narrow windows push each section and sub-page
 // as a page over the list; pushed pages follow the live width and a drag from the left
 // edge takes them back. When the window narrows, the page open beside the list becomes
-// such a pushed page, with what was typed in it and the dialogs it opened.
+// such a pushed page, with what was typed in it and the dialogs it opened; when it widens,
+// the pushed page moves beside the list the same way, in its wide form.
 
 #include "features/settings/settings_rules.h"
 
@@ -69,7 +70,12 @@ private:
     void _placeHeader();
     QWidget *_sectionDetail(Settings::Section section, bool compact);
     QWidget *_subpageDetail(Settings::Subpage subpage, std::function<void()> onBack, bool compact);
-    void _pushSettingsPage(std::function<QString()> title, QWidget *content);
+    // What a pushed page shows: a section, or a sub-page.
+    using PageKey = std::pair<std::optional<Settings::Section>, std::optional<Settings::Subpage>>;
+    void _pushSettingsPage(const PageKey &key, QWidget *content);
+    QWidget *_mobilePage(const PageKey &key, QWidget *content);
+    static PageKey _pageKey(const QWidget *page);
+    void _adoptPushedPage();
     static std::function<QString()> _sectionTitle(Settings::Section section);
     static std::function<QString()> _subpageTitle(Settings::Subpage subpage);
     bool _opensOnTheStack() const;
@@ -98,6 +104,8 @@ private:
     QWidget *_narrowList = nullptr;
     QWidget *_detailArea = nullptr;
     QPointer<QWidget> _detailContent;
+    // A pushed page's content that goes beside the list on the next build of the detail.
+    QPointer<QWidget> _adopted;
     std::optional<std::pair<std::optional<Settings::Section>, std::optional<Settings::Subpage>>>
         _detailKey;
     NotificationPrompt *_prompt = nullptr;

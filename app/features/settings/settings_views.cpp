@@ -278,6 +278,16 @@ MobileDetail::MobileDetail(std::function<QString()> title, std::function<void()>
             });
 }
 
+QWidget *MobileDetail::takeContent()
+{
+    QWidget *content = _content;
+    _content = nullptr;
+    if (content) {
+        content->setParent(nullptr);
+    }
+    return content;
+}
+
 void MobileDetail::resizeEvent(QResizeEvent *event)
 {
     Surface::resizeEvent(event);

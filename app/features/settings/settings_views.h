@@ -123,8 +123,8 @@ private:
 
 // A page pushed over the narrow list: the content fills it, and a header with the title
 // (always collapsed) and a back button lies over its top. The title is read again when the
-// language changes. The content is compact whatever the width, since the header above it
-// has the title and the back control.
+// language changes. The content is compact, since the header above it has the title and
+// the back control; when the window widens, the content leaves for the wide detail area.
 class MobileDetail : public Surface
 {
     Q_OBJECT
@@ -132,6 +132,8 @@ public:
     MobileDetail(std::function<QString()> title, std::function<void()> onBack, QWidget *content,
                  QWidget *parent = nullptr);
     QWidget *content() const { return _content; }
+    // Gives up the content (without a parent, hidden), leaving the page empty.
+    QWidget *takeContent();
     CollapsingMobileHeader *header() const { return _header; }
     IconButton *backButton() const { return _back; }
 

@@ -17,6 +17,7 @@
 #include "ui/corner_placement.h"
 #include "ui/divider.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
@@ -27,6 +28,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -205,6 +207,9 @@ QCoro::Task<void> SupportScreen::load()
 
 void SupportScreen::_render()
 {
+    // The page that replaces the one the keyboard was on (a ticket opened from the list)
+    // takes the focus, instead of the window's first control.
+    const bool hadFocus = _body && _body->isAncestorOf(QApplication::focusWidget());
     if (_body) {
         _body->hide();
         _body->deleteLater();
@@ -283,6 +288,9 @@ void SupportScreen::_render()
     _fab->setVisible(fab);
     _fab->setToolTip(l10n.newTicket());
     _placeFab();
+    if (hadFocus && isVisible() && !focusFirstControl(body)) {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *SupportScreen::_appBar(const QString &title, bool withActions,

@@ -32,6 +32,8 @@
 #include "support/live_client.h"
 #include "support/widget_lookup.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace tst_admin_support_tab {
@@ -73,7 +75,10 @@ private Q_SLOTS:
     void messagesStandByTheirSender();
     void replyBodies_data();
     void replyBodies();
+    void failedReplyKeepsItsText_data();
     void failedReplyKeepsItsText();
+    void narrowTicketPageCoversTheConsole();
+    void statusShowsItsFirstLetter();
     void draftStaysWithItsTicket();
     void dropdownChangeAndRefusal();
     void reloadDropsVanishedSelection();
@@ -255,7 +260,7 @@ void TestAdminSupportTab::listLoadsAndSplits()
         QTRY_VERIFY(!tab->ticketPage());
         QVERIFY(!tab->selectedId());
     } else {
-        QVERIFY(!detail->findChild<IconButton *>("admin-ticket-back"));
+        QVERIFY(!shownChild<IconButton>(detail, "admin-ticket-back"));
     }
 }
 
@@ -400,20 +405,85 @@ void TestAdminSupportTab::replyBodies()
              internal ? QString("waiting_for_support") : QString("waiting_for_user"));
 }
 
+void TestAdminSupportTab::failedReplyKeepsItsText_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("beside the list") << 1500;
+    QTest::newRow("ticket page") << 700;
+}
+
+// The reply stays written, the keyboard stays in its field, and the failure's snack bar sits
+// above the composer, not over the text.
 void TestAdminSupportTab::failedReplyKeepsItsText()
 {
-    open();
+    QFETCH(int, width);
+    open(width);
+    QApplication::setActiveWindow(screen.get());
     AdminSupportTab *tab = supportTab();
     click(cardOf(tab->list(), "ticketId", 21));
-    AdminTicketDetail *detail = tab->detail();
+    AdminTicketDetail *detail = width > 900 ? tab->detail() : tab->pageDetail();
+    QVERIFY(detail);
+    QTRY_VERIFY(!tab->ticketPage() || !tab->ticketPage()->isAnimating());
     fx->server.overrideRoute("PUT", kTickets + "/21",
                              DevReply::error(500, "The ticket could not be saved."), 1);
     type(detail->composer(), "Please send the invoice again.");
     click(detail->sendButton());
+    QVERIFY(detail->composer()->isAncestorOf(QApplication::focusWidget()));
     QTRY_COMPARE(snackText(), QString("The ticket could not be saved."));
     QCOMPARE(detail->composer()->text(), QString("Please send the invoice again."));
     QVERIFY(detail->sendButton()->isEnabled());
+    QVERIFY(detail->composer()->isAncestorOf(QApplication::focusWidget()));
     QCOMPARE(int(tab->selected()->messages.size()), 1);
+    SnackBar *snack = OverlayHost::of(screen.get())->currentSnackBar();
+    QVERIFY(snack);
+    auto *composer = shownChild(detail, "admin-ticket-composer");
+    QVERIFY(composer);
+    QTRY_VERIFY(snack->mapTo(screen.get(), QPoint(0, snack->height())).y() <=
+                composer->mapTo(screen.get(), QPoint()).y());
+}
+
+// The narrow ticket page is a page of the console's stack: the keyboard starts on the
+// page, and Tab walks the page only, never the console's hidden Refresh, tabs or list.
+void TestAdminSupportTab::narrowTicketPageCoversTheConsole()
+{
+    open(700);
+    QApplication::setActiveWindow(screen.get());
+    AdminSupportTab *tab = supportTab();
+    auto *refresh = shownChild<IconButton>(screen.get(), "admin-refresh");
+    QVERIFY(refresh);
+    refresh->setFocus(Qt::OtherFocusReason);
+    click(cardOf(tab->list(), "ticketId", 22));
+    QVERIFY(tab->ticketPage());
+    QTRY_VERIFY(!tab->ticketPage()->isAnimating());
+    pump();
+    QWidget *page = tab->ticketPage();
+    QVERIFY(!refresh->isVisible());
+    QVERIFY(!tab->list()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), shownChild<QWidget>(page, "admin-ticket-back"));
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && page->isAncestorOf(focused),
+                 qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+    }
+}
+
+// "Waiting for support" is longer than the 190 px drop-down: the field shows it from its
+// first letter (cut at the end), not scrolled to its last.
+void TestAdminSupportTab::statusShowsItsFirstLetter()
+{
+    open(1500);
+    AdminSupportTab *tab = supportTab();
+    click(cardOf(tab->list(), "ticketId", 22));
+    AdminTicketDetail *detail = tab->detail();
+    QVERIFY(detail && detail->isOneRowHeader());
+    auto *shown = detail->statusField()->findChild<QLineEdit *>();
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), QString("Waiting for support"));
+    QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) > shown->width());
+    // A line edit scrolls its text to keep the cursor in view: at the start, the first
+    // letter is in view.
+    QCOMPARE(shown->cursorPosition(), 0);
 }
 
 void TestAdminSupportTab::draftStaysWithItsTicket()

@@ -227,9 +227,14 @@ void TestSettingsScreen::wideSubpageKeepsSelection()
     clickOn(screen.get(), "settings-activity-tile");
     QCOMPARE(screen->openSubpage(), Settings::Subpage::activity);
     QTRY_VERIFY(shown(screen.get(), "activity-log-screen"));
-    QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
+    // The section stays chosen behind it, but only the open page's tile is highlighted.
+    QCOMPARE(screen->selectedSection(), Settings::Section::general);
+    QVERIFY(!find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
+    QVERIFY(find<SettingsRow>(screen.get(), "settings-activity-tile")->rowSelected());
     QVERIFY(!shown(screen.get(), "subpage-back"));
     clickOn(screen.get(), "settings-tile-chats");
+    QVERIFY(!find<SettingsRow>(screen.get(), "settings-activity-tile")->rowSelected());
+    QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-chats")->rowSelected());
     QVERIFY(!screen->openSubpage());
     QTRY_VERIFY(find(screen.get(), "activity-log-screen") == nullptr);
     QTRY_VERIFY(shown(screen.get(), "settings-detail-chats"));
@@ -301,22 +306,35 @@ void TestSettingsScreen::narrowPagesFollowTheWidth()
     QTRY_VERIFY(!team->isLoading());
     QVERIFY(!shown(team, "team-back"));
 
-    // Widening keeps the pages, not built again; under the pushed page's header, which has
-    // the title and the back control, they stay compact.
+    // Widening moves the top page beside the list in its wide form, not built again, with
+    // the section it was opened from chosen; narrowing pushes it again, compact.
     screen->resize(1500, 900);
     pump();
-    QCOMPARE(screen->pages()->count(), 3);
+    QCOMPARE(screen->pages()->count(), 1);
+    QCOMPARE(screen->selectedSection(), Settings::Section::businessTools);
+    QCOMPARE(screen->openSubpage(), Settings::Subpage::companyTeam);
+    QCOMPARE(screen->detailContent(), team);
+    QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-business-tools")->rowSelected());
+    QTRY_VERIFY(shown(team, "team-back"));
+    screen->resize(700, 900);
+    pump();
+    QCOMPARE(screen->pages()->count(), 2);
     QCOMPARE(find<CompanyTeamSettings>(screen->pages()->currentPage(), "company-team-settings"),
              team);
     QVERIFY(!shown(team, "team-back"));
+    screen->resize(1500, 900);
+    pump();
 
-    // The header's back button pops one page at a time.
-    click(qobject_cast<MobileDetail *>(screen->pages()->currentPage())->backButton());
-    QTRY_COMPARE(screen->pages()->count(), 2);
-    QVERIFY(detail->isCompact());
+    // Its back goes to the section beside the list.
+    click(find<IconButton>(team, "team-back"));
+    QTRY_VERIFY(!screen->openSubpage());
+    QCOMPARE(screen->selectedSection(), Settings::Section::businessTools);
+    QTRY_VERIFY(shown(screen.get(), "settings-detail-business-tools"));
     screen->resize(700, 900);
     pump();
-    QVERIFY(detail->isCompact());
+    QCOMPARE(screen->pages()->count(), 2);
+    detail = find<SettingsDetail>(screen->pages()->currentPage(), "settings-detail-business-tools");
+    QVERIFY(detail && detail->isCompact());
     click(qobject_cast<MobileDetail *>(screen->pages()->currentPage())->backButton());
     QTRY_COMPARE(screen->pages()->count(), 1);
 }
