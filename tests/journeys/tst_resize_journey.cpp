@@ -365,8 +365,8 @@ private slots:
                     qPrintable(
                         QStringLiteral("%1 back controls, %2 wanted").arg(backs).arg(wantBacks)));
                 if (!console) {
-                    // The activity log has no bar of its own beside the list: its highlighted
-                    // tile names it.
+                    // The activity log has no bar of its own beside the list: its tile in the
+                    // list names it.
                     const QString title = !toWide && settingsPage.narrowTitle
                                               ? settingsPage.narrowTitle(t)
                                               : settingsPage.title(t);

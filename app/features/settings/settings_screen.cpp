@@ -372,12 +372,9 @@ void SettingsScreen::_refreshList()
     _adminTile->setVisible(_state.user() && _state.user()->userType == QStringLiteral("admin"));
     for (const auto &[section, tile] : std::as_const(_sectionTiles)) {
         tile->setVisible(Settings::sectionMatches(Settings::sectionMeta(section, t), _searchText));
-        // The open page's tile is the one highlighted: the activity log's own while it is
-        // open, else the chosen section's.
-        tile->setRowSelected(_wide && _selectedSection == section &&
-                             _openSubpageValue != Subpage::activity);
+        // The activity log opened beside the list keeps the chosen section highlighted.
+        tile->setRowSelected(_wide && _selectedSection == section);
     }
-    _activityTile->setRowSelected(_wide && _openSubpageValue == Subpage::activity);
 }
 
 void SettingsScreen::_setSearchText(const QString &text)

@@ -227,14 +227,11 @@ void TestSettingsScreen::wideSubpageKeepsSelection()
     clickOn(screen.get(), "settings-activity-tile");
     QCOMPARE(screen->openSubpage(), Settings::Subpage::activity);
     QTRY_VERIFY(shown(screen.get(), "activity-log-screen"));
-    // The section stays chosen behind it, but only the open page's tile is highlighted.
-    QCOMPARE(screen->selectedSection(), Settings::Section::general);
-    QVERIFY(!find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
-    QVERIFY(find<SettingsRow>(screen.get(), "settings-activity-tile")->rowSelected());
+    QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
     QVERIFY(!shown(screen.get(), "subpage-back"));
     clickOn(screen.get(), "settings-tile-chats");
-    QVERIFY(!find<SettingsRow>(screen.get(), "settings-activity-tile")->rowSelected());
     QVERIFY(find<SettingsRow>(screen.get(), "settings-tile-chats")->rowSelected());
+    QVERIFY(!find<SettingsRow>(screen.get(), "settings-tile-general")->rowSelected());
     QVERIFY(!screen->openSubpage());
     QTRY_VERIFY(find(screen.get(), "activity-log-screen") == nullptr);
     QTRY_VERIFY(shown(screen.get(), "settings-detail-chats"));
