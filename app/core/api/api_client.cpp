@@ -324,7 +324,7 @@ ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
 
 ApiClient::~ApiClient()
 {
-    _life.reset();
+    _life.end();
     // Requests in flight end now, while their replies still exist: their coroutines resume,
     // see that the client has gone and fail.
     const QList<QNetworkReply *> inFlight = _client->findChildren<QNetworkReply *>();
@@ -461,9 +461,9 @@ ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply, const QByt
 QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body,
                                               AnswerReader read)
 {
-    const Life life = _lifeNow();
+    const LifeWatch life = _life.watch();
     // Asked for by a caller that the closing client resumed: no reply on a manager that goes.
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     const QNetworkRequest request = jsonRequest(url);
@@ -480,7 +480,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
         raw, [](QNetworkReply *r) { r->deleteLater(); });
     new ArrivingAnswer(raw);
     co_await reply.get();
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     noteRefusal(reply.get(), sentToken);
@@ -535,8 +535,8 @@ QByteArray ApiClient::escapeMultipartName(const QString &name)
 QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload> uploads,
                                                    ApiFields fields)
 {
-    const Life life = _lifeNow();
-    if (_gone(life)) {
+    const LifeWatch life = _life.watch();
+    if (life.gone()) {
         throw closedError(urlFor(path));
     }
     QNetworkRequest request = plainRequest(urlFor(path));
@@ -567,7 +567,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     multi->setParent(reply.get());
     new ArrivingAnswer(reply.get());
     co_await reply.get();
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(request.url());
     }
     noteRefusal(reply.get(), sentToken);
@@ -587,9 +587,9 @@ bool ApiClient::sameOriginAsApi(const QUrl &url) const
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
-    const Life life = _lifeNow();
+    const LifeWatch life = _life.watch();
     QUrl url = resolveUri(pathOrUrl);
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     // The token goes only to the API's own origin, never to a third-party file host. Files
@@ -610,7 +610,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
             _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
         new ArrivingAnswer(reply.get());
         co_await reply.get();
-        if (_gone(life)) {
+        if (life.gone()) {
             throw closedError(url);
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
