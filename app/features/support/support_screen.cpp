@@ -35,9 +35,6 @@ Q_LOGGING_CATEGORY(lcSupport, "varnel.support")
 
 namespace {
 
-const QColor kGrey(AppColors::kBrandGrey);
-const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
-
 QCoro::Task<std::optional<qint64>> noTicket()
 {
     co_return std::nullopt;
@@ -72,7 +69,7 @@ protected:
         p.setBrush(c.surface);
         p.drawRoundedRect(r, 12, 12);
         if (const double shown = _tint.value(); shown > 0) {
-            QColor tint = kBrandGreen;
+            QColor tint = theme().data().app.brand;
             tint.setAlphaF(0.12 * shown);
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
@@ -384,7 +381,7 @@ QWidget *SupportScreen::_ticketRow(const SupportTicket &ticket)
     auto *date = new TextLabel(Support::shortDate(ticket.createdAt), TextRole::bodySmall);
     date->setObjectName(QStringLiteral("support-ticket-date"));
     date->setFontSpec(11);
-    date->setColor(kGrey);
+    date->setColor(Theme::instance().data().app.brandGrey);
     layout->addWidget(date, 0, Qt::AlignTop);
     const qint64 id = ticket.id;
     connect(row, &Control::clicked, this, [this, id] { selectTicket(id); });
