@@ -1,6 +1,6 @@
 #include "features/admin/admin_ticket_page.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

@@ -9,10 +9,10 @@
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
-#include "shared/whatsapp_modal_sheet.h"
-#include "ui/animation_clock.h"
+#include "shared/preview_sheet.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/clock_animation.h"
 #include "ui/control.h"
 #include "ui/corner_placement.h"
 #include "ui/divider.h"
@@ -540,7 +540,7 @@ QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
     auto *preview = new SupportAttachmentPreview(message, *bytes, *_files);
     const QString title =
         message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
-    QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
+    QCoro::Task<QVariant> sheet = showPreviewSheet(preview, this, title);
     // Its Save uses this screen's file dialogs.
     if (OverlayEntry *entry = OverlayEntry::of(preview)) {
         entry->closeWith(this);
