@@ -245,8 +245,8 @@ class Theme : public QObject
 {
     Q_OBJECT
 public:
-    // Length of the colour animation when the brightness changes (in frames of the kit's
-    // clock, KitClock::kFrameMs).
+    // Length of the colour animation when the brightness changes; it steps on the kit
+    // clock's frames (KitClock::kFrameMs).
     static constexpr int kAnimationMs = 200;
 
     // The one theme of the process, created on first use with the Varnel themes, light,
