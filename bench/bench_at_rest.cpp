@@ -7,7 +7,7 @@
 #include "bench_main.h"
 #include "core/app_state_fixture.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "ui/kit.h"
 

@@ -132,7 +132,7 @@ int runBench(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             const double cpuStart = threadCpuMs();
-            clock.advance(Theme::kFrameMs); // the theme's step on the clock's tick
+            clock.advance(KitClock::kFrameMs); // the theme's step on the clock's tick
             steps.push_back(double(t.nsecsElapsed()) / 1e6);
             app.processEvents(); // the posted repaint of the window and anything else queued
             frames.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -144,10 +144,10 @@ int runBench(int argc, char **argv)
     QElapsedTimer settle;
     settle.start();
     double paletteMs = 0;
-    while (settle.elapsed() < 4 * Theme::kFrameMs) {
+    while (settle.elapsed() < 4 * KitClock::kFrameMs) {
         QElapsedTimer t;
         t.start();
-        app.processEvents(QEventLoop::AllEvents, Theme::kFrameMs);
+        app.processEvents(QEventLoop::AllEvents, KitClock::kFrameMs);
         paletteMs = std::max(paletteMs, double(t.nsecsElapsed()) / 1e6);
     }
     const bool darkAtEnd = theme.isDark();

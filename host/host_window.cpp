@@ -58,21 +58,28 @@ bool HostWindow::onWindowCreated()
     }
     StartupTrace::mark("root view made");
 
-    // What the caller did not supply comes from this desktop.
-    if (!_services.runKey || !_services.tray || !_services.toasts) {
+    // What the caller did not supply comes from this desktop, each service on its own.
+    if (!_services.runKey || !_services.tray || !_services.toasts || !_services.launcherBadge ||
+        !_services.refreshShortcut || _services.programPath.isEmpty()) {
         HostServices desktop = HostServices::desktop(_viewController->engine().assetFolder());
-        if (!_services.runKey)
+        if (!_services.runKey) {
             _services.runKey = std::move(desktop.runKey);
-        if (!_services.tray)
+        }
+        if (!_services.tray) {
             _services.tray = std::move(desktop.tray);
-        if (!_services.toasts)
+        }
+        if (!_services.toasts) {
             _services.toasts = std::move(desktop.toasts);
-        if (!_services.launcherBadge)
+        }
+        if (!_services.launcherBadge) {
             _services.launcherBadge = std::move(desktop.launcherBadge);
-        if (!_services.refreshShortcut)
+        }
+        if (!_services.refreshShortcut) {
             _services.refreshShortcut = std::move(desktop.refreshShortcut);
-        if (_services.programPath.isEmpty())
+        }
+        if (_services.programPath.isEmpty()) {
             _services.programPath = desktop.programPath;
+        }
     }
 
     // A change of the system's fonts: the engine reloads its fonts.

@@ -51,6 +51,9 @@ public:
     Lifetime &operator=(const Lifetime &) { return *this; }
 
     LifeWatch watch() const { return LifeWatch(_token); }
+    // Ends the life before the owner's destructor is through, for an owner whose destructor
+    // wakes its own waiters: they find it gone. A watch taken afterwards is gone at once.
+    void end() { _token.reset(); }
 
 private:
     std::shared_ptr<const bool> _token;

@@ -10,7 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/system_theme.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "shared/brand.h"
 #include "ui/button.h"

@@ -10,7 +10,7 @@
 // Crossing 820 px moves the screen that is shown into the other layout; it keeps its
 // state (what was typed in it).
 
-#include "shared/shell_screens.h"
+#include "shared/shell_screen_factory.h"
 #include "shared/shell_section.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "l10n/localization_scope.h"
 #include "shared/standard_labels.h"
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/paint.h"

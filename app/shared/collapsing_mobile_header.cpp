@@ -1,6 +1,6 @@
 #include "shared/collapsing_mobile_header.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/paint.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "shared/mobile_page_transition.h"
 
-#include "ui/animation_clock.h"
 #include "ui/backdrop_blur.h"
+#include "ui/clock_animation.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -8,9 +8,28 @@ CircularProgress::CircularProgress(int size, double strokeWidth, QWidget *parent
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    _timer.setInterval(16);
-    connect(&_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    _startMs = _clock->elapsed();
+    setClock(nullptr);
+}
+
+CircularProgress::~CircularProgress()
+{
+    _setSpinning(false);
+}
+
+void CircularProgress::_setSpinning(bool spinning)
+{
+    if (spinning == _spinning) {
+        return;
+    }
+    _spinning = spinning;
+    if (!_clock) {
+        return;
+    }
+    if (spinning) {
+        _clock->acquire();
+    } else {
+        _clock->release();
+    }
 }
 
 void CircularProgress::setDiameter(int size)
@@ -29,23 +48,32 @@ void CircularProgress::setStrokeWidth(double width)
 void CircularProgress::setValue(double value)
 {
     _value = std::clamp(value, 0.0, 1.0);
-    _timer.stop();
+    _setSpinning(false);
     update();
 }
 
 void CircularProgress::setClock(KitClock *clock)
 {
-    _clock = clock;
-    _startMs = clock->elapsed();
+    const bool spinning = _spinning;
+    _setSpinning(false);
+    if (_clock) {
+        disconnect(_clock, nullptr, this, nullptr);
+    }
+    _clock = clock ? clock : KitClock::system();
+    connect(_clock, &KitClock::tick, this, [this] {
+        if (_spinning) {
+            update();
+        }
+    });
+    _startMs = _clock->elapsed();
+    _setSpinning(spinning);
     update();
 }
 
 void CircularProgress::clearValue()
 {
     _value.reset();
-    if (isVisible()) {
-        _timer.start();
-    }
+    _setSpinning(isVisible());
     update();
 }
 
@@ -75,15 +103,13 @@ QSize CircularProgress::sizeHint() const
 
 void CircularProgress::showEvent(QShowEvent *event)
 {
-    if (!_value) {
-        _timer.start();
-    }
+    _setSpinning(!_value);
     ThemedWidget::showEvent(event);
 }
 
 void CircularProgress::hideEvent(QHideEvent *event)
 {
-    _timer.stop();
+    _setSpinning(false);
     ThemedWidget::hideEvent(event);
 }
 
@@ -110,7 +136,7 @@ void CircularProgress::paintEvent(QPaintEvent *)
         return;
     }
     // One cycle: the arc grows from 10° to 270° and shrinks again while the whole turns.
-    const qint64 elapsed = _clock->elapsed() - _startMs;
+    const qint64 elapsed = (_clock ? _clock->elapsed() : _startMs) - _startMs;
     const double t = double(elapsed % 1333) / 1333.0;
     const double turn = std::fmod(elapsed / 1333.0 * 216.0, 360.0);
     const double grow = t < 0.5 ? t * 2 : (1 - t) * 2;

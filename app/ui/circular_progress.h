@@ -1,12 +1,12 @@
 #pragma once
 
 // Circular progress indicator: indeterminate (spinning arc) by default, determinate after
-// setValue(0 … 1). Animates only while visible.
+// setValue(0 … 1). Spins on the kit's clock, and only while it is shown and indeterminate.
 
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
-#include <QTimer>
+#include <QPointer>
 #include <optional>
 
 class CircularProgress : public ThemedWidget
@@ -14,6 +14,7 @@ class CircularProgress : public ThemedWidget
     Q_OBJECT
 public:
     explicit CircularProgress(int size = 40, double strokeWidth = 4, QWidget *parent = nullptr);
+    ~CircularProgress() override;
 
     void setDiameter(int size);
     void setStrokeWidth(double width);
@@ -25,8 +26,8 @@ public:
     void setColor(const QColor &color);
     // Draw the track of a determinate indicator.
     void setTrackVisible(bool visible);
-    // The time the spinning arc is drawn at, counted from this call (tests use a
-    // ManualKitClock to draw a chosen moment).
+    // The clock the arc spins on, its time counted from this call (tests use a
+    // ManualKitClock to draw a chosen moment); null: the system clock.
     void setClock(KitClock *clock);
 
     QSize sizeHint() const override;
@@ -37,13 +38,16 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Holds a tick of the clock while true.
+    void _setSpinning(bool spinning);
+
     int _size;
     double _stroke;
     std::optional<double> _value;
     ColorRole _role = ColorRole::primary;
     std::optional<QColor> _color;
     bool _track = false;
-    QTimer _timer;
-    KitClock *_clock = KitClock::system();
+    QPointer<KitClock> _clock;
     qint64 _startMs = 0;
+    bool _spinning = false;
 };

@@ -1,8 +1,8 @@
 #include "ui/floating_nav_bar.h"
 
-#include "ui/animation_clock.h"
 #include "ui/backdrop_blur.h"
 #include "ui/badge.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"

@@ -3,6 +3,7 @@
 #include "ui/focus_keeper.h"
 #include "ui/fonts.h"
 #include "ui/kit_accessibility.h"
+#include "ui/kit_clock.h"
 #include "ui/kit_texts.h"
 #include "ui/theme.h"
 #include "ui/tooltip.h"
@@ -43,7 +44,7 @@ void initialise()
             return;
         }
         animated = false;
-        QTimer::singleShot(Theme::kFrameMs, QCoreApplication::instance(), [&theme] {
+        QTimer::singleShot(KitClock::kFrameMs, QCoreApplication::instance(), [&theme] {
             if (!theme.isAnimating()) {
                 theme.applyToApplication();
             }

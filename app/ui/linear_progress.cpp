@@ -8,24 +8,59 @@
 LinearProgress::LinearProgress(QWidget *parent) : ThemedWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _timer.setInterval(16);
-    connect(&_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    _clock.start();
+    setClock(nullptr);
+}
+
+LinearProgress::~LinearProgress()
+{
+    _setSweeping(false);
+}
+
+void LinearProgress::_setSweeping(bool sweeping)
+{
+    if (sweeping == _sweeping) {
+        return;
+    }
+    _sweeping = sweeping;
+    if (!_clock) {
+        return;
+    }
+    if (sweeping) {
+        _clock->acquire();
+    } else {
+        _clock->release();
+    }
+}
+
+void LinearProgress::setClock(KitClock *clock)
+{
+    const bool sweeping = _sweeping;
+    _setSweeping(false);
+    if (_clock) {
+        disconnect(_clock, nullptr, this, nullptr);
+    }
+    _clock = clock ? clock : KitClock::system();
+    connect(_clock, &KitClock::tick, this, [this] {
+        if (_sweeping) {
+            update();
+        }
+    });
+    _startMs = _clock->elapsed();
+    _setSweeping(sweeping);
+    update();
 }
 
 void LinearProgress::setValue(double value)
 {
     _value = std::clamp(value, 0.0, 1.0);
-    _timer.stop();
+    _setSweeping(false);
     update();
 }
 
 void LinearProgress::clearValue()
 {
     _value.reset();
-    if (isVisible()) {
-        _timer.start();
-    }
+    _setSweeping(isVisible());
     update();
 }
 
@@ -48,15 +83,13 @@ QSize LinearProgress::sizeHint() const
 
 void LinearProgress::showEvent(QShowEvent *event)
 {
-    if (!_value) {
-        _timer.start();
-    }
+    _setSweeping(!_value);
     ThemedWidget::showEvent(event);
 }
 
 void LinearProgress::hideEvent(QHideEvent *event)
 {
-    _timer.stop();
+    _setSweeping(false);
     ThemedWidget::hideEvent(event);
 }
 
@@ -76,7 +109,8 @@ void LinearProgress::paintEvent(QPaintEvent *)
         return;
     }
     // A bar of 40 % width sweeping from left to right every 1.6 s.
-    const double t = double(_clock.elapsed() % 1600) / 1600.0;
+    const qint64 elapsed = (_clock ? _clock->elapsed() : _startMs) - _startMs;
+    const double t = double(elapsed % 1600) / 1600.0;
     const double barWidth = track.width() * 0.4;
     const double left = -barWidth + (track.width() + barWidth) * t;
     const QRectF bar = QRectF(left, track.top(), barWidth, track.height()).intersected(track);

@@ -1,6 +1,6 @@
 #include "ui/switch.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/paint.h"
 

@@ -1,6 +1,6 @@
 #include "ui/tab_bar.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"

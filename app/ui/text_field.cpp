@@ -1,7 +1,7 @@
 #include "ui/text_field.h"
 
 #include "l10n/localization_scope.h"
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/dialog_card.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"

@@ -192,6 +192,10 @@ AppColors AppColors::forScheme(const ColorScheme &scheme)
     a.chartLoads = QColor::fromRgba(0xFF2D77D0);
     a.chartVehicles = QColor::fromRgba(0xFFE59B28);
     a.planAccent = QColor::fromRgba(0xFF64748B);
+    a.consoleGreen = QColor::fromRgba(dark ? 0xFF7FD6BA : kBrand);
+    a.consoleAmber = QColor::fromRgba(dark ? 0xFFF0B46E : kBrandAmber);
+    a.consoleGrey = QColor::fromRgba(dark ? 0xFFB7C3BF : kBrandGrey);
+    a.consoleRed = QColor::fromRgba(dark ? 0xFFFF8A80 : kAlertRed);
     return a;
 }
 
@@ -589,6 +593,14 @@ QColor Theme::color(ColorRole role) const
         return _current.divider;
     case ColorRole::mutedText:
         return _current.mutedText;
+    case ColorRole::consoleGreen:
+        return _current.app.consoleGreen;
+    case ColorRole::consoleAmber:
+        return _current.app.consoleAmber;
+    case ColorRole::consoleGrey:
+        return _current.app.consoleGrey;
+    case ColorRole::consoleRed:
+        return _current.app.consoleRed;
     }
     return c.onSurface;
 }

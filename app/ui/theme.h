@@ -91,6 +91,11 @@ enum class ColorRole {
     inputBorder,
     divider,
     mutedText,
+    // The console's status colours (AppColors).
+    consoleGreen,
+    consoleAmber,
+    consoleGrey,
+    consoleRed,
 };
 
 // The text styles of the Material 3 type scale.
@@ -132,7 +137,7 @@ struct AppColors
     static constexpr QRgb kBrandDeep = 0xFF093D32;
     static constexpr QRgb kBrandAmber = 0xFFC67521;
     static constexpr QRgb kBrandGrey = 0xFF64706A;
-    static constexpr QRgb kAlertRed = 0xFFFF5252; // the console's failures
+    static constexpr QRgb kAlertRed = 0xFFFF5252; // the console's failures, light
     static constexpr QRgb kLogOutRed = 0xFFE84A5F;
     // The five colours company names are mapped onto (covers and initials), in their fixed
     // order; the same in both themes.
@@ -165,6 +170,8 @@ struct AppColors
     QColor chartUsers, chartLoads, chartVehicles;
     // A plan card's accent when the plan names none (a sponsored plan takes the primary).
     QColor planAccent;
+    // The console's status colours: done or healthy, waiting, nothing to do, failed.
+    QColor consoleGreen, consoleAmber, consoleGrey, consoleRed;
 
     // The values for a scheme of the given brightness (roles that follow the scheme from it).
     static AppColors forScheme(const ColorScheme &scheme);
@@ -238,9 +245,9 @@ class Theme : public QObject
 {
     Q_OBJECT
 public:
-    // Length of the colour animation when the brightness changes, and its frame interval.
+    // Length of the colour animation when the brightness changes; it steps on the kit
+    // clock's frames (KitClock::kFrameMs).
     static constexpr int kAnimationMs = 200;
-    static constexpr int kFrameMs = 16;
 
     // The one theme of the process, created on first use with the Varnel themes, light,
     // text scale 1.

@@ -160,16 +160,21 @@ void TestTasks::attemptSeesTheOwnerGo_data()
 {
     QTest::addColumn<bool>("object");
     QTest::addColumn<int>("endingValue");
-    QTest::newRow("object, value") << true << int(Ending::value);
-    QTest::newRow("object, failure") << true << int(Ending::failure);
-    QTest::newRow("lifetime, value") << false << int(Ending::value);
-    QTest::newRow("lifetime, failure") << false << int(Ending::failure);
+    // A Lifetime ended by its owner's destructor before the owner's members go.
+    QTest::addColumn<bool>("endedEarly");
+    QTest::newRow("object, value") << true << int(Ending::value) << false;
+    QTest::newRow("object, failure") << true << int(Ending::failure) << false;
+    QTest::newRow("lifetime, value") << false << int(Ending::value) << false;
+    QTest::newRow("lifetime, failure") << false << int(Ending::failure) << false;
+    QTest::newRow("lifetime ended, value") << false << int(Ending::value) << true;
+    QTest::newRow("lifetime ended, failure") << false << int(Ending::failure) << true;
 }
 
 void TestTasks::attemptSeesTheOwnerGo()
 {
     QFETCH(bool, object);
     QFETCH(int, endingValue);
+    QFETCH(bool, endedEarly);
     const auto ending = Ending(endingValue);
     auto qobjectOwner = std::make_unique<QObject>();
     auto lifetimeOwner = std::make_unique<Lifetime>();
@@ -185,7 +190,12 @@ void TestTasks::attemptSeesTheOwnerGo()
     };
     QCoro::Task<void> waiting = wait();
     qobjectOwner.reset();
-    lifetimeOwner.reset();
+    if (endedEarly) {
+        lifetimeOwner->end();
+        QVERIFY(lifetimeOwner->watch().gone());
+    } else {
+        lifetimeOwner.reset();
+    }
     gate.open();
     QTRY_VERIFY(outcome.has_value());
     QVERIFY(outcome->gone());

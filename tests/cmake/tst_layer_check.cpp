@@ -91,8 +91,8 @@ void TestLayerCheck::refusesEachKindOfCrossing_data()
         << "#include \"features/board/board_view.h\"\n"
         << "features/board/board_view.h";
     QTest::newRow("a feature includes the root") << "app/features/admin/admin_page.cpp"
-                                                 << "#include \"root/shell_screens.h\"\n"
-                                                 << "root/shell_screens.h";
+                                                 << "#include \"root/section_screens.h\"\n"
+                                                 << "root/section_screens.h";
     QTest::newRow("the kit includes the store in angle brackets")
         << "app/ui/data_list.cpp"
         << "#include <core/state/app_state.h>\n"

@@ -292,6 +292,41 @@ private slots:
         QCOMPARE(recorded.shortcutRefreshes, 2);
     }
 
+    void missingServicesComeFromTheDesktop_data()
+    {
+        QTest::addColumn<bool>("programPathGiven");
+        QTest::addColumn<QString>("startedProgram");
+        QTest::newRow("all given") << true << QStringLiteral("/opt/varnel/varnel_diruzada");
+        // Run key, tray and toasts given, not the program: the desktop's program path.
+        QTest::newRow("program path missing") << false << QString();
+    }
+
+    void missingServicesComeFromTheDesktop()
+    {
+        QFETCH(bool, programPathGiven);
+        QFETCH(QString, startedProgram);
+        if (startedProgram.isEmpty()) {
+            startedProgram = QCoreApplication::applicationFilePath();
+        }
+        Recorded recorded;
+        HostServices services = fakeServices(recorded);
+        if (!programPathGiven) {
+            services.programPath.clear();
+        }
+        HostWindow window(fixtureProject(), {}, std::move(services));
+        QVERIFY(window.open(QStringLiteral("Varnel"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY(window.isVisible());
+        QCOMPARE(desktopCall(window, QStringLiteral("setLaunchAtStartup"), true).value,
+                 StandardValue(true));
+        QCOMPARE(recorded.runKey.value(QStringLiteral("Varnel")), startedProgram);
+        // What was given is kept.
+        QCOMPARE(recorded.tray, QStringList{QStringLiteral("add")});
+        QCOMPARE(recorded.shortcutRefreshes, 1);
+        QCOMPARE(desktopCall(window, QStringLiteral("setUnreadBadge"), qint32(2)).value,
+                 StandardValue(true));
+        QCOMPARE(recorded.launcherCounts, QList<qint32>{2});
+    }
+
     void closeToTray_data()
     {
         QTest::addColumn<bool>("trayShown");

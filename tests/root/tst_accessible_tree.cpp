@@ -25,7 +25,7 @@
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "support/accessible_tree.h"
 #include "support/animations.h"
 #include "support/shell_walk.h"

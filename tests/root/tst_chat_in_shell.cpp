@@ -20,7 +20,7 @@
 #include "features/chat/message_composer.h"
 #include "features/chat/message_list.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "ui/button.h"
 #include "ui/chip.h"

@@ -16,7 +16,7 @@
 
 #include "features/chat/mobile_chat_conversation_page.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "ui/button.h"
 #include "ui/kit.h"

@@ -19,7 +19,7 @@
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/generated_cover.h"

@@ -4,7 +4,7 @@
 
 #include "core/app_state_fixture.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "support/shell_walk.h"
 #include "ui/kit.h"
 

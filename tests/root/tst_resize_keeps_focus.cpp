@@ -8,7 +8,7 @@
 #include "features/board/board_state.h"
 #include "features/board/diruzada_screen.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "shared/collapsible_page_search.h"
 #include "support/animations.h"

@@ -2,8 +2,8 @@
 // when that page changes; the pill and label animations on an injected clock; badges.
 
 #include "support/test_support.h"
-#include "ui/animation_clock.h"
 #include "ui/badge.h"
+#include "ui/clock_animation.h"
 #include "ui/floating_nav_bar.h"
 #include "ui/fonts.h"
 #include "ui/kit.h"

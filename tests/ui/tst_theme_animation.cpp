@@ -157,7 +157,7 @@ void TstThemeAnimation::framesTouchNoPaletteAndRepaintOnce()
     theme.setBrightness(Brightness::dark);
     for (int frame = 1; frame <= 3; ++frame) {
         EventCounter paints(QEvent::Paint, widgets);
-        setNow(frame * Theme::kFrameMs);
+        setNow(frame * KitClock::kFrameMs);
         theme.advanceAnimation();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();

@@ -385,7 +385,7 @@ ApiClient::ApiClient(QString baseUrl, SecureStore *storage, QObject *parent)
 
 ApiClient::~ApiClient()
 {
-    _life.reset();
+    _life.end();
     // Requests in flight end now, while their replies still exist: their coroutines resume,
     // see that the client has gone and fail.
     const QList<QNetworkReply *> inFlight = _client->findChildren<QNetworkReply *>();
@@ -522,9 +522,9 @@ ApiClient::AnswerWork ApiClient::jsonAnswerWork(QNetworkReply *reply, const QByt
 QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteArray body,
                                               AnswerReader read)
 {
-    const Life life = _lifeNow();
+    const LifeWatch life = _life.watch();
     // Asked for by a caller that the closing client resumed: no reply on a manager that goes.
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     QNetworkRequest request = jsonRequest(url);
@@ -543,7 +543,7 @@ QCoro::Task<Json::Object> ApiClient::sendJson(QByteArray verb, QUrl url, QByteAr
         raw, [](QNetworkReply *r) { r->deleteLater(); });
     new ArrivingAnswer(raw);
     co_await reply.get();
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     noteRefusal(reply.get(), sentToken);
@@ -598,8 +598,8 @@ QByteArray ApiClient::escapeMultipartName(const QString &name)
 QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload> uploads,
                                                    ApiFields fields)
 {
-    const Life life = _lifeNow();
-    if (_gone(life)) {
+    const LifeWatch life = _life.watch();
+    if (life.gone()) {
         throw closedError(urlFor(path));
     }
     QNetworkRequest request = plainRequest(urlFor(path));
@@ -635,7 +635,7 @@ QCoro::Task<Json::Object> ApiClient::multipartPost(QString path, QList<ApiUpload
     once->setParent(reply.get());
     new ArrivingAnswer(reply.get());
     co_await reply.get();
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(request.url());
     }
     noteRefusal(reply.get(), sentToken);
@@ -655,9 +655,9 @@ bool ApiClient::sameOriginAsApi(const QUrl &url) const
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
 {
-    const Life life = _lifeNow();
+    const LifeWatch life = _life.watch();
     QUrl url = resolveUri(pathOrUrl);
-    if (_gone(life)) {
+    if (life.gone()) {
         throw closedError(url);
     }
     // The token goes only to the API's own origin, never to a third-party file host. Files
@@ -678,7 +678,7 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString pathOrUrl)
             _client->get(request), [](QNetworkReply *r) { r->deleteLater(); });
         new ArrivingAnswer(reply.get());
         co_await reply.get();
-        if (_gone(life)) {
+        if (life.gone()) {
             throw closedError(url);
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/lifetime.h"
 #include "base/timings.h"
 #include "core/api/session_tokens.h"
 #include "core/perf/answer_queue.h"
@@ -169,13 +170,10 @@ private:
     bool sameOriginAsApi(const QUrl &url) const;
 
     // Lifetime: the client can be destroyed while one of its coroutines waits (the app
-    // closes, a test ends). Each coroutine that touches a member after a wait takes a Life
-    // before its first wait and checks _gone(life) after it: a request then fails with
+    // closes, a test ends). Each coroutine that touches a member after a wait takes a watch of
+    // _life before its first wait and checks it after it: a request then fails with
     // closedError. The destructor ends the life, then aborts the requests in flight and fails
     // the queued answers, so that their coroutines resume while the replies still exist.
-    using Life = std::weak_ptr<const bool>;
-    Life _lifeNow() const { return _life; }
-    static bool _gone(const Life &life) { return life.expired(); }
     static ClientClosedError closedError(const QUrl &url);
 
     QString _baseUrl;
@@ -184,7 +182,7 @@ private:
     AnswerQueue *_answers;
     qsizetype _workerAnswerBytes = kWorkerAnswerBytes;
     int _transferTimeoutMs = int(Timings().requestTimeout.count());
-    std::shared_ptr<const bool> _life = std::make_shared<const bool>(true);
+    Lifetime _life;
 };
 
 template <class Read>

@@ -157,7 +157,7 @@ AdminAuditCard::AdminAuditCard(QWidget *parent)
     : AdminCardOf(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
 {
     setObjectName(QStringLiteral("admin-audit-card"));
-    static_cast<Icon *>(leading())->setColor(QColor::fromRgba(Admin::kGreen));
+    static_cast<Icon *>(leading())->setColorRole(ColorRole::consoleGreen);
 }
 
 void AdminAuditCard::bind(const AuditEntry &entry)
@@ -270,11 +270,11 @@ AdminReportSummary::AdminReportSummary(QWidget *parent) : QWidget(parent)
         h->setContentsMargins(14, 10, 16, 10);
         h->setSpacing(8);
         auto *icon = new Icon(iconName, 18);
-        icon->setColor(QColor::fromRgba(Admin::kGreen));
+        icon->setColorRole(ColorRole::consoleGreen);
         auto *count = new TextLabel(QStringLiteral("0"));
         count->setFontSpec(18, QFont::Black);
         auto *text = new TextLabel(label, TextRole::bodyMedium);
-        text->setColor(QColor::fromRgba(Admin::kGrey));
+        text->setColorRole(ColorRole::consoleGrey);
         h->addWidget(icon);
         h->addWidget(count);
         h->addWidget(text);

@@ -1,7 +1,7 @@
 #include "features/admin/admin_dialogs.h"
 
 #include "features/admin/admin_cards.h"
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 #include "ui/detail_section.h"
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
@@ -332,19 +332,19 @@ QCoro::Task<QString> showDocumentPreview(QWidget *context, AdminVerificationDocu
         reject->setObjectName(QStringLiteral("admin-preview-reject"));
         reject->setToolTip(QStringLiteral("Reject"));
         QObject::connect(approve, &IconButton::clicked, approve, [approve] {
-            if (WhatsappModalSheet *sheet = WhatsappModalSheet::of(approve)) {
+            if (PreviewSheet *sheet = PreviewSheet::of(approve)) {
                 sheet->close(QStringLiteral("approve"));
             }
         });
         QObject::connect(reject, &IconButton::clicked, reject, [reject] {
-            if (WhatsappModalSheet *sheet = WhatsappModalSheet::of(reject)) {
+            if (PreviewSheet *sheet = PreviewSheet::of(reject)) {
                 sheet->close(QStringLiteral("reject"));
             }
         });
         actions = {approve, reject};
     }
     QCoro::Task<QVariant> showing =
-        showWhatsappModalSheet(preview, context, document.originalName, actions);
+        showPreviewSheet(preview, context, document.originalName, actions);
     const QVariant answer = co_await std::move(showing);
     co_return answer.toString();
 }

@@ -133,11 +133,8 @@ void AdminLoadablePage::_show(State state)
     }
     const bool button = _style == ErrorStyle::retryButton;
     _errorLabel->setVisible(!button);
-    _errorLabel->setColor(_style == ErrorStyle::textAndRetry ? QColor::fromRgba(Admin::kRed)
-                                                             : QColor());
-    if (_style != ErrorStyle::textAndRetry) {
-        _errorLabel->setColorRole(ColorRole::onSurface);
-    }
+    _errorLabel->setColorRole(_style == ErrorStyle::textAndRetry ? ColorRole::consoleRed
+                                                                 : ColorRole::onSurface);
     _errorLabel->setWeight(_style == ErrorStyle::textAndRetry ? QFont::Bold : QFont::Normal);
     _errorButton->setVisible(button);
     _retryButton->setVisible(_style == ErrorStyle::textAndRetry);

@@ -124,7 +124,7 @@ QColor hexColor(const std::optional<QString> &text)
             return QColor::fromRgba(value);
         }
     }
-    return QColor::fromRgba(kGreen);
+    return QColor::fromRgba(AppColors::kBrand);
 }
 
 std::optional<QString> normalizedHex(const QString &text)
@@ -154,16 +154,16 @@ QString userSummary(const std::optional<UserProfile> &user)
 QColor statusColor(const QString &status)
 {
     if (status == QLatin1String("ok") || status == QLatin1String("sent")) {
-        return QColor::fromRgba(kGreen);
+        return Theme::instance().color(ColorRole::consoleGreen);
     }
     if (status == QLatin1String("warning") || status == QLatin1String("unknown") ||
         status == QLatin1String("skipped")) {
-        return QColor::fromRgba(kAmber);
+        return Theme::instance().color(ColorRole::consoleAmber);
     }
     if (status == QLatin1String("disabled")) {
-        return QColor::fromRgba(kGrey);
+        return Theme::instance().color(ColorRole::consoleGrey);
     }
-    return QColor::fromRgba(kRed);
+    return Theme::instance().color(ColorRole::consoleRed);
 }
 
 qint64 sum(const QList<Json::Object> &rows, std::string_view key)
@@ -304,15 +304,15 @@ ReportCounts reportCounts(const QList<AdminReport> &reports)
 StatusLook reportStatusLook(const QString &status)
 {
     if (status == QLatin1String("resolved")) {
-        return {QStringLiteral("check"), QColor::fromRgba(kGreen)};
+        return {QStringLiteral("check"), Theme::instance().color(ColorRole::consoleGreen)};
     }
     if (status == QLatin1String("dismissed")) {
-        return {QStringLiteral("close"), QColor::fromRgba(kGrey)};
+        return {QStringLiteral("close"), Theme::instance().color(ColorRole::consoleGrey)};
     }
     if (status == QLatin1String("reviewing")) {
-        return {QStringLiteral("visibility"), QColor::fromRgba(kAmber)};
+        return {QStringLiteral("visibility"), Theme::instance().color(ColorRole::consoleAmber)};
     }
-    return {QStringLiteral("flag"), QColor::fromRgba(kRed)};
+    return {QStringLiteral("flag"), Theme::instance().color(ColorRole::consoleRed)};
 }
 
 QStringList reportChips(const AdminReport &report)

@@ -20,12 +20,6 @@
 
 namespace Admin {
 
-// Colours with a meaning across the console.
-inline constexpr QRgb kGreen = AppColors::kBrand;
-inline constexpr QRgb kAmber = AppColors::kBrandAmber;
-inline constexpr QRgb kGrey = AppColors::kBrandGrey;
-inline constexpr QRgb kRed = AppColors::kAlertRed;
-
 // The value's text form read as a whole decimal number (sign and blanks allowed); anything
 // else, fractions included (12.0), gives 0. Null and absence give 0.
 qint64 number(const Json::Value *value);
@@ -40,10 +34,13 @@ QString shortDate(const std::optional<QString> &text);
 // An object as it is; any other value as {"value": value}.
 Json::Object asMap(const Json::Value *value);
 QString initials(const QString &name);
+// The colour a six-digit hex text names; the brand green (the same in both themes) for any
+// other text.
 QColor hexColor(const std::optional<QString> &text);
 std::optional<QString> normalizedHex(const QString &text);
 // Name, company and contact (phone, else e-mail), the non-blank ones joined by " / ".
 QString userSummary(const std::optional<UserProfile> &user);
+// The console's status colour (ColorRole::console...) of the current theme.
 QColor statusColor(const QString &status);
 qint64 sum(const QList<Json::Object> &rows, std::string_view key);
 

@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QLoggingCategory>
 #include <QStackedWidget>
+#include <iterator>
 
 namespace {
 
@@ -86,42 +87,75 @@ QCoro::Task<ListRead> optionalAdminGet(ApiClient *api, QString path)
 
 } // namespace
 
+namespace {
+
+// One tab of the strip, by the enum value it stands for.
+struct TabRow
+{
+    AdminScreen::Tab tab;
+    const char *key;
+    const char *title;
+    const char *icon;
+    QWidget *(*build)(AdminScreen &screen);
+};
+
+constexpr TabRow kTabRows[] = {
+    {AdminScreen::overviewTab, "overview", "Overview", "dashboard",
+     [](AdminScreen &s) -> QWidget * { return makeOverviewTab(s); }},
+    {AdminScreen::statisticsTab, "statistics", "Statistics", "bar_chart",
+     [](AdminScreen &s) -> QWidget * { return makeStatisticsTab(s); }},
+    {AdminScreen::notificationsTab, "notifications", "Notifications", "notifications_active",
+     [](AdminScreen &s) -> QWidget * { return makeNotificationsTab(s); }},
+    {AdminScreen::healthTab, "health", "Health", "health_and_safety",
+     [](AdminScreen &s) -> QWidget * { return makeHealthTab(s); }},
+    {AdminScreen::usersTab, "users", "Users", "people",
+     [](AdminScreen &s) -> QWidget * { return makeUsersTab(s); }},
+    {AdminScreen::companiesTab, "companies", "Companies", "business",
+     [](AdminScreen &s) -> QWidget * { return makeCompaniesTab(s); }},
+    {AdminScreen::verificationTab, "verification", "Verification", "verified",
+     [](AdminScreen &s) -> QWidget * { return makeVerificationTab(s); }},
+    {AdminScreen::reportsTab, "reports", "Reports", "flag",
+     [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
+    {AdminScreen::paymentsTab, "payments", "Payments", "payments",
+     [](AdminScreen &s) -> QWidget * { return makePaymentsTab(s); }},
+    {AdminScreen::plansTab, "plans", "Plans", "workspace_premium",
+     [](AdminScreen &s) -> QWidget * { return makePlansTab(s); }},
+    {AdminScreen::adsTab, "ads", "Ads", "campaign",
+     [](AdminScreen &s) -> QWidget * { return makeAdsTab(s); }},
+    {AdminScreen::supportTab, "support", "Support", "support_agent",
+     [](AdminScreen &s) -> QWidget * { return makeSupportTab(s); }},
+    {AdminScreen::feedbackTab, "feedback", "Feedback", "feedback",
+     [](AdminScreen &s) -> QWidget * { return makeFeedbackTab(s); }},
+    {AdminScreen::auditTab, "audit", "Audit", "receipt_long",
+     [](AdminScreen &s) -> QWidget * { return makeAuditTab(s); }},
+    {AdminScreen::documentationTab, "documentation", "Documentation", "menu_book",
+     [](AdminScreen &s) -> QWidget * { return makeDocumentationTab(s); }},
+};
+
+constexpr bool rowsFollowTheEnum()
+{
+    for (int i = 0; i < int(std::size(kTabRows)); ++i) {
+        if (kTabRows[i].tab != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(std::size(kTabRows) == AdminScreen::tabCount && rowsFollowTheEnum(),
+              "the strip lists every AdminScreen::Tab once, in the enum's order");
+
+} // namespace
+
 const QList<AdminScreen::TabInfo> &AdminScreen::tabs()
 {
-    static const QList<TabInfo> table{
-        {QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("dashboard"),
-         [](AdminScreen &s) -> QWidget * { return makeOverviewTab(s); }},
-        {QStringLiteral("statistics"), QStringLiteral("Statistics"), QStringLiteral("bar_chart"),
-         [](AdminScreen &s) -> QWidget * { return makeStatisticsTab(s); }},
-        {QStringLiteral("notifications"), QStringLiteral("Notifications"),
-         QStringLiteral("notifications_active"),
-         [](AdminScreen &s) -> QWidget * { return makeNotificationsTab(s); }},
-        {QStringLiteral("health"), QStringLiteral("Health"), QStringLiteral("health_and_safety"),
-         [](AdminScreen &s) -> QWidget * { return makeHealthTab(s); }},
-        {QStringLiteral("users"), QStringLiteral("Users"), QStringLiteral("people"),
-         [](AdminScreen &s) -> QWidget * { return makeUsersTab(s); }},
-        {QStringLiteral("companies"), QStringLiteral("Companies"), QStringLiteral("business"),
-         [](AdminScreen &s) -> QWidget * { return makeCompaniesTab(s); }},
-        {QStringLiteral("verification"), QStringLiteral("Verification"), QStringLiteral("verified"),
-         [](AdminScreen &s) -> QWidget * { return makeVerificationTab(s); }},
-        {QStringLiteral("reports"), QStringLiteral("Reports"), QStringLiteral("flag"),
-         [](AdminScreen &s) -> QWidget * { return makeReportsTab(s); }},
-        {QStringLiteral("payments"), QStringLiteral("Payments"), QStringLiteral("payments"),
-         [](AdminScreen &s) -> QWidget * { return makePaymentsTab(s); }},
-        {QStringLiteral("plans"), QStringLiteral("Plans"), QStringLiteral("workspace_premium"),
-         [](AdminScreen &s) -> QWidget * { return makePlansTab(s); }},
-        {QStringLiteral("ads"), QStringLiteral("Ads"), QStringLiteral("campaign"),
-         [](AdminScreen &s) -> QWidget * { return makeAdsTab(s); }},
-        {QStringLiteral("support"), QStringLiteral("Support"), QStringLiteral("support_agent"),
-         [](AdminScreen &s) -> QWidget * { return makeSupportTab(s); }},
-        {QStringLiteral("feedback"), QStringLiteral("Feedback"), QStringLiteral("feedback"),
-         [](AdminScreen &s) -> QWidget * { return makeFeedbackTab(s); }},
-        {QStringLiteral("audit"), QStringLiteral("Audit"), QStringLiteral("receipt_long"),
-         [](AdminScreen &s) -> QWidget * { return makeAuditTab(s); }},
-        {QStringLiteral("documentation"), QStringLiteral("Documentation"),
-         QStringLiteral("menu_book"),
-         [](AdminScreen &s) -> QWidget * { return makeDocumentationTab(s); }},
-    };
+    static const QList<TabInfo> table = [] {
+        QList<TabInfo> out;
+        for (const TabRow &row : kTabRows) {
+            out.append({QString::fromLatin1(row.key), QString::fromLatin1(row.title),
+                        QString::fromLatin1(row.icon), row.build});
+        }
+        return out;
+    }();
     return table;
 }
 

@@ -43,7 +43,8 @@ class AdminScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The tabs in strip order.
+    // The tabs in strip order; tabs() has one entry for each, in this order (checked when it
+    // compiles).
     enum Tab {
         overviewTab,
         statisticsTab,

@@ -243,7 +243,7 @@ QWidget *detailMap(const Json::Object &details)
     if (rows.isEmpty()) {
         auto *none = new TextLabel(QStringLiteral("No extra details."), TextRole::bodySmall);
         none->setObjectName(QStringLiteral("admin-detail-none"));
-        none->setColor(QColor::fromRgba(Admin::kGrey));
+        none->setColorRole(ColorRole::consoleGrey);
         v->addWidget(none);
         return box;
     }
@@ -252,7 +252,7 @@ QWidget *detailMap(const Json::Object &details)
         row->setSpacing(12);
         auto *k = new TextLabel(key, TextRole::bodySmall);
         k->setObjectName(QStringLiteral("admin-detail-key"));
-        k->setColor(QColor::fromRgba(Admin::kGrey));
+        k->setColorRole(ColorRole::consoleGrey);
         k->setWordWrap(true);
         auto *val = new TextLabel(value, TextRole::bodySmall);
         val->setObjectName(QStringLiteral("admin-detail-value"));
@@ -307,7 +307,8 @@ QWidget *recentFailurePanel(const QList<Json::Object> &failures)
     auto *v = new QVBoxLayout(card);
     v->setContentsMargins(16, 14, 16, 12);
     v->setSpacing(8);
-    v->addLayout(panelHeader(QStringLiteral("error"), QColor::fromRgba(Admin::kRed),
+    v->addLayout(panelHeader(QStringLiteral("error"),
+                             Theme::instance().color(ColorRole::consoleRed),
                              QStringLiteral("Recent delivery failures")));
     if (failures.isEmpty()) {
         auto *none = new TextLabel(QStringLiteral("No failed deliveries in the log."),
@@ -461,7 +462,7 @@ QWidget *buildHealthDashboard(const Json::Object &d)
     auto *v = static_cast<QVBoxLayout *>(content->layout());
     auto *checked = new TextLabel(Admin::checkedLine(d), TextRole::bodyMedium);
     checked->setObjectName(QStringLiteral("admin-health-checked"));
-    checked->setColor(QColor::fromRgba(Admin::kGrey));
+    checked->setColorRole(ColorRole::consoleGrey);
     v->addWidget(checked);
     QList<QWidget *> cards;
     for (const Admin::HealthItem &item : Admin::healthItems()) {

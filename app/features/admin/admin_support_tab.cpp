@@ -44,7 +44,7 @@ public:
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
         if (selected) {
-            QColor tint = QColor::fromRgba(Admin::kGreen);
+            QColor tint = Theme::instance().color(ColorRole::consoleGreen);
             tint.setAlphaF(0.13);
             setColor(tint);
         } else {

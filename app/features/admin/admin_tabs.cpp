@@ -64,7 +64,7 @@ QWidget *tasksPanel(const Json::Object &data)
     }();
     auto *head = new QHBoxLayout;
     auto *icon = new Icon(QStringLiteral("task_alt"), 24);
-    icon->setColor(QColor::fromRgba(urgent < 1 ? Admin::kGreen : Admin::kAmber));
+    icon->setColorRole(urgent < 1 ? ColorRole::consoleGreen : ColorRole::consoleAmber);
     auto *title = new TextLabel(QStringLiteral("Admin tasks"), TextRole::titleMedium);
     title->setWeight(QFont::Bold);
     const QString status = urgent < 1 ? QStringLiteral("ok") : QStringLiteral("warning");
@@ -83,7 +83,8 @@ QWidget *tasksPanel(const Json::Object &data)
     auto *layout = new AdminGridLayout(&AdminGridLayout::taskColumns, grid);
     for (const Json::Object &task : tasks) {
         const qint64 count = Admin::number(task, "count");
-        const QColor color = QColor::fromRgba(count < 1 ? Admin::kGrey : Admin::kAmber);
+        const QColor color =
+            Theme::instance().color(count < 1 ? ColorRole::consoleGrey : ColorRole::consoleAmber);
         auto *row = new Card(Card::Kind::outlined);
         row->setObjectName(QStringLiteral("admin-task"));
         row->setColorRole(ColorRole::surface);

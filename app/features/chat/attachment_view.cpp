@@ -9,7 +9,7 @@
 #include "features/chat/message_rules.h"
 #include "l10n/app_localizations.h"
 #include "platform/downloaded_file.h"
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 #include "ui/button.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
@@ -225,7 +225,7 @@ QCoro::Task<void> preview(QPointer<QWidget> place, AppState *state, FileDialogs 
         }
         auto *body = new AttachmentPreviewBody(message, std::move(bytes), *dialogs);
         QCoro::Task<QVariant> sheet =
-            showWhatsappModalSheet(body, place, MessageRules::previewTitle(message));
+            showPreviewSheet(body, place, MessageRules::previewTitle(message));
         // Its Save uses the conversation's file dialogs.
         if (OverlayEntry *entry = OverlayEntry::of(body)) {
             entry->closeWith(place);

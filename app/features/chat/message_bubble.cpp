@@ -30,12 +30,6 @@ QColor bubbleFill(bool selected, bool mine)
     return Theme::instance().data().app.bubbleIncoming;
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
 constexpr int kRowMargin = 4;  // above and below the row
 constexpr int kButtonsTop = 5; // the buttons sit this much below the box's top
 constexpr int kPad = 10;       // inside the box
@@ -491,7 +485,7 @@ void MessageBubble::paintEvent(QPaintEvent *)
                         theme().color(ColorRole::onSurface));
         p.restore();
         p.setFont(_italicFont());
-        p.setPen(withAlpha(text, 0.72));
+        p.setPen(withOpacity(text, 0.72));
         _texts.draw(p, g.deletedText, Qt::AlignLeft | Qt::AlignVCenter,
                     QStringLiteral("Deleted message"));
     }
@@ -509,7 +503,7 @@ void MessageBubble::paintEvent(QPaintEvent *)
     }
     if (!g.edited.isNull()) {
         p.setFont(_editedFont());
-        p.setPen(withAlpha(text, 0.65));
+        p.setPen(withOpacity(text, 0.65));
         _texts.draw(p, g.edited, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Edited"));
     }
     if (!g.marks.isNull()) {
@@ -527,7 +521,7 @@ void MessageBubble::_paintQuote(QPainter &p, const QRect &r)
     p.translate(r.topLeft());
     const int width = r.width();
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(theme().color(ColorRole::surfaceContainerHighest), 0.75));
+    p.setBrush(withOpacity(theme().color(ColorRole::surfaceContainerHighest), 0.75));
     p.drawRoundedRect(QRectF(0, 0, width, r.height()), 6, 6);
     p.setBrush(theme().data().app.brand);
     p.drawRoundedRect(QRectF(7, 7, 3, 32), 1.5, 1.5);

@@ -1,6 +1,6 @@
 #include "features/posts/my_posts_widgets.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"

@@ -1,6 +1,6 @@
 #include "features/posts/status_wheel.h"
 
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/overlay_host.h"
 #include "ui/theme.h"
 

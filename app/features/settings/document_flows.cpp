@@ -6,7 +6,7 @@
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/settings_requests.h"
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
 #include "ui/image_viewer.h"
@@ -193,8 +193,8 @@ QCoro::Task<void> preview(AppState &state, QWidget *context, CompanyDocument doc
         OverlayHost::of(context)->showSnackBar(bytes.error());
         co_return;
     }
-    QCoro::Task<QVariant> showing = showWhatsappModalSheet(
-        new DocumentPreviewBody(document, *bytes), context, Account::previewTitle(document));
+    QCoro::Task<QVariant> showing = showPreviewSheet(new DocumentPreviewBody(document, *bytes),
+                                                     context, Account::previewTitle(document));
     co_await std::move(showing);
 }
 

@@ -3,7 +3,7 @@
 // The small views the settings pages share: the panels rows sit in, the rows themselves,
 // status chips, info rows, the page of one section (SettingsDetail), the pushed page of
 // narrow windows (MobileDetail), the empty detail area, the profile summary, the
-// notification prompt and the stand-in of a sub-page that is not built yet.
+// notification prompt and the app bar of the sub-pages that are not compact (SubpageAppBar).
 
 #include "core/models/user_models.h"
 #include "features/settings/settings_rules.h"

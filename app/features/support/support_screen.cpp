@@ -9,10 +9,10 @@
 #include "features/support/support_rules.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
-#include "shared/whatsapp_modal_sheet.h"
-#include "ui/animation_clock.h"
+#include "shared/preview_sheet.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/clock_animation.h"
 #include "ui/control.h"
 #include "ui/corner_placement.h"
 #include "ui/divider.h"
@@ -36,9 +36,6 @@
 Q_LOGGING_CATEGORY(lcSupport, "varnel.support")
 
 namespace {
-
-const QColor kGrey(AppColors::kBrandGrey);
-const QColor kBrandGreen(0x0F, 0x5F, 0x4C);
 
 QCoro::Task<std::optional<qint64>> noTicket()
 {
@@ -74,7 +71,7 @@ protected:
         p.setBrush(c.surface);
         p.drawRoundedRect(r, 12, 12);
         if (const double shown = _tint.value(); shown > 0) {
-            QColor tint = kBrandGreen;
+            QColor tint = theme().data().app.brand;
             tint.setAlphaF(0.12 * shown);
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
@@ -392,7 +389,7 @@ QWidget *SupportScreen::_ticketRow(const SupportTicket &ticket)
     auto *date = new TextLabel(Support::shortDate(ticket.createdAt), TextRole::bodySmall);
     date->setObjectName(QStringLiteral("support-ticket-date"));
     date->setFontSpec(11);
-    date->setColor(kGrey);
+    date->setColor(Theme::instance().data().app.brandGrey);
     layout->addWidget(date, 0, Qt::AlignTop);
     const qint64 id = ticket.id;
     connect(row, &Control::clicked, this, [this, id] { selectTicket(id); });
@@ -551,7 +548,7 @@ QCoro::Task<void> SupportScreen::_openAttachment(SupportMessage message)
     auto *preview = new SupportAttachmentPreview(message, *bytes, *_files);
     const QString title =
         message.hasAttachment() ? *message.attachmentName : QStringLiteral("Attachment");
-    QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, title);
+    QCoro::Task<QVariant> sheet = showPreviewSheet(preview, this, title);
     // Its Save uses this screen's file dialogs.
     if (OverlayEntry *entry = OverlayEntry::of(preview)) {
         entry->closeWith(this);

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QColor kMetaGrey(0x64, 0x70, 0x6A);
-
 // A panel in one colour with an optional 1 px border in the divider colour.
 class Panel : public ThemedWidget
 {
@@ -196,7 +194,7 @@ QWidget *TicketConversation::_buildMessages()
         auto *time = new TextLabel(Support::shortDateTime(m.createdAt), TextRole::bodySmall);
         time->setObjectName(QStringLiteral("support-message-time"));
         time->setFontSpec(10);
-        time->setColor(kMetaGrey);
+        time->setColor(Theme::instance().data().app.brandGrey);
         inner->addWidget(time);
         // Hidden only once it is a child: shown while it had no parent, the label was a
         // window of its own for a moment and took the keyboard from the app's window.

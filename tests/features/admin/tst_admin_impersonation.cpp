@@ -9,7 +9,7 @@
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_user_actions.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "shared/impersonation_banner.h"
 #include "shared/mobile_page_transition.h"

@@ -166,7 +166,7 @@ void TestAdminMonitoringTabs::oddShapes()
     if (!none.isEmpty()) {
         QCOMPARE(texts(tab, "admin-detail-none").value(0), none);
         auto *badge = tab->findChildren<StatusPill *>("admin-status-badge").value(0);
-        QCOMPARE(badge->color().rgba(), Admin::kRed);
+        QCOMPARE(badge->color().rgba(), AppColors::kAlertRed);
     }
 }
 

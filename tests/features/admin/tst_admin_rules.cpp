@@ -5,6 +5,7 @@
 #include "features/admin/admin_rules.h"
 #include "support/test_support.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace tst_admin_rules {
@@ -217,29 +218,44 @@ void TestAdminRules::texts()
         QCOMPARE(shortDate(std::nullopt), QString("-"));
     }
     if (rule == "hexColor") {
-        QCOMPARE(hexColor(std::nullopt).rgba(), kGreen);
+        QCOMPARE(hexColor(std::nullopt).rgba(), AppColors::kBrand);
     }
 }
 
 void TestAdminRules::colours_data()
 {
     QTest::addColumn<QString>("status");
-    QTest::addColumn<uint>("expected");
-    QTest::newRow("ok") << "ok" << uint(kGreen);
-    QTest::newRow("sent") << "sent" << uint(kGreen);
-    QTest::newRow("warning") << "warning" << uint(kAmber);
-    QTest::newRow("unknown") << "unknown" << uint(kAmber);
-    QTest::newRow("skipped") << "skipped" << uint(kAmber);
-    QTest::newRow("disabled") << "disabled" << uint(kGrey);
-    QTest::newRow("case matters") << "OK" << uint(kRed);
-    QTest::newRow("failed") << "failed" << uint(kRed);
+    QTest::addColumn<uint>("expected"); // in the light theme
+    QTest::addColumn<int>("role");
+    QTest::newRow("ok") << "ok" << uint(AppColors::kBrand) << int(ColorRole::consoleGreen);
+    QTest::newRow("sent") << "sent" << uint(AppColors::kBrand) << int(ColorRole::consoleGreen);
+    QTest::newRow("warning") << "warning" << uint(AppColors::kBrandAmber)
+                             << int(ColorRole::consoleAmber);
+    QTest::newRow("unknown") << "unknown" << uint(AppColors::kBrandAmber)
+                             << int(ColorRole::consoleAmber);
+    QTest::newRow("skipped") << "skipped" << uint(AppColors::kBrandAmber)
+                             << int(ColorRole::consoleAmber);
+    QTest::newRow("disabled") << "disabled" << uint(AppColors::kBrandGrey)
+                              << int(ColorRole::consoleGrey);
+    QTest::newRow("case matters") << "OK" << uint(AppColors::kAlertRed)
+                                  << int(ColorRole::consoleRed);
+    QTest::newRow("failed") << "failed" << uint(AppColors::kAlertRed) << int(ColorRole::consoleRed);
 }
 
 void TestAdminRules::colours()
 {
     QFETCH(QString, status);
     QFETCH(uint, expected);
+    QFETCH(int, role);
+    Theme &theme = Theme::instance();
+    const auto restore = qScopeGuard([&theme] { theme.setBrightness(Brightness::light, false); });
+    theme.setBrightness(Brightness::light, false);
     QCOMPARE(statusColor(status).rgba(), QRgb(expected));
+    // The dark theme has its own, lighter status colours.
+    theme.setBrightness(Brightness::dark, false);
+    QCOMPARE(statusColor(status), theme.color(ColorRole(role)));
+    QVERIFY(statusColor(status).rgba() != QRgb(expected));
+    QVERIFY(statusColor(status).lightness() > QColor::fromRgba(expected).lightness());
 }
 
 void TestAdminRules::userSummary_data()
@@ -398,7 +414,7 @@ void TestAdminRules::reportTexts()
         ReportMessageEvidence::fromJson(object(R"({"body":"","attachment_name":"invoice.pdf"})"));
     QCOMPARE(messageSender(nobody), QString("Unknown sender"));
     QCOMPARE(nobody.preview(), QString("Attachment: invoice.pdf"));
-    QCOMPARE(reportStatusLook("reviewing").color.rgba(), kAmber);
+    QCOMPARE(reportStatusLook("reviewing").color.rgba(), AppColors::kBrandAmber);
     QCOMPARE(reportStatusLook("anything").icon, QString("flag"));
 }
 

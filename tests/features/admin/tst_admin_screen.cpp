@@ -8,7 +8,7 @@
 #include "features/admin/admin_list_tab.h"
 #include "features/admin/admin_screen.h"
 #include "l10n/localization_scope.h"
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 #include "shared/app_shell.h"
 #include "ui/button.h"
 #include "ui/dialog_card.h"

@@ -309,7 +309,8 @@ void TestAdminSupportRules::deliveryCards()
     const StatusCardModel m = deliveryCard(title, "mail", object(channel.toStdString()));
     QCOMPARE(m.status, status);
     QCOMPARE(m.message, message);
-    QCOMPARE(statusColor(m.status).rgba(), status == "ok" ? kGreen : kAmber);
+    QCOMPARE(statusColor(m.status).rgba(),
+             status == "ok" ? AppColors::kBrand : AppColors::kBrandAmber);
 }
 
 void TestAdminSupportRules::statusItems_data()
@@ -352,7 +353,7 @@ void TestAdminSupportRules::statusItems()
     QCOMPARE(m.message, message);
     QCOMPARE(joined(detailRows(m.details)), details);
     if (status == "OK") {
-        QCOMPARE(statusColor(m.status).rgba(), kRed);
+        QCOMPARE(statusColor(m.status).rgba(), AppColors::kAlertRed);
     }
     const Json::Object none;
     QCOMPARE(statusItemCard("API", "api", Json::find(none, "v")).status, QString("unknown"));

@@ -18,7 +18,7 @@
 #include "features/chat/message_list.h"
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 #include "support/animations.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
@@ -671,10 +671,10 @@ private slots:
             if (auto *pdf = qobject_cast<PdfViewer *>(body->preview())) {
                 QTRY_VERIFY(pdf->isLoaded());
             }
-            QTRY_VERIFY(TestSupport::animationsSettled(WhatsappModalSheet::of(body)));
+            QTRY_VERIFY(TestSupport::animationsSettled(PreviewSheet::of(body)));
             VARNEL_SCREENSHOT(window, QStringLiteral("attachment_preview_%1_%2.png")
                                           .arg(name.section(QLatin1Char('.'), -1), tag));
-            WhatsappModalSheet::of(body)->close({});
+            PreviewSheet::of(body)->close({});
             QTRY_VERIFY(!window.findChild<AttachmentPreviewBody *>());
         }
         Theme::instance().setBrightness(Brightness::light, false);

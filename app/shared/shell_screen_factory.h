@@ -2,7 +2,7 @@
 
 // What the shell needs from the screens it shows: how to build the screen of a section,
 // with the callbacks that screen takes, and how to open the two posting dialogs. The app
-// fills it in once (root/shell_screens.cpp); tests pass their own.
+// fills it in once (root/section_screens.cpp); tests pass their own.
 
 #include "shared/shell_section.h"
 

@@ -1,4 +1,4 @@
-#include "root/shell_screens.h"
+#include "root/section_screens.h"
 
 #include "features/admin/admin_screen.h"
 #include "features/billing/advertisements_screen.h"

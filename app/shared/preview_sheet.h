@@ -4,13 +4,13 @@
 // surface colour with rounded top corners, rising from the bottom over a dimmed window,
 // with a header (close button, centred title, actions) and the caller's content below.
 //
-//   QCoro::Task<QVariant> sheet = showWhatsappModalSheet(preview, this, name, {download});
+//   QCoro::Task<QVariant> sheet = showPreviewSheet(preview, this, name, {download});
 //   const Outcome<QVariant> closed = co_await attempt(this, std::move(sheet));
 //   if (closed.gone()) co_return;
 //
 // The sheet completes with the value it was closed with: none (an invalid QVariant) for
 // its close button, a press on the dimmed area, a drag downwards or Escape; content closes
-// it with a value through WhatsappModalSheet::of(widget)->close(value).
+// it with a value through PreviewSheet::of(widget)->close(value).
 
 #include "ui/control.h"
 #include "ui/kit_clock.h"
@@ -23,7 +23,7 @@
 
 class OverlayEntry;
 class ClockAnimation;
-class WhatsappSheetPanel;
+class PreviewSheetPanel;
 
 // The round close button of the sheet's header: 44 × 44, on the highest surface container
 // with a 1 px divider-coloured border and the standard "Close" tooltip.
@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-class WhatsappModalSheet : public ThemedWidget
+class PreviewSheet : public ThemedWidget
 {
     Q_OBJECT
 public:
@@ -63,11 +63,11 @@ public:
     static constexpr double kDragCloseShare = 0.5;
     static constexpr double kFlingSpeed = 700; // px/s
 
-    WhatsappModalSheet(QWidget *child, const QString &title, const QList<QWidget *> &actions,
-                       QWidget *parent = nullptr);
+    PreviewSheet(QWidget *child, const QString &title, const QList<QWidget *> &actions,
+                 QWidget *parent = nullptr);
 
     // The sheet that shows widget (or one of its ancestors), if any.
-    static WhatsappModalSheet *of(const QWidget *widget);
+    static PreviewSheet *of(const QWidget *widget);
 
     // --- Rules, in logical pixels ---
     // Distance of the panel from the window's top for a top system inset.
@@ -105,7 +105,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    friend class WhatsappSheetPanel;
+    friend class PreviewSheetPanel;
     void _place();
     void _dragBy(double dy);
     void _endDrag(double velocity);
@@ -114,7 +114,7 @@ private:
 
     QString _title;
     QPointer<QWidget> _child;
-    WhatsappSheetPanel *_panel;
+    PreviewSheetPanel *_panel;
     QPointer<OverlayEntry> _entry;
     // The progress runs from _from to _to along the slide.
     ClockAnimation *_slide;
@@ -129,6 +129,6 @@ private:
 };
 
 // Shows the sheet over the context's window and completes with the value it is closed
-// with (see WhatsappModalSheet). The sheet takes ownership of child and actions.
-QCoro::Task<QVariant> showWhatsappModalSheet(QWidget *child, QWidget *context, const QString &title,
-                                             const QList<QWidget *> &actions = {});
+// with (see PreviewSheet). The sheet takes ownership of child and actions.
+QCoro::Task<QVariant> showPreviewSheet(QWidget *child, QWidget *context, const QString &title,
+                                       const QList<QWidget *> &actions = {});

@@ -1,4 +1,4 @@
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,4 +136,4 @@ void ClockAnimation::_setRunning(bool running)
     }
 }
 
-#include "moc_animation_clock.cpp"
+#include "moc_clock_animation.cpp"

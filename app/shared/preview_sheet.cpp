@@ -1,9 +1,9 @@
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 
 #include "l10n/localization_scope.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/standard_labels.h"
-#include "ui/animation_clock.h"
+#include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
@@ -50,14 +50,14 @@ void SheetCloseButton::paintEvent(QPaintEvent *)
 
 // --- Panel ---
 
-class WhatsappSheetPanel : public ThemedWidget
+class PreviewSheetPanel : public ThemedWidget
 {
     Q_OBJECT
 public:
-    WhatsappSheetPanel(WhatsappModalSheet *sheet, QWidget *child, const QList<QWidget *> &actions)
+    PreviewSheetPanel(PreviewSheet *sheet, QWidget *child, const QList<QWidget *> &actions)
         : ThemedWidget(sheet), sheet(sheet), closeButton(new SheetCloseButton(this))
     {
-        setObjectName(QStringLiteral("whatsappSheetPanel"));
+        setObjectName(QStringLiteral("previewSheetPanel"));
         connect(closeButton, &SheetCloseButton::clicked, sheet, [sheet] { sheet->close(); });
         for (QWidget *action : actions) {
             if (action) {
@@ -76,21 +76,21 @@ public:
     void place()
     {
         const int w = width();
-        closeButton->move(WhatsappModalSheet::kCloseLeft,
-                          (WhatsappModalSheet::kHeaderHeight - SheetCloseButton::kSize) / 2);
-        int x = w - WhatsappModalSheet::kActionsRight;
+        closeButton->move(PreviewSheet::kCloseLeft,
+                          (PreviewSheet::kHeaderHeight - SheetCloseButton::kSize) / 2);
+        int x = w - PreviewSheet::kActionsRight;
         for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
             if (!*it) {
                 continue;
             }
             const QSize hint = (*it)->sizeHint();
             x -= hint.width();
-            (*it)->setGeometry(x, (WhatsappModalSheet::kHeaderHeight - hint.height()) / 2,
-                               hint.width(), hint.height());
+            (*it)->setGeometry(x, (PreviewSheet::kHeaderHeight - hint.height()) / 2, hint.width(),
+                               hint.height());
         }
         if (child) {
-            child->setGeometry(0, WhatsappModalSheet::kHeaderHeight, w,
-                               std::max(0, height() - WhatsappModalSheet::kHeaderHeight));
+            child->setGeometry(0, PreviewSheet::kHeaderHeight, w,
+                               std::max(0, height() - PreviewSheet::kHeaderHeight));
         }
     }
 
@@ -103,7 +103,7 @@ public:
         return n;
     }
 
-    WhatsappModalSheet *sheet;
+    PreviewSheet *sheet;
     SheetCloseButton *closeButton;
     QList<QPointer<QWidget>> actions;
     QPointer<QWidget> child;
@@ -124,7 +124,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double r = WhatsappModalSheet::kRadius;
+        const double r = PreviewSheet::kRadius;
         const QRectF area(rect());
         // Rounded top corners only: a rounded rect reaching past the bottom edge, clipped.
         QPainterPath shape;
@@ -133,8 +133,8 @@ protected:
         p.fillPath(shape, colors().surface);
 
         p.setPen(colors().onSurface);
-        p.setFont(theme().font(WhatsappModalSheet::kTitlePx, QFont::Black));
-        Paint::elidedText(p, WhatsappModalSheet::titleRect(width(), actionCount()),
+        p.setFont(theme().font(PreviewSheet::kTitlePx, QFont::Black));
+        Paint::elidedText(p, PreviewSheet::titleRect(width(), actionCount()),
                           Qt::AlignHCenter | Qt::AlignVCenter, sheet->title());
     }
 
@@ -186,13 +186,13 @@ private:
 
 // --- Sheet ---
 
-WhatsappModalSheet::WhatsappModalSheet(QWidget *child, const QString &title,
-                                       const QList<QWidget *> &actions, QWidget *parent)
+PreviewSheet::PreviewSheet(QWidget *child, const QString &title, const QList<QWidget *> &actions,
+                           QWidget *parent)
     : ThemedWidget(parent), _title(title), _child(child),
-      _panel(new WhatsappSheetPanel(this, child, actions)),
+      _panel(new PreviewSheetPanel(this, child, actions)),
       _slide(new ClockAnimation(nullptr, kEnterMs, Easing::easeOutCubic, this))
 {
-    setObjectName(QStringLiteral("whatsappModalSheet"));
+    setObjectName(QStringLiteral("previewSheet"));
     setFocusPolicy(Qt::ClickFocus);
     connect(_slide, &ClockAnimation::valueChanged, this, [this] {
         _progress = _from + (_to - _from) * _slide->value();
@@ -206,36 +206,36 @@ WhatsappModalSheet::WhatsappModalSheet(QWidget *child, const QString &title,
     });
 }
 
-WhatsappModalSheet *WhatsappModalSheet::of(const QWidget *widget)
+PreviewSheet *PreviewSheet::of(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *sheet = qobject_cast<const WhatsappModalSheet *>(w)) {
-            return const_cast<WhatsappModalSheet *>(sheet);
+        if (auto *sheet = qobject_cast<const PreviewSheet *>(w)) {
+            return const_cast<PreviewSheet *>(sheet);
         }
     }
     return nullptr;
 }
 
-QRectF WhatsappModalSheet::titleRect(double panelWidth, int actionCount)
+QRectF PreviewSheet::titleRect(double panelWidth, int actionCount)
 {
     const double right = kTitleSide + double(kActionSlot) * actionCount;
     return {double(kTitleSide), 0, std::max(0.0, panelWidth - kTitleSide - right),
             double(kHeaderHeight)};
 }
 
-QRect WhatsappModalSheet::panelRectFor(const QSize &window, int topInset)
+QRect PreviewSheet::panelRectFor(const QSize &window, int topInset)
 {
     const int gap = topGapFor(topInset);
     const int w = std::min(window.width(), kMaxWidth);
     return {(window.width() - w) / 2, gap, w, std::max(0, window.height() - gap)};
 }
 
-QRect WhatsappModalSheet::panelRect() const
+QRect PreviewSheet::panelRect() const
 {
     return panelRectFor(size(), CollapsingMobileHeader::topInsetFor(this));
 }
 
-QList<QWidget *> WhatsappModalSheet::actions() const
+QList<QWidget *> PreviewSheet::actions() const
 {
     QList<QWidget *> list;
     for (const QPointer<QWidget> &a : _panel->actions) {
@@ -246,24 +246,24 @@ QList<QWidget *> WhatsappModalSheet::actions() const
     return list;
 }
 
-QWidget *WhatsappModalSheet::closeButton() const
+QWidget *PreviewSheet::closeButton() const
 {
     return _panel->closeButton;
 }
 
-QSize WhatsappModalSheet::sizeHint() const
+QSize PreviewSheet::sizeHint() const
 {
     // The sheet covers the whole overlay layer it is placed on.
     return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 }
 
-void WhatsappModalSheet::attach(OverlayEntry *entry)
+void PreviewSheet::attach(OverlayEntry *entry)
 {
     _entry = entry;
     _slideTo(1.0, kEnterMs);
 }
 
-void WhatsappModalSheet::close(const QVariant &value)
+void PreviewSheet::close(const QVariant &value)
 {
     if (_closing) {
         return;
@@ -273,13 +273,13 @@ void WhatsappModalSheet::close(const QVariant &value)
     _slideTo(0.0, kExitMs);
 }
 
-void WhatsappModalSheet::setClock(KitClock *clock)
+void PreviewSheet::setClock(KitClock *clock)
 {
     _clock = clock ? clock : KitClock::system();
     _slide->setClock(_clock);
 }
 
-void WhatsappModalSheet::_slideTo(double to, int ms)
+void PreviewSheet::_slideTo(double to, int ms)
 {
     {
         // Stops where the panel stands, as if the slide had never run.
@@ -293,14 +293,14 @@ void WhatsappModalSheet::_slideTo(double to, int ms)
     _slide->start();
 }
 
-void WhatsappModalSheet::_place()
+void PreviewSheet::_place()
 {
     const QRect rest = panelRect();
     const double hidden = (1.0 - _progress) * rest.height();
     _panel->setGeometry(rest.translated(0, int(std::lround(hidden + _dragOffset))));
 }
 
-void WhatsappModalSheet::_dragBy(double dy)
+void PreviewSheet::_dragBy(double dy)
 {
     if (_closing) {
         return;
@@ -309,7 +309,7 @@ void WhatsappModalSheet::_dragBy(double dy)
     _place();
 }
 
-void WhatsappModalSheet::_endDrag(double velocity)
+void PreviewSheet::_endDrag(double velocity)
 {
     if (_closing) {
         return;
@@ -328,23 +328,23 @@ void WhatsappModalSheet::_endDrag(double velocity)
     _slideTo(1.0, kEnterMs);
 }
 
-void WhatsappModalSheet::resizeEvent(QResizeEvent *)
+void PreviewSheet::resizeEvent(QResizeEvent *)
 {
     _place();
 }
 
-void WhatsappModalSheet::paintEvent(QPaintEvent *)
+void PreviewSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), withOpacity(Qt::black, kScrimOpacity * _progress));
 }
 
-void WhatsappModalSheet::mousePressEvent(QMouseEvent *event)
+void PreviewSheet::mousePressEvent(QMouseEvent *event)
 {
     _pressOutside = !_panel->geometry().contains(event->position().toPoint());
 }
 
-void WhatsappModalSheet::mouseReleaseEvent(QMouseEvent *event)
+void PreviewSheet::mouseReleaseEvent(QMouseEvent *event)
 {
     if (_pressOutside && !_panel->geometry().contains(event->position().toPoint())) {
         close();
@@ -352,7 +352,7 @@ void WhatsappModalSheet::mouseReleaseEvent(QMouseEvent *event)
     _pressOutside = false;
 }
 
-void WhatsappModalSheet::keyPressEvent(QKeyEvent *event)
+void PreviewSheet::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -361,15 +361,15 @@ void WhatsappModalSheet::keyPressEvent(QKeyEvent *event)
     ThemedWidget::keyPressEvent(event);
 }
 
-QCoro::Task<QVariant> showWhatsappModalSheet(QWidget *child, QWidget *context, const QString &title,
-                                             const QList<QWidget *> &actions)
+QCoro::Task<QVariant> showPreviewSheet(QWidget *child, QWidget *context, const QString &title,
+                                       const QList<QWidget *> &actions)
 {
     if (!context) {
         delete child;
         qDeleteAll(actions);
         co_return QVariant();
     }
-    auto *sheet = new WhatsappModalSheet(child, title, actions);
+    auto *sheet = new PreviewSheet(child, title, actions);
     // The sheet paints its own dimming and panel, so it lies on a clear layer of the
     // window's overlay host, covering it whole.
     OverlayEntry *entry = OverlayHost::of(context)->showPopup(sheet, QPoint(0, 0));
@@ -377,6 +377,6 @@ QCoro::Task<QVariant> showWhatsappModalSheet(QWidget *child, QWidget *context, c
     co_return co_await entry->result();
 }
 
-#include "whatsapp_modal_sheet.moc"
+#include "preview_sheet.moc"
 
-#include "moc_whatsapp_modal_sheet.cpp"
+#include "moc_preview_sheet.cpp"

@@ -1,4 +1,4 @@
-#include "shared/whatsapp_modal_sheet.h"
+#include "shared/preview_sheet.h"
 #include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/fonts.h"
@@ -11,7 +11,7 @@
 
 #include <QPushButton>
 
-namespace tst_whatsapp_modal_sheet {
+namespace tst_preview_sheet {
 
 namespace {
 
@@ -29,14 +29,14 @@ QCoro::Task<void> watch(Shown &shown, QCoro::Task<QVariant> task)
     shown.done = true;
 }
 
-WhatsappModalSheet *sheetOf(QWidget &window)
+PreviewSheet *sheetOf(QWidget &window)
 {
-    return window.findChild<WhatsappModalSheet *>();
+    return window.findChild<PreviewSheet *>();
 }
 
 } // namespace
 
-class TstWhatsappModalSheet : public QObject
+class TstPreviewSheet : public QObject
 {
     Q_OBJECT
 private slots:
@@ -54,16 +54,16 @@ private slots:
     {
         QFETCH(int, inset);
         QFETCH(int, gap);
-        QCOMPARE(WhatsappModalSheet::topGapFor(inset), gap);
-        const QRect panel = WhatsappModalSheet::panelRectFor(QSize(500, 800), inset);
+        QCOMPARE(PreviewSheet::topGapFor(inset), gap);
+        const QRect panel = PreviewSheet::panelRectFor(QSize(500, 800), inset);
         QCOMPARE(panel.top(), gap);
         QCOMPARE(panel.bottom(), 799);
     }
 
     void panelKeepsToSheetWidth()
     {
-        QCOMPARE(WhatsappModalSheet::panelRectFor(QSize(500, 800), 0), QRect(0, 58, 500, 742));
-        QCOMPARE(WhatsappModalSheet::panelRectFor(QSize(1200, 800), 0), QRect(280, 58, 640, 742));
+        QCOMPARE(PreviewSheet::panelRectFor(QSize(500, 800), 0), QRect(0, 58, 500, 742));
+        QCOMPARE(PreviewSheet::panelRectFor(QSize(1200, 800), 0), QRect(280, 58, 640, 742));
     }
 
     void titleBox_data()
@@ -78,11 +78,11 @@ private slots:
     {
         QFETCH(int, actions);
         QFETCH(double, right);
-        const QRectF box = WhatsappModalSheet::titleRect(500, actions);
+        const QRectF box = PreviewSheet::titleRect(500, actions);
         QCOMPARE(box.left(), 84.0);
         QCOMPARE(500 - box.right(), right);
         QCOMPARE(box.height(), 76.0);
-        QCOMPARE(WhatsappModalSheet::titleRect(150, actions).width(), 0.0);
+        QCOMPARE(PreviewSheet::titleRect(150, actions).width(), 0.0);
     }
 
     void layout()
@@ -93,12 +93,11 @@ private slots:
         auto *child = new QWidget;
         auto *download = new IconButton("download");
         Shown shown;
-        auto watcher =
-            watch(shown, showWhatsappModalSheet(child, &window, "invoice.pdf", {download}));
-        WhatsappModalSheet *sheet = sheetOf(window);
+        auto watcher = watch(shown, showPreviewSheet(child, &window, "invoice.pdf", {download}));
+        PreviewSheet *sheet = sheetOf(window);
         QVERIFY(sheet);
         QCOMPARE(sheet->geometry(), window.rect());
-        QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
+        QWidget *panel = sheet->findChild<QWidget *>("previewSheetPanel");
         QVERIFY(panel);
         // It rises into place.
         QVERIFY(panel->y() > 58);
@@ -135,14 +134,14 @@ private slots:
         window.show();
         auto *child = new QPushButton("Save");
         connect(child, &QPushButton::clicked, child,
-                [child] { WhatsappModalSheet::of(child)->close(QStringLiteral("saved")); });
+                [child] { PreviewSheet::of(child)->close(QStringLiteral("saved")); });
         Shown shown;
-        auto watcher = watch(shown, showWhatsappModalSheet(child, &window, "Document"));
-        WhatsappModalSheet *sheet = sheetOf(window);
+        auto watcher = watch(shown, showPreviewSheet(child, &window, "Document"));
+        PreviewSheet *sheet = sheetOf(window);
         ManualKitClock clock;
         sheet->setClock(&clock);
-        QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
-        clock.advance(WhatsappModalSheet::kEnterMs);
+        QWidget *panel = sheet->findChild<QWidget *>("previewSheetPanel");
+        clock.advance(PreviewSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
 
         if (how == "button") {
@@ -177,7 +176,7 @@ private slots:
         } else if (how == "value") {
             QTest::mouseClick(child, Qt::LeftButton);
         }
-        clock.advance(WhatsappModalSheet::kExitMs);
+        clock.advance(PreviewSheet::kExitMs);
         QTRY_VERIFY(shown.done);
         QCOMPARE(shown.value, expected);
         QTRY_VERIFY(!sheetOf(window));
@@ -189,12 +188,12 @@ private slots:
         window.resize(480, 700);
         window.show();
         Shown shown;
-        auto watcher = watch(shown, showWhatsappModalSheet(new QWidget, &window, "Photo"));
-        WhatsappModalSheet *sheet = sheetOf(window);
+        auto watcher = watch(shown, showPreviewSheet(new QWidget, &window, "Photo"));
+        PreviewSheet *sheet = sheetOf(window);
         ManualKitClock clock;
         sheet->setClock(&clock);
-        QWidget *panel = sheet->findChild<QWidget *>("whatsappSheetPanel");
-        clock.advance(WhatsappModalSheet::kEnterMs);
+        QWidget *panel = sheet->findChild<QWidget *>("previewSheetPanel");
+        clock.advance(PreviewSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
         QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(300, 30));
         clock.advance(20);
@@ -204,11 +203,11 @@ private slots:
         QCOMPARE(panel->y(), 58 + 60);
         clock.advance(150); // a pause before letting go: no fling
         QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(300, 90));
-        clock.advance(WhatsappModalSheet::kEnterMs);
+        clock.advance(PreviewSheet::kEnterMs);
         QTRY_COMPARE(panel->y(), 58);
         QVERIFY(!shown.done);
         sheet->close();
-        clock.advance(WhatsappModalSheet::kExitMs);
+        clock.advance(PreviewSheet::kExitMs);
         QTRY_VERIFY(shown.done);
     }
 
@@ -219,7 +218,7 @@ private slots:
         window->resize(480, 700);
         window->show();
         Shown shown;
-        auto watcher = watch(shown, showWhatsappModalSheet(new QWidget, window, "Photo"));
+        auto watcher = watch(shown, showPreviewSheet(new QWidget, window, "Photo"));
         delete window;
         QTRY_VERIFY(shown.done);
         QVERIFY(!shown.value.isValid());
@@ -240,17 +239,17 @@ private slots:
                                         ColorRole::onSurfaceVariant, content);
             label->setGeometry(24, 24, 400, 24);
             Shown shown;
-            auto watcher = watch(shown, showWhatsappModalSheet(
-                                            content, &window,
-                                            "CMR-2024-0042 signed delivery note with a long name",
-                                            {new IconButton("download"), new IconButton("share")}));
+            auto watcher = watch(
+                shown, showPreviewSheet(content, &window,
+                                        "CMR-2024-0042 signed delivery note with a long name",
+                                        {new IconButton("download"), new IconButton("share")}));
             // The sheet has risen into place.
-            WhatsappModalSheet *sheet = sheetOf(window);
+            PreviewSheet *sheet = sheetOf(window);
             QTRY_VERIFY(TestSupport::animationsSettled(sheet));
-            QCOMPARE(sheet->findChild<QWidget *>("whatsappSheetPanel")->geometry().topLeft(),
+            QCOMPARE(sheet->findChild<QWidget *>("previewSheetPanel")->geometry().topLeft(),
                      sheet->panelRect().topLeft());
             const QString suffix = b == Brightness::dark ? "dark" : "light";
-            VARNEL_SCREENSHOT(window, "whatsapp_modal_sheet_" + suffix + ".png");
+            VARNEL_SCREENSHOT(window, "preview_sheet_" + suffix + ".png");
             sheetOf(window)->close();
             QTRY_VERIFY(shown.done);
         }
@@ -258,8 +257,8 @@ private slots:
     }
 };
 
-VARNEL_TEST_MAIN(TstWhatsappModalSheet)
+VARNEL_TEST_MAIN(TstPreviewSheet)
 
-} // namespace tst_whatsapp_modal_sheet
+} // namespace tst_preview_sheet
 
-#include "tst_whatsapp_modal_sheet.moc"
+#include "tst_preview_sheet.moc"
