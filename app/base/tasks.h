@@ -138,3 +138,30 @@ template <class T> QCoro::Task<Outcome<T>> attempt(const Lifetime &owner, QCoro:
 {
     return attemptWith<T>(owner.watch(), std::move(task));
 }
+
+// What came of a request that changes something on the server (a message, a reply, a
+// ticket), which must never be sent twice: its answer; no answer and no failure when the
+// server took it and only its answer could not be read; or its failure, with `unknown` set
+// when the request went out and only its answer was lost, so that the server may have taken
+// it and the caller looks before it offers anything back.
+template <class T> struct ChangeOutcome
+{
+    std::optional<T> reply;
+    std::exception_ptr failure;
+    bool unknown = false;
+};
+
+template <class T> QCoro::Task<ChangeOutcome<T>> awaitChange(QCoro::Task<T> task)
+{
+    ChangeOutcome<T> outcome;
+    try {
+        outcome.reply.emplace(co_await std::move(task));
+    } catch (const AcceptedAnswerUnreadable &) {
+    } catch (const TransportError &error) {
+        outcome.unknown = error.mayHaveArrived;
+        outcome.failure = std::current_exception();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}

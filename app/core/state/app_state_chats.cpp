@@ -695,18 +695,8 @@ QCoro::Task<void> AppState::sendMessage(qint64 chatId, QString text,
     }
     QCoro::Task<Json::Object> task =
         _api->post(chatPath(chatId) + QStringLiteral("/messages"), std::move(body));
-    std::optional<Json::Object> reply;
-    std::exception_ptr failure;
-    bool unknown = false;
-    try {
-        reply = co_await std::move(task);
-    } catch (const AcceptedAnswerUnreadable &) {
-    } catch (const TransportError &error) {
-        unknown = error.mayHaveArrived;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(task));
+    const auto [reply, failure, unknown] = co_await std::move(sending);
     if (_gone(epoch)) {
         co_return;
     }
@@ -950,18 +940,8 @@ QCoro::Task<void> AppState::sendAttachment(qint64 chatId, ApiUpload upload,
     QList<ApiUpload> uploads{std::move(upload)};
     QCoro::Task<Json::Object> task = _api->multipartPost(
         chatPath(chatId) + QStringLiteral("/messages"), std::move(uploads), std::move(fields));
-    std::optional<Json::Object> reply;
-    std::exception_ptr failure;
-    bool unknown = false;
-    try {
-        reply = co_await std::move(task);
-    } catch (const AcceptedAnswerUnreadable &) {
-    } catch (const TransportError &error) {
-        unknown = error.mayHaveArrived;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(task));
+    const auto [reply, failure, unknown] = co_await std::move(sending);
     if (_gone(epoch)) {
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "features/support/support_requests.h"
 
+#include "base/tasks.h"
 #include "core/perf/strict_list.h"
 
 #include <QCoro/QCoroTimer>
@@ -81,20 +82,12 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
                            {QStringLiteral("message"), ticket.message}};
     QCoro::Task<Json::Object> request =
         api.multipartPost(QStringLiteral("/support/tickets"), uploads, fields);
-    Json::Object reply;
-    std::optional<TransportError> lost;
-    try {
-        reply = co_await std::move(request);
-    } catch (const AcceptedAnswerUnreadable &) {
-        // Created; only its id is not known.
-        co_return std::nullopt;
-    } catch (const TransportError &error) {
-        if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
-            throw;
-        }
-        lost = error;
+    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(request));
+    const ChangeOutcome<Json::Object> sent = co_await std::move(sending);
+    if (sent.failure && !sent.unknown) {
+        std::rethrow_exception(sent.failure);
     }
-    if (lost) {
+    if (sent.failure) {
         qint64 newest = 0;
         for (const SupportTicket &t : std::as_const(known)) {
             newest = std::max(newest, t.id);
@@ -114,10 +107,14 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
         if (const std::optional<qint64> id = co_await std::move(looking)) {
             co_return id;
         }
-        throw *lost;
+        std::rethrow_exception(sent.failure);
+    }
+    if (!sent.reply) {
+        // Created; only its id is not known.
+        co_return std::nullopt;
     }
     // The server took the ticket; its id is known only when the answer carries it.
-    const Json::Value *data = Json::find(reply, "data");
+    const Json::Value *data = Json::find(*sent.reply, "data");
     if (data && data->is_object()) {
         const qint64 id = SupportTicket::fromJson(data->get_object()).id;
         if (id > 0) {
@@ -140,19 +137,12 @@ QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
                          QStringLiteral("/messages");
     QCoro::Task<Json::Object> request =
         api.multipartPost(path, uploads, ApiFields{{QStringLiteral("message"), text}});
-    std::optional<TransportError> lost;
-    try {
-        co_await std::move(request);
-    } catch (const AcceptedAnswerUnreadable &) {
-        // Taken: the answer is not needed.
-        co_return;
-    } catch (const TransportError &error) {
-        if (!error.mayHaveArrived || dynamic_cast<const ClientClosedError *>(&error)) {
-            throw;
-        }
-        lost = error;
+    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(request));
+    const ChangeOutcome<Json::Object> sent = co_await std::move(sending);
+    if (sent.failure && !sent.unknown) {
+        std::rethrow_exception(sent.failure);
     }
-    if (lost) {
+    if (sent.failure) {
         const qint64 newest = newestMessageId(ticket);
         const QString body = text.trimmed();
         const auto find = [id = ticket.id, newest, body,
@@ -174,7 +164,7 @@ QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
         if (co_await std::move(looking)) {
             co_return;
         }
-        throw *lost;
+        std::rethrow_exception(sent.failure);
     }
 }
 
