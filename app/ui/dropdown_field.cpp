@@ -5,6 +5,7 @@
 #include "ui/text_field.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -67,6 +68,7 @@ void DropdownField::_fitWidth()
 void DropdownField::themeChanged()
 {
     _fitWidth();
+    _showText();
 }
 
 void DropdownField::setHint(const QString &hint)
@@ -131,11 +133,30 @@ QString DropdownField::displayText() const
 
 void DropdownField::_refresh()
 {
-    _field->setText(displayText());
-    // A choice longer than the field shows its beginning, not its end: a line edit keeps its
-    // cursor after the text it was given.
-    _field->lineEdit()->setCursorPosition(0);
     _fitWidth();
+    _showText();
+}
+
+void DropdownField::_showText()
+{
+    // A choice longer than the field shows its beginning and ends in "…", not cut off in the
+    // middle of a letter (a line edit would also scroll to the text's end). Its whole text is
+    // the tooltip then; assistive technology reads displayText() whatever is drawn.
+    const QString text = displayText();
+    QString shown = text;
+    if (_field->widthToShow(text) > width()) {
+        const int room = width() - _field->widthToShow(QString());
+        const QFontMetrics metrics(theme().font(TextRole::bodyLarge));
+        shown = metrics.elidedText(text, Qt::ElideRight, std::max(room, 0));
+    }
+    if (_field->text() != shown) {
+        _field->setText(shown);
+    }
+    _field->lineEdit()->setCursorPosition(0);
+    const QString tip = shown == text ? QString() : text;
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
 }
 
 QSize DropdownField::sizeHint() const
@@ -147,6 +168,7 @@ void DropdownField::resizeEvent(QResizeEvent *event)
 {
     ThemedWidget::resizeEvent(event);
     _field->setGeometry(rect());
+    _showText();
 }
 
 void DropdownField::changeEvent(QEvent *event)

@@ -69,6 +69,7 @@ protected:
 private:
     friend class KitAccessibility;
     void _refresh();
+    void _showText();
     void _fitWidth();
 
     TextField *_field;

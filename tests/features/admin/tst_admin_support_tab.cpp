@@ -32,6 +32,7 @@
 #include "support/live_client.h"
 #include "support/widget_lookup.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -477,13 +478,24 @@ void TestAdminSupportTab::statusShowsItsFirstLetter()
     click(cardOf(tab->list(), "ticketId", 22));
     AdminTicketDetail *detail = tab->detail();
     QVERIFY(detail && detail->isOneRowHeader());
-    auto *shown = detail->statusField()->findChild<QLineEdit *>();
+    DropdownField *status = detail->statusField();
+    auto *shown = status->findChild<QLineEdit *>();
     QVERIFY(shown);
-    QCOMPARE(shown->text(), QString("Waiting for support"));
-    QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) > shown->width());
-    // A line edit scrolls its text to keep the cursor in view: at the start, the first
-    // letter is in view.
+    // Too long for the header's field: it shows its beginning and ends in "…", whole in
+    // the tooltip and for assistive technology.
+    QVERIFY(shown->text().startsWith(QStringLiteral("Waiting for")));
+    QVERIFY(shown->text().endsWith(QChar(0x2026)));
+    QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) <= shown->width());
     QCOMPARE(shown->cursorPosition(), 0);
+    QCOMPARE(status->toolTip(), QString("Waiting for support"));
+    QCOMPARE(status->displayText(), QString("Waiting for support"));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(status);
+    QVERIFY(node);
+    QCOMPARE(node->text(QAccessible::Value), QString("Waiting for support"));
+    // A choice that fits is shown whole, without a tooltip.
+    QVERIFY(chooseDropdown(status, QStringLiteral("open")));
+    QTRY_COMPARE(shown->text(), QString("Open"));
+    QCOMPARE(status->toolTip(), QString());
 }
 
 void TestAdminSupportTab::draftStaysWithItsTicket()
