@@ -13,6 +13,7 @@
 #include "platform/notification_sound_service.h"
 #include "platform/passkey_client.h"
 #include "platform/secure_store.h"
+#include "support/replies_settled.h"
 #include "support/test_support.h"
 
 #include <QNetworkAccessManager>
@@ -217,16 +218,7 @@ struct Fixture
     }
 
     // Every request the client sent has been answered and its answer handled.
-    bool requestsSettled() const
-    {
-        if (!TestSupport::drainPostedEvents()) {
-            return false;
-        }
-        const QList<QNetworkReply *> replies = api->client()->findChildren<QNetworkReply *>();
-        return std::all_of(replies.begin(), replies.end(),
-                           [](const QNetworkReply *r) { return r->isFinished(); }) &&
-               TestSupport::drainPostedEvents();
-    }
+    bool requestsSettled() const { return TestSupport::repliesSettled(api->client()); }
 
     // A fresh store over the same stores and services (a restart of the app).
     void makeState(bool withFakePasskeys = true)

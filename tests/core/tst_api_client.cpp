@@ -925,8 +925,8 @@ void TestApiClient::aChangeIsSentOnceWhenTheAnswerIsLost()
         unknown = error.mayHaveArrived;
         text = error.description();
     }
-    // A resend comes within milliseconds; give it far more.
-    QTest::qWait(300);
+    // Qt's own resend happens inside the reply: the server has read every copy by the time
+    // the reply has ended, and the request failed.
     QCOMPARE(server.changes.size(), 1);
     QVERIFY2(unknown, qPrintable(text));
     QCOMPARE(text, QStringLiteral("ClientException: Connection closed, uri=http://127.0.0.1:%1%2")

@@ -3,12 +3,14 @@
 // answers: the answer shows live, the unread count and the taskbar badge move, and the
 // desktop shows a notification for it. A message and a document whose answers the server
 // drops are in the chat once and not offered back.
+#include "core/api/api_client.h"
 #include "core/models/chat_models.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
+#include "support/replies_settled.h"
 #include "support/test_support.h"
 #include "ui/kit_texts.h"
 
@@ -199,8 +201,9 @@ private slots:
                 app.key(Qt::Key_Return);
                 app.waitFor([&] { return showsText(app, text); }, "the message in the chat");
                 app.step("message sent, its answer lost");
-                // Longer than Qt took to send it again by itself.
-                QTest::qWait(300);
+                // Qt's own resend would come before the request's reply ends.
+                app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
+                            "the requests ended");
                 QCOMPARE(app.server().requestsTo("POST", messages).size(), 1);
                 QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
                 QVERIFY(!showsText(app, QStringLiteral("ClientException")));
@@ -253,7 +256,8 @@ private slots:
                     },
                     "the document in the chat");
                 app.step("document sent, its answer lost");
-                QTest::qWait(300);
+                app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
+                            "the requests ended");
                 QCOMPARE(app.server().requestsTo("POST", messages).size(), 2);
                 QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
                 QVERIFY(!showsText(app, QStringLiteral("ClientException")));

@@ -1,11 +1,13 @@
 // Settings: the dark theme and German apply at once and are still there after a restart;
 // every sub-page opens, and a support ticket gets a reply and feedback goes out.
+#include "core/api/api_client.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "shared/standard_labels.h"
 #include "support/animations.h"
+#include "support/replies_settled.h"
 #include "support/test_support.h"
 #include "ui/theme.h"
 
@@ -227,7 +229,9 @@ void TstSettingsJourney::supportReplyAnswerLost()
             app.waitFor([&] { return app.textIn(QStringLiteral("Reply to support")).isEmpty(); },
                         "the reply field emptied");
             app.step("support reply sent, its answer lost");
-            QTest::qWait(300);
+            // Qt's own resend would come before the request's reply ends.
+            app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
+                        "the requests ended");
             QCOMPARE(app.server().requestsTo("POST", path).size(), 1);
             QCOMPARE(app.textIn(QStringLiteral("Reply to support")), QString());
             QCOMPARE(app.findAll([&](const Journey::Control &c) { return c.name == text; }).size(),

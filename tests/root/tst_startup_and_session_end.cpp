@@ -14,6 +14,7 @@
 #include "platform/secure_store.h"
 #include "platform/system_theme.h"
 #include "root/varnel_app.h"
+#include "support/replies_settled.h"
 #include "support/test_support.h"
 #include "support/widget_lookup.h"
 #include "ui/button.h"
@@ -421,7 +422,7 @@ void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies()
     QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
     QTRY_VERIFY(!app->state().refreshing());
     QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
-    QTest::qWait(100);
+    QTRY_VERIFY(TestSupport::repliesSettled(app->state().api().client()));
     QCOMPARE(server->requestsTo("PUT", "/api/chats/401/draft").size(), 0);
     QCOMPARE(server->requestsTo("PUT", "/api/drafts/load/default").size(), 0);
     QCOMPARE(server->requestsTo("POST", "/api/chats/401/messages").size(), 0);
