@@ -482,16 +482,13 @@ private slots:
 
     void programInTheNotificationArea()
     {
-        startNotificationArea();
         QProcess program;
-        QVERIFY(startProgram(program));
         WindowId window = 0;
-        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
-                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
         WindowId icon = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
-                                 10000);
-        QTRY_VERIFY(_display.isViewable(icon));
+        startInNotificationArea(program, window, icon);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const QPoint centre = _display.geometry(icon).center();
 
         // Closing hides the window; the program goes on.
@@ -556,16 +553,13 @@ private slots:
     // closing it then ends the program.
     void notificationAreaThatGoesWhileTheWindowIsHidden()
     {
-        startNotificationArea();
         QProcess program;
-        QVERIFY(startProgram(program));
         WindowId window = 0;
-        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
-                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
         WindowId icon = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
-                                 10000);
-        QTRY_VERIFY(_display.isViewable(icon));
+        startInNotificationArea(program, window, icon);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         _display.requestClose(window);
         QTRY_VERIFY(!_display.isViewable(window));
 
@@ -673,6 +667,19 @@ private slots:
     }
 
 private:
+    // The program started beside a notification area, its window shown and its icon in the
+    // area.
+    void startInNotificationArea(QProcess &program, WindowId &window, WindowId &icon)
+    {
+        startNotificationArea();
+        QVERIFY(startProgram(program));
+        QTRY_VERIFY2_WITH_TIMEOUT((window = mainWindow()) != 0 && _display.isViewable(window),
+                                  qPrintable(QString::fromLocal8Bit(program.readAll())), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((icon = embeddedIcon(QStringLiteral("varnel_diruzada"))) != 0,
+                                 10000);
+        QTRY_VERIFY(_display.isViewable(icon));
+    }
+
     static EngineProject fixtureProject()
     {
         EngineProject project;
