@@ -11,6 +11,7 @@
 #include "ui/badge.h"
 #include "ui/clock_animation.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/focus_keeper.h"
 #include "ui/list_tile.h"
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -325,24 +325,16 @@ void AppShell::resizeEvent(QResizeEvent *event)
     // The screen moves to the other layout, and a widget that moves or hides loses the
     // keyboard to whatever comes next: it goes back to the control it was on (which the
     // screen, resized just before this, may have built anew).
-    QPointer<QWidget> focused = QApplication::focusWidget();
-    if (!_screen || !focused || !_screen->isAncestorOf(focused)) {
-        focused = nullptr;
+    const QWidget *focused = QApplication::focusWidget();
+    const bool inScreen = _screen && focused && _screen->isAncestorOf(focused);
+    FocusKeeper keeper;
+    if (inScreen) {
+        keeper.remember();
     }
     _useLayout(wide);
-    if (!focused || QApplication::focusWidget() == focused) {
-        return;
+    if (inScreen) {
+        keeper.restore();
     }
-    if (focused->isVisible()) {
-        focused->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    // The page it is on shows once the new layout has been laid out.
-    QTimer::singleShot(0, focused, [focused] {
-        if (focused && focused->isVisible()) {
-            focused->setFocus(Qt::OtherFocusReason);
-        }
-    });
 }
 
 bool AppShell::_isAdmin() const

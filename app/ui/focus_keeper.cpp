@@ -19,7 +19,8 @@ void FocusKeeper::remember()
     _holder = nullptr;
     _name.clear();
     _ancestors.clear();
-    QWidget *w = QApplication::focusWidget();
+    _focused = QApplication::focusWidget();
+    QWidget *w = _focused;
     while (w && !w->isWindow() && w->objectName().isEmpty()) {
         w = w->parentWidget();
     }
@@ -48,27 +49,41 @@ bool focusFirstControl(QWidget *root)
     return false;
 }
 
-void FocusKeeper::restore()
+void FocusKeeper::restore(std::function<void()> otherwise)
 {
-    if (_name.isEmpty()) {
+    if (!_focused && _name.isEmpty()) {
         return;
     }
     QWidget *now = QApplication::focusWidget();
+    if (_focused && now == _focused) {
+        return;
+    }
     if (_holder && _holder->isVisible() && now && (now == _holder || _holder->isAncestorOf(now))) {
         return; // the rebuild left the control where it was
     }
-    // The replacement shows a turn after it was added to a shown layout.
+    // Moved, not replaced: it takes the focus back where it is now.
+    if (_focused && canTakeFocusNow(_focused)) {
+        _focused->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The page it moved to, or the replacement, shows a turn after it was added to a shown
+    // layout.
+    const QPointer<QWidget> focused = _focused;
     const QPointer<QWidget> old = _holder;
     const QString name = _name;
     const QList<QPointer<QWidget>> ancestors = _ancestors;
     const QPointer<QWidget> movedTo = now;
-    QTimer::singleShot(0, qApp, [old, name, ancestors, movedTo] {
+    QTimer::singleShot(0, qApp, [focused, old, name, ancestors, movedTo, otherwise] {
         // Unless the user has put the focus somewhere meanwhile.
         if (QApplication::focusWidget() != movedTo.data()) {
             return;
         }
+        if (focused && canTakeFocusNow(focused)) {
+            focused->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         for (const QPointer<QWidget> &ancestor : ancestors) {
-            if (!ancestor) {
+            if (!ancestor || name.isEmpty()) {
                 continue;
             }
             for (QWidget *w : ancestor->findChildren<QWidget *>(name)) {
@@ -78,8 +93,11 @@ void FocusKeeper::restore()
                 }
             }
             if (ancestor->isVisible()) {
-                return; // nothing of that name where it was
+                break; // nothing of that name where it was
             }
+        }
+        if (otherwise) {
+            otherwise();
         }
     });
 }

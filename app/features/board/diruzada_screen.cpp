@@ -12,6 +12,7 @@
 #include "ui/button.h"
 #include "ui/card.h"
 #include "ui/clock_animation.h"
+#include "ui/focus_keeper.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/kit_accessibility.h"
@@ -487,7 +488,15 @@ void DiruzadaScreen::_layout(bool force)
     const int ww = window() ? window()->width() : width();
     const bool wide = ww >= kWideMinWidth;
     const bool rebuild = force || !_built || wide != _wide;
-    const KeptFocus kept = _keptFocus();
+    // The keyboard stays on its control in the new layout (the search, the docked chat's
+    // composer); where that control has no place there, it goes to the board's search.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool held = focused && isAncestorOf(focused);
+    const bool inChat = held && _chatScreen && _chatScreen->isAncestorOf(focused);
+    FocusKeeper keeper;
+    if (held) {
+        keeper.remember();
+    }
     if (rebuild) {
         // A wide board built again for another mode or language is the same banner view to
         // the user: the banner moves over and records nothing new.
@@ -524,53 +533,17 @@ void DiruzadaScreen::_layout(bool force)
         _dropChatScreen();
         _placeNarrowOverlays();
     }
-    if (kept.held && (rebuild || (kept.chat && !kept.chat->isVisible()))) {
-        _giveFocusBack(kept);
-    }
-}
-
-DiruzadaScreen::KeptFocus DiruzadaScreen::_keptFocus() const
-{
-    KeptFocus kept;
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused)) {
-        return kept;
-    }
-    kept.held = true;
-    if (_chatScreen && _chatScreen->isAncestorOf(focused)) {
-        kept.chat = focused;
-        return kept;
-    }
-    kept.search = _mobileSearch && _mobileSearch->isAncestorOf(focused);
-    for (QWidget *w = focused; w && w != this && kept.name.isEmpty(); w = w->parentWidget()) {
-        kept.name = w->objectName();
-    }
-    kept.search = kept.search || kept.name == QLatin1String("boardSearch");
-    return kept;
-}
-
-void DiruzadaScreen::_giveFocusBack(const KeptFocus &kept)
-{
-    if (kept.chat && kept.chat->isVisible()) {
-        kept.chat->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!kept.search && !kept.chat && !kept.name.isEmpty() && _content) {
-        for (QWidget *w : _content->findChildren<QWidget *>(kept.name)) {
-            if (!w->isVisible() || !w->isEnabled()) {
-                continue;
+    if (held && inChat && !(focused && focused->isVisible())) {
+        // The docked chat has no place in this layout.
+        _focusSearch();
+    } else if (held && rebuild) {
+        QPointer<DiruzadaScreen> self(this);
+        keeper.restore([self] {
+            if (self) {
+                self->_focusSearch();
             }
-            if (auto *field = qobject_cast<TextField *>(w)) {
-                field->editor()->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-            if (w->focusPolicy() & Qt::TabFocus) {
-                w->setFocus(Qt::OtherFocusReason);
-                return;
-            }
-        }
+        });
     }
-    _focusSearch();
 }
 
 void DiruzadaScreen::_focusSearch()

@@ -81,18 +81,8 @@ private:
     void _dropChatScreen();
     void _syncMobileHeader();
     void _retranslate();
-    // The keyboard across a new layout: on the same control in it, or where that control has
-    // no place (the docked chat beside the narrow board), on the board's search.
-    struct KeptFocus
-    {
-        bool held = false;
-        bool search = false;
-        QPointer<QWidget> chat;
-        // The name of the focused control, or of the nearest named widget around it.
-        QString name;
-    };
-    KeptFocus _keptFocus() const;
-    void _giveFocusBack(const KeptFocus &kept);
+    // The board's search takes the keyboard (opened first when narrow): where the control
+    // that had it has no place in a new layout (the docked chat beside the narrow board).
     void _focusSearch();
 
     AppState &_state;
