@@ -108,7 +108,13 @@ void SettingsScreen::_syncLayout()
         return;
     }
     _wide = wide;
-    QPointer<QWidget> focused = QApplication::focusWidget();
+    // The keyboard stays on its control, on the page that moves as in the list built anew.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool held = focused && isAncestorOf(focused);
+    FocusKeeper keeper;
+    if (held) {
+        keeper.remember();
+    }
     // Narrowing moves the page open beside the list (with what was typed in it and the
     // dialogs it has open) onto a page of its own over the narrow list, instead of
     // building the list afresh without it; widening moves the pushed page beside the list,
@@ -127,17 +133,14 @@ void SettingsScreen::_syncLayout()
     } else if (wide && _built) {
         _adoptPushedPage();
     }
-    const bool keptFocus = kept && focused && kept->isAncestorOf(focused);
     QWidget *page = kept ? _mobilePage(keptKey, kept) : nullptr;
     _buildHome();
     if (page) {
         _pages->push(page, false);
         kept->show();
     }
-    QWidget *moved = page ? kept : _detailContent.data();
-    if ((keptFocus || (moved && focused && moved->isAncestorOf(focused))) && focused &&
-        focused->isVisible()) {
-        focused->setFocus(Qt::OtherFocusReason);
+    if (held) {
+        keeper.restore();
     }
 }
 
