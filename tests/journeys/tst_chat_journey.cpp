@@ -202,8 +202,12 @@ private slots:
                 app.waitFor([&] { return showsText(app, text); }, "the message in the chat");
                 app.step("message sent, its answer lost");
                 // Qt's own resend would come before the request's reply ends.
-                app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
-                            "the requests ended");
+                app.waitFor(
+                    [&] {
+                        return TestSupport::repliesToPathEnded(app.state().api().client(),
+                                                               messages);
+                    },
+                    "the send ended");
                 QCOMPARE(app.server().requestsTo("POST", messages).size(), 1);
                 QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
                 QVERIFY(!showsText(app, QStringLiteral("ClientException")));
@@ -256,8 +260,12 @@ private slots:
                     },
                     "the document in the chat");
                 app.step("document sent, its answer lost");
-                app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
-                            "the requests ended");
+                app.waitFor(
+                    [&] {
+                        return TestSupport::repliesToPathEnded(app.state().api().client(),
+                                                               messages);
+                    },
+                    "the send ended");
                 QCOMPARE(app.server().requestsTo("POST", messages).size(), 2);
                 QCOMPARE(app.textIn(t.writePrivateMessage()), QString());
                 QVERIFY(!showsText(app, QStringLiteral("ClientException")));

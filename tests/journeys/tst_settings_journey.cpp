@@ -17,6 +17,22 @@
 
 namespace tst_settings_journey {
 
+// Settings, Help and feedback, Support: found by the settings search where the list does not
+// reach it.
+void openSupport(Journey::App &app)
+{
+    const AppLocalizations &t = app.l10n();
+    app.click(app.find(t.settings(), QAccessible::PageTab));
+    if (!app.isReachable(t.helpAndFeedback())) {
+        if (!app.isShown(t.searchSettings())) {
+            app.click(app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
+        }
+        app.type(t.searchSettings(), t.helpAndFeedback());
+    }
+    app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
+    app.click(app.find(t.support(), QAccessible::ListItem));
+}
+
 class TstSettingsJourney : public QObject
 {
     Q_OBJECT
@@ -139,16 +155,7 @@ void TstSettingsJourney::mainActions()
     Journey::runSignedIn(
         QStringLiteral("settings_actions"), 1, [&](Journey::App &app, const Journey::Row &) {
             const AppLocalizations &t = app.l10n();
-            app.click(app.find(t.settings(), QAccessible::PageTab));
-            if (!app.isReachable(t.helpAndFeedback())) {
-                if (!app.isShown(t.searchSettings())) {
-                    app.click(
-                        app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
-                }
-                app.type(t.searchSettings(), t.helpAndFeedback());
-            }
-            app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
-            app.click(app.find(t.support(), QAccessible::ListItem));
+            openSupport(app);
             // The ticket opens from its row (its second line: the narrow header floats over the
             // first row's title while it settles).
             app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
@@ -209,16 +216,7 @@ void TstSettingsJourney::supportReplyAnswerLost()
     Journey::runSignedIn(
         QStringLiteral("support_answer_lost"), 1, [&](Journey::App &app, const Journey::Row &) {
             const AppLocalizations &t = app.l10n();
-            app.click(app.find(t.settings(), QAccessible::PageTab));
-            if (!app.isReachable(t.helpAndFeedback())) {
-                if (!app.isShown(t.searchSettings())) {
-                    app.click(
-                        app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));
-                }
-                app.type(t.searchSettings(), t.helpAndFeedback());
-            }
-            app.click(app.find(t.helpAndFeedback(), QAccessible::ListItem));
-            app.click(app.find(t.support(), QAccessible::ListItem));
+            openSupport(app);
             app.click(app.find(QStringLiteral("SUP-000002\nOpen - Normal")));
             const QString path = QStringLiteral("/api/support/tickets/2/messages");
             app.server().dropAnswerOf(QStringLiteral("POST"), path);
@@ -230,8 +228,9 @@ void TstSettingsJourney::supportReplyAnswerLost()
                         "the reply field emptied");
             app.step("support reply sent, its answer lost");
             // Qt's own resend would come before the request's reply ends.
-            app.waitFor([&] { return TestSupport::repliesSettled(app.state().api().client()); },
-                        "the requests ended");
+            app.waitFor(
+                [&] { return TestSupport::repliesToPathEnded(app.state().api().client(), path); },
+                "the reply's request ended");
             QCOMPARE(app.server().requestsTo("POST", path).size(), 1);
             QCOMPARE(app.textIn(QStringLiteral("Reply to support")), QString());
             QCOMPARE(app.findAll([&](const Journey::Control &c) { return c.name == text; }).size(),

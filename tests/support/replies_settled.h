@@ -23,4 +23,18 @@ inline bool repliesSettled(const QNetworkAccessManager *manager)
            drainPostedEvents();
 }
 
+// No reply of the manager to `path` (the URL's path, "/api/chats/7/messages") is still
+// running: a request to it has gone as often as it ever will, whatever else the client is
+// still asking meanwhile.
+inline bool repliesToPathEnded(const QNetworkAccessManager *manager, const QString &path)
+{
+    if (!drainPostedEvents()) {
+        return false;
+    }
+    const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
+    return std::none_of(replies.begin(), replies.end(), [&path](const QNetworkReply *r) {
+        return !r->isFinished() && r->url().path() == path;
+    });
+}
+
 } // namespace TestSupport
