@@ -371,7 +371,7 @@ std::optional<qint64> positiveInteger(const std::optional<QString> &value)
 bool ownsPost(DevServer &server, std::string_view collection, qint64 id, qint64 companyId)
 {
     const json::object *post = server.findById(collection, id);
-    return post && integer(*post, "company_id") == companyId && !post->contains("deleted_at");
+    return post && integer(*post, "company_id") == companyId && !postDeleted(*post);
 }
 
 DevReply createCampaign(DevServer &server, DevRequest &r, qint64 companyId)

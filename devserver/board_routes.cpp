@@ -339,12 +339,6 @@ std::optional<DevReply> readForm(const PostKind &kind, const json::object &form,
     return std::nullopt;
 }
 
-bool deleted(const json::object &post)
-{
-    const json::value *at = post.if_contains("deleted_at");
-    return at && !at->is_null();
-}
-
 // The company's posts: those the user published, and those of the company that name no
 // publisher (the demo data's); with the "company" scope, every post of the company for a
 // user who may manage them all.
@@ -557,7 +551,7 @@ std::optional<DevReply> beyondPostLimit(DevServer &server, const PostKind &kind,
     for (const json::value &p : server.collection(kind.collection)) {
         const json::object &post = p.as_object();
         const QString status = text(post, "status");
-        active += integer(post, "company_id") == companyId && !deleted(post) &&
+        active += integer(post, "company_id") == companyId && !postDeleted(post) &&
                   (status == QLatin1String("reserved") ||
                    status == QString::fromLatin1(kind.open.data(), qsizetype(kind.open.size())));
     }
@@ -646,7 +640,7 @@ void registerPostKind(DevServer &server, const PostKind &kind)
             if (access.refusal) {
                 return *access.refusal;
             }
-            if (deleted(*access.post)) {
+            if (postDeleted(*access.post)) {
                 return DevReply::error(
                     422, QStringLiteral("Restore the %1 before editing it.").arg(kind.noun));
             }
@@ -674,7 +668,7 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                      if (access.refusal) {
                          return *access.refusal;
                      }
-                     if (deleted(*access.post)) {
+                     if (postDeleted(*access.post)) {
                          return DevReply::error(
                              422, QStringLiteral("The %1 is already deleted.").arg(kind.noun));
                      }
@@ -697,10 +691,10 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                 continue;
             }
             if (status == QLatin1String("deleted")) {
-                if (!deleted(post)) {
+                if (!postDeleted(post)) {
                     continue;
                 }
-            } else if (deleted(post) || (!status.isEmpty() && text(post, "status") != status)) {
+            } else if (postDeleted(post) || (!status.isEmpty() && text(post, "status") != status)) {
                 continue;
             }
             found.push_back(&post);
@@ -729,7 +723,7 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                 return *access.refusal;
             }
             json::object &post = *access.post;
-            if (deleted(post)) {
+            if (postDeleted(post)) {
                 return DevReply::error(
                     422,
                     QStringLiteral("Restore the %1 before changing its status.").arg(kind.noun));
@@ -781,7 +775,7 @@ void registerPostKind(DevServer &server, const PostKind &kind)
             if (access.refusal) {
                 return *access.refusal;
             }
-            if (deleted(*access.post)) {
+            if (postDeleted(*access.post)) {
                 return DevReply::error(
                     422, QStringLiteral("Restore the %1 before duplicating it.").arg(kind.noun));
             }
@@ -815,7 +809,7 @@ void registerPostKind(DevServer &server, const PostKind &kind)
                      if (access.refusal) {
                          return *access.refusal;
                      }
-                     if (!deleted(*access.post)) {
+                     if (!postDeleted(*access.post)) {
                          return DevReply::error(
                              422, QStringLiteral("The %1 is not deleted.").arg(kind.noun));
                      }

@@ -375,11 +375,9 @@ DevReply contact(DevServer &server, DevRequest &r, std::string_view postKey,
                  std::string_view collection, const QString &contextType)
 {
     const qint64 uid = *r.userId;
-    const auto [post, missing] = pathRecord(
-        server, r, collection, QStringLiteral("Post not found."), [](const json::object &found) {
-            const auto *deleted = found.if_contains("deleted_at");
-            return !deleted || deleted->is_null();
-        });
+    const auto [post, missing] =
+        pathRecord(server, r, collection, QStringLiteral("Post not found."),
+                   [](const json::object &found) { return !postDeleted(found); });
     if (missing) {
         return *missing;
     }

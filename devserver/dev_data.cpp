@@ -117,9 +117,15 @@ json::object withCompany(DevServer &server, const json::object &post, json::stor
     return out;
 }
 
+bool postDeleted(const json::object &post)
+{
+    const json::value *at = post.if_contains("deleted_at");
+    return at && !at->is_null();
+}
+
 bool onBoard(const json::object &post, std::initializer_list<std::string_view> statuses)
 {
-    if (const auto *deleted = post.if_contains("deleted_at"); deleted && !deleted->is_null()) {
+    if (postDeleted(post)) {
         return false;
     }
     const QString status = text(post, "status");

@@ -65,6 +65,9 @@ boost::json::object wrap(boost::json::value data);
 // A post with its "company_id" replaced by the company record (or null).
 boost::json::object withCompany(DevServer &server, const boost::json::object &post,
                                 boost::json::storage_ptr storage = {});
+// Whether a post was deleted: its "deleted_at" holds a time (a post created, duplicated or
+// restored carries "deleted_at": null).
+bool postDeleted(const boost::json::object &post);
 // Not deleted and in one of the statuses.
 bool onBoard(const boost::json::object &post, std::initializer_list<std::string_view> statuses);
 // Whether the array value holds the id.

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void statusChanges_data();
     void statusChanges();
     void deleteRestoreAndDuplicate();
+    void publishedPostsCanBeSponsored_data();
+    void publishedPostsCanBeSponsored();
     void scopeAndPermissions();
     void savedFiltersAndDraftsPerUser();
     void inboxMarks();
@@ -357,6 +359,69 @@ void TestBoardRoutes::deleteRestoreAndDuplicate()
     QCOMPARE(text(copy.at("origin_city")), QStringLiteral("Prizren"));
     QCOMPARE(copy.at("user_id").as_int64(), 1);
     QVERIFY(!copy.contains("advertisement_label"));
+}
+
+void TestBoardRoutes::publishedPostsCanBeSponsored_data()
+{
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a new load") << false << "create" << 201;
+    QTest::newRow("a new vehicle") << true << "create" << 201;
+    QTest::newRow("a copied load") << false << "duplicate" << 201;
+    QTest::newRow("a copied vehicle") << true << "duplicate" << 201;
+    QTest::newRow("a restored load") << false << "restore" << 201;
+    QTest::newRow("a deleted load") << false << "delete" << 422;
+    QTest::newRow("a deleted vehicle") << true << "delete" << 422;
+}
+
+// Whichever route wrote the post, one rule says whether it is deleted: a post published,
+// copied or restored through the API carries "deleted_at": null and can be sponsored.
+void TestBoardRoutes::publishedPostsCanBeSponsored()
+{
+    QFETCH(bool, vehicle);
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    User arben(*server, 1);
+    const QString kind = vehicle ? QStringLiteral("vehicles") : QStringLiteral("loads");
+    const Json::Object form = vehicle ? object(R"({"truck_type":"Van","current_city":"Peja",
+                             "available_date":"2027-01-09","expires_at":"2027-01-09 23:59:00"})")
+                                      : object(kLoad);
+    qint64 id = await(arben.api.post(QLatin1Char('/') + kind, form))
+                    .at("data")
+                    .as_object()
+                    .at("id")
+                    .as_int64();
+    const QString own = QStringLiteral("/my/%1/%2/").arg(kind).arg(id);
+    if (how == QLatin1String("duplicate")) {
+        id = await(arben.api.post(own + QStringLiteral("duplicate"), {}))
+                 .at("data")
+                 .as_object()
+                 .at("id")
+                 .as_int64();
+    } else if (how != QLatin1String("create")) {
+        await(arben.api.del(QStringLiteral("/%1/%2").arg(kind).arg(id)));
+        if (how == QLatin1String("restore")) {
+            await(arben.api.post(own + QStringLiteral("restore"), {}));
+        }
+    }
+
+    const QString type =
+        vehicle ? QStringLiteral("sponsored_vehicle") : QStringLiteral("sponsored_load");
+    const ApiFields fields{
+        {QStringLiteral("type"), type},
+        {QStringLiteral("title"), QStringLiteral("Up front")},
+        {QStringLiteral("budget_cents"), QStringLiteral("500")},
+        {QStringLiteral("starts_at"), QStringLiteral("2027-01-01T00:00:00.000")},
+        {QStringLiteral("ends_at"), QStringLiteral("2027-01-08T00:00:00.000")},
+        {vehicle ? QStringLiteral("vehicle_id") : QStringLiteral("load_id"), QString::number(id)}};
+    const auto [refused, message] =
+        refusal(arben.api.multipartPost(QStringLiteral("/advertisements"), {}, fields));
+    QCOMPARE(refused == 0 ? 201 : refused, status);
+    if (refused) {
+        QCOMPARE(message, vehicle ? QStringLiteral("Choose one of your vehicles.")
+                                  : QStringLiteral("Choose one of your loads."));
+    }
 }
 
 void TestBoardRoutes::scopeAndPermissions()
