@@ -480,8 +480,15 @@ private:
     // What follows a successful change of an own post: the own-posts lists, then, when asked,
     // the full refresh; nothing once the session has ended.
     QCoro::Task<void> _refreshAfterPostChange(Epoch epoch, bool refreshEverything);
-    // Creating a load or a vehicle: the request, the draft removal, the full refresh.
+    // Creating a load or a vehicle: the request, the draft removal, the full refresh. A
+    // create whose answer was lost counts as done when the own posts show it.
     QCoro::Task<void> _createPost(bool vehicles, Json::Object form);
+    // A create whose answer never came: whether the own posts now hold a post newer than
+    // `before` with what was sent. Reads them again a few times while the server does not
+    // answer, then fails with a transport error that says the outcome is not known.
+    QCoro::Task<bool> _wasPublished(bool vehicles, Json::Object sent, qint64 before);
+    // The newest load (or vehicle) id the board and the own posts hold here; 0 when none.
+    qint64 _newestPostId(bool vehicles) const;
     // Waits for the change request of an own post, then refreshes after it.
     QCoro::Task<void> _changePost(QCoro::Task<Json::Object> request, bool refreshEverything);
     QCoro::Task<void> _sendCompanyUpload(QString path, QList<ApiUpload> uploads, ApiFields fields,

@@ -4,8 +4,13 @@
 #include "core/state/app_state.h"
 
 #include "base/clock.h"
+#include "base/tasks.h"
 #include "platform/key_value_store.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -214,13 +219,154 @@ Json::Object statusBody(const QString &status, const std::optional<QString> &exp
     return body;
 }
 
+// What tells a published post from another of the company's: the fields the user chose,
+// compared as the server may write them back (a number as a whole or a decimal, a time
+// with "T" and a zone). A reference left empty is made by the server, so it tells nothing.
+bool sameSentValue(const Json::Value &sent, const Json::Value *stored)
+{
+    if (!stored || stored->is_null()) {
+        return sent.is_null() || (sent.is_string() && sent.get_string().empty());
+    }
+    if (sent.is_number() && stored->is_number()) {
+        return sent.to_number<double>() == stored->to_number<double>();
+    }
+    if (!sent.is_string() || !stored->is_string()) {
+        return sent == *stored;
+    }
+    const QString a = Json::toQString(sent.get_string()).trimmed();
+    const QString b = Json::toQString(stored->get_string()).trimmed();
+    if (a == b) {
+        return true;
+    }
+    const auto moment = [](QString text) {
+        text.replace(QLatin1Char(' '), QLatin1Char('T'));
+        if (text.endsWith(QLatin1Char('Z'))) {
+            text.chop(1);
+        }
+        return QDateTime::fromString(text, Qt::ISODate);
+    };
+    const QDateTime at = moment(a);
+    return at.isValid() && at == moment(b);
+}
+
+bool holdsSentPost(const Json::Object &post, const Json::Object &sent, bool vehicles)
+{
+    static const std::string_view loadKeys[] = {
+        "reference_number", "origin_city_id", "destination_city_id",
+        "pickup_at",        "expires_at",     "equipment_type_id",
+        "weight",           "notes"};
+    static const std::string_view vehicleKeys[] = {"equipment_type_id",      "current_city_id",
+                                                   "destination_preference", "capacity",
+                                                   "available_date",         "expires_at"};
+    const auto keys = vehicles ? std::span<const std::string_view>(vehicleKeys)
+                               : std::span<const std::string_view>(loadKeys);
+    return std::all_of(keys.begin(), keys.end(), [&](std::string_view key) {
+        const Json::Value *value = sent.if_contains(key);
+        if (!value) {
+            return true;
+        }
+        if (key == "reference_number" && value->is_string() &&
+            Json::toQString(value->get_string()).trimmed().isEmpty()) {
+            return true;
+        }
+        return sameSentValue(*value, post.if_contains(key));
+    });
+}
+
+// How often the own posts are read after a create whose answer was lost, while the server
+// does not answer them either.
+constexpr int kMostPublishedLooks = 4;
+
 } // namespace
+
+qint64 AppState::_newestPostId(bool vehicles) const
+{
+    qint64 newest = 0;
+    const auto take = [&newest](const auto &list) {
+        for (const auto &post : list) {
+            newest = std::max(newest, post.id);
+        }
+    };
+    if (vehicles) {
+        take(_vehicles.items);
+        take(_myVehicles.items);
+    } else {
+        take(_loads.items);
+        take(_myLoads.items);
+    }
+    return newest;
+}
+
+QCoro::Task<bool> AppState::_wasPublished(bool vehicles, Json::Object sent, qint64 before)
+{
+    const Epoch epoch = _epochNow();
+    std::chrono::milliseconds wait = _timings.sentCheckRetryFirst;
+    for (int look = 0; look < kMostPublishedLooks; ++look) {
+        if (look > 0) {
+            QCoro::Task<> sleeping = QCoro::sleepFor(wait);
+            co_await std::move(sleeping);
+            if (_stale(epoch)) {
+                co_return false;
+            }
+            wait = std::min(wait * 2, _timings.sentCheckRetryLongest);
+        }
+        std::optional<Json::Object> reply;
+        try {
+            QCoro::Task<Json::Object> reading =
+                _api->get(QStringLiteral("/my") + postsPath(vehicles));
+            reply = co_await std::move(reading);
+        } catch (const ClientClosedError &) {
+            co_return false;
+        } catch (const TransportError &) {
+        } catch (const ApiException &) {
+            // The server answered; what it holds is not known yet.
+        }
+        if (_stale(epoch)) {
+            co_return false;
+        }
+        if (!reply) {
+            qCDebug(lcStore).noquote()
+                << QStringLiteral("A published post's list cannot be read yet; asking again.");
+            continue;
+        }
+        const Json::Array *posts = resourceList(*reply);
+        if (!posts) {
+            co_return false;
+        }
+        co_return std::any_of(posts->begin(), posts->end(), [&](const Json::Value &item) {
+            if (!item.is_object()) {
+                return false;
+            }
+            const Json::Value *id = item.get_object().if_contains("id");
+            return id && id->is_int64() && id->get_int64() > before &&
+                   holdsSentPost(item.get_object(), sent, vehicles);
+        });
+    }
+    throw TransportError(QStringLiteral("The server did not answer, so it is not known whether "
+                                        "this was published. Look at My posts before "
+                                        "publishing it again."),
+                         true);
+}
 
 QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
 {
     const Epoch epoch = _epochNow();
+    const qint64 before = _newestPostId(vehicles);
+    Json::Object sent = form;
     QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
-    co_await std::move(request);
+    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(request));
+    const ChangeOutcome<Json::Object> outcome = co_await std::move(sending);
+    if (outcome.failure && (!outcome.unknown || _stale(epoch))) {
+        std::rethrow_exception(outcome.failure);
+    }
+    // The request went out and no answer came: the server may have stored the post, and a
+    // second Publish would put it on the board twice. The own posts tell.
+    if (outcome.failure) {
+        QCoro::Task<bool> looking = _wasPublished(vehicles, std::move(sent), before);
+        if (!co_await std::move(looking)) {
+            std::rethrow_exception(outcome.failure);
+        }
+    }
     if (_stale(epoch)) {
         co_return;
     }

@@ -70,6 +70,9 @@ private Q_SLOTS:
     void numberErrorShowsWholeAndRowStaysAligned();
     void publishIsBusyWhileItRuns();
     void refreshFailureAfterAcceptedCreateCloses();
+    void lostAnswerPublishesOnce_data();
+    void lostAnswerPublishesOnce();
+    void lostAnswerThatCannotBeCheckedSaysSo();
     void draftRestoreAndLateDraft_data();
     void draftRestoreAndLateDraft();
     void outsideTap_data();
@@ -457,6 +460,99 @@ void TestPostDialogs::refreshFailureAfterAcceptedCreateCloses()
     QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/loads")), 1);
     QTRY_COMPARE(snackText(window.get()), QStringLiteral("Board unavailable"));
     QVERIFY(!window->findChild<DialogCard *>(QStringLiteral("postingDeniedDialog")));
+}
+
+void TestPostDialogs::lostAnswerPublishesOnce_data()
+{
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("load stored, answer lost") << false << true;
+    QTest::newRow("vehicle stored, answer lost") << true << true;
+    QTest::newRow("load never reached the server") << false << false;
+    QTest::newRow("vehicle never reached the server") << true << false;
+}
+
+// Publish whose answer never came: a post the server stored counts as published, once; one
+// it never got is a failure with the form kept, and the next Publish sends it once.
+void TestPostDialogs::lostAnswerPublishesOnce()
+{
+    QFETCH(bool, vehicle);
+    QFETCH(bool, stored);
+    const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
+    const std::string_view collection = vehicle ? "vehicles" : "loads";
+    QWidget *dialog = nullptr;
+    if (vehicle) {
+        PostVehicleDialog *d = openVehicle();
+        QVERIFY(d);
+        fillVehicle(d);
+        dialog = d;
+    } else {
+        PostLoadDialog *d = openLoad();
+        QVERIFY(d);
+        fillLoad(d);
+        dialog = d;
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const qsizetype before = qsizetype(fx->server.collection(collection).size());
+    if (stored) {
+        fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api") + path);
+    } else {
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + path, cut, 1);
+    }
+    QPointer<QWidget> watched(dialog);
+    publishButton(dialog)->click();
+    if (!stored) {
+        QTRY_VERIFY(!snackText(window.get()).isEmpty());
+        QTRY_VERIFY(publishButton(dialog)->isEnabled());
+        QVERIFY(isOpen(dialog));
+        QCOMPARE(qsizetype(fx->server.collection(collection).size()), before);
+        QCOMPARE(fx->count(QStringLiteral("DELETE"),
+                           QStringLiteral("/drafts/%1/default")
+                               .arg(vehicle ? QStringLiteral("vehicle") : QStringLiteral("load"))),
+                 0);
+        // The form is as it was: Publish again sends it, and this time it is answered.
+        publishButton(dialog)->click();
+    }
+    QTRY_VERIFY(!watched);
+    QCOMPARE(fx->count(QStringLiteral("POST"), path), stored ? 1 : 2);
+    QCOMPARE(qsizetype(fx->server.collection(collection).size()), before + 1);
+    const qint64 id = fx->server.collection(collection).back().as_object().at("id").as_int64();
+    QTRY_COMPARE(fx->count(QStringLiteral("DELETE"),
+                           QStringLiteral("/drafts/%1/default")
+                               .arg(vehicle ? QStringLiteral("vehicle") : QStringLiteral("load"))),
+                 1);
+    // The board the refresh brought, and My posts, show it once.
+    const auto once = [id](const auto &list) {
+        return std::count_if(list.begin(), list.end(), [id](const auto &p) { return p.id == id; });
+    };
+    QTRY_COMPARE(vehicle ? once(fx->state->vehicles()) : once(fx->state->loads()), 1);
+    TestSupport::await(fx->state->refreshMyPosts());
+    QCOMPARE(vehicle ? once(fx->state->myVehicles()) : once(fx->state->myLoads()), 1);
+}
+
+// When the own posts cannot be read either, nobody knows whether the load is on the board:
+// the dialog keeps the form and says to look before publishing again.
+void TestPostDialogs::lostAnswerThatCannotBeCheckedSaysSo()
+{
+    PostLoadDialog *dialog = openLoad();
+    QVERIFY(dialog);
+    fillLoad(dialog);
+    fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api/loads"));
+    DevReply cut;
+    cut.drop = true;
+    fx->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/my/loads"), cut);
+    publishButton(dialog)->click();
+    QTRY_COMPARE(snackText(window.get()),
+                 QStringLiteral("The server did not answer, so it is not known whether this was "
+                                "published. Look at My posts before publishing it again."));
+    QTRY_VERIFY(publishButton(dialog)->isEnabled());
+    QVERIFY(isOpen(dialog));
+    QVERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my/loads")) > 1);
+    QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/loads")), 1);
 }
 
 void TestPostDialogs::draftRestoreAndLateDraft_data()
