@@ -361,18 +361,37 @@ void TestStartupAndSessionEnd::signOutLeavesAStartThatKeepsFailing()
 
 void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies_data()
 {
-    QTest::addColumn<bool>("accountAnswersLater");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("removed");
     // "/me" answers, the full refresh fails.
-    QTest::newRow("the refresh fails") << false;
+    QTest::newRow("the refresh fails") << "refresh" << true;
     // The first try reached "/me"; the tries after it do not.
-    QTest::newRow("the account answered an earlier try") << true;
+    QTest::newRow("the account answered an earlier try") << "earlier try" << true;
+    // "/me" never answers in this run (the server away from the first start); an earlier run
+    // of the same stored session learnt whose it is.
+    QTest::newRow("the account answered an earlier run") << "earlier run" << true;
+    // Nothing on the device says whose the session is: no user's copies are guessed at.
+    QTest::newRow("no answer ever named the session") << "never" << false;
 }
 
 void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies()
 {
-    QFETCH(bool, accountAnswersLater);
+    QFETCH(QString, how);
+    QFETCH(bool, removed);
     QVERIFY(server->start(0) != 0);
     secure.values.insert("jwt", server->issueToken(1));
+    if (how == QLatin1String("earlier run")) {
+        makeApp(server->baseUrl(), Timings());
+        QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+        QTRY_VERIFY(!app->state().refreshing());
+        QTRY_VERIFY(TestSupport::repliesSettled(app->state().api().client()));
+        app.reset();
+        // Only the token's owner is kept beside it, never the token itself a second time.
+        QCOMPARE(
+            std::count_if(secure.values.cbegin(), secure.values.cend(),
+                          [&](const QString &v) { return v.contains(secure.values.value("jwt")); }),
+            1);
+    }
     // What an earlier run of Arben's left on this device: a chat draft the server does not
     // hold yet, a send without an answer, a post draft, and a post draft of the time before
     // drafts were kept per user. Miriam's draft is hers.
@@ -391,13 +410,18 @@ void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies()
     const QStringList miriams = localCopiesOf(local, 2);
     QVERIFY(!localCopiesOf(local, 1).isEmpty());
 
-    server->overrideRoute("GET", "/api/dashboard", DevReply::error(500, "Server error"));
     Timings timings;
     timings.startupRetryFirst = std::chrono::hours(1);
-    QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Server error");
+    if (how == QLatin1String("refresh") || how == QLatin1String("earlier try")) {
+        server->overrideRoute("GET", "/api/dashboard", DevReply::error(500, "Server error"));
+        QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Server error");
+    } else {
+        server->overrideRoute("GET", "/api/me", DevReply::error(502, "Bad gateway"));
+        QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Bad gateway");
+    }
     makeApp(server->baseUrl(), timings);
     QTRY_VERIFY(failureLine());
-    if (accountAnswersLater) {
+    if (how == QLatin1String("earlier try")) {
         server->overrideRoute("GET", "/api/me", DevReply::error(502, "Bad gateway"));
         QTest::ignoreMessage(QtWarningMsg, "Start-up failed, signing out: Bad gateway");
         TestSupport::click(shownChild<Button>(app.get(), "startupRetryButton"));
@@ -407,12 +431,17 @@ void TestStartupAndSessionEnd::signOutOfAFailingStartRemovesTheUsersCopies()
     QCOMPARE(app->home(), VarnelApp::Home::launch);
     QVERIFY(!app->state().user());
 
+    const QStringList arbens = localCopiesOf(local, 1);
     TestSupport::click(shownChild<Button>(app.get(), "startupSignOutButton"));
     QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+    QCOMPARE(localCopiesOf(local, 2), miriams);
+    if (!removed) {
+        QCOMPARE(localCopiesOf(local, 1), arbens);
+        return;
+    }
     // Nothing of Arben's stays on this device, as after the shell's Log out.
     QCOMPARE(localCopiesOf(local, 1), QStringList());
     QVERIFY(!local.values.contains(QStringLiteral("draft:load")));
-    QCOMPARE(localCopiesOf(local, 2), miriams);
 
     // His next sign-in sends none of it to the server again.
     server->clearOverrides();

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "platform/secure_store.h"
 
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 
 #include <coroutine>
@@ -15,6 +16,28 @@ Q_LOGGING_CATEGORY(lcSessionTokens, "varnel.api")
 
 constexpr auto kJwtKey = "jwt";
 constexpr auto kAdminJwtKey = "admin_jwt";
+// "<user id> <SHA-256 of the token, hex>": whose the token under "jwt" is.
+constexpr auto kJwtOwnerKey = "jwt_owner";
+
+QString tokenDigest(const QString &token)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+std::optional<qint64> ownerOf(const std::optional<QString> &entry, const QString &token)
+{
+    if (!entry) {
+        return std::nullopt;
+    }
+    const QStringList parts = entry->split(QLatin1Char(' '));
+    bool ok = false;
+    const qint64 id = parts.size() == 2 ? parts.first().toLongLong(&ok) : 0;
+    if (!ok || id <= 0 || parts.last() != tokenDigest(token)) {
+        return std::nullopt;
+    }
+    return id;
+}
 
 } // namespace
 
@@ -35,7 +58,27 @@ QCoro::Task<void> SessionTokens::loadToken()
     if (life.gone()) {
         co_return;
     }
+    std::optional<qint64> owner;
+    if (token) {
+        // Who it belongs to only helps a later sign-out: a store that cannot say is no
+        // reason for the start to fail.
+        std::optional<QString> entry;
+        try {
+            QCoro::Task<std::optional<QString>> asking =
+                _storage->read(QString::fromLatin1(kJwtOwnerKey));
+            entry = co_await std::move(asking);
+        } catch (const SecureStoreError &error) {
+            qCWarning(lcSessionTokens).noquote()
+                << QStringLiteral("Whose the stored session is could not be read (%1).")
+                       .arg(error.description());
+        }
+        if (life.gone()) {
+            co_return;
+        }
+        owner = ownerOf(entry, *token);
+    }
     _token = std::move(token);
+    _owner = owner;
 }
 
 // One token operation's turn at the secure store.
@@ -104,6 +147,7 @@ QCoro::Task<void> SessionTokens::saveToken(QString token)
     // A sign-in: an administrator's token kept by an earlier session belongs to that
     // session, and trusting it would end a later impersonation in another account.
     _token = token;
+    _owner.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
     ++_session;
@@ -115,7 +159,8 @@ QCoro::Task<void> SessionTokens::saveToken(QString token)
     const TokenStepTurn turn(std::move(mine));
     co_await previous->wait();
     QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), token},
-                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kJwtOwnerKey), {}}};
     try {
         QCoro::Task<void> storing = storage->change(std::move(changes));
         co_await std::move(storing);
@@ -129,6 +174,38 @@ QCoro::Task<void> SessionTokens::saveToken(QString token)
         if (!life.gone() && _session == session) {
             _inMemoryOnly = true;
         }
+    }
+}
+
+QCoro::Task<void> SessionTokens::rememberOwner(qint64 userId)
+{
+    if (!_token || _owner == userId) {
+        co_return;
+    }
+    _owner = userId;
+    if (_inMemoryOnly) {
+        co_return;
+    }
+    const LifeWatch life = _life.watch();
+    const quint64 session = _session;
+    const QString token = *_token;
+    SecureStore *storage = _storage; // outlives the tokens
+    auto [previous, mine] = queueTokenStep();
+    const TokenStepTurn turn(std::move(mine));
+    co_await previous->wait();
+    // A sign-out or another sign-in came first: this token is no longer the stored one.
+    if (life.gone() || _session != session || _inMemoryOnly || _token != token) {
+        co_return;
+    }
+    try {
+        QCoro::Task<void> storing =
+            storage->write(QString::fromLatin1(kJwtOwnerKey),
+                           QString::number(userId) + QLatin1Char(' ') + tokenDigest(token));
+        co_await std::move(storing);
+    } catch (const SecureStoreError &error) {
+        qCWarning(lcSessionTokens).noquote()
+            << QStringLiteral("Whose the stored session is could not be stored (%1).")
+                   .arg(error.description());
     }
 }
 
@@ -150,6 +227,7 @@ QCoro::Task<void> SessionTokens::keepSessionInMemory()
 QCoro::Task<void> SessionTokens::clearToken()
 {
     _token.reset();
+    _owner.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
     ++_session;
@@ -166,13 +244,15 @@ QCoro::Task<void> SessionTokens::removeStoredTokens(SecureStore *storage)
     // Both keys in one change, whatever the first removal met: no token may outlive a
     // sign-out.
     QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kJwtKey), {}},
-                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}}};
+                                     SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
+                                     SecureStoreChange{QString::fromLatin1(kJwtOwnerKey), {}}};
     co_await storage->change(std::move(changes));
 }
 
 void SessionTokens::forgetToken()
 {
     _token.reset();
+    _owner.reset();
     _inMemoryOnly = false;
     _memoryAdminToken.reset();
     ++_session;
@@ -196,6 +276,7 @@ QCoro::Task<void> SessionTokens::beginImpersonation(QString token)
             _memoryAdminToken = _token;
         }
         _token = token;
+        _owner.reset();
         co_return;
     }
     QList<SecureStoreChange> changes;
@@ -218,6 +299,7 @@ QCoro::Task<void> SessionTokens::beginImpersonation(QString token)
     co_await std::move(storing);
     if (!moved()) {
         _token = token;
+        _owner.reset();
     }
 }
 
@@ -247,6 +329,7 @@ QCoro::Task<bool> SessionTokens::endImpersonation()
     if (_inMemoryOnly) {
         _memoryAdminToken.reset();
         _token = *admin;
+        _owner.reset();
         co_return true;
     }
     QList<SecureStoreChange> changes{SecureStoreChange{QString::fromLatin1(kAdminJwtKey), {}},
@@ -257,5 +340,6 @@ QCoro::Task<bool> SessionTokens::endImpersonation()
         co_return false;
     }
     _token = *admin;
+    _owner.reset();
     co_return true;
 }

@@ -29,7 +29,16 @@ public:
     // The current bearer token; none means signed out.
     const std::optional<QString> &token() const { return _token; }
 
+    // Reads the stored token and whose it is, when a start whose "/me" answered said so.
     QCoro::Task<void> loadToken();
+    // The user whose session the stored token is, as far as this device knows: set once
+    // "/me" answered for that very token (a start that never reaches the server still knows
+    // whose local copies a sign-out removes); none for a token no answer has named yet.
+    const std::optional<qint64> &storedOwner() const { return _owner; }
+    // Stores the user's id beside the current token (with a digest of the token, never the
+    // token itself, so that it names nobody once the token changes). Never fails: a store
+    // that refuses leaves the owner known for this run only (one line is logged).
+    QCoro::Task<void> rememberOwner(qint64 userId);
     // A sign-in: the token becomes current and is stored under "jwt"; a stored
     // "admin_jwt" of an earlier session is deleted. Never fails for the store: where the
     // token cannot be stored the session is kept in memory only (one line is logged).
@@ -57,6 +66,7 @@ private:
 
     SecureStore *_storage;
     std::optional<QString> _token;
+    std::optional<qint64> _owner;
     bool _inMemoryOnly = false;
     // The administrator's token during an impersonation of a session kept in memory only.
     std::optional<QString> _memoryAdminToken;

@@ -107,6 +107,10 @@ QCoro::Task<void> AppState::bootstrap()
             _startupUserId.reset();
         } else if (_user) {
             _startupUserId = _user->id;
+        } else {
+            // "/me" never answered: the stored session says whose it is, when an earlier
+            // start learnt it.
+            _startupUserId = _api->tokens().storedOwner();
         }
         QCoro::Task<void> signingOut = _signOut(kind);
         co_await std::move(signingOut);
@@ -182,6 +186,7 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     _startEpoch();
     epoch = _epochNow();
     _user = std::move(user);
+    _noteSessionOwner();
     _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
     if (_user->mustResetPassword) {
@@ -535,8 +540,15 @@ QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &ans
         throw TypeError(QStringLiteral("The sign-in answer holds no user."));
     }
     _user = UserProfile::fromJson(user->get_object());
+    _noteSessionOwner();
     _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
+}
+
+void AppState::_noteSessionOwner()
+{
+    runDetached(_api->tokens().rememberOwner(_user->id),
+                QStringLiteral("Unable to note whose the session is"), lcStore(), QtWarningMsg);
 }
 
 void AppState::_clearCodeFields()
