@@ -1,4 +1,5 @@
-# Checks that each library of the app includes only the libraries it links (a test of the suite,
+# Checks that each library of the app, the host and the stand-in server includes only the
+# libraries it links, and that every source of theirs is built (a test of the suite,
 # "build/layers"):
 #   cmake -DSOURCE_DIR=<checkout> -DRULES=<build>/layer_rules.cmake -P cmake/check_layers.cmake
 # The static libraries cannot tell: an undefined symbol of one is found in whatever the
@@ -6,10 +7,11 @@
 # compiler: every library has the whole of app/ on its include path, and Qt's include root
 # lets the core reach <QtWidgets/QWidget> although its precompiled header holds no widgets.
 #
-# RULES is written by app/CMakeLists.txt from the links of the app's libraries. For each
+# RULES is written by cmake/layer_rules.cmake from the targets' sources and links. For each
 # library <id> of `layers`:
-#   layer_<id>_name        its folder, as includes name it (base, features/chat, main)
-#   layer_<id>_files       its files: <folder>/* (that folder's own) or <folder>/** (and below)
+#   layer_<id>_name        its folder, as includes name it (base, features/chat, main, host)
+#   layer_<id>_files       the folders its sources are compiled from (app/core, app/core/api):
+#                          their own .h, .cpp and .inc files, not those of folders below
 #   layer_<id>_allowed     the folders its files may include from
 #   layer_<id>_widgets     whether it may include Qt's widget modules (the kit and above)
 #   layer_<id>_exceptions  headers of other folders it may include all the same
@@ -18,7 +20,8 @@
 # is a folder of app/ or of the checkout's top (features/<f> for a feature): that folder must
 # be allowed. An include without a folder is the file's own folder's or a generated header's;
 # one by a relative path ("../", "./"), which could climb out of its folder, is refused, and
-# so is a file of app/ or messaging/ that belongs to no library.
+# so is a file of app/, messaging/, host/ or devserver/ that belongs to no library: a source in
+# a folder no target compiles from (features/chat/ui/x.cpp) would be written and never built.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT RULES OR NOT EXISTS "${RULES}")
@@ -45,12 +48,12 @@ set(widget_modules "^(QtWidgets|QtSvg|QtSvgWidgets|QtPdfWidgets|QtMultimediaWidg
 set(failures)
 set(checked)
 foreach(layer ${layers})
-  set(pattern ${layer_${layer}_files})
-  string(REGEX REPLACE "/\\*\\*?$" "" dir "${pattern}")
-  set(globs ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.inc)
-  if(pattern MATCHES "/\\*\\*$")
-    file(GLOB_RECURSE files ${globs})
-  else()
+  set(globs)
+  foreach(dir ${layer_${layer}_files})
+    list(APPEND globs ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.inc)
+  endforeach()
+  set(files)
+  if(globs)
     file(GLOB files ${globs})
   endif()
   list(APPEND checked ${files})
@@ -91,19 +94,22 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
-# Every file of the app is some library's.
-file(GLOB_RECURSE all ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.inc
-  ${SOURCE_DIR}/messaging/*.h ${SOURCE_DIR}/messaging/*.cpp)
+# Every file of the app, the host and the stand-in is some library's.
+set(all)
+foreach(top app messaging host devserver)
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${top}/*.h ${SOURCE_DIR}/${top}/*.cpp ${SOURCE_DIR}/${top}/*.inc)
+  list(APPEND all ${found})
+endforeach()
 if(checked)
   list(REMOVE_ITEM all ${checked})
 endif()
 foreach(file ${all})
   file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
-  list(APPEND failures "${name} belongs to no library of the app (its folder has no sources)")
+  list(APPEND failures "${name} belongs to no library (no target compiles the sources of its folder)")
 endforeach()
 
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "Includes across the layers:\n  ${text}")
 endif()
-message(STATUS "Each library of the app includes only the libraries it links")
+message(STATUS "Each library includes only the libraries it links, and every source is built")

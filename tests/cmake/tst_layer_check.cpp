@@ -151,6 +151,50 @@ void TestLayerCheck::refusesEachKindOfCrossing_data()
     QTest::newRow("a folder without a library") << "app/extras/helper.h"
                                                 << "#pragma once\n"
                                                 << "app/extras/helper.h";
+    // Sources below the folders a library compiles: written, and never built.
+    QTest::newRow("a feature's subfolder") << "app/features/chat/ui/x.cpp"
+                                           << "#include \"shared/app_shell.h\"\n"
+                                           << "app/features/chat/ui/x.cpp";
+    QTest::newRow("the kit's subfolder") << "app/ui/widgets/x.cpp"
+                                         << "#include \"ui/theme.h\"\n"
+                                         << "app/ui/widgets/x.cpp";
+    QTest::newRow("a folder below the core's") << "app/core/state/deep/x.cpp"
+                                               << "#pragma once\n"
+                                               << "app/core/state/deep/x.cpp";
+    QTest::newRow("shared's subfolder") << "app/shared/parts/x.cpp"
+                                        << "#pragma once\n"
+                                        << "app/shared/parts/x.cpp";
+    QTest::newRow("a folder below the host's") << "host/engine/deep/x.cpp"
+                                               << "#pragma once\n"
+                                               << "host/engine/deep/x.cpp";
+    QTest::newRow("the stand-in's subfolder") << "devserver/routes/x.cpp"
+                                              << "#pragma once\n"
+                                              << "devserver/routes/x.cpp";
+
+    // The host reaches the app through the channel messaging only; the stand-in reaches
+    // nothing of ours.
+    QTest::newRow("the host includes messaging and widgets")
+        << "host/host_window.cpp"
+        << "#include \"messaging/method_channel.h\"\n#include <QtWidgets/QMainWindow>\n"
+        << QString();
+    QTest::newRow("the host includes the app's base") << "host/host_window.cpp"
+                                                      << "#include \"base/timings.h\"\n"
+                                                      << "base/timings.h";
+    QTest::newRow("the host includes the store") << "host/platform/tray_icon.cpp"
+                                                 << "#include \"core/state/app_state.h\"\n"
+                                                 << "core/state/app_state.h";
+    QTest::newRow("the host includes the stand-in") << "host/engine/engine.cpp"
+                                                    << "#include \"devserver/dev_server.h\"\n"
+                                                    << "devserver/dev_server.h";
+    QTest::newRow("the stand-in includes the core") << "devserver/board_routes.cpp"
+                                                    << "#include \"core/api/api_client.h\"\n"
+                                                    << "core/api/api_client.h";
+    QTest::newRow("the stand-in includes messaging") << "devserver/dev_server.cpp"
+                                                     << "#include \"messaging/standard_value.h\"\n"
+                                                     << "messaging/standard_value.h";
+    QTest::newRow("the stand-in includes a widget") << "devserver/invoice_pdf.cpp"
+                                                    << "#include <QtWidgets/QWidget>\n"
+                                                    << "QtWidgets/QWidget";
 }
 
 void TestLayerCheck::refusesEachKindOfCrossing()
