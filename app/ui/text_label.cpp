@@ -133,6 +133,12 @@ void TextLabel::setFontSpec(double pixelSize, int weight)
     _apply();
 }
 
+void TextLabel::setMonospace(bool monospace)
+{
+    _monospace = monospace;
+    _apply();
+}
+
 void TextLabel::setWeight(int weight)
 {
     _weight = weight;
@@ -319,6 +325,10 @@ void TextLabel::_apply()
         if (_weight) {
             f.setWeight(QFont::Weight(*_weight));
         }
+    }
+    if (_monospace) {
+        f.setFamilies({QStringLiteral("monospace")});
+        f.setStyleHint(QFont::Monospace);
     }
     if (f != font()) {
         setFont(f);

@@ -21,6 +21,8 @@ public:
     // A free size in logical pixels (text-scaled) and weight, instead of a role.
     void setFontSpec(double pixelSize, int weight = QFont::Normal);
     void setWeight(int weight);
+    // The desktop's fixed-width family at the label's size (codes, keys).
+    void setMonospace(bool monospace);
     void setColorRole(ColorRole role);
     void setColor(const QColor &color);
     // One line, cut with "…" when too wide. Turns word wrap off.
@@ -74,4 +76,5 @@ private:
     ColorRole _colorRole;
     std::optional<QColor> _color;
     bool _elided = false;
+    bool _monospace = false;
 };

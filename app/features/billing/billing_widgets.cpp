@@ -159,9 +159,7 @@ BalanceTile::BalanceTile(const QString &label, const QString &value, bool highli
 
 QSize BalanceTile::sizeHint() const
 {
-    QFont valueFont = font();
-    valueFont.setPixelSize(20);
-    valueFont.setWeight(QFont::DemiBold);
+    const QFont valueFont = theme().font(20, QFont::DemiBold);
     const int text = std::max(QFontMetrics(valueFont).horizontalAdvance(_value),
                               fontMetrics().horizontalAdvance(_label));
     // A few pixels to spare, so that rounding never wraps or elides the texts.
@@ -179,9 +177,7 @@ void BalanceTile::paintEvent(QPaintEvent *)
                                               : ColorRole::surfaceContainerHighest));
     p.setPen(QPen(theme.color(ColorRole::outlineVariant), 1));
     p.drawPath(path);
-    QFont valueFont = font();
-    valueFont.setPixelSize(20);
-    valueFont.setWeight(QFont::DemiBold);
+    const QFont valueFont = theme.font(20, QFont::DemiBold);
     p.setFont(valueFont);
     p.setPen(theme.color(_highlighted ? ColorRole::onPrimaryContainer : ColorRole::onSurface));
     const QRect inner = rect().adjusted(12, 12, -12, -12);

@@ -31,8 +31,8 @@ const QString kLoadsValue = QStringLiteral("loads");
 const QString kVehiclesValue = QStringLiteral("vehicles");
 // What a live card recorded: its post and advertisement.
 const char *const kImpressionProperty = "varnelAdImpression";
-// The advertisement of a card built on the pager's page the user does not see: recorded when
-// the page is turned to.
+// The advertisement of a card built but not shown yet (on the pager's page the user does not
+// see, or in the band the list lays out below its view): recorded when it first shows.
 const char *const kImpressionDueProperty = "varnelAdImpressionDue";
 
 QString modeIcon(BoardMode mode)
@@ -160,6 +160,9 @@ BoardView::BoardView(BoardState &state, BoardMode mode, std::optional<int> topPa
     _list = new VirtualList(this);
     _list->setObjectName(QStringLiteral("boardCards"));
     connect(_list, &VirtualList::scrolled, this, &BoardView::scrolled);
+    // A taller view or the list shown (its page slid in) can show a card built before; so can
+    // a card moved, by a scroll or a row above it, which its own filter sees.
+    _list->installEventFilter(this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -440,24 +443,11 @@ void BoardView::_syncStats()
 
 void BoardView::setPageShown(bool shown)
 {
-    const bool turnedTo = shown && !_pageShown;
     _pageShown = shown;
     if (_banner) {
         _banner->setPageShown(shown);
     }
-    if (!turnedTo) {
-        return;
-    }
-    // The cards in view are shown now: those built while the page was beside the view record.
-    for (int row = _list->firstVisibleRow(); row >= 0 && row <= _list->lastVisibleRow(); ++row) {
-        QWidget *card = rowKind(row) >= loadWide ? _list->rowWidget(row) : nullptr;
-        const QVariant due = card ? card->property(kImpressionDueProperty) : QVariant();
-        if (due.isValid()) {
-            card->setProperty(kImpressionDueProperty, QVariant());
-            BoardState::recordAdEvent(_state.store().api(), due.toLongLong(),
-                                      QStringLiteral("impression"));
-        }
-    }
+    _queueShownImpressions();
 }
 
 SponsoredBanner *BoardView::takeBanner()
@@ -690,11 +680,19 @@ QWidget *BoardView::createRow(int kind, QWidget *parent)
         w = _emptyBand;
         break;
     case loadWide:
-        return new LoadCard(false, parent);
+        w = new LoadCard(false, parent);
+        break;
     case loadCompact:
-        return new LoadCard(true, parent);
+        w = new LoadCard(true, parent);
+        break;
     default:
-        return new VehicleCard(parent);
+        w = new VehicleCard(parent);
+        break;
+    }
+    if (kind >= loadWide) {
+        // A card moved within the view may come into sight.
+        w->installEventFilter(this);
+        return w;
     }
     w->setParent(parent);
     w->show();
@@ -770,12 +768,53 @@ void BoardView::_trackImpression(QWidget *card, const QString &postKey,
     if (!advertisementId) {
         return;
     }
-    // Built on the page of the pager that the user does not see: not shown yet.
-    if (!_pageShown) {
-        card->setProperty(kImpressionDueProperty, *advertisementId);
+    // Bound during a layout that has not placed it yet: recorded once it is seen in place.
+    card->setProperty(kImpressionDueProperty, *advertisementId);
+    _queueShownImpressions();
+}
+
+void BoardView::_queueShownImpressions()
+{
+    if (_impressionCheckQueued) {
         return;
     }
-    BoardState::recordAdEvent(_state.store().api(), advertisementId, QStringLiteral("impression"));
+    _impressionCheckQueued = true;
+    QMetaObject::invokeMethod(this, &BoardView::_recordShownImpressions, Qt::QueuedConnection);
+}
+
+void BoardView::_recordShownImpressions()
+{
+    _impressionCheckQueued = false;
+    if (!_pageShown || !_list->isVisible()) {
+        return;
+    }
+    // The list also builds the cards of a band below its view, so that a small step binds
+    // nothing: those are not seen yet.
+    const int viewHeight = _list->viewportHeight();
+    for (int row = _list->firstVisibleRow(); row >= 0 && row <= _list->lastVisibleRow(); ++row) {
+        QWidget *card = rowKind(row) >= loadWide ? _list->rowWidget(row) : nullptr;
+        const QVariant due = card ? card->property(kImpressionDueProperty) : QVariant();
+        const qint64 top = _list->rowTop(row);
+        if (due.isValid() && top < viewHeight && top + card->height() > 0) {
+            card->setProperty(kImpressionDueProperty, QVariant());
+            BoardState::recordAdEvent(_state.store().api(), due.toLongLong(),
+                                      QStringLiteral("impression"));
+        }
+    }
+}
+
+bool BoardView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        _queueShownImpressions();
+        break;
+    default:
+        break;
+    }
+    return ThemedWidget::eventFilter(watched, event);
 }
 
 int BoardView::estimatedRowHeight(int kind) const

@@ -59,7 +59,7 @@ public:
     static constexpr int kSearchWidth = 360;
     static constexpr int kSearchMinWidth = 200;
     bool filtersFading() const;
-    // A page of the narrow pager that the user does not see records no banner impression.
+    // A page of the narrow pager that the user does not see records no impression.
     void setPageShown(bool shown);
     bool isPageShown() const { return _pageShown; }
 
@@ -69,6 +69,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void themeChanged() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum Kind {
@@ -92,9 +93,12 @@ private:
     void unbindRow(QWidget *widget) override;
     int estimatedRowHeight(int kind) const override;
 
-    // A sponsored card records its impression once while its row stays in view.
+    // A sponsored card records its impression once while its row stays built, the first
+    // time any of it shows in the list's view on the page the user sees.
     void _trackImpression(QWidget *card, const QString &postKey,
                           std::optional<qint64> advertisementId);
+    void _queueShownImpressions();
+    void _recordShownImpressions();
 
     QList<int> _headerRows() const;
     // The header rows as the list last read them.
@@ -137,6 +141,7 @@ private:
     QStackedWidget *_bannerSlot;
     SponsoredBanner *_banner;
     bool _pageShown = true;
+    bool _impressionCheckQueued = false;
     // The compact board's banner row left the view since it was last bound.
     bool _bannerLeftView = false;
     BannerPlaceholder *_placeholder;

@@ -628,9 +628,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 18, 18);
         Paint::stateLayer(p, path, theme().color(ColorRole::onSurface), stateOpacity());
-        QFont f = font();
-        f.setPixelSize(22);
-        p.setFont(f);
+        p.setFont(theme().font(22));
         p.drawText(rect(), Qt::AlignCenter, _emoji);
     }
 

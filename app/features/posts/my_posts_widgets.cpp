@@ -193,10 +193,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const ColorScheme &c = Theme::instance().colors();
         const QColor fg = current ? c.onSecondaryContainer : c.onSurfaceVariant;
-        QFont font = this->font();
-        font.setPixelSize(14);
-        font.setWeight(QFont::DemiBold);
-        p.setFont(font);
+        p.setFont(theme().font(14, QFont::DemiBold));
         const int textWidth = p.fontMetrics().horizontalAdvance(label);
         const int total = 18 + 6 + textWidth;
         const int x = (width() - total) / 2;
@@ -265,10 +262,7 @@ void PostsKindPill::setCurrent(int index)
 
 QSize PostsKindPill::sizeHint() const
 {
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::DemiBold);
-    const QFontMetrics fm(f);
+    const QFontMetrics fm(theme().font(14, QFont::DemiBold));
     int itemWidth = 0;
     for (const QString &label : _labels) {
         itemWidth = std::max(itemWidth, fm.horizontalAdvance(label) + 24 + 32);

@@ -475,11 +475,8 @@ QCoro::Task<void> AccountSettings::_showRecoveryCodes(QStringList codes)
     const QString joined = codes.join(QLatin1Char('\n'));
     auto *block = selectable(joined, TextRole::bodyLarge);
     block->setObjectName(QStringLiteral("recovery-codes"));
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setBold(true);
-    mono.setPixelSize(15);
-    block->setFont(mono);
+    block->setFontSpec(15, QFont::Bold);
+    block->setMonospace(true);
     column->addWidget(block);
     card->setBody(body);
     Button *copy = card->addButton(QStringLiteral("Copy"), Button::Kind::text);

@@ -122,6 +122,24 @@ QString plainLoads(int count, const char *extra = nullptr)
     return QStringLiteral(R"({"data": [)") + loads.join(QLatin1Char(',')) + QStringLiteral("]}");
 }
 
+// A board list of `count` vehicles, ids 1 … count, none of them the user's; vehicle
+// `sponsored` carries advertisement 502.
+QString plainVehicles(int count, int sponsored)
+{
+    QStringList vehicles;
+    for (int id = 1; id <= count; ++id) {
+        QString vehicle = QStringLiteral(R"({"id": %1, "truck_type": "Reefer",
+            "current_city": "Graz", "status": "available",
+            "company": {"id": 99, "company_name": "Adria"})")
+                              .arg(id);
+        if (id == sponsored) {
+            vehicle += QStringLiteral(R"(, "active_advertisement_id": 502)");
+        }
+        vehicles.append(vehicle + QLatin1Char('}'));
+    }
+    return QStringLiteral(R"({"data": [)") + vehicles.join(QLatin1Char(',')) + QStringLiteral("]}");
+}
+
 int requestIndex(const DevServer &server, const QString &method, const QString &path)
 {
     const QList<DevRequest> &log = server.requests();
@@ -156,6 +174,8 @@ private slots:
     void bannerImpressionOncePerId();
     void narrowBannerImpressionWhenItsPageShows();
     void narrowCardImpressionWhenItsPageShows();
+    void narrowCardImpressionFirstTimeInView_data();
+    void narrowCardImpressionFirstTimeInView();
     void filterPanelFadesIn();
     void compactNotesEndAtTwoLines();
     void previewBannerSendsNothing();
@@ -614,6 +634,84 @@ void TstDiruzadaScreen::narrowCardImpressionWhenItsPageShows()
     settle(f);
     QCOMPARE(f.count(QStringLiteral("POST"), loadImpression), 1);
     QCOMPARE(f.count(QStringLiteral("POST"), vehicleImpression), 1);
+}
+
+void TstDiruzadaScreen::narrowCardImpressionFirstTimeInView_data()
+{
+    // The pager's vehicles page, 900 px high, the newest vehicle first: vehicle 12 is the
+    // first card in view, vehicle 7 is built in the band laid out below the view, vehicle 6
+    // below that. Each step is followed by where the sponsored card is ("in view", "below":
+    // built below the view, "none": not built) and how many impressions it recorded.
+    QTest::addColumn<int>("sponsored");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("in view when its page is turned to")
+        << 12 << QStringList{"turn"} << QStringList{"in view"} << QList<int>{1};
+    QTest::newRow("below the view when its page is turned to, then scrolled in")
+        << 7 << QStringList{"turn", "down"} << QStringList{"below", "in view"} << QList<int>{0, 1};
+    QTest::newRow("below the view when its page is turned to, then a taller window")
+        << 7 << QStringList{"turn", "taller"} << QStringList{"below", "in view"}
+        << QList<int>{0, 1};
+    QTest::newRow("built below the view of the page shown, then scrolled in")
+        << 6 << QStringList{"turn", "down", "down"} << QStringList{"none", "below", "in view"}
+        << QList<int>{0, 0, 1};
+    QTest::newRow("scrolled out of view and back while built: once")
+        << 7 << QStringList{"turn", "down", "up", "down"}
+        << QStringList{"below", "in view", "below", "in view"} << QList<int>{0, 1, 1, 1};
+}
+
+void TstDiruzadaScreen::narrowCardImpressionFirstTimeInView()
+{
+    QFETCH(int, sponsored);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, places);
+    QFETCH(QList<int>, counts);
+    Fixture f;
+    // The banner's campaign stays out of the count.
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/advertisements/banners"),
+                           jsonReply(R"({"data": []})"));
+    f.server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/vehicles"),
+                           jsonReply(plainVehicles(12, sponsored)));
+    f.startSignedIn(2);
+    const QString impression = QStringLiteral("/ads/502/impression");
+    Screen s(f, 700, 900);
+    VirtualList *list = s.board(BoardMode::vehicles)->list();
+    const QString id = QStringLiteral("v%1").arg(sponsored);
+    const auto place = [list, &id] {
+        const int row = list->indexOfId(id);
+        QWidget *card = list->rowWidget(row);
+        if (!card) {
+            return QStringLiteral("none");
+        }
+        const qint64 top = list->rowTop(row);
+        if (top >= list->viewportHeight()) {
+            return QStringLiteral("below");
+        }
+        return top + card->height() > 0 ? QStringLiteral("in view") : QStringLiteral("above");
+    };
+    settle(f);
+    QCOMPARE(f.count(QStringLiteral("POST"), impression), 0);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        if (step == QLatin1String("turn")) {
+            auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+            QTest::mouseClick(pill, Qt::LeftButton, {},
+                              pill->itemRect(BoardMode::vehicles).center());
+            QTRY_VERIFY(!s->findChild<BoardPager *>()->isAnimating());
+            QVERIFY(list->isVisible());
+        } else if (step == QLatin1String("down") || step == QLatin1String("up")) {
+            list->scrollBy(step == QLatin1String("down") ? 100 : -100);
+        } else if (step == QLatin1String("taller")) {
+            s->resize(700, 1100);
+        }
+        QTRY_COMPARE(place(), places[i]);
+        if (counts[i] > 0) {
+            QTRY_COMPARE(f.count(QStringLiteral("POST"), impression), counts[i]);
+        }
+        settle(f);
+        QCOMPARE(f.count(QStringLiteral("POST"), impression), counts[i]);
+    }
 }
 
 void TstDiruzadaScreen::filterPanelFadesIn()
