@@ -68,7 +68,7 @@ QCoro::Task<void> SessionTokens::loadToken()
                 _storage->read(QString::fromLatin1(kJwtOwnerKey));
             entry = co_await std::move(asking);
         } catch (const SecureStoreError &error) {
-            qCWarning(lcSessionTokens).noquote()
+            qCInfo(lcSessionTokens).noquote()
                 << QStringLiteral("Whose the stored session is could not be read (%1).")
                        .arg(error.description());
         }
@@ -203,7 +203,9 @@ QCoro::Task<void> SessionTokens::rememberOwner(qint64 userId)
                            QString::number(userId) + QLatin1Char(' ') + tokenDigest(token));
         co_await std::move(storing);
     } catch (const SecureStoreError &error) {
-        qCWarning(lcSessionTokens).noquote()
+        // The next start still works; only a sign-out before its "/me" answers cannot tell
+        // whose local copies to remove.
+        qCInfo(lcSessionTokens).noquote()
             << QStringLiteral("Whose the stored session is could not be stored (%1).")
                    .arg(error.description());
     }

@@ -410,8 +410,6 @@ private:
     // Session (app_state_session.cpp).
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> _restoreSavedSession(Epoch &epoch);
-    // Stores beside the session's token whose it is (the user "/me" or the sign-in named).
-    void _noteSessionOwner();
     // The signed-in user as the server has it now ("/me").
     QCoro::Task<UserProfile> _readUser();
     QCoro::Task<void> _signOut(SignOut kind);

@@ -183,10 +183,16 @@ QCoro::Task<void> AppState::_restoreSavedSession(Epoch &epoch)
     if (_stale(epoch)) {
         co_return;
     }
+    // Whose the stored session is, for a later start that never reaches the server: written
+    // once per token, before the session goes on.
+    QCoro::Task<void> noting = _api->tokens().rememberOwner(user->id);
+    co_await std::move(noting);
+    if (_stale(epoch)) {
+        co_return;
+    }
     _startEpoch();
     epoch = _epochNow();
     _user = std::move(user);
-    _noteSessionOwner();
     _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
     if (_user->mustResetPassword) {
@@ -539,16 +545,15 @@ QCoro::Task<void> AppState::_acceptSignIn(QString token, const Json::Object &ans
     if (!user || !user->is_object()) {
         throw TypeError(QStringLiteral("The sign-in answer holds no user."));
     }
-    _user = UserProfile::fromJson(user->get_object());
-    _noteSessionOwner();
+    const UserProfile signedIn = UserProfile::fromJson(user->get_object());
+    QCoro::Task<void> noting = _api->tokens().rememberOwner(signedIn.id);
+    co_await std::move(noting);
+    if (_gone(epoch)) {
+        co_return;
+    }
+    _user = signedIn;
     _awaitingFirstRefresh = true;
     _loadLocalPreferences(_user->id);
-}
-
-void AppState::_noteSessionOwner()
-{
-    runDetached(_api->tokens().rememberOwner(_user->id),
-                QStringLiteral("Unable to note whose the session is"), lcStore(), QtWarningMsg);
 }
 
 void AppState::_clearCodeFields()
