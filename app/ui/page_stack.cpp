@@ -93,6 +93,7 @@ void PageStack::push(QWidget *page, bool animated)
     QWidget *previous = currentPage();
     const bool hadFocus = previous && previous->isAncestorOf(QApplication::focusWidget());
     _pages.append(page);
+    ++_changes;
     page->show();
     page->raise();
     if (previous && animated && _durationMs > 0) {
@@ -127,6 +128,7 @@ void PageStack::popToRoot(bool animated)
     // The pages between the root and the top go without being shown again.
     while (_pages.size() > 2) {
         QWidget *page = _pages.takeAt(_pages.size() - 2);
+        ++_changes;
         page->hide();
         emit popped(page);
         page->deleteLater();
@@ -137,6 +139,7 @@ void PageStack::popToRoot(bool animated)
 void PageStack::_removeTop()
 {
     QWidget *top = _pages.takeLast();
+    ++_changes;
     const bool hadFocus = top->isAncestorOf(QApplication::focusWidget());
     top->hide();
     _offset = 0;
@@ -215,10 +218,20 @@ void PageStack::_place()
         shade->hide();
         return;
     }
+    // A page whose layout follows its width may push a page over itself, or pop itself,
+    // while it is resized here: that change has placed the pages already, and the one
+    // resized here may no longer be shown.
+    const quint64 changes = _changes;
     top->setGeometry(QRect(QPoint(qRound(_offset * w), 0), size()));
+    if (_changes != changes) {
+        return;
+    }
     top->show();
     if (below && moving) {
         below->setGeometry(QRect(QPoint(-qRound((1.0 - _offset) * kBelowShift * w), 0), size()));
+        if (_changes != changes) {
+            return;
+        }
         below->show();
         shade->setGeometry(rect());
         shade->setOffset(_offset);
