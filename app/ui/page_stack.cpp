@@ -1,5 +1,7 @@
 #include "ui/page_stack.h"
 
+#include "ui/focus_keeper.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QLinearGradient>
@@ -103,7 +105,11 @@ void PageStack::push(QWidget *page, bool animated)
         _place();
     }
     if (hadFocus || !previous) {
-        page->setFocus(Qt::OtherFocusReason);
+        // A page opened from the keyboard starts on its first control; one that has none yet
+        // (still loading) holds the focus itself.
+        if (!hadFocus || !focusFirstControl(page)) {
+            page->setFocus(Qt::OtherFocusReason);
+        }
     }
     emit currentChanged(page);
 }
