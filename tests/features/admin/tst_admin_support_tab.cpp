@@ -474,7 +474,7 @@ void TestAdminSupportTab::narrowTicketPageCoversTheConsole()
 // A ticket that moves onto a page of its own when the window narrows covers the console as
 // one opened there does: the console's Refresh, tab strip and list are hidden, say so to
 // assistive technology, and Tab walks the page only. Widening between puts the ticket back
-// beside the list.
+// beside the list. The keyboard stays in the reply being written throughout.
 void TestAdminSupportTab::resizedTicketPageCoversTheConsole_data()
 {
     QTest::addColumn<int>("openedAt");
@@ -498,6 +498,8 @@ void TestAdminSupportTab::resizedTicketPageCoversTheConsole()
     QWidget *tabs = screen->findChild<QWidget *>(QStringLiteral("admin-tabs"));
     QWidget *list = tab->list();
     QVERIFY(refresh && tabs && list);
+    QVERIFY(tab->detail());
+    type(tab->detail()->composer(), QStringLiteral("On its way"));
     for (int width : std::as_const(widths)) {
         screen->resize(width, 900);
         pump();
@@ -505,6 +507,9 @@ void TestAdminSupportTab::resizedTicketPageCoversTheConsole()
         const bool wide = width >= AdminSupportTab::kWideMinWidth;
         QCOMPARE(tab->ticketPage() != nullptr, !wide);
         QCOMPARE(tab->selectedId(), std::optional<qint64>(22));
+        QVERIFY(tab->detail());
+        QTRY_COMPARE(QApplication::focusWidget(), tab->detail()->composer()->editor());
+        QCOMPARE(tab->detail()->composer()->text(), QString("On its way"));
         for (QWidget *w : {refresh, tabs, list}) {
             QCOMPARE(w->isVisible(), wide);
             QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
@@ -516,7 +521,6 @@ void TestAdminSupportTab::resizedTicketPageCoversTheConsole()
     QVERIFY(page && page->isVisible());
     QCOMPARE(page->geometry(), screen->rect());
     QVERIFY(tab->pageDetail() && page->isAncestorOf(tab->pageDetail()));
-    tab->pageDetail()->composer()->focusEditor();
     for (int i = 0; i < 30; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focused = QApplication::focusWidget();
