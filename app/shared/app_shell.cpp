@@ -329,7 +329,7 @@ void AppShell::resizeEvent(QResizeEvent *event)
     const bool inScreen = _screen && focused && _screen->isAncestorOf(focused);
     FocusKeeper keeper;
     if (inScreen) {
-        keeper.remember();
+        keeper.hold();
     }
     _useLayout(wide);
     if (inScreen) {

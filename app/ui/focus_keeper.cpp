@@ -3,6 +3,9 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace {
@@ -12,14 +15,38 @@ bool canTakeFocusNow(const QWidget *w)
     return w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
+QWidget *editorOf(QWidget *w)
+{
+    while (w && w->focusProxy()) {
+        w = w->focusProxy();
+    }
+    return w;
+}
+
 } // namespace
 
 void FocusKeeper::remember()
 {
+    _held = false;
     _holder = nullptr;
     _name.clear();
     _ancestors.clear();
     _focused = QApplication::focusWidget();
+    _caret = {};
+    if (auto *line = qobject_cast<QLineEdit *>(_focused)) {
+        const bool selected = line->hasSelectedText();
+        const int start = line->selectionStart();
+        const int end = start + int(line->selectedText().size());
+        // The cursor is at one end of a selection; the anchor at the other.
+        const int position = line->cursorPosition();
+        _caret = {line->text(), position, selected ? (position == start ? end : start) : position};
+    } else if (auto *edit = qobject_cast<QTextEdit *>(_focused)) {
+        const QTextCursor cursor = edit->textCursor();
+        _caret = {edit->toPlainText(), cursor.position(), cursor.anchor()};
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(_focused)) {
+        const QTextCursor cursor = plain->textCursor();
+        _caret = {plain->toPlainText(), cursor.position(), cursor.anchor()};
+    }
     QWidget *w = _focused;
     while (w && !w->isWindow() && w->objectName().isEmpty()) {
         w = w->parentWidget();
@@ -31,6 +58,41 @@ void FocusKeeper::remember()
     _name = w->objectName();
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         _ancestors.append(p);
+    }
+}
+
+void FocusKeeper::hold()
+{
+    remember();
+    if (_focused) {
+        _held = true;
+        _focused->clearFocus();
+    }
+}
+
+// The replacement of a text field, holding the same text, has its cursor where the user left
+// it (a field built anew has it at the start, where the next key would not go on with it).
+void FocusKeeper::_placeCaret(QWidget *w, const Caret &caret)
+{
+    if (caret.position < 0) {
+        return;
+    }
+    w = editorOf(w);
+    if (auto *line = qobject_cast<QLineEdit *>(w); line && line->text() == caret.text) {
+        line->setCursorPosition(caret.anchor);
+        line->cursorForward(true, caret.position - caret.anchor);
+    } else if (auto *edit = qobject_cast<QTextEdit *>(w);
+               edit && edit->toPlainText() == caret.text) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(caret.anchor);
+        cursor.setPosition(caret.position, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w);
+               plain && plain->toPlainText() == caret.text) {
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(caret.anchor);
+        cursor.setPosition(caret.position, QTextCursor::KeepAnchor);
+        plain->setTextCursor(cursor);
     }
 }
 
@@ -73,7 +135,9 @@ void FocusKeeper::restore(std::function<void()> otherwise)
     const QString name = _name;
     const QList<QPointer<QWidget>> ancestors = _ancestors;
     const QPointer<QWidget> movedTo = now;
-    QTimer::singleShot(0, qApp, [focused, old, name, ancestors, movedTo, otherwise] {
+    const bool held = _held;
+    const Caret caret = _caret;
+    QTimer::singleShot(0, qApp, [focused, old, name, ancestors, movedTo, otherwise, held, caret] {
         // Unless the user has put the focus somewhere meanwhile.
         if (QApplication::focusWidget() != movedTo.data()) {
             return;
@@ -89,6 +153,7 @@ void FocusKeeper::restore(std::function<void()> otherwise)
             for (QWidget *w : ancestor->findChildren<QWidget *>(name)) {
                 if (w != old && canTakeFocusNow(w)) {
                     w->setFocus(Qt::OtherFocusReason);
+                    _placeCaret(w, caret);
                     return;
                 }
             }
@@ -98,6 +163,16 @@ void FocusKeeper::restore(std::function<void()> otherwise)
         }
         if (otherwise) {
             otherwise();
+            return;
+        }
+        if (held) {
+            // Not left with nothing focused: the part of the page it was in that still shows.
+            for (const QPointer<QWidget> &ancestor : ancestors) {
+                if (ancestor && ancestor->isVisible()) {
+                    focusFirstControl(ancestor);
+                    return;
+                }
+            }
         }
     });
 }

@@ -4,7 +4,8 @@
 // screen that holds it. A control that was only moved (to another layout, another page) takes
 // the focus back once it shows. One that the rebuild replaced is found by its objectName (or
 // that of the nearest named widget that holds it): the widget of that name that the rebuild
-// made in its nearest surviving ancestor takes the focus, once it shows. Where neither is
+// made in its nearest surviving ancestor takes the focus, once it shows; a text field that
+// holds the same text then has its cursor and selection where they were. Where neither is
 // there, `otherwise` says where the focus goes. Without that, Qt moves the focus on to the
 // next widget of the window (a language switch or a resize would leave it on the navigation
 // rail).
@@ -13,6 +14,13 @@
 //   keeper.remember();
 //   rebuild();
 //   keeper.restore();
+//
+// A rebuild that hides the control, inside a change that also hides or moves what Qt hands
+// the focus on to (a resize that changes the layout of every level of the window), uses
+// hold() instead of remember(): the control gives up the focus at once, so nothing the change
+// hides hands it on, and no level of the change sees it anywhere but where it was. Where
+// neither the control nor a replacement is there afterwards and there is no `otherwise`,
+// the first control of its nearest part still shown takes the focus.
 
 #include <QList>
 #include <QPointer>
@@ -30,6 +38,7 @@ class FocusKeeper
 {
 public:
     void remember();
+    void hold();
     void restore(std::function<void()> otherwise = {});
 
     // Keeps the focus across every language switch (installed by Kit::initialise()).
@@ -40,4 +49,15 @@ private:
     QPointer<QWidget> _holder;
     QString _name;
     QList<QPointer<QWidget>> _ancestors;
+    // The text of a focused text field, with its cursor and the other end of its selection.
+    struct Caret
+    {
+        QString text;
+        int position = -1;
+        int anchor = -1;
+    };
+    static void _placeCaret(QWidget *w, const Caret &caret);
+
+    bool _held = false;
+    Caret _caret;
 };

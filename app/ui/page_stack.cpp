@@ -1,5 +1,7 @@
 #include "ui/page_stack.h"
 
+#include "ui/focus_keeper.h"
+
 #include <QApplication>
 #include <QEasingCurve>
 #include <QLinearGradient>
@@ -93,6 +95,7 @@ void PageStack::push(QWidget *page, bool animated)
     QWidget *previous = currentPage();
     const bool hadFocus = previous && previous->isAncestorOf(QApplication::focusWidget());
     _pages.append(page);
+    ++_changes;
     page->show();
     page->raise();
     if (previous && animated && _durationMs > 0) {
@@ -102,7 +105,11 @@ void PageStack::push(QWidget *page, bool animated)
         _place();
     }
     if (hadFocus || !previous) {
-        page->setFocus(Qt::OtherFocusReason);
+        // A page opened from the keyboard starts on its first control; one that has none yet
+        // (still loading) holds the focus itself.
+        if (!hadFocus || !focusFirstControl(page)) {
+            page->setFocus(Qt::OtherFocusReason);
+        }
     }
     emit currentChanged(page);
 }
@@ -127,6 +134,7 @@ void PageStack::popToRoot(bool animated)
     // The pages between the root and the top go without being shown again.
     while (_pages.size() > 2) {
         QWidget *page = _pages.takeAt(_pages.size() - 2);
+        ++_changes;
         page->hide();
         emit popped(page);
         page->deleteLater();
@@ -137,6 +145,7 @@ void PageStack::popToRoot(bool animated)
 void PageStack::_removeTop()
 {
     QWidget *top = _pages.takeLast();
+    ++_changes;
     const bool hadFocus = top->isAncestorOf(QApplication::focusWidget());
     top->hide();
     _offset = 0;
@@ -215,10 +224,20 @@ void PageStack::_place()
         shade->hide();
         return;
     }
+    // A page whose layout follows its width may push a page over itself, or pop itself,
+    // while it is resized here: that change has placed the pages already, and the one
+    // resized here may no longer be shown.
+    const quint64 changes = _changes;
     top->setGeometry(QRect(QPoint(qRound(_offset * w), 0), size()));
+    if (_changes != changes) {
+        return;
+    }
     top->show();
     if (below && moving) {
         below->setGeometry(QRect(QPoint(-qRound((1.0 - _offset) * kBelowShift * w), 0), size()));
+        if (_changes != changes) {
+            return;
+        }
         below->show();
         shade->setGeometry(rect());
         shade->setOffset(_offset);

@@ -8,7 +8,8 @@
 //
 // The stack owns its pages. A popped page is hidden, reported by popped() and deleted
 // afterwards. Input reaches only the top page; a push or pop during a transition first
-// ends the running one.
+// ends the running one. A page may push or pop while the stack resizes it (its layout
+// follows the width): the stack then shows the new top page.
 //
 //   auto *stack = new PageStack;
 //   stack->push(new SettingsHome);
@@ -77,6 +78,8 @@ private:
     void _dragRelease(const QPointF &pos);
 
     QList<QWidget *> _pages;
+    // Counts pushes and pops, so that a placement can tell one made while it ran.
+    quint64 _changes = 0;
     KitClock *_clock = KitClock::system();
     KitTimer _frame{this};
     int _durationMs = kTransitionMs;

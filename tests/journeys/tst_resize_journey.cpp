@@ -2,11 +2,13 @@
 // page and the console's ticket, opened wide and narrowed, opened narrow and widened. Each row
 // compares what is on screen after the resize with the same page opened afresh at that width
 // (the controls, their names and where they stand), and checks the back control, the title
-// shown once, nothing under the floating bar, and that what was typed and chosen stayed.
+// shown once, nothing under the floating bar, that what was typed and chosen stayed, and that
+// the keyboard is still on the control it was on.
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
+#include "shared/app_shell.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/standard_labels.h"
 #include "support/animations.h"
@@ -14,6 +16,7 @@
 #include "ui/floating_nav_bar.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -151,6 +154,33 @@ QString difference(const QStringList &got, const QStringList &want)
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// The control with the keyboard focus as a screen reader says it: its name, and whether it
+// is a text field.
+struct Focused
+{
+    QString name;
+    bool field = false;
+    bool inSection = false; // on the section's screen, not on the rail, the bar or nothing
+};
+
+Focused focused(Journey::App &app)
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w || !w->isVisible()) {
+        return {QStringLiteral("nothing")};
+    }
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
+    Focused f;
+    f.name = node ? node->text(QAccessible::Name).trimmed() : QString();
+    if (f.name.isEmpty()) {
+        f.name = QString::fromLatin1(w->metaObject()->className());
+    }
+    f.field = node && node->role() == QAccessible::EditableText;
+    auto *shell = app.root().findChild<AppShell *>();
+    f.inSection = shell && shell->sectionScreen() && shell->sectionScreen()->isAncestorOf(w);
+    return f;
 }
 
 int countNamed(Journey::App &app, const QString &name, std::optional<QAccessible::Role> role)
@@ -351,9 +381,19 @@ private slots:
                 };
                 open(true);
                 app.step("opened");
+                const Focused before = focused(app);
                 app.resize(to);
                 settle(app);
                 app.step("resized");
+                // The next key goes on in the field it went to, and never to the rail, the
+                // bar or nowhere.
+                const Focused after = focused(app);
+                QVERIFY2(after.inSection,
+                         qPrintable(QStringLiteral("the focus is on \"%1\"").arg(after.name)));
+                if (before.field) {
+                    QCOMPARE(after.name, before.name);
+                    QVERIFY(after.field);
+                }
 
                 const QStringList resized = layoutOf(app);
                 // The back control: the pushed page's narrow, the page's own wide.

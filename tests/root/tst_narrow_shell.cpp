@@ -21,6 +21,7 @@
 #include "platform/file_dialogs.h"
 #include "root/section_screens.h"
 #include "shared/app_shell.h"
+#include "shared/collapsible_page_search.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/generated_cover.h"
 #include "support/animations.h"
@@ -762,43 +763,163 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("link");
-        QTest::newRow("company team, wide") << 1500 << "settings-link-team";
-        QTest::newRow("documents, wide") << 1500 << "settings-link-documents";
-        QTest::newRow("support ticket, narrow") << 700 << "support-ticket-1";
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("company team, wide") << 1500 << "settings-link-team" << false;
+        QTest::newRow("documents, wide") << 1500 << "settings-link-documents" << false;
+        QTest::newRow("support ticket, narrow") << 700 << "support-ticket-1" << false;
+        QTest::newRow("company team, wide, by the keyboard")
+            << 1500 << "settings-link-team" << true;
+        QTest::newRow("support ticket, narrow, by the keyboard")
+            << 700 << "support-ticket-1" << true;
+        QTest::newRow("account section, narrow, by the keyboard")
+            << 700 << "settings-tile-account" << true;
     }
     void focusLandsOnThePage()
     {
         QFETCH(int, width);
         QFETCH(QString, link);
+        QFETCH(bool, byKeyboard);
         NarrowShell s;
         QVERIFY(s.start());
         s.shell->resize(width, 900);
         QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
         QApplication::setActiveWindow(s.shell.get());
+        const bool ticket = link.startsWith(QLatin1String("support-ticket"));
+        const bool tile = link.startsWith(QLatin1String("settings-tile"));
         QWidget *page = nullptr;
-        if (s.shell->isWide()) {
+        if (tile) {
+            page = s.settings;
+        } else if (ticket && s.shell->isWide()) {
+            s.settings->_openSubpage(Subpage::support);
+            QTRY_VERIFY((page = s.settings->detailContent()));
+        } else if (s.shell->isWide()) {
             s.settings->_openSection(Settings::Section::businessTools);
             QTRY_VERIFY((page = s.settings->detailContent()));
         } else {
             QVERIFY((page = s.open(Subpage::support)));
         }
         Control *row = nullptr;
-        QTRY_VERIFY((row = page->findChild<Control *>(link)) && row->isVisible());
-        // As a press gives it: the focus on the row.
-        row->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY((row = page->findChild<Control *>(link)) && row->isVisible() &&
+                    !anyLoading(page));
+        // As a press or Tab gives it: the focus on the row.
+        row->setFocus(byKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
         QCOMPARE(QApplication::focusWidget(), row);
-        QTest::mouseClick(row, Qt::LeftButton);
-        QWidget *opened = nullptr;
-        if (s.shell->isWide()) {
-            QTRY_VERIFY((opened = s.settings->detailContent()) && opened != page);
+        if (byKeyboard) {
+            QTest::keyClick(row, Qt::Key_Space);
         } else {
-            QTRY_VERIFY((opened = page->findChild<TextField *>("support-reply-field")));
-            opened = page;
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        QWidget *opened = nullptr;
+        if (ticket) {
+            QTRY_VERIFY((opened = page->findChild<QWidget *>("support-conversation")) &&
+                        opened->isVisible());
+        } else if (tile && !s.shell->isWide()) {
+            PageStack *pages = s.settings->pages();
+            QTRY_VERIFY(pages->count() == 2 && !pages->isAnimating());
+            opened = pages->currentPage();
+        } else {
+            QTRY_VERIFY((opened = s.settings->detailContent()) && opened != page);
         }
         QCoreApplication::processEvents();
+        // On one of its controls, where Tab would also stop.
         QWidget *focused = QApplication::focusWidget();
-        QVERIFY2(focused && opened->isAncestorOf(focused),
+        QVERIFY2(focused && opened->isAncestorOf(focused) && focused->isVisible() &&
+                     (focused->focusPolicy() & Qt::TabFocus),
                  qPrintable(focused ? nameOf(focused) : QStringLiteral("nothing")));
+    }
+
+    // A resize across 820 px leaves the keyboard in the field the user was typing in, or in
+    // the one that now holds the same text: the settings search typed wide is the narrow
+    // header's open search (and back), a reply to a support ticket stays in its reply
+    // field. The next key typed goes on with the text.
+    void resizeKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("settings search, wide to narrow") << "search" << QList<int>{1500, 700};
+        QTest::newRow("settings search, narrow to wide") << "search" << QList<int>{700, 1500};
+        QTest::newRow("settings search, wide, narrow, wide")
+            << "search" << QList<int>{1500, 700, 1500};
+        QTest::newRow("support reply, wide to narrow") << "reply" << QList<int>{1500, 700};
+        QTest::newRow("support reply, narrow to wide") << "reply" << QList<int>{700, 1500};
+        QTest::newRow("support reply, narrow, wide, narrow")
+            << "reply" << QList<int>{700, 1500, 700};
+    }
+    void resizeKeepsTheKeyboard()
+    {
+        QFETCH(QString, field);
+        QFETCH(QList<int>, widths);
+        NarrowShell s;
+        QVERIFY(s.start());
+        s.shell->resize(widths.first(), 900);
+        QTRY_COMPARE(s.shell->isWide(), widths.first() >= AppShell::kWideBreakpoint);
+        QApplication::setActiveWindow(s.shell.get());
+        const bool search = field == QLatin1String("search");
+        SettingsScreen *settings = s.settings;
+        // The editor that should have the keyboard in the layout shown now.
+        const auto editor = [&]() -> QWidget * {
+            if (search) {
+                if (s.shell->isWide()) {
+                    auto *wide =
+                        settings->findChild<TextField *>(QStringLiteral("settings-search"));
+                    return wide && wide->isVisible() ? wide->editor() : nullptr;
+                }
+                ExpandingSearchAction *narrow = settings->mobileSearch();
+                return narrow && narrow->isVisible() && narrow->isExpanded() ? narrow->field()
+                                                                             : nullptr;
+            }
+            for (auto *reply :
+                 settings->findChildren<TextField *>(QStringLiteral("support-reply-field"))) {
+                if (reply->isVisible()) {
+                    return reply->editor();
+                }
+            }
+            return nullptr;
+        };
+        const auto textOf = [](QWidget *w) {
+            if (auto *line = qobject_cast<QLineEdit *>(w)) {
+                return line->text();
+            }
+            auto *edit = qobject_cast<QTextEdit *>(w);
+            return edit ? edit->toPlainText() : QString();
+        };
+        QString typed = search ? QStringLiteral("acc") : QStringLiteral("Half a reply");
+        if (search) {
+            if (!s.shell->isWide()) {
+                settings->_toggleMobileSearch();
+            }
+        } else {
+            if (s.shell->isWide()) {
+                settings->_openSubpage(Subpage::support);
+            } else {
+                QVERIFY(s.open(Subpage::support));
+            }
+            Control *row = nullptr;
+            QTRY_VERIFY(
+                (row = settings->findChild<Control *>(QStringLiteral("support-ticket-1"))) &&
+                row->isVisible());
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        QTRY_VERIFY(editor());
+        editor()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(editor(), typed);
+        QCOMPARE(textOf(editor()), typed);
+
+        for (int width : widths.mid(1)) {
+            s.shell->resize(width, 900);
+            QTRY_COMPARE(s.shell->isWide(), width >= AppShell::kWideBreakpoint);
+            QTRY_VERIFY(!settings->pages()->isAnimating());
+            QTRY_VERIFY(editor());
+            QTRY_COMPARE(QApplication::focusWidget(), editor());
+            QCOMPARE(textOf(editor()), typed);
+            if (search) {
+                QCOMPARE(settings->searchText(), typed);
+            }
+            // The next key goes on with the text.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+            typed += QLatin1Char('x');
+            QCOMPARE(textOf(editor()), typed);
+        }
     }
 
     // The titles of pushed pages follow a change of language, including a page that moved

@@ -1,10 +1,15 @@
 // The keyboard through a resize of the real shell against the in-process stand-in: with the
-// board's search or a chat's composer focused, the window narrowed or widened across the
-// breakpoints that build the section's screen anew; the focus is on the same control in the
-// new layout, or on the section's search where that control has no place, and the keys
-// typed next go there.
+// board's search, a chat's composer or the console's reply to a ticket focused, the window
+// narrowed or widened across the breakpoints that build the section's screen anew; the focus
+// is on the same control in the new layout, or on the section's search where that control has
+// no place, and the keys typed next go there. A console ticket moved onto a page of its own
+// leaves nothing of the console shown under it.
 
 #include "core/app_state_fixture.h"
+#include "features/admin/admin_list_tab.h"
+#include "features/admin/admin_screen.h"
+#include "features/admin/admin_support_tab.h"
+#include "features/admin/admin_ticket_page.h"
 #include "features/board/board_state.h"
 #include "features/board/diruzada_screen.h"
 #include "l10n/localization_scope.h"
@@ -27,11 +32,13 @@ using namespace StoreTest;
 namespace {
 
 constexpr qint64 kArben = 1;
+constexpr qint64 kStaff = 3;
 constexpr qint64 kChat = 401;
+constexpr qint64 kTicket = 22;
 
-// Where the keys go: the board's search field (wide), the narrow board's search, or the
-// open chat's composer.
-enum class Place { boardSearch, narrowSearch, composer };
+// Where the keys go: the board's search field (wide), the narrow board's search, the open
+// chat's composer, or the reply to the console's open ticket.
+enum class Place { boardSearch, narrowSearch, composer, ticketReply };
 
 QWidget *shownNamed(QWidget *root, const QString &name)
 {
@@ -83,13 +90,24 @@ private:
             }
             return nullptr;
         case Place::composer:
-            if (auto *field = qobject_cast<TextField *>(
-                    shownNamed(screen, QStringLiteral("composer-field")))) {
+        case Place::ticketReply:
+            if (auto *field = qobject_cast<TextField *>(shownNamed(screen, fieldName(place)))) {
                 return field->editor();
             }
             return nullptr;
         }
         return nullptr;
+    }
+    static QString fieldName(Place place)
+    {
+        switch (place) {
+        case Place::boardSearch:
+            return QStringLiteral("boardSearch");
+        case Place::ticketReply:
+            return QStringLiteral("admin-ticket-composer-field");
+        default:
+            return QStringLiteral("composer-field");
+        }
     }
     QString textAt(Place place) const
     {
@@ -99,10 +117,7 @@ private:
                        shownNamed(screen, QStringLiteral("mobileSearch")))
                 ->text();
         }
-        return qobject_cast<TextField *>(shownNamed(screen, place == Place::boardSearch
-                                                                ? QStringLiteral("boardSearch")
-                                                                : QStringLiteral("composer-field")))
-            ->text();
+        return qobject_cast<TextField *>(shownNamed(screen, fieldName(place)))->text();
     }
     bool settled() const
     {
@@ -137,6 +152,14 @@ void TstResizeKeepsFocus::focusFollowsTheControl_data()
         << chats << 1500 << 700 << int(Place::composer) << int(Place::composer);
     QTest::newRow("chats composer, widened")
         << chats << 700 << 1500 << int(Place::composer) << int(Place::composer);
+    // The console's ticket moves onto a page of its own under 900 px, in either layout of
+    // the shell, and back beside the list from 900 px.
+    const int admin = int(ShellSection::admin);
+    const int reply = int(Place::ticketReply);
+    QTest::newRow("console reply, narrowed") << admin << 1500 << 700 << reply << reply;
+    QTest::newRow("console reply, narrowed within the rail")
+        << admin << 1500 << 850 << reply << reply;
+    QTest::newRow("console reply, widened") << admin << 700 << 1500 << reply << reply;
 }
 
 void TstResizeKeepsFocus::focusFollowsTheControl()
@@ -146,8 +169,13 @@ void TstResizeKeepsFocus::focusFollowsTheControl()
     QFETCH(int, to);
     QFETCH(int, start);
     QFETCH(int, end);
+    const bool console = Place(start) == Place::ticketReply;
     _fx = std::make_unique<Fixture>();
-    _fx->startSignedIn(kArben);
+    if (console) {
+        _fx->server.mergeSeed(QStringLiteral("demo_support"));
+        _fx->server.mergeSeed(QStringLiteral("demo_admin_support"));
+    }
+    _fx->startSignedIn(console ? kStaff : kArben);
     _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
     _shell->resize(from, 900);
     _shell->show();
@@ -160,8 +188,30 @@ void TstResizeKeepsFocus::focusFollowsTheControl()
     if (Place(start) == Place::composer) {
         _fx->state->selectChat(kChat);
     }
+    if (console) {
+        _shell->_setSection(ShellSection::admin);
+    }
     QTRY_VERIFY(_shell->sectionScreen());
     QTRY_VERIFY(settled());
+    AdminSupportTab *tickets = nullptr;
+    if (console) {
+        auto *screen = qobject_cast<AdminScreen *>(_shell->sectionScreen());
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->selectTab(AdminScreen::supportTab);
+        QTRY_VERIFY(
+            (tickets = qobject_cast<AdminSupportTab *>(screen->tabPage(AdminScreen::supportTab))));
+        QTRY_VERIFY(!tickets->list()->page()->isLoading());
+        std::optional<SupportTicket> ticket;
+        for (const SupportTicket &t : tickets->list()->records<SupportTicket>()) {
+            if (t.id == kTicket) {
+                ticket = t;
+            }
+        }
+        QVERIFY(ticket);
+        tickets->openTicket(*ticket);
+        QTRY_VERIFY(settled());
+    }
 
     // The keyboard in the field, something typed.
     if (Place(start) == Place::narrowSearch) {
@@ -182,6 +232,19 @@ void TstResizeKeepsFocus::focusFollowsTheControl()
     QTRY_COMPARE(_shell->width(), to);
     QTRY_VERIFY(settled());
 
+    if (console) {
+        // Under 900 px the ticket's page covers the console; from 900 px it stands beside
+        // the list.
+        const bool page = to < AdminSupportTab::kWideMinWidth;
+        QCOMPARE(tickets->ticketPage() != nullptr, page);
+        for (const char *name : {"admin-refresh", "admin-tabs"}) {
+            auto *w = _shell->sectionScreen()->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY(w);
+            QVERIFY2(w->isVisible() != page, name);
+        }
+        QCOMPARE(tickets->list()->isVisible(), !page);
+    }
+
     // The focus is on the control of the new layout, and the next keys go there.
     QWidget *now = nullptr;
     QTRY_VERIFY((now = editorAt(Place(end))));
@@ -189,10 +252,10 @@ void TstResizeKeepsFocus::focusFollowsTheControl()
     const QString before = textAt(Place(end));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ich"));
     QCOMPARE(textAt(Place(end)), before + QStringLiteral("ich"));
-    if (Place(start) != Place::composer) {
+    if (Place(start) != Place::composer && Place(start) != Place::ticketReply) {
         // The search typed before the resize goes on.
         QCOMPARE(textAt(Place(end)), QStringLiteral("Munich"));
-    } else if (Place(end) == Place::composer) {
+    } else if (Place(end) == Place(start)) {
         QCOMPARE(textAt(Place(end)), QStringLiteral("Munich"));
     }
 }

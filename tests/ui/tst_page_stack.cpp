@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace tst_page_stack {
 
@@ -32,6 +34,29 @@ QWidget *makePage(const QString &name, ColorRole role = ColorRole::surface)
     layout->addStretch(1);
     return page;
 }
+
+// A page that acts on its own resize, as a page does whose layout follows the width (one
+// that moves a part of itself onto a page of its own in a narrow window, or back).
+class ResizeHookPage : public Surface
+{
+public:
+    explicit ResizeHookPage(std::function<void(int width)> onResize)
+        : Surface(ColorRole::surface), _onResize(std::move(onResize))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Surface::resizeEvent(event);
+        if (_onResize) {
+            _onResize(width());
+        }
+    }
+
+private:
+    std::function<void(int)> _onResize;
+};
 
 void send(QWidget *target, QEvent::Type type, QPoint stackPos, QWidget *stack,
           Qt::MouseButtons buttons)
@@ -68,6 +93,8 @@ private slots:
     void pushDuringTransitionEndsTheRunningOne();
     void popToRootDropsThePagesBetween();
     void zeroDurationIsImmediate();
+    void pageChangedByItsOwnResize_data();
+    void pageChangedByItsOwnResize();
     void edgeDrag_data();
     void edgeDrag();
     void pressAwayFromTheEdgeStillClicks();
@@ -194,6 +221,55 @@ void TstPageStack::zeroDurationIsImmediate()
     QVERIFY(_stack->pop());
     QCOMPARE(_stack->count(), 1);
     QCOMPARE(_clock->pendingCount(), 0);
+}
+
+// A page that pushes a page over itself, or pops itself, while the stack resizes it: the
+// stack then shows the new top page alone, never the one it was resizing.
+void TstPageStack::pageChangedByItsOwnResize_data()
+{
+    QTest::addColumn<bool>("pushes");
+    QTest::newRow("narrowed, the page pushes one over itself") << true;
+    QTest::newRow("widened, the pushed page pops itself") << false;
+}
+
+void TstPageStack::pageChangedByItsOwnResize()
+{
+    QFETCH(bool, pushes);
+    _stack.reset();
+    _stack = std::make_unique<PageStack>();
+    _stack->setClock(_clock.get());
+    _stack->resize(pushes ? 600 : 400, 400);
+    PageStack *stack = _stack.get();
+    QPointer<QWidget> pushed;
+    auto *root = new ResizeHookPage([&, stack](int width) {
+        if (pushes && width < 500 && !pushed) {
+            pushed = makePage(QStringLiteral("pushed"));
+            stack->push(pushed, false);
+        }
+    });
+    stack->push(root, false);
+    if (!pushes) {
+        pushed = new ResizeHookPage([stack](int width) {
+            if (width >= 500) {
+                stack->pop(false);
+            }
+        });
+        stack->push(pushed, false);
+    }
+    stack->show();
+    QVERIFY(QTest::qWaitForWindowExposed(stack));
+    QCOMPARE(stack->count(), pushes ? 1 : 2);
+
+    stack->resize(pushes ? 400 : 600, 400);
+    QCOMPARE(stack->count(), pushes ? 2 : 1);
+    QWidget *top = stack->currentPage();
+    QCOMPARE(top, pushes ? pushed.data() : root);
+    QVERIFY(top->isVisible());
+    QCOMPARE(top->geometry(), stack->rect());
+    QWidget *other = pushes ? static_cast<QWidget *>(root) : pushed.data();
+    QVERIFY(other);
+    QVERIFY(!other->isVisible());
+    QVERIFY(!stack->findChild<QWidget *>(QStringLiteral("pageShade"))->isVisible());
 }
 
 void TstPageStack::edgeDrag_data()

@@ -198,6 +198,16 @@ bool AdminSupportTab::eventFilter(QObject *watched, QEvent *event)
 
 void AdminSupportTab::_arrange()
 {
+    // Across the width the ticket keeps its detail, with the reply being written and the
+    // focus in it: beside the list when wide, on a page of its own when narrow. Held before
+    // anything hides, since a hidden control hands the focus on to the next one.
+    QWidget *focused = QApplication::focusWidget();
+    const bool moving =
+        _lastWide != isWide() && focused && _detail && _detail->isAncestorOf(focused);
+    FocusKeeper keeper;
+    if (moving) {
+        keeper.hold();
+    }
     _lastWide = isWide();
     const bool split = _lastWide && _list->page()->state() == AdminLoadablePage::State::content;
     if (split) {
@@ -208,9 +218,6 @@ void AdminSupportTab::_arrange()
     }
     _divider->setVisible(split);
     _side->setVisible(split);
-    // Across the width the ticket keeps its detail, with the reply being written and the
-    // focus in it: beside the list when wide, on a page of its own when narrow.
-    QPointer<QWidget> focused = QApplication::focusWidget();
     if (_lastWide && _page) {
         if (_page->content() == _detail) {
             _page->takeContent();
@@ -223,8 +230,8 @@ void AdminSupportTab::_arrange()
                isVisible()) {
         _openPage(*selected(), false);
     }
-    if (focused && _detail && _detail->isAncestorOf(focused) && focused->isVisible()) {
-        focused->setFocus(Qt::OtherFocusReason);
+    if (moving) {
+        keeper.restore();
     }
 }
 

@@ -108,12 +108,16 @@ void SettingsScreen::_syncLayout()
         return;
     }
     _wide = wide;
-    // The keyboard stays on its control, on the page that moves as in the list built anew.
-    const QWidget *focused = QApplication::focusWidget();
+    // The keyboard stays on its control, on the page that moves as in the list built anew;
+    // from the search it goes to the search of the other layout, which holds the same text.
+    QWidget *focused = QApplication::focusWidget();
     const bool held = focused && isAncestorOf(focused);
+    const bool inSearch =
+        held && ((_wideSearch && (_wideSearch == focused || _wideSearch->isAncestorOf(focused))) ||
+                 (_mobileSearch && _mobileSearch->isAncestorOf(focused)));
     FocusKeeper keeper;
     if (held) {
-        keeper.remember();
+        keeper.hold();
     }
     // Narrowing moves the page open beside the list (with what was typed in it and the
     // dialogs it has open) onto a page of its own over the narrow list, instead of
@@ -131,16 +135,44 @@ void SettingsScreen::_syncLayout()
         _openSubpageValue.reset();
         _selectedSection.reset();
     } else if (wide && _built) {
+        // The narrow list goes: popping the pushed pages must not show it again, where its
+        // open search would take the keyboard as it shows.
+        if (_homeContent) {
+            _homeContent->hide();
+        }
         _adoptPushedPage();
     }
     QWidget *page = kept ? _mobilePage(keptKey, kept) : nullptr;
-    _buildHome();
+    _buildHome(inSearch);
     if (page) {
         _pages->push(page, false);
         kept->show();
     }
     if (held) {
-        keeper.restore();
+        QPointer<SettingsScreen> self(this);
+        keeper.restore([self, inSearch] {
+            if (!self) {
+                return;
+            }
+            if (inSearch) {
+                self->_focusSearch();
+                return;
+            }
+            // The page it was on moved beside the list or onto a page of its own without
+            // the control: the page starts on its first control.
+            if (!self->_detailContent || !focusFirstControl(self->_detailContent)) {
+                focusFirstControl(self);
+            }
+        });
+    }
+}
+
+void SettingsScreen::_focusSearch()
+{
+    if (_wideSearch) {
+        _wideSearch->focusEditor();
+    } else if (_mobileSearch && _mobileSearchOpen) {
+        _mobileSearch->field()->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -198,8 +230,11 @@ QWidget *SettingsScreen::_mobilePage(const PageKey &key, QWidget *content)
     return page;
 }
 
-void SettingsScreen::_buildHome()
+void SettingsScreen::_buildHome(bool openSearch)
 {
+    // The narrow header's search stays open with the query that filters the list, whether
+    // it was typed there or in the wide list's field.
+    openSearch = openSearch || _mobileSearchOpen || !_searchText.isEmpty();
     _built = true;
     if (_homeContent) {
         _homeContent->hide();
@@ -283,6 +318,13 @@ void SettingsScreen::_buildHome()
         _header->setLeadingWidth(56);
         _header->setCollapsed(false);
         _header->setSearchActive(false);
+        if (openSearch) {
+            // Built open, without the opening's animation or its move of the focus.
+            _mobileSearchOpen = true;
+            _mobileSearch->setExpanded(true);
+            _header->setSearchActive(true);
+            _header->setLeadingWidth(_windowWidth() - 16);
+        }
         _placeHeader();
     }
     _refreshList();

@@ -61,7 +61,9 @@ protected:
 private:
     double _windowWidth() const;
     void _syncLayout();
-    void _buildHome();
+    // `openSearch`: the narrow header's search is built open.
+    void _buildHome(bool openSearch = false);
+    void _focusSearch();
     void _buildListItems(QVBoxLayout *column);
     void _refreshList();
     void _refreshDetail(bool force = false);

@@ -204,9 +204,14 @@ QCoro::Task<void> SupportScreen::load()
 
 void SupportScreen::_render()
 {
-    // The page that replaces the one the keyboard was on (a ticket opened from the list)
-    // takes the focus, instead of the window's first control.
+    // The keyboard stays on its control where the page built anew has it again (the reply
+    // being written, the ticket chosen in the wide list); the page that replaces the one it
+    // was on (a ticket opened from the narrow list) starts on its first control.
     const bool hadFocus = _body && _body->isAncestorOf(QApplication::focusWidget());
+    FocusKeeper keeper;
+    if (hadFocus) {
+        keeper.hold();
+    }
     if (_body) {
         _body->hide();
         _body->deleteLater();
@@ -285,8 +290,13 @@ void SupportScreen::_render()
     _fab->setVisible(fab);
     _fab->setToolTip(l10n.newTicket());
     _placeFab();
-    if (hadFocus && isVisible() && !focusFirstControl(body)) {
-        setFocus(Qt::OtherFocusReason);
+    if (hadFocus) {
+        QPointer<QWidget> built(body);
+        keeper.restore([self, built] {
+            if (self && !focusFirstControl(built)) {
+                self->setFocus(Qt::OtherFocusReason);
+            }
+        });
     }
 }
 

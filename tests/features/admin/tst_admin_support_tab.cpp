@@ -79,6 +79,8 @@ private Q_SLOTS:
     void failedReplyKeepsItsText_data();
     void failedReplyKeepsItsText();
     void narrowTicketPageCoversTheConsole();
+    void resizedTicketPageCoversTheConsole_data();
+    void resizedTicketPageCoversTheConsole();
     void statusShowsItsFirstLetter();
     void draftStaysWithItsTicket();
     void dropdownChangeAndRefusal();
@@ -461,6 +463,64 @@ void TestAdminSupportTab::narrowTicketPageCoversTheConsole()
     QVERIFY(!refresh->isVisible());
     QVERIFY(!tab->list()->isVisible());
     QCOMPARE(QApplication::focusWidget(), shownChild<QWidget>(page, "admin-ticket-back"));
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && page->isAncestorOf(focused),
+                 qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+    }
+}
+
+// A ticket that moves onto a page of its own when the window narrows covers the console as
+// one opened there does: the console's Refresh, tab strip and list are hidden, say so to
+// assistive technology, and Tab walks the page only. Widening between puts the ticket back
+// beside the list. The keyboard stays in the reply being written throughout.
+void TestAdminSupportTab::resizedTicketPageCoversTheConsole_data()
+{
+    QTest::addColumn<int>("openedAt");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("opened at 1500, narrowed to 899") << 1500 << QList<int>{899};
+    QTest::newRow("opened at 1500, narrowed to 850") << 1500 << QList<int>{850};
+    QTest::newRow("opened at 1500, narrowed to 700") << 1500 << QList<int>{700};
+    QTest::newRow("opened at 899, widened to 900, narrowed to 899") << 899 << QList<int>{900, 899};
+}
+
+void TestAdminSupportTab::resizedTicketPageCoversTheConsole()
+{
+    QFETCH(int, openedAt);
+    QFETCH(QList<int>, widths);
+    open(openedAt);
+    QApplication::setActiveWindow(screen.get());
+    AdminSupportTab *tab = supportTab();
+    click(cardOf(tab->list(), "ticketId", 22));
+    QTRY_VERIFY(!tab->ticketPage() || !tab->ticketPage()->isAnimating());
+    QWidget *refresh = screen->findChild<QWidget *>(QStringLiteral("admin-refresh"));
+    QWidget *tabs = screen->findChild<QWidget *>(QStringLiteral("admin-tabs"));
+    QWidget *list = tab->list();
+    QVERIFY(refresh && tabs && list);
+    QVERIFY(tab->detail());
+    type(tab->detail()->composer(), QStringLiteral("On its way"));
+    for (int width : std::as_const(widths)) {
+        screen->resize(width, 900);
+        pump();
+        QTRY_VERIFY(!tab->ticketPage() || !tab->ticketPage()->isAnimating());
+        const bool wide = width >= AdminSupportTab::kWideMinWidth;
+        QCOMPARE(tab->ticketPage() != nullptr, !wide);
+        QCOMPARE(tab->selectedId(), std::optional<qint64>(22));
+        QVERIFY(tab->detail());
+        QTRY_COMPARE(QApplication::focusWidget(), tab->detail()->composer()->editor());
+        QCOMPARE(tab->detail()->composer()->text(), QString("On its way"));
+        for (QWidget *w : {refresh, tabs, list}) {
+            QCOMPARE(w->isVisible(), wide);
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
+            QVERIFY(node);
+            QCOMPARE(bool(node->state().invisible), !wide);
+        }
+    }
+    QWidget *page = tab->ticketPage();
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(page->geometry(), screen->rect());
+    QVERIFY(tab->pageDetail() && page->isAncestorOf(tab->pageDetail()));
     for (int i = 0; i < 30; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focused = QApplication::focusWidget();
