@@ -493,6 +493,18 @@ private slots:
         QVERIFY(s.start());
         QWidget *page = s.open(Subpage(subpage));
         QVERIFY(page);
+        if (auto *team = page->findChild<CompanyTeamSettings *>()) {
+            // The list takes the spinner's place once the answers came, but its layout shows
+            // it a turn of the event loop later: until then there is nothing to scroll.
+            QTRY_VERIFY(
+                !team->isLoading() && !team->invitations().isEmpty() &&
+                std::all_of(team->invitations().begin(), team->invitations().end(),
+                            [&](const CompanyInvitation &invitation) {
+                                auto *row = team->findChild<QWidget *>(
+                                    QStringLiteral("team-invitation-%1").arg(invitation.id));
+                                return row && row->isVisible();
+                            }));
+        }
         QVERIFY(s.shell->barShown());
         QVERIFY(s.shell->bar()->isVisible());
         // At the top as it opens, then at the end of its lists.
