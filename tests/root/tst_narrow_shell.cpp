@@ -1267,9 +1267,10 @@ private slots:
                                     .arg(settingsTeam->members().size())
                                     .arg(*settingsTeam->memberLimit());
         QCOMPARE(billed, counted);
-        QVERIFY(showsText(team, QStringLiteral("%1 / %2 members")
-                                    .arg(settingsTeam->members().size())
-                                    .arg(*settingsTeam->memberLimit())));
+        // Shown a turn of the event loop after the load ends.
+        QTRY_VERIFY(showsText(team, QStringLiteral("%1 / %2 members")
+                                        .arg(settingsTeam->members().size())
+                                        .arg(*settingsTeam->memberLimit())));
         // Filled up to the plan's limit, the next invitation is refused with that limit.
         const int limit = int(*settingsTeam->memberLimit());
         const int taken = int(settingsTeam->members().size() + settingsTeam->invitations().size());
