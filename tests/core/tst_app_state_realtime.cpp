@@ -2,6 +2,7 @@
 // users, the alert sound and toasts, the inbox event and the catch-up after a reconnection.
 
 #include "core/state/app_state.h"
+#include "devserver/support_store.h"
 #include "support/test_support.h"
 
 #include "app_state_fixture.h"
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void toastTexts();
     void reservationForgetsTheOldest();
     void notificationCreated();
+    void liveNotificationOutlivesAnEarlierAnswer_data();
+    void liveNotificationOutlivesAnEarlierAnswer();
     void reconnectCatchesUp();
     void reconnectWithAChatThatFails_data();
     void reconnectWithAChatThatFails();
@@ -448,6 +451,60 @@ void TstAppStateRealtime::notificationCreated()
                        parse(R"({"notification":"ntf_x"})"));
     QTRY_COMPARE(f.count("GET", "/notifications"), 1);
     QCOMPARE(f.sounds.played.size(), 3);
+}
+
+void TstAppStateRealtime::liveNotificationOutlivesAnEarlierAnswer_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("inbox refresh") << false;
+    QTest::newRow("full refresh") << true;
+}
+
+// An entry that comes live while an inbox answer read before it is on its way stays listed
+// and counted; an answer asked for after it came is the server's word.
+void TstAppStateRealtime::liveNotificationOutlivesAnEarlierAnswer()
+{
+    QFETCH(bool, full);
+    Fixture f;
+    f.startSignedIn(kMe);
+    const qsizetype listedBefore = f.state->notifications().size();
+    const qint64 countBefore = f.state->unreadNotificationCount();
+    // The server reads the inbox for the refresh, then stores a new entry and publishes it:
+    // the event is here before the answer.
+    json::object entry;
+    const QMetaObject::Connection arriving = QObject::connect(
+        &f.server, &DevServer::requestLogged, [&](const QString &method, const QString &path) {
+            if (method == QLatin1String("GET") && path == QLatin1String("/api/notifications") &&
+                entry.empty()) {
+                entry = SupportStore::addInboxEntry(
+                    f.server, kMe, QStringLiteral("support"),
+                    QStringLiteral("Support replied to SUP-000021"),
+                    QStringLiteral("We corrected the VAT number on the invoice."));
+                Json::Object payload;
+                payload["notification"] = entry;
+                f.realtime.deliver(QStringLiteral("notification.created"), payload);
+            }
+        });
+    TestSupport::await(full ? f.state->refreshAll() : f.state->refreshInbox());
+    QObject::disconnect(arriving);
+    QVERIFY(!entry.empty());
+    const QString id = Json::toQString(entry.at("id").as_string());
+    QCOMPARE(f.state->notifications().size(), listedBefore + 1);
+    QCOMPARE(f.state->notifications().first().id, id);
+    QCOMPARE(f.state->unreadNotificationCount(), countBefore + 1);
+
+    // Asked for after it came: the server's answer holds it, once.
+    TestSupport::await(f.state->refreshInbox());
+    QCOMPARE(f.state->notifications().size(), listedBefore + 1);
+    QCOMPARE(f.state->notifications().first().id, id);
+    QCOMPARE(f.state->unreadNotificationCount(), countBefore + 1);
+
+    // And when the server no longer has it, it goes.
+    f.server.collection("notifications").pop_back();
+    TestSupport::await(f.state->refreshInbox());
+    QCOMPARE(f.state->notifications().size(), listedBefore);
+    QVERIFY(f.state->notifications().first().id != id);
+    QCOMPARE(f.state->unreadNotificationCount(), countBefore);
 }
 
 void TstAppStateRealtime::reconnectCatchesUp()

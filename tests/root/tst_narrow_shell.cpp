@@ -494,6 +494,18 @@ private slots:
         QVERIFY(s.start());
         QWidget *page = s.open(Subpage(subpage));
         QVERIFY(page);
+        if (auto *team = page->findChild<CompanyTeamSettings *>()) {
+            // The list takes the spinner's place once the answers came, but its layout shows
+            // it a turn of the event loop later: until then there is nothing to scroll.
+            QTRY_VERIFY(
+                !team->isLoading() && !team->invitations().isEmpty() &&
+                std::all_of(team->invitations().begin(), team->invitations().end(),
+                            [&](const CompanyInvitation &invitation) {
+                                auto *row = team->findChild<QWidget *>(
+                                    QStringLiteral("team-invitation-%1").arg(invitation.id));
+                                return row && row->isVisible();
+                            }));
+        }
         QVERIFY(s.shell->barShown());
         QVERIFY(s.shell->bar()->isVisible());
         // At the top as it opens, then at the end of its lists.
@@ -1376,9 +1388,10 @@ private slots:
                                     .arg(settingsTeam->members().size())
                                     .arg(*settingsTeam->memberLimit());
         QCOMPARE(billed, counted);
-        QVERIFY(showsText(team, QStringLiteral("%1 / %2 members")
-                                    .arg(settingsTeam->members().size())
-                                    .arg(*settingsTeam->memberLimit())));
+        // Shown a turn of the event loop after the load ends.
+        QTRY_VERIFY(showsText(team, QStringLiteral("%1 / %2 members")
+                                        .arg(settingsTeam->members().size())
+                                        .arg(*settingsTeam->memberLimit())));
         // Filled up to the plan's limit, the next invitation is refused with that limit.
         const int limit = int(*settingsTeam->memberLimit());
         const int taken = int(settingsTeam->members().size() + settingsTeam->invitations().size());

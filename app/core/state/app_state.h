@@ -474,6 +474,9 @@ private:
     void _noteInboxMark(const QString &notificationId);
     void _confirmInboxMarks(const QStringList &notificationIds);
     void _dropInboxMarks(const QStringList &notificationIds);
+    // An entry the realtime client brought, kept until an answer to a request sent after it
+    // came: an answer read before it may not hold it yet.
+    void _noteLiveNotification(const AppNotification &notification);
     void _applyInboxAnswer(const Json::Object &reply, QList<AppNotification> items, quint64 sentAt);
     void _replaceCompany(Company company);
     QCoro::Task<void> _contact(QString path);
@@ -631,6 +634,13 @@ private:
         std::optional<quint64> confirmedAt;
     };
     QHash<QString, InboxMark> _inboxMarks;
+    struct LiveNotification
+    {
+        quint64 arrivedAt = 0;
+        AppNotification notification;
+    };
+    // Oldest first.
+    QList<LiveNotification> _liveNotifications;
     quint64 _inboxClock = 0;
     std::optional<QString> _otpChallengeId;
     std::optional<QString> _otpDebugCode;

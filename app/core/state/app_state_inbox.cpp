@@ -1,4 +1,4 @@
-// The inbox's read marks that the server may not know yet.
+// The inbox: read marks that the server may not know yet, new entries it may not show yet.
 //
 // Marking an entry read shows it read at once and sends the mark. An inbox answer can still
 // arrive afterwards from a request the server answered before the mark: without care it
@@ -7,6 +7,10 @@
 // request sent before that is overlaid with the mark. Once an answer to a request sent after
 // the confirmation arrives, the server's word stands and the mark is forgotten. A mark the
 // server refused is dropped at once; its caller reloads the inbox.
+//
+// New entries that the realtime client brings meet the same race the other way round: an
+// answer read before the entry was stored comes after its event. Each is kept with the time
+// it came and laid over the answers to requests sent before that.
 
 #include "base/clock.h"
 #include "core/state/app_state.h"
@@ -172,6 +176,13 @@ void AppState::_dropInboxMarks(const QStringList &notificationIds)
     }
 }
 
+void AppState::_noteLiveNotification(const AppNotification &notification)
+{
+    _liveNotifications.removeIf(
+        [&](const LiveNotification &live) { return live.notification.id == notification.id; });
+    _liveNotifications.append(LiveNotification{++_inboxClock, notification});
+}
+
 void AppState::_applyInboxAnswer(const Json::Object &reply, QList<AppNotification> items,
                                  quint64 sentAt)
 {
@@ -181,6 +192,19 @@ void AppState::_applyInboxAnswer(const Json::Object &reply, QList<AppNotificatio
             unread = Json::parseInteger(Json::textFormUtf8(*count)).value_or(0);
         }
     }
+    // What came live after the request was sent and the answer does not hold yet stays on
+    // top, counted; an answer to a request sent after it came is the server's word.
+    for (const LiveNotification &live : std::as_const(_liveNotifications)) {
+        const bool held = std::any_of(items.begin(), items.end(), [&](const AppNotification &n) {
+            return n.id == live.notification.id;
+        });
+        if (live.arrivedAt > sentAt && !held) {
+            items.prepend(live.notification);
+            unread += live.notification.readAt ? 0 : 1;
+        }
+    }
+    _liveNotifications.removeIf(
+        [&](const LiveNotification &live) { return live.arrivedAt < sentAt; });
     if (!_inboxMarks.isEmpty()) {
         QString readAt;
         for (AppNotification &item : items) {

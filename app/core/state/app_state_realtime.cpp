@@ -101,6 +101,7 @@ void AppState::_handleRealtimeEvent(const QString &name, const Json::Object &pay
             try {
                 AppNotification notification =
                     AppNotification::fromJson(Json::detachedCopy(raw->get_object()));
+                _noteLiveNotification(notification);
                 QList<AppNotification> next = _notifications.items;
                 const auto listed = std::find_if(next.begin(), next.end(), [&](const auto &n) {
                     return n.id == notification.id;

@@ -247,6 +247,7 @@ void AppState::_clearUserLists()
     _banners.assign({});
     _notifications.assign({});
     _inboxMarks.clear();
+    _liveNotifications.clear();
     _sessions.assign({});
     _activity.assign({});
     _notificationPreferences = NotificationPreferences();
