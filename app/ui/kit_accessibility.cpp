@@ -172,7 +172,8 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
+            !w->property("varnelPaintOnly").toBool() && !offScreen(w, w->rect()) &&
+            !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
     }
