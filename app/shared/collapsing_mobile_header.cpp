@@ -1,6 +1,7 @@
 #include "shared/collapsing_mobile_header.h"
 
 #include "ui/clock_animation.h"
+#include "ui/focus_traversal.h"
 #include "ui/paint.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ CollapsingMobileHeader::CollapsingMobileHeader(const QString &title, QWidget *pa
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
+    // What scrolls beneath it is not in view: the focus is scrolled below it.
+    FocusTraversal::setFloating(this, [this] { return hidingArea(); });
     _initFade(_compactFade, &_compactOpacity);
     _initFade(_largeFade, &_largeOpacity);
     _compactOpacity = compactTitleVisible(_collapsed, _searchActive) ? 1 : 0;
@@ -50,6 +53,15 @@ void CollapsingMobileHeader::setTitle(const QString &title)
         _title = title;
         update();
     }
+}
+
+QRect CollapsingMobileHeader::hidingArea() const
+{
+    const int inset = topInsetFor(this);
+    const double bottom = largeTitleVisible(_collapsed, _searchActive)
+                              ? scrollContentTopPadding(inset)
+                              : compactContentTopPadding(inset);
+    return {0, 0, width(), std::min(height(), int(bottom))};
 }
 
 void CollapsingMobileHeader::setCollapsed(bool collapsed)

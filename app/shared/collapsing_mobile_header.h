@@ -62,6 +62,10 @@ public:
     void setLeadingWidth(std::optional<double> width);
     std::optional<double> leadingWidth() const { return _leadingWidth; }
 
+    // The part of the header that hides the page beneath it (its rows of controls and the
+    // title it shows), in its own coordinates; the rest lets the page show through.
+    QRect hidingArea() const;
+
     // The titles' current opacity (moving during a fade).
     double compactTitleOpacity() const { return _compactOpacity; }
     double largeTitleOpacity() const { return _largeOpacity; }

@@ -1,5 +1,7 @@
 #include "ui/corner_placement.h"
 
+#include "ui/focus_traversal.h"
+
 #include <QWidget>
 
 void placeInCorner(QWidget *widget, const QSize &area, int right, int bottom)
@@ -11,4 +13,5 @@ void placeInCorner(QWidget *widget, const QSize &area, int right, int bottom)
     widget->setGeometry(area.width() - size.width() - right, area.height() - size.height() - bottom,
                         size.width(), size.height());
     widget->raise();
+    FocusTraversal::setFloating(widget);
 }

@@ -3,6 +3,7 @@
 #include "ui/backdrop_blur.h"
 #include "ui/badge.h"
 #include "ui/clock_animation.h"
+#include "ui/focus_traversal.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
@@ -271,6 +272,8 @@ FloatingNavBar::FloatingNavBar(QWidget *parent)
     _row->setSpacing(0);
     _row->setContentsMargins(6, 0, 6, 0);
     _shadow = new FloatingNavShadow(this);
+    // The focus is scrolled clear of the bar, and lists leave room for it at their ends.
+    FocusTraversal::setFloating(this);
     if (parent) {
         parent->installEventFilter(this);
     }

@@ -1,6 +1,7 @@
 #include "ui/kit.h"
 
 #include "ui/focus_keeper.h"
+#include "ui/focus_traversal.h"
 #include "ui/fonts.h"
 #include "ui/kit_accessibility.h"
 #include "ui/kit_clock.h"
@@ -54,6 +55,7 @@ void initialise()
     KitTexts::followAppLanguage();
     FocusKeeper::followLanguageSwitches();
     KitAccessibility::install();
+    FocusTraversal::install();
 }
 
 } // namespace Kit

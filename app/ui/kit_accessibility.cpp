@@ -172,7 +172,8 @@ QList<QWidget *> shownChildren(const QWidget *parent)
     for (QObject *o : parent->children()) {
         auto *w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
-            !offScreen(w, w->rect()) && !OverlayHost::behindScrim(w)) {
+            !w->property("varnelPaintOnly").toBool() && !offScreen(w, w->rect()) &&
+            !OverlayHost::behindScrim(w)) {
             out.append(w);
         }
     }
@@ -672,6 +673,16 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
     }
     if (auto *seg = qobject_cast<SegmentedButton *>(widget)) {
         auto *a = new KitWidgetAccessible(seg, QAccessible::Grouping);
+        // Named by the screen for what it chooses; its value is the choice.
+        a->value = [seg] {
+            QStringList chosen;
+            for (const SegmentedButton::Segment &s : seg->_segments) {
+                if (seg->_selected.contains(s.value)) {
+                    chosen << s.label;
+                }
+            }
+            return chosen.join(QStringLiteral(", "));
+        };
         a->items.count = [seg] { return int(seg->_segments.size()); };
         a->items.name = [seg](int i) { return seg->_segments[i].label; };
         a->items.role = [seg](int) {
@@ -712,6 +723,11 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
     }
     if (auto *tabs = qobject_cast<TabBar *>(widget)) {
         auto *a = new KitWidgetAccessible(tabs, QAccessible::PageTabList);
+        // Named by the screen for what its tabs show; its value is the current tab.
+        a->value = [tabs] {
+            const int i = tabs->currentIndex();
+            return i >= 0 && i < tabs->count() ? tabs->_tabs[i].label : QString();
+        };
         a->items.count = [tabs] { return tabs->count(); };
         a->items.name = [tabs](int i) { return tabs->_tabs[i].label; };
         a->items.role = [](int) { return QAccessible::PageTab; };

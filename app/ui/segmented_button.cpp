@@ -1,8 +1,10 @@
 #include "ui/segmented_button.h"
 
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -200,11 +202,16 @@ void SegmentedButton::paintEvent(QPaintEvent *)
         const double x = std::round(_segmentRect(i).left()) + 0.5;
         p.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
     }
+    if (_keyboardFocus && hasFocus() && _focus >= 0 && _focus < _segments.size()) {
+        const QRectF r = _segmentRect(_focus).adjusted(4, 4, -4, -4);
+        Paint::focusRing(p, r, r.height() / 2);
+    }
 }
 
 void SegmentedButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        _keyboardFocus = false;
         _pressed = _segmentAt(event->position().toPoint());
         update();
     }
@@ -249,10 +256,12 @@ void SegmentedButton::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Left:
         _focus = std::max(0, _focus - 1);
         update();
+        KitAccessibility::partFocused(this, _focus);
         return;
     case Qt::Key_Right:
         _focus = std::min(int(_segments.size()) - 1, _focus + 1);
         update();
+        KitAccessibility::partFocused(this, _focus);
         return;
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -262,6 +271,31 @@ void SegmentedButton::keyPressEvent(QKeyEvent *event)
     default:
         ThemedWidget::keyPressEvent(event);
     }
+}
+
+void SegmentedButton::focusInEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusInEvent(event);
+    _keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (_keyboardFocus) {
+        // The keyboard comes to the chosen segment.
+        for (int i = 0; i < _segments.size(); ++i) {
+            if (_selected.contains(_segments[i].value)) {
+                _focus = i;
+                break;
+            }
+        }
+    }
+    update();
+    KitAccessibility::partFocused(this, _focus);
+}
+
+void SegmentedButton::focusOutEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusOutEvent(event);
+    _keyboardFocus = false;
+    update();
 }
 
 #include "moc_segmented_button.cpp"

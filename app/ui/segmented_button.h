@@ -2,7 +2,9 @@
 
 // Material segmented button: a row of two to five segments, single choice by default
 // (setMultiSelect for several). A selected segment shows a check mark in place of its
-// icon.
+// icon. It takes the focus as one control (the arrows move between the segments, Space
+// chooses): screens name it (setAccessibleName), and screen readers hear the segment the
+// focus is on and whether it is chosen.
 //
 //   auto *mode = new SegmentedButton;
 //   mode->setSegments({{"loads", tr("Loads"), "inventory_2"}, {"vehicles", tr("Vehicles"),
@@ -56,6 +58,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class KitAccessibility;
@@ -71,4 +75,6 @@ private:
     int _hover = -1;
     int _pressed = -1;
     int _focus = 0;
+    // Focus that came by the keyboard shows a ring around the segment it is on.
+    bool _keyboardFocus = false;
 };

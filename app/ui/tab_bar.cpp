@@ -5,6 +5,7 @@
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -202,6 +203,9 @@ void TabBar::paintEvent(QPaintEvent *)
         }
         p.setPen(content);
         _labelTexts[size_t(i)].draw(p, textRect, Qt::AlignCenter, _tabs[i].label);
+        if (active && _keyboardFocus && hasFocus()) {
+            Paint::focusRing(p, QRectF(r).adjusted(3, 3, -3, -3), 8);
+        }
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), c.surfaceVariant);
     if (_current >= 0) {
@@ -238,6 +242,7 @@ void TabBar::setIndicatorThickness(int pixels)
 void TabBar::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
+        _keyboardFocus = false;
         _pressed = _tabAt(event->position().toPoint());
         update();
     }
@@ -305,6 +310,23 @@ void TabBar::resizeEvent(QResizeEvent *event)
         _ensureVisible(_current);
     }
     _indicatorFrom = {};
+}
+
+void TabBar::focusInEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusInEvent(event);
+    _keyboardFocus =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    // What a screen reader follows is the current tab, as when the arrows change it.
+    KitAccessibility::partFocused(this, _current);
+}
+
+void TabBar::focusOutEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusOutEvent(event);
+    _keyboardFocus = false;
+    update();
 }
 
 #include "moc_tab_bar.cpp"

@@ -3,7 +3,9 @@
 // Material primary tabs: labels (with optional icons), the active one in primary with an
 // indicator (3 px unless set) that slides on change. Fixed tabs share the width equally; scrollable
 // tabs size to their labels and scroll horizontally (wheel, and the current tab is kept
-// in view), for long tab rows such as a console's.
+// in view), for long tab rows such as a console's. The strip takes the focus as one control
+// (the arrows change the tab): screens name it (setAccessibleName), and screen readers hear
+// the current tab.
 
 #include "ui/shaped_text.h"
 #include "ui/themed_widget.h"
@@ -53,6 +55,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class KitAccessibility;
@@ -76,6 +80,8 @@ private:
     int _hover = -1;
     int _pressed = -1;
     int _indicatorThickness = 3;
+    // Focus that came by the keyboard shows a ring around the current tab.
+    bool _keyboardFocus = false;
     QRectF _indicator;
     QRectF _indicatorFrom;
     ClockAnimation *_animation;

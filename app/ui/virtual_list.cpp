@@ -1,10 +1,13 @@
 #include "ui/virtual_list.h"
 
+#include "ui/focus_traversal.h"
+#include "ui/paint.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QSet>
 #include <QWheelEvent>
@@ -17,11 +20,35 @@ constexpr int kScrollBarWidth = 10;
 constexpr int kOverscan = 120;   // pixels laid out below the view, so a small step binds nothing
 constexpr int kPoolPerKind = 12; // recycled widgets kept per kind beyond those in view
 constexpr int kMaxWidthsPerId = 3;
+// Rows without a control that Tab passes before it leaves the list.
+constexpr int kMaxRowsWithoutStop = 40;
+
+// The ring the list shows while it holds the keyboard focus itself, over its rows.
+class ListFocusRing : public QWidget
+{
+public:
+    explicit ListFocusRing(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Paint only: assistive technologies are told of the list's focus, not of this.
+        setProperty("varnelPaintOnly", true);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Paint::focusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), 12);
+    }
+};
+
 } // namespace
 
 VirtualList::VirtualList(QWidget *parent)
     : ThemedWidget(parent), _viewport(new QWidget(this)),
-      _scrollBar(new ScrollBar(Qt::Vertical, this))
+      _scrollBar(new ScrollBar(Qt::Vertical, this)), _focusRing(new ListFocusRing(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -163,7 +190,7 @@ int VirtualList::_rowAtContent(qint64 y) const
 qint64 VirtualList::contentHeight() const
 {
     const qint64 rows = _prefix(int(_heights.size()));
-    return _padTop + rows - (_heights.empty() ? 0 : _spacing) + _padBottom;
+    return _padTop + rows - (_heights.empty() ? 0 : _spacing) + _bottomRoom();
 }
 
 int VirtualList::viewportHeight() const
@@ -634,6 +661,8 @@ void VirtualList::_recycle(Live &live)
     if (kept && _inLayout && !focused && live.widget->isVisible()) {
         _parked.append(live.widget);
     } else {
+        // The list itself takes the focus over (focusNextPrevChild), scrolling nowhere.
+        const FocusTraversal::Pause pause;
         live.widget->hide();
     }
     if (kept) {
@@ -741,6 +770,10 @@ void VirtualList::_layout()
         return;
     }
     _inLayout = true;
+    _coverBottom = 0;
+    if (const int covered = FocusTraversal::coveredMargins(_viewport).bottom(); covered > 0) {
+        _coverBottom = covered + FocusTraversal::kGap;
+    }
     const int width = _rowWidth();
     if (width != _width) {
         _width = width;
@@ -1027,6 +1060,9 @@ void VirtualList::resizeEvent(QResizeEvent *event)
     ThemedWidget::resizeEvent(event);
     _viewport->setGeometry(0, 0, std::max(0, width() - kScrollBarWidth), height());
     _scrollBar->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
+    if (_focusRing->isVisible()) {
+        _placeFocusRing();
+    }
     _layout();
 }
 
@@ -1059,6 +1095,122 @@ void VirtualList::wheelEvent(QWheelEvent *event)
     } else {
         event->accept();
     }
+}
+
+void VirtualList::focusInEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        _placeFocusRing();
+        _focusRing->raise();
+        _focusRing->show();
+    }
+}
+
+void VirtualList::_placeFocusRing()
+{
+    // Around the part of the view that nothing floats over.
+    const QMargins covered = FocusTraversal::coveredMargins(_viewport);
+    _focusRing->setGeometry(_viewport->geometry().adjusted(0, covered.top(), 0, -covered.bottom()));
+}
+
+void VirtualList::focusOutEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusOutEvent(event);
+    _focusRing->hide();
+}
+
+// ---- the keyboard --------------------------------------------------------------------
+
+int VirtualList::_rowHolding(const QWidget *w) const
+{
+    while (w && w->parentWidget() != _viewport) {
+        w = w->parentWidget();
+    }
+    if (!w) {
+        return -1;
+    }
+    for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+        if (it->widget == w) {
+            return it->row;
+        }
+    }
+    return -1;
+}
+
+bool VirtualList::_focusRowFrom(int row, int step)
+{
+    const qint64 before = _offset;
+    const bool pinned = _pinnedBottom;
+    for (int tried = 0; row >= 0 && row < _ids.size() && tried < kMaxRowsWithoutStop;
+         row += step, ++tried) {
+        QWidget *widget = rowWidget(row);
+        if (!widget) {
+            scrollToRow(row, Position::visible);
+            widget = rowWidget(row);
+        }
+        if (!widget) {
+            continue;
+        }
+        const QList<QWidget *> stops = FocusTraversal::tabStops(widget);
+        if (!stops.isEmpty()) {
+            (step > 0 ? stops.first() : stops.last())
+                ->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Nothing to stop at: the list stays where it was.
+    _pinnedBottom = pinned;
+    _offset = before;
+    _layout();
+    return false;
+}
+
+bool VirtualList::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!_adapter || _ids.isEmpty() || !focus || (focus != this && !isAncestorOf(focus))) {
+        return ThemedWidget::focusNextPrevChild(next);
+    }
+    if (FocusTraversal::isPaused()) {
+        // A row that held the focus is being hidden (it scrolled away or left the data): the
+        // list keeps the focus, and builds and scrolls nothing meanwhile.
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Where Qt would go: the next control of the rows that exist, or out of the list.
+    QWidget *candidate = next ? focus->nextInFocusChain() : focus->previousInFocusChain();
+    while (candidate && candidate != focus && !FocusTraversal::takesTabFocus(candidate)) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    }
+    const int row = _rowHolding(focus);
+    if (candidate && candidate != focus && _rowHolding(candidate) >= 0) {
+        return ThemedWidget::focusNextPrevChild(next);
+    }
+    // Leaving the rows that have widgets: the rows beyond them are built as Tab comes to them.
+    if (next && _focusRowFrom(row >= 0 ? row + 1 : firstVisibleRow(), 1)) {
+        return true;
+    }
+    if (!next && row > 0 && _focusRowFrom(row - 1, -1)) {
+        return true;
+    }
+    return ThemedWidget::focusNextPrevChild(next);
+}
+
+bool VirtualList::reveal(QWidget *descendant)
+{
+    if (!descendant || !_viewport->isAncestorOf(descendant)) {
+        return false;
+    }
+    const QRect r(descendant->mapTo(_viewport, QPoint(0, 0)), descendant->size());
+    const QMargins covered = FocusTraversal::coveredMargins(_viewport, r.left(), r.right());
+    const int dy = FocusTraversal::scrollToShow(r, _viewport->height(), covered);
+    if (dy == 0) {
+        return false;
+    }
+    const qint64 before = _offset;
+    setScrollOffset(_offset + dy);
+    return _offset != before;
 }
 
 void VirtualList::keyPressEvent(QKeyEvent *event)

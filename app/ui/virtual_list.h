@@ -24,6 +24,14 @@
 // range is the sum of the known and estimated heights, and moves are anchored on a row in view, so
 // measuring rows never makes the content jump.
 //
+// The keyboard reaches every row: Tab goes from the list itself through the controls of the
+// rows in their order (FocusTraversal keeps the window's Tab order in the order it shows),
+// building the rows beyond those in view as it comes to them, and only then leaves the
+// list. Whatever takes the focus is scrolled into view, clear of what floats over the list,
+// and the list's end can be scrolled clear of a floating bar over its bottom. The list
+// itself takes the focus to scroll by keys; screens name it (setAccessibleName) for screen
+// readers.
+//
 // When the data changes, call reload(): rows are matched by id, so the rows in view stay
 // where they are even when rows were inserted or removed above them (older messages
 // loaded on top). With setStickToBottom(true) the list starts at the bottom and stays
@@ -174,6 +182,10 @@ public:
     // The top of a row relative to the top of the view (negative when above it).
     qint64 rowTop(int row) const;
 
+    // Scrolls as little as it can to show the whole of a widget of a row, clear of what
+    // floats over the list; true when the list moved.
+    bool reveal(QWidget *descendant);
+
     QSize sizeHint() const override;
 
 signals:
@@ -188,6 +200,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Live
@@ -237,6 +252,13 @@ private:
     void _updateScrollBar();
     void _reportEnds();
     void _onScrollBar(int value);
+    void _placeFocusRing();
+    // The row whose widget holds w, or -1.
+    int _rowHolding(const QWidget *w) const;
+    // Builds the rows from `row` on (step +1) or back (step -1) until one has a control that
+    // takes the focus, and gives it the focus; false when none did.
+    bool _focusRowFrom(int row, int step);
+    qint64 _bottomRoom() const { return std::max<qint64>(_padBottom, _coverBottom); }
 
     VirtualListAdapter *_adapter = nullptr;
     QWidget *_viewport;
@@ -300,4 +322,7 @@ private:
     bool _syncingScrollBar = false;
     bool _remeasureQueued = false;
     bool _invalidateQueued = false;
+    // Room kept below the last row for what floats over the list's bottom (the narrow bar).
+    int _coverBottom = 0;
+    QWidget *_focusRing;
 };

@@ -10,6 +10,7 @@
 #include "ui/text_label.h"
 #include "ui/time_picker_dialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>

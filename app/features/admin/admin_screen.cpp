@@ -24,6 +24,7 @@
 #include "ui/surface.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
+#include "ui/virtual_list.h"
 
 #include <QBoxLayout>
 #include <QLoggingCategory>
@@ -244,6 +245,7 @@ void AdminScreen::_retranslate()
 {
     const AppLocalizations &t = AppLocalizations::current();
     _title->setText(t.admin());
+    _tabBar->setAccessibleName(t.admin());
     _refresh->setToolTip(t.refresh());
 }
 
@@ -308,6 +310,12 @@ void AdminScreen::_showTab(int index)
     }
     if (!_built[index]) {
         QWidget *page = tabs()[index].build(*this);
+        // A screen reader says which of the console's lists the focus is in.
+        for (VirtualList *list : page->findChildren<VirtualList *>()) {
+            if (list->accessibleName().isEmpty()) {
+                list->setAccessibleName(tabs()[index].title);
+            }
+        }
         slot->layout()->addWidget(page);
         _built[index] = page;
     }

@@ -362,6 +362,7 @@ QWidget *BillingScreen::_history()
     column->addSpacing(8);
     auto *tabs = new TabBar;
     tabs->setObjectName(QStringLiteral("billing-history-tabs"));
+    tabs->setAccessibleName(heading->fullText());
     tabs->setScrollable(true);
     tabs->addTab(QStringLiteral("Invoices"));
     tabs->addTab(QStringLiteral("Payments"));

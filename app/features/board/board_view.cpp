@@ -321,6 +321,7 @@ void BoardView::_retranslate()
 {
     const AppLocalizations &t = AppLocalizations::current();
     if (_modeSwitch) {
+        _modeSwitch->setAccessibleName(t.diruzada());
         _modeSwitch->setSegments(
             {{kLoadsValue, t.loads(), QStringLiteral("inventory_2")},
              {kVehiclesValue, t.vehicles(), QStringLiteral("local_shipping")}});
@@ -344,6 +345,9 @@ void BoardView::_syncHeader()
 {
     const AppLocalizations &t = AppLocalizations::current();
     const QString title = _mode == BoardMode::loads ? t.availableLoads() : t.availableVehicles();
+    if (_list->accessibleName() != title) {
+        _list->setAccessibleName(title);
+    }
     if (_summaryText) {
         _summaryText->setText(title + QStringLiteral(" · ") + QString::number(shownCount()) +
                               QLatin1Char('/') + QString::number(totalCount()));

@@ -9,6 +9,7 @@
 #include "features/chat/chat_log.h"
 #include "features/chat/conversation_tile.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "shared/collapsing_mobile_header.h"
 #include "ui/divider.h"
 #include "ui/text_label.h"
@@ -37,6 +38,9 @@ ConversationList::ConversationList(AppState &state, Layout layout, const Clock &
     setObjectName(layout == Layout::wide ? QStringLiteral("conversation-list")
                                          : QStringLiteral("mobile-conversation-list"));
     _list->setObjectName(QStringLiteral("conversation-rows"));
+    const auto name = [this] { _list->setAccessibleName(AppLocalizations::current().chats()); };
+    name();
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this, name);
     if (layout == Layout::wide) {
         _list->setPadding(kWidePad, kWidePad, kSideInset, kSideInset);
         _empty = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::mutedText, this);

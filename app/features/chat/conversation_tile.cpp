@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/icon.h"
+#include "ui/paint.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -44,7 +45,6 @@ ConversationTile::ConversationTile(QWidget *parent)
     setObjectName(QStringLiteral("conversation-tile"));
     _menu->setObjectName(QStringLiteral("conversation-tile-menu"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
 }
 
 void ConversationTile::bind(qint64 chatId, const ChatList::TileContent &content, bool selected,
@@ -130,6 +130,9 @@ void ConversationTile::paintEvent(QPaintEvent *)
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
         p.fillPath(shape, withOpacity(c.onSurface, stateOpacity() * 0.6));
+    }
+    if (hasVisibleFocus()) {
+        Paint::focusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3);
     }
 }
 

@@ -423,6 +423,7 @@ void MessageList::setWallpaper(const QColor &color, bool doodles)
 void MessageList::_retranslate()
 {
     _noMatch->setText(AppLocalizations::current().noMessagesMatchSearch());
+    _list->setAccessibleName(AppLocalizations::current().messages());
     _list->rebindVisibleRows();
 }
 

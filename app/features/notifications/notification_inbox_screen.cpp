@@ -394,6 +394,7 @@ void NotificationInboxScreen::_retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::current();
     _header->setTitle(l10n.notifications());
+    _list->setAccessibleName(l10n.notifications());
     _search->setHintText(StandardLabels::searchFieldLabel());
     _search->setCloseTooltip(l10n.clearSearch());
     _mobileMarkAll->setToolTip(l10n.markAllRead());

@@ -323,6 +323,7 @@ void MyPostsScreen::_rebuild()
         _vehiclesRevision = _state.myVehiclesRevision();
         _pages[1]->setVehicles(_state.myVehicles());
     }
+    _tabs->setAccessibleName(l10n.myPosts());
     _tabs->setTabs(
         {{l10n.loads() + QLatin1Char(' ') + QString::number(_state.myLoads().size()), {}},
          {l10n.vehicles() + QLatin1Char(' ') + QString::number(_state.myVehicles().size()), {}}});
@@ -366,6 +367,7 @@ void MyPostsScreen::_rebuild()
         empty.error = _error;
         empty.wide = _wide;
         empty.kindLabel = i == 0 ? l10n.loads() : l10n.vehicles();
+        _pages[i]->list()->setAccessibleName(empty.kindLabel);
         empty.hint = MyPostsRules::mobileEmptyHint(i == 0 ? _loadStatus : _vehicleStatus, _scope,
                                                    hasCompanyPermission());
         _pages[i]->setEmptyState(empty);

@@ -79,6 +79,7 @@ void GeneralSettings::build()
 
     _theme = new SegmentedButton;
     _theme->setObjectName(QStringLiteral("settings-theme-mode"));
+    _theme->setAccessibleName(t.appearance());
     _theme->setSegments(
         {{QStringLiteral("system"), t.automatic(), QStringLiteral("brightness_auto")},
          {QStringLiteral("light"), t.light(), QStringLiteral("light_mode")},
