@@ -55,24 +55,6 @@ int deltaToShow(int start, int end, int lo, int hi)
     return end - (hi - gap);
 }
 
-// The widget that stands for the focused one: a field whose editor holds the focus is the
-// field as a whole (its label and frame show too).
-QWidget *controlOf(QWidget *focused)
-{
-    QWidget *control = focused;
-    for (QWidget *p = focused->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-        QWidget *proxy = p->focusProxy();
-        while (proxy && proxy->focusProxy()) {
-            proxy = proxy->focusProxy();
-        }
-        if (proxy != focused) {
-            break;
-        }
-        control = p;
-    }
-    return control;
-}
-
 bool revealInArea(QScrollArea *area, QWidget *w)
 {
     QWidget *view = area->viewport();
@@ -279,6 +261,22 @@ int FocusTraversal::scrollToShow(const QRect &rect, int viewHeight, const QMargi
         hi = viewHeight;
     }
     return deltaToShow(rect.top(), rect.bottom() + 1, lo, hi);
+}
+
+QWidget *FocusTraversal::controlOf(QWidget *focused)
+{
+    QWidget *control = focused;
+    for (QWidget *p = focused->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        QWidget *proxy = p->focusProxy();
+        while (proxy && proxy->focusProxy()) {
+            proxy = proxy->focusProxy();
+        }
+        if (proxy != focused) {
+            break;
+        }
+        control = p;
+    }
+    return control;
 }
 
 bool FocusTraversal::reveal(QWidget *widget)

@@ -53,6 +53,10 @@ public:
     // of the view that `covered` leaves, or as much of it as fits from its top.
     static int scrollToShow(const QRect &rect, int viewHeight, const QMargins &covered);
 
+    // The widget that stands for the focused one: a field whose editor holds the focus is the
+    // field as a whole (its label and frame must show too).
+    static QWidget *controlOf(QWidget *focused);
+
     // Scrolls every list and scroll area around the widget until it shows; true when
     // anything moved.
     static bool reveal(QWidget *widget);

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "ui/circular_progress.h"
 #include "ui/floating_nav_bar.h"
+#include "ui/focus_traversal.h"
 #include "ui/segmented_button.h"
 #include "ui/tab_bar.h"
 #include "ui/virtual_list.h"
@@ -35,23 +36,6 @@ QRect shownRect(const QWidget *w)
         r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
     }
     return r & top->rect();
-}
-
-// A field's editor stands for the field: the control whose whole must show.
-QWidget *controlOf(QWidget *focus)
-{
-    QWidget *control = focus;
-    for (QWidget *p = focus->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-        QWidget *proxy = p->focusProxy();
-        while (proxy && proxy->focusProxy()) {
-            proxy = proxy->focusProxy();
-        }
-        if (proxy != focus) {
-            break;
-        }
-        control = p;
-    }
-    return control;
 }
 
 QString describe(QWidget *w)
@@ -106,7 +90,7 @@ QString whatHides(QWidget *w, const QList<QWidget *> &floating)
 // The name a screen reader gives the focused control (a field's name is on its editor).
 QString nameOf(QWidget *focus)
 {
-    for (QWidget *w : {focus, controlOf(focus)}) {
+    for (QWidget *w : {focus, FocusTraversal::controlOf(focus)}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         if (a && !a->text(QAccessible::Name).trimmed().isEmpty()) {
             return a->text(QAccessible::Name);
@@ -306,7 +290,7 @@ void TstKeyboardJourney::tabThroughTheWholeWindow()
                 first = focus;
             }
             stops << focus;
-            QWidget *control = controlOf(focus);
+            QWidget *control = FocusTraversal::controlOf(focus);
             if (nameOf(focus).isEmpty()) {
                 problems << QStringLiteral("no name: ") + describe(control);
             }
