@@ -397,7 +397,7 @@ bool AdvertisementsScreen::openDetails(const AdvertiserCampaign &campaign)
 {
     const std::optional<qint64> &id = campaign.wholeId;
     if (!id) {
-        _showSnack(QStringLiteral("This campaign has no statistics yet."));
+        _showSnack(AppLocalizations::current().campaignHasNoStatisticsYet());
         return false;
     }
     PageStack *pages = detailPages();
@@ -452,11 +452,11 @@ QCoro::Task<void> AdvertisementsScreen::_campaignAction(AdvertiserCampaign campa
         co_return;
     }
     if (action == QLatin1String("complete")) {
-        QCoro::Task<bool> asking = DialogCard::confirm(
-            this, QStringLiteral("End campaign?"),
-            QStringLiteral("Only the money already spent stays charged; the unused budget "
-                           "becomes available again."),
-            QStringLiteral("End campaign"), QStringLiteral("Keep running"), true);
+        QCoro::Task<bool> asking =
+            DialogCard::confirm(this, AppLocalizations::current().endCampaignQuestion(),
+                                AppLocalizations::current().endCampaignExplanation(),
+                                AppLocalizations::current().endCampaign(),
+                                AppLocalizations::current().keepRunning(), true);
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !self || _busy.contains(id)) {
             co_return;

@@ -35,7 +35,6 @@ namespace {
 
 constexpr QRgb kApproved = AppColors::kBrand;
 constexpr QRgb kBadge = AppColors::kBrandDeep;
-const QString kWholeNumberError = QStringLiteral("Enter a whole number.");
 
 // A white icon and text on the dark green at 82 %.
 class ProfileBadge : public QWidget
@@ -552,7 +551,7 @@ std::optional<Json::Object> ProfileScreen::_saveBody()
         const std::optional<qint64> number = Account::wholeNumber(text);
         if (!text.isEmpty() && !number) {
             // Sent as null it would erase the stored value without a word.
-            field->setErrorText(kWholeNumberError);
+            field->setErrorText(AppLocalizations::current().enterAWholeNumber());
             valid = false;
         }
         body[key] = number ? Json::Value(*number) : Json::Value(nullptr);
