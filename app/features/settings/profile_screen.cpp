@@ -600,7 +600,7 @@ QCoro::Task<void> ProfileScreen::_uploadPicture(Picture picture)
     }
     QCoro::Task<std::optional<PickedFile>> picking = DocumentFlows::pickFile(
         this, picture.title,
-        {{QStringLiteral("Pictures"),
+        {{AppLocalizations::current().fileTypePictures(),
           {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
            QStringLiteral("*.webp"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")}}});
     const std::optional<PickedFile> file = co_await std::move(picking);
