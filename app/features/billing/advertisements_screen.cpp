@@ -6,6 +6,7 @@
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisement_dialog.h"
 #include "features/billing/billing_requests.h"
+#include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
@@ -540,7 +541,7 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
     card->setCheck([amount]() -> std::optional<QString> {
         const MoneyText::Cents typed = MoneyText::fromDecimalText(amount->text());
         if (!typed.ok()) {
-            amount->setErrorText(MoneyText::refusalText(typed.refusal));
+            amount->setErrorText(Billing::amountRefusal(typed.refusal));
             return QString();
         }
         if (!typed.atLeastUnits(1)) {
