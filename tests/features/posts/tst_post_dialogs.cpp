@@ -584,14 +584,19 @@ void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("learned");
     QTest::addColumn<bool>("edited");
-    QTest::newRow("load stored") << false << true << false << false;
-    QTest::newRow("vehicle stored") << true << true << false << false;
-    QTest::newRow("load stored, the board brought it meanwhile") << false << true << true << false;
+    QTest::addColumn<bool>("stillCut");
+    QTest::newRow("load stored") << false << true << false << false << false;
+    QTest::newRow("vehicle stored") << true << true << false << false << false;
+    QTest::newRow("load stored, the board brought it meanwhile")
+        << false << true << true << false << false;
     QTest::newRow("vehicle stored, the board brought it meanwhile")
-        << true << true << true << false;
-    QTest::newRow("load never reached the server") << false << false << false << false;
-    QTest::newRow("load stored, form changed") << false << true << false << true;
-    QTest::newRow("load never reached the server, form changed") << false << false << false << true;
+        << true << true << true << false << false;
+    QTest::newRow("load stored, own posts still unreadable at the second Publish")
+        << false << true << false << false << true;
+    QTest::newRow("load never reached the server") << false << false << false << false << false;
+    QTest::newRow("load stored, form changed") << false << true << false << true << false;
+    QTest::newRow("load never reached the server, form changed")
+        << false << false << false << true << false;
 }
 
 // A Publish whose outcome stayed unknown (answer lost, own posts unreadable): the next Publish
@@ -605,6 +610,7 @@ void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst()
     QFETCH(bool, stored);
     QFETCH(bool, learned);
     QFETCH(bool, edited);
+    QFETCH(bool, stillCut);
     const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
     const std::string_view collection = vehicle ? "vehicles" : "loads";
     QWidget *dialog = nullptr;
@@ -638,6 +644,17 @@ void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst()
     QTRY_VERIFY(snackText(window.get()).contains(QStringLiteral("not known whether")));
     QTRY_VERIFY(publishButton(dialog)->isEnabled());
     QCOMPARE(qsizetype(fx->server.collection(collection).size()), before + (stored ? 1 : 0));
+    if (stillCut) {
+        // Still nothing to tell by: the outcome stays unknown, nothing is sent, and the next
+        // Publish looks again.
+        const qsizetype looks = fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path);
+        publishButton(dialog)->click();
+        QTRY_VERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path) > looks + 1 &&
+                    publishButton(dialog)->isEnabled());
+        QVERIFY(snackText(window.get()).contains(QStringLiteral("not known whether")));
+        QVERIFY(isOpen(dialog));
+        QCOMPARE(fx->count(QStringLiteral("POST"), path), 1);
+    }
     fx->server.clearOverrides();
     if (learned) {
         // The device now knows the copy's id: only the first Publish's baseline finds it.
