@@ -4,6 +4,7 @@
 // accessors, call its operations, and rebuild on changed(); only the store's own
 // operations write the fields. The members are split by concern over app_state*.cpp.
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "base/tasks.h"
 #include "base/timings.h"
@@ -55,6 +56,22 @@ struct AppStatePlatform
     NotificationSoundService *sounds = nullptr;
     // Also sets the client's request time-out.
     Timings timings;
+};
+
+// A create whose answer never came and whose outcome the own posts could not tell either:
+// the post may or may not be on the board. The screen says so in the user's language.
+class PostOutcomeUnknownError : public TransportError
+{
+public:
+    PostOutcomeUnknownError();
+};
+
+// A create sent after one whose outcome was unknown, with a form that changed meanwhile,
+// found the earlier post on the board: the changed form was not sent.
+class EarlierPostPublishedError : public VarnelError
+{
+public:
+    EarlierPostPublishedError();
 };
 
 // The optional filters of the own-posts lists; an empty text is not sent.
@@ -488,7 +505,7 @@ private:
     QCoro::Task<void> _createPost(bool vehicles, Json::Object form);
     // A create whose answer never came: whether the own posts now hold a post newer than
     // `before` with what was sent. Reads them again a few times while the server does not
-    // answer, then fails with a transport error that says the outcome is not known.
+    // answer, then fails with PostOutcomeUnknownError.
     QCoro::Task<bool> _wasPublished(bool vehicles, Json::Object sent, qint64 before);
     // The newest load (or vehicle) id the board and the own posts hold here; 0 when none.
     qint64 _newestPostId(bool vehicles) const;
@@ -498,6 +515,17 @@ private:
                                          bool documentReply);
     // Counts the own-posts loads; only the latest one started applies its answer.
     quint64 _myPostsLoads = 0;
+    // The last create of a kind (loads, vehicles) whose outcome stayed unknown: what it sent
+    // and the newest id known before it. The next create of that kind looks for it first,
+    // against the same baseline: a copy it stored is newer than what was known before it,
+    // not necessarily than what is known now.
+    struct UnknownCreate
+    {
+        Json::Object sent;
+        qint64 before = 0;
+        quint64 epoch = 0;
+    };
+    std::optional<UnknownCreate> _unknownCreates[2];
 
     // Chats and messages (app_state_chats.cpp): merging single messages and pages of newer
     // messages into the stored chats.

@@ -279,6 +279,20 @@ constexpr int kMostPublishedLooks = 4;
 
 } // namespace
 
+PostOutcomeUnknownError::PostOutcomeUnknownError()
+    : TransportError(QStringLiteral("The server did not answer, so it is not known whether this "
+                                    "was published. Look at My posts before publishing it "
+                                    "again."),
+                     true)
+{
+}
+
+EarlierPostPublishedError::EarlierPostPublishedError()
+    : VarnelError(QStringLiteral("The earlier Publish went through: that post is in My posts. "
+                                 "Publish again only to add this one as well."))
+{
+}
+
 qint64 AppState::_newestPostId(bool vehicles) const
 {
     qint64 newest = 0;
@@ -342,29 +356,56 @@ QCoro::Task<bool> AppState::_wasPublished(bool vehicles, Json::Object sent, qint
                    holdsSentPost(item.get_object(), sent, vehicles);
         });
     }
-    throw TransportError(QStringLiteral("The server did not answer, so it is not known whether "
-                                        "this was published. Look at My posts before "
-                                        "publishing it again."),
-                         true);
+    throw PostOutcomeUnknownError();
 }
 
 QCoro::Task<void> AppState::_createPost(bool vehicles, Json::Object form)
 {
     const Epoch epoch = _epochNow();
-    const qint64 before = _newestPostId(vehicles);
-    Json::Object sent = form;
-    QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
-    QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(request));
-    const ChangeOutcome<Json::Object> outcome = co_await std::move(sending);
-    if (outcome.failure && (!outcome.unknown || _stale(epoch))) {
-        std::rethrow_exception(outcome.failure);
+    std::optional<UnknownCreate> &unknown = _unknownCreates[vehicles ? 1 : 0];
+    if (unknown && unknown->epoch != _epoch) {
+        unknown.reset();
     }
-    // The request went out and no answer came: the server may have stored the post, and a
-    // second Publish would put it on the board twice. The own posts tell.
-    if (outcome.failure) {
-        QCoro::Task<bool> looking = _wasPublished(vehicles, std::move(sent), before);
-        if (!co_await std::move(looking)) {
+    // The last Publish of this kind may have put the post on the board: a second one looks
+    // first, as the first one did, and sends only when it is not there.
+    bool publishedEarlier = false;
+    if (unknown) {
+        const UnknownCreate earlier = *unknown;
+        QCoro::Task<bool> looking = _wasPublished(vehicles, earlier.sent, earlier.before);
+        publishedEarlier = co_await std::move(looking);
+        if (_stale(epoch)) {
+            co_return;
+        }
+        _unknownCreates[vehicles ? 1 : 0].reset();
+        if (publishedEarlier && earlier.sent != form) {
+            throw EarlierPostPublishedError();
+        }
+    }
+    if (!publishedEarlier) {
+        const qint64 before = _newestPostId(vehicles);
+        Json::Object sent = form;
+        QCoro::Task<Json::Object> request = _api->post(postsPath(vehicles), std::move(form));
+        QCoro::Task<ChangeOutcome<Json::Object>> sending = awaitChange(std::move(request));
+        const ChangeOutcome<Json::Object> outcome = co_await std::move(sending);
+        if (outcome.failure && (!outcome.unknown || _stale(epoch))) {
             std::rethrow_exception(outcome.failure);
+        }
+        // The request went out and no answer came: the server may have stored the post, and
+        // a second Publish would put it on the board twice. The own posts tell.
+        if (outcome.failure) {
+            bool published = false;
+            try {
+                QCoro::Task<bool> looking = _wasPublished(vehicles, sent, before);
+                published = co_await std::move(looking);
+            } catch (const PostOutcomeUnknownError &) {
+                if (!_stale(epoch)) {
+                    _unknownCreates[vehicles ? 1 : 0] = UnknownCreate{sent, before, _epoch};
+                }
+                throw;
+            }
+            if (!published) {
+                std::rethrow_exception(outcome.failure);
+            }
         }
     }
     if (_stale(epoch)) {

@@ -266,11 +266,11 @@ QCoro::Task<void> AdvertisementDetailPage::_action(QString action)
         co_return;
     }
     if (action == QLatin1String("complete")) {
-        QCoro::Task<bool> asking = DialogCard::confirm(
-            this, QStringLiteral("End campaign?"),
-            QStringLiteral("Only the money already spent stays charged; the unused budget "
-                           "becomes available again."),
-            QStringLiteral("End campaign"), QStringLiteral("Keep running"), true);
+        QCoro::Task<bool> asking =
+            DialogCard::confirm(this, AppLocalizations::current().endCampaignQuestion(),
+                                AppLocalizations::current().endCampaignExplanation(),
+                                AppLocalizations::current().endCampaign(),
+                                AppLocalizations::current().keepRunning(), true);
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !self) {
             co_return;

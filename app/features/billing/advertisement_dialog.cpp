@@ -2,6 +2,7 @@
 
 #include "base/money_text.h"
 #include "base/tasks.h"
+#include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"
@@ -154,7 +155,7 @@ AdvertisementDialog::AdvertisementDialog(QList<FreightLoad> loads, QList<Vehicle
         const Billing::CampaignDraft form = draft();
         const MoneyText::Cents budget = MoneyText::fromDecimalText(form.budgetText);
         if (!budget.ok() && budget.refusal != MoneyText::Refusal::empty) {
-            _budget->setErrorText(MoneyText::refusalText(budget.refusal));
+            _budget->setErrorText(Billing::amountRefusal(budget.refusal));
         }
         const Billing::DraftProblem problem = draftProblem(form, _availableCents);
         if (problem != Billing::DraftProblem::none) {

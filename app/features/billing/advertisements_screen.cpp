@@ -6,6 +6,7 @@
 #include "features/billing/advertisement_detail_page.h"
 #include "features/billing/advertisement_dialog.h"
 #include "features/billing/billing_requests.h"
+#include "features/billing/billing_rules.h"
 #include "features/billing/billing_widgets.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
@@ -397,7 +398,7 @@ bool AdvertisementsScreen::openDetails(const AdvertiserCampaign &campaign)
 {
     const std::optional<qint64> &id = campaign.wholeId;
     if (!id) {
-        _showSnack(QStringLiteral("This campaign has no statistics yet."));
+        _showSnack(AppLocalizations::current().campaignHasNoStatisticsYet());
         return false;
     }
     PageStack *pages = detailPages();
@@ -452,11 +453,11 @@ QCoro::Task<void> AdvertisementsScreen::_campaignAction(AdvertiserCampaign campa
         co_return;
     }
     if (action == QLatin1String("complete")) {
-        QCoro::Task<bool> asking = DialogCard::confirm(
-            this, QStringLiteral("End campaign?"),
-            QStringLiteral("Only the money already spent stays charged; the unused budget "
-                           "becomes available again."),
-            QStringLiteral("End campaign"), QStringLiteral("Keep running"), true);
+        QCoro::Task<bool> asking =
+            DialogCard::confirm(this, AppLocalizations::current().endCampaignQuestion(),
+                                AppLocalizations::current().endCampaignExplanation(),
+                                AppLocalizations::current().endCampaign(),
+                                AppLocalizations::current().keepRunning(), true);
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !self || _busy.contains(id)) {
             co_return;
@@ -540,7 +541,7 @@ QCoro::Task<void> AdvertisementsScreen::_addBalance()
     card->setCheck([amount]() -> std::optional<QString> {
         const MoneyText::Cents typed = MoneyText::fromDecimalText(amount->text());
         if (!typed.ok()) {
-            amount->setErrorText(MoneyText::refusalText(typed.refusal));
+            amount->setErrorText(Billing::amountRefusal(typed.refusal));
             return QString();
         }
         if (!typed.atLeastUnits(1)) {

@@ -5,6 +5,7 @@
 #include "core/models/billing_models.h"
 #include "core/models/campaign_models.h"
 #include "core/models/plan_models.h"
+#include "l10n/app_localizations.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -179,6 +180,26 @@ int availablePlanCardHeight(const QList<SubscriptionPlan> &plans)
 QString adMoney(qint64 cents)
 {
     return MoneyText::centsText(cents) + QStringLiteral(" EUR");
+}
+
+QString amountRefusal(MoneyText::Refusal refusal)
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    switch (refusal) {
+    case MoneyText::Refusal::none:
+        return {};
+    case MoneyText::Refusal::empty:
+        return l10n.enterAnAmount();
+    case MoneyText::Refusal::notANumber:
+        return l10n.enterTheAmountAsANumber();
+    case MoneyText::Refusal::notFinite:
+        return l10n.enterAFiniteAmount();
+    case MoneyText::Refusal::negative:
+        return l10n.amountCannotBeNegative();
+    case MoneyText::Refusal::tooLarge:
+        return l10n.amountIsTooLarge();
+    }
+    return {};
 }
 
 QString adDate(const QString &text)

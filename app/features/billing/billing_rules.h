@@ -7,6 +7,7 @@
 
 #include "base/code_labels.h"
 #include "base/json.h"
+#include "base/money_text.h"
 #include "core/api/api_client.h"
 
 #include <QColor>
@@ -75,6 +76,8 @@ int availablePlanCardHeight(const QList<SubscriptionPlan> &plans);
 
 // "1.50 EUR", "-2.50 EUR".
 QString adMoney(qint64 cents);
+// Why a typed amount is refused, in the user's language; empty for none.
+QString amountRefusal(MoneyText::Refusal refusal);
 // Formatted start or end: empty when it does not read.
 QString adDate(const QString &text);
 

@@ -32,12 +32,12 @@ QString draftBody(const ChatRoom &room)
 QList<FileFilter> filtersFor(const QString &kind)
 {
     if (kind == QLatin1String("image")) {
-        return {{QStringLiteral("Images"),
+        return {{AppLocalizations::current().fileTypeImages(),
                  {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
                   QStringLiteral("*.gif"), QStringLiteral("*.webp"), QStringLiteral("*.bmp")}}};
     }
     if (kind == QLatin1String("voice")) {
-        return {{QStringLiteral("Audio files"),
+        return {{AppLocalizations::current().fileTypeAudio(),
                  {QStringLiteral("*.mp3"), QStringLiteral("*.m4a"), QStringLiteral("*.ogg"),
                   QStringLiteral("*.opus"), QStringLiteral("*.wav"), QStringLiteral("*.aac")}}};
     }

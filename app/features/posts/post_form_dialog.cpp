@@ -4,6 +4,7 @@
 #include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/posts/posting_denied_dialog.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
@@ -219,6 +220,11 @@ QCoro::Task<void> PostFormDialog::_publish()
             writeForm();
         }
         throw;
+    } catch (const PostOutcomeUnknownError &) {
+        // The store's texts are English; the user reads this one in their language.
+        throw TransportError(AppLocalizations::current().publishOutcomeUnknown(), true);
+    } catch (const EarlierPostPublishedError &) {
+        throw VarnelError(AppLocalizations::current().earlierPublishWentThrough());
     }
     if (accepted && self && creating) {
         _saveHeld = false;

@@ -6,6 +6,7 @@
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/settings_requests.h"
+#include "l10n/app_localizations.h"
 #include "shared/preview_sheet.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon.h"
@@ -163,7 +164,7 @@ QCoro::Task<void> upload(AppState &state, QWidget *context, std::optional<Compan
         }
     }
     QCoro::Task<std::optional<PickedFile>> picking =
-        pickFile(context, QStringLiteral("Choose a document"), {});
+        pickFile(context, AppLocalizations::current().chooseADocument(), {});
     const std::optional<PickedFile> file = co_await std::move(picking);
     if (!self || !file || file->bytes.isEmpty()) {
         co_return;

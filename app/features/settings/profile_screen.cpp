@@ -35,7 +35,6 @@ namespace {
 
 constexpr QRgb kApproved = AppColors::kBrand;
 constexpr QRgb kBadge = AppColors::kBrandDeep;
-const QString kWholeNumberError = QStringLiteral("Enter a whole number.");
 
 // A white icon and text on the dark green at 82 %.
 class ProfileBadge : public QWidget
@@ -552,7 +551,7 @@ std::optional<Json::Object> ProfileScreen::_saveBody()
         const std::optional<qint64> number = Account::wholeNumber(text);
         if (!text.isEmpty() && !number) {
             // Sent as null it would erase the stored value without a word.
-            field->setErrorText(kWholeNumberError);
+            field->setErrorText(AppLocalizations::current().enterAWholeNumber());
             valid = false;
         }
         body[key] = number ? Json::Value(*number) : Json::Value(nullptr);
@@ -601,7 +600,7 @@ QCoro::Task<void> ProfileScreen::_uploadPicture(Picture picture)
     }
     QCoro::Task<std::optional<PickedFile>> picking = DocumentFlows::pickFile(
         this, picture.title,
-        {{QStringLiteral("Pictures"),
+        {{AppLocalizations::current().fileTypePictures(),
           {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
            QStringLiteral("*.webp"), QStringLiteral("*.gif"), QStringLiteral("*.bmp")}}});
     const std::optional<PickedFile> file = co_await std::move(picking);

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/tasks.h"
 #include "features/support/support_rules.h"
+#include "l10n/app_localizations.h"
 #include "platform/file_dialogs.h"
 #include "ui/button.h"
 #include "ui/control.h"
@@ -95,7 +96,7 @@ NewTicketDialog::NewTicketDialog(FileDialogs &files, Submit submit, QWidget *par
     row->addWidget(_fileName, 1);
     auto *drop = new IconButton(QStringLiteral("close"));
     drop->setObjectName(QStringLiteral("support-new-ticket-file-drop"));
-    drop->setToolTip(QStringLiteral("Remove attachment"));
+    drop->setToolTip(AppLocalizations::current().removeAttachment());
     drop->setButtonSize(IconButton::Size::small);
     _dropFile = drop;
     connect(drop, &IconButton::clicked, this, [this] { _setAttachment(std::nullopt); });

@@ -2,6 +2,7 @@
 
 #include "base/tasks.h"
 #include "core/perf/strict_list.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -54,10 +55,7 @@ lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<Supp
         }
         pause *= 2;
     }
-    throw TransportError(QStringLiteral("The server did not answer, so it is not known whether "
-                                        "this was sent. Look at your tickets before sending "
-                                        "it again."),
-                         true);
+    throw TransportError(AppLocalizations::current().ticketSendOutcomeUnknown(), true);
 }
 
 } // namespace

@@ -228,7 +228,7 @@ QWidget *TicketConversation::_buildReplyPanel()
     fileRow->addWidget(_attachmentName, 1);
     auto *drop = new IconButton(QStringLiteral("close"));
     drop->setObjectName(QStringLiteral("support-reply-attachment-drop"));
-    drop->setToolTip(QStringLiteral("Remove attachment"));
+    drop->setToolTip(AppLocalizations::current().removeAttachment());
     drop->setButtonSize(IconButton::Size::small);
     connect(drop, &IconButton::clicked, this, [this] { _setAttachment(std::nullopt); });
     fileRow->addWidget(drop);

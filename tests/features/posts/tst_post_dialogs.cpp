@@ -72,7 +72,10 @@ private Q_SLOTS:
     void refreshFailureAfterAcceptedCreateCloses();
     void lostAnswerPublishesOnce_data();
     void lostAnswerPublishesOnce();
+    void lostAnswerThatCannotBeCheckedSaysSo_data();
     void lostAnswerThatCannotBeCheckedSaysSo();
+    void publishAfterUnknownOutcomeLooksFirst_data();
+    void publishAfterUnknownOutcomeLooksFirst();
     void draftRestoreAndLateDraft_data();
     void draftRestoreAndLateDraft();
     void outsideTap_data();
@@ -534,10 +537,32 @@ void TestPostDialogs::lostAnswerPublishesOnce()
     QCOMPARE(vehicle ? once(fx->state->myVehicles()) : once(fx->state->myLoads()), 1);
 }
 
+void TestPostDialogs::lostAnswerThatCannotBeCheckedSaysSo_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("English") << QStringLiteral("en")
+                             << QStringLiteral("The server did not answer, so it is not known "
+                                               "whether this was published. Look at My posts "
+                                               "before publishing it again.");
+    QTest::newRow("German") << QStringLiteral("de")
+                            << QStringLiteral("Der Server hat nicht geantwortet, daher ist nicht "
+                                              "bekannt, ob dies veröffentlicht wurde. Sehen Sie "
+                                              "in Meine Beiträge nach, bevor Sie es erneut "
+                                              "veröffentlichen.");
+    QTest::newRow("Albanian") << QStringLiteral("sq")
+                              << QStringLiteral("Serveri nuk u përgjigj, prandaj nuk dihet nëse "
+                                                "kjo u publikua. Shikoni te Postimet e mia para "
+                                                "se ta publikoni përsëri.");
+}
+
 // When the own posts cannot be read either, nobody knows whether the load is on the board:
-// the dialog keeps the form and says to look before publishing again.
+// the dialog keeps the form and says, in the user's language, to look before publishing again.
 void TestPostDialogs::lostAnswerThatCannotBeCheckedSaysSo()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    LocalizationScope::instance().setLanguage(language);
     PostLoadDialog *dialog = openLoad();
     QVERIFY(dialog);
     fillLoad(dialog);
@@ -546,13 +571,131 @@ void TestPostDialogs::lostAnswerThatCannotBeCheckedSaysSo()
     cut.drop = true;
     fx->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/my/loads"), cut);
     publishButton(dialog)->click();
-    QTRY_COMPARE(snackText(window.get()),
-                 QStringLiteral("The server did not answer, so it is not known whether this was "
-                                "published. Look at My posts before publishing it again."));
+    QTRY_COMPARE(snackText(window.get()), message);
     QTRY_VERIFY(publishButton(dialog)->isEnabled());
     QVERIFY(isOpen(dialog));
     QVERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my/loads")) > 1);
     QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/loads")), 1);
+}
+
+void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst_data()
+{
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("learned");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("stillCut");
+    QTest::newRow("load stored") << false << true << false << false << false;
+    QTest::newRow("vehicle stored") << true << true << false << false << false;
+    QTest::newRow("load stored, the board brought it meanwhile")
+        << false << true << true << false << false;
+    QTest::newRow("vehicle stored, the board brought it meanwhile")
+        << true << true << true << false << false;
+    QTest::newRow("load stored, own posts still unreadable at the second Publish")
+        << false << true << false << false << true;
+    QTest::newRow("load never reached the server") << false << false << false << false << false;
+    QTest::newRow("load stored, form changed") << false << true << false << true << false;
+    QTest::newRow("load never reached the server, form changed")
+        << false << false << false << true << false;
+}
+
+// A Publish whose outcome stayed unknown (answer lost, own posts unreadable): the next Publish
+// looks among the own posts first, against what the device knew before the first one. Found,
+// it counts as published; not there, the form is sent. A form changed meanwhile is not taken
+// for the earlier post: the dialog says that one went through, and only a further Publish
+// adds the changed one.
+void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst()
+{
+    QFETCH(bool, vehicle);
+    QFETCH(bool, stored);
+    QFETCH(bool, learned);
+    QFETCH(bool, edited);
+    QFETCH(bool, stillCut);
+    const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
+    const std::string_view collection = vehicle ? "vehicles" : "loads";
+    QWidget *dialog = nullptr;
+    if (vehicle) {
+        PostVehicleDialog *d = openVehicle();
+        QVERIFY(d);
+        fillVehicle(d);
+        dialog = d;
+    } else {
+        PostLoadDialog *d = openLoad();
+        QVERIFY(d);
+        fillLoad(d);
+        dialog = d;
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const qsizetype before = qsizetype(fx->server.collection(collection).size());
+    if (stored) {
+        fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api") + path);
+    } else {
+        DevReply lost;
+        lost.drop = true;
+        fx->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + path, lost, 1);
+    }
+    DevReply cut;
+    cut.drop = true;
+    fx->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/my") + path, cut);
+    QPointer<QWidget> watched(dialog);
+    publishButton(dialog)->click();
+    QTRY_VERIFY(snackText(window.get()).contains(QStringLiteral("not known whether")));
+    QTRY_VERIFY(publishButton(dialog)->isEnabled());
+    QCOMPARE(qsizetype(fx->server.collection(collection).size()), before + (stored ? 1 : 0));
+    if (stillCut) {
+        // Still nothing to tell by: the outcome stays unknown, nothing is sent, and the next
+        // Publish looks again.
+        const qsizetype looks = fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path);
+        publishButton(dialog)->click();
+        QTRY_VERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path) > looks + 1 &&
+                    publishButton(dialog)->isEnabled());
+        QVERIFY(snackText(window.get()).contains(QStringLiteral("not known whether")));
+        QVERIFY(isOpen(dialog));
+        QCOMPARE(fx->count(QStringLiteral("POST"), path), 1);
+    }
+    fx->server.clearOverrides();
+    if (learned) {
+        // The device now knows the copy's id: only the first Publish's baseline finds it.
+        TestSupport::await(fx->state->refreshAll());
+        const qint64 copy =
+            fx->server.collection(collection).back().as_object().at("id").as_int64();
+        const auto knows = [copy](const auto &list) {
+            return std::any_of(list.begin(), list.end(),
+                               [copy](const auto &p) { return p.id == copy; });
+        };
+        QVERIFY(vehicle ? knows(fx->state->vehicles()) : knows(fx->state->loads()));
+    }
+    if (edited) {
+        type(find<TextField>(dialog, "weight"), QStringLiteral("8000"));
+    }
+    const qsizetype looksBefore = fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path);
+    publishButton(dialog)->click();
+    if (stored && edited) {
+        QTRY_COMPARE(snackText(window.get()),
+                     QStringLiteral("The earlier Publish went through: that post is in My posts. "
+                                    "Publish again only to add this one as well."));
+        QTRY_VERIFY(publishButton(dialog)->isEnabled());
+        QVERIFY(isOpen(dialog));
+        QCOMPARE(fx->count(QStringLiteral("POST"), path), 1);
+        QCOMPARE(qsizetype(fx->server.collection(collection).size()), before + 1);
+        publishButton(dialog)->click();
+    }
+    QTRY_VERIFY(!watched);
+    const bool sentAgain = !stored || edited;
+    QCOMPARE(fx->count(QStringLiteral("POST"), path), sentAgain ? 2 : 1);
+    QVERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my") + path) > looksBefore);
+    QCOMPARE(qsizetype(fx->server.collection(collection).size()),
+             before + (stored && edited ? 2 : 1));
+    if (edited) {
+        QCOMPARE(compact(fx->lastBody(QStringLiteral("POST"), path)["weight"]),
+                 QStringLiteral("8000.0"));
+    }
+    QTRY_COMPARE(fx->count(QStringLiteral("DELETE"),
+                           QStringLiteral("/drafts/%1/default")
+                               .arg(vehicle ? QStringLiteral("vehicle") : QStringLiteral("load"))),
+                 1);
 }
 
 void TestPostDialogs::draftRestoreAndLateDraft_data()
