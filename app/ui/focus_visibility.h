@@ -25,7 +25,7 @@ class FocusVisibility : public QObject
 {
     Q_OBJECT
 public:
-    // Installed once by Kit::initialise().
+    // Installed once by Kit::initialise(); the first instance() installs it too.
     static void install();
     static FocusVisibility &instance();
 
