@@ -1,5 +1,7 @@
 #include "ui/control.h"
 
+#include "ui/focus_visibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -8,6 +10,11 @@ Control::Control(QWidget *parent) : ThemedWidget(parent)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+bool Control::hasVisibleFocus() const
+{
+    return FocusVisibility::shownOn(this);
 }
 
 void Control::click()
@@ -73,7 +80,6 @@ void Control::mousePressEvent(QMouseEvent *event)
         return;
     }
     _pressed = true;
-    _keyboardFocus = false;
     update();
 }
 
@@ -116,15 +122,12 @@ void Control::keyPressEvent(QKeyEvent *event)
 
 void Control::focusInEvent(QFocusEvent *event)
 {
-    _keyboardFocus =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     ThemedWidget::focusInEvent(event);
 }
 
 void Control::focusOutEvent(QFocusEvent *event)
 {
-    _keyboardFocus = false;
     update();
     ThemedWidget::focusOutEvent(event);
 }

@@ -13,7 +13,8 @@ public:
 
     bool isHovered() const { return _hovered; }
     bool isPressed() const { return _pressed; }
-    bool hasVisibleFocus() const { return hasFocus() && _keyboardFocus; }
+    // Holds the focus while the keyboard drives (FocusVisibility): what paints the ring.
+    bool hasVisibleFocus() const;
 
     // Simulates a user press (for shortcuts); does nothing while disabled.
     void click();
@@ -40,5 +41,4 @@ protected:
 private:
     bool _hovered = false;
     bool _pressed = false;
-    bool _keyboardFocus = false;
 };

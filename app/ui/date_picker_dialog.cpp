@@ -2,6 +2,7 @@
 
 #include "ui/button.h"
 #include "ui/divider.h"
+#include "ui/focus_visibility.h"
 #include "ui/icon_button.h"
 #include "ui/kit_texts.h"
 #include "ui/overlay_host.h"
@@ -81,7 +82,7 @@ protected:
                 p.setBrush(c.primary);
                 p.drawEllipse(cell);
                 text = c.onPrimary;
-                if (hasFocus()) {
+                if (FocusVisibility::shownOn(this)) {
                     p.setPen(QPen(c.secondary, 2));
                     p.setBrush(Qt::NoBrush);
                     p.drawEllipse(cell.adjusted(-1.5, -1.5, 1.5, 1.5));

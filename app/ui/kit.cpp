@@ -2,6 +2,7 @@
 
 #include "ui/focus_keeper.h"
 #include "ui/focus_traversal.h"
+#include "ui/focus_visibility.h"
 #include "ui/fonts.h"
 #include "ui/kit_accessibility.h"
 #include "ui/kit_clock.h"
@@ -56,6 +57,7 @@ void initialise()
     FocusKeeper::followLanguageSwitches();
     KitAccessibility::install();
     FocusTraversal::install();
+    FocusVisibility::install();
 }
 
 } // namespace Kit

@@ -170,6 +170,10 @@ void ListTile::paintEvent(QPaintEvent *)
     if (_clickable) {
         p.fillRect(rect(), withOpacity(c.onSurface, stateOpacity()));
     }
+    if (hasVisibleFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        Paint::focusRing(p, QRectF(rect()), Radius::sm);
+    }
 }
 
 #include "moc_list_tile.cpp"

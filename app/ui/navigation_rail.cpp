@@ -68,7 +68,8 @@ void NavigationRailButton::paintEvent(QPaintEvent *)
     }
     Paint::stateLayer(p, path, Qt::white, stateOpacity());
     if (hasVisibleFocus()) {
-        Paint::focusRing(p, box, 8);
+        // The theme's ring colour hardly shows on the rail's own background.
+        Paint::focusRing(p, box, 8, Qt::white, QColor());
     }
     const QRectF icon(box.center().x() - kIconPx / 2.0, box.center().y() - kIconPx / 2.0, kIconPx,
                       kIconPx);

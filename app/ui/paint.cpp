@@ -3,7 +3,10 @@
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
+#include <QWidget>
 #include <algorithm>
 
 namespace Paint {
@@ -39,13 +42,72 @@ void shadow(QPainter &painter, const QRectF &rect, double radius, int level)
     painter.restore();
 }
 
-void focusRing(QPainter &painter, const QRectF &rect, double radius)
+namespace {
+
+// What the painter can draw on, in its own coordinates: a widget's rectangle, not beyond.
+QRectF paintableRect(const QPainter &painter)
 {
+    QPaintDevice *device = painter.device();
+    if (!device) {
+        return {};
+    }
+    QRectF bounds;
+    if (device->devType() == QInternal::Widget) {
+        bounds = static_cast<QWidget *>(device)->rect();
+    } else {
+        const double dpr = std::max(1.0, device->devicePixelRatioF());
+        bounds = QRectF(0, 0, device->width() / dpr, device->height() / dpr);
+    }
+    bool invertible = false;
+    const QTransform back = painter.worldTransform().inverted(&invertible);
+    if (invertible) {
+        bounds = back.mapRect(bounds);
+    }
+    if (painter.hasClipping()) {
+        bounds &= painter.clipBoundingRect();
+    }
+    return bounds;
+}
+
+} // namespace
+
+QColor focusRingColor()
+{
+    return Theme::instance().colors().secondary;
+}
+
+void focusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &ring,
+               const QColor &parting)
+{
+    // The ring's outer edge lies kRingReach outside the shape, with a pixel of the
+    // background between the two, where the widget leaves that room. A shape that fills its
+    // widget gets the ring along its own edge, inside it, where nothing clips it; a line of
+    // the surface colour then parts it from the shape's fill, which a ring of this colour
+    // would hardly stand out against (a filled button).
+    constexpr double kRingReach = 3;
+    constexpr double kPen = 2;
+    double reach = kRingReach;
+    if (const QRectF bounds = paintableRect(painter); !bounds.isEmpty()) {
+        reach = std::min({reach, rect.left() - bounds.left(), rect.top() - bounds.top(),
+                          bounds.right() - rect.right(), bounds.bottom() - rect.bottom()});
+    }
+    auto around = [&](double offset) {
+        return roundedRect(rect.adjusted(-offset, -offset, offset, offset), radius + offset);
+    };
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::instance().colors().secondary, 2));
-    painter.drawPath(roundedRect(rect.adjusted(-2, -2, 2, 2), radius + 2));
+    if (reach < kRingReach && parting.isValid()) {
+        painter.setPen(QPen(parting, 1));
+        painter.drawPath(around(reach - kPen - 0.5));
+    }
+    painter.setPen(QPen(ring, kPen));
+    painter.drawPath(around(reach - kPen / 2));
     painter.restore();
+}
+
+void focusRing(QPainter &painter, const QRectF &rect, double radius)
+{
+    focusRing(painter, rect, radius, focusRingColor(), Theme::instance().colors().surface);
 }
 
 void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content, double opacity)

@@ -17,8 +17,17 @@ QPainterPath roundedRect(const QRectF &rect, double radius);
 // A soft drop shadow under a rounded rectangle; level 1 … 5 as Material elevation.
 void shadow(QPainter &painter, const QRectF &rect, double radius, int level);
 
-// The keyboard focus ring, 2 px outside the shape.
+// The keyboard focus ring around a shape: 2 px wide, 1 px outside it where the paint device
+// leaves room, otherwise along its edge inside it, so that it shows whole. Paint it only
+// where FocusVisibility::shownOn() says the focus shows.
 void focusRing(QPainter &painter, const QRectF &rect, double radius);
+// The same in other colours, for a control on a background of its own (the navigation rail):
+// `parting` is the line between the ring and the shape when the ring lies inside it (none
+// when invalid).
+void focusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &ring,
+               const QColor &parting);
+// The colour the ring is drawn in.
+QColor focusRingColor();
 
 // Fills the path with `content` at `opacity` (hover, press, focus layers).
 void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content, double opacity);

@@ -1,5 +1,6 @@
 #include "ui/radio_group.h"
 
+#include "ui/focus_visibility.h"
 #include "ui/paint.h"
 
 #include <QFontMetrics>
@@ -110,11 +111,11 @@ void RadioGroup::paintEvent(QPaintEvent *)
         const bool selected = o.value == _value;
         const QPointF centre(r.left() + kOptionRow / 2.0, r.center().y());
         const QColor disabled = withOpacity(c.onSurface, StateLayer::disabledContent);
-        const double layer = !enabled                   ? 0
-                             : i == _pressed            ? StateLayer::pressed
-                             : (hasFocus() && selected) ? StateLayer::focus
-                             : i == _hover              ? StateLayer::hover
-                                                        : 0;
+        const double layer = !enabled                                       ? 0
+                             : i == _pressed                                ? StateLayer::pressed
+                             : (FocusVisibility::shownOn(this) && selected) ? StateLayer::focus
+                             : i == _hover                                  ? StateLayer::hover
+                                                                            : 0;
         if (layer > 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(withOpacity(selected ? c.primary : c.onSurface, layer));

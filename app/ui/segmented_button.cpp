@@ -1,5 +1,6 @@
 #include "ui/segmented_button.h"
 
+#include "ui/focus_visibility.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
@@ -152,6 +153,7 @@ void SegmentedButton::paintEvent(QPaintEvent *)
     const QFont f = theme().font(TextRole::labelLarge);
     p.setFont(f);
     const QFontMetrics fm(f);
+    const bool ringShown = FocusVisibility::shownOn(this);
 
     p.save();
     p.setClipPath(shape);
@@ -169,10 +171,10 @@ void SegmentedButton::paintEvent(QPaintEvent *)
                                   : withOpacity(c.onSurface, StateLayer::disabledContainer));
         }
         if (enabled) {
-            const double opacity = i == _pressed                 ? StateLayer::pressed
-                                   : (hasFocus() && i == _focus) ? StateLayer::focus
-                                   : i == _hover                 ? StateLayer::hover
-                                                                 : 0.0;
+            const double opacity = i == _pressed                ? StateLayer::pressed
+                                   : (ringShown && i == _focus) ? StateLayer::focus
+                                   : i == _hover                ? StateLayer::hover
+                                                                : 0.0;
             if (opacity > 0) {
                 p.fillRect(r, withOpacity(content, opacity));
             }
@@ -202,7 +204,7 @@ void SegmentedButton::paintEvent(QPaintEvent *)
         const double x = std::round(_segmentRect(i).left()) + 0.5;
         p.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
     }
-    if (_keyboardFocus && hasFocus() && _focus >= 0 && _focus < _segments.size()) {
+    if (ringShown && _focus >= 0 && _focus < _segments.size()) {
         const QRectF r = _segmentRect(_focus).adjusted(4, 4, -4, -4);
         Paint::focusRing(p, r, r.height() / 2);
     }
@@ -211,7 +213,6 @@ void SegmentedButton::paintEvent(QPaintEvent *)
 void SegmentedButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        _keyboardFocus = false;
         _pressed = _segmentAt(event->position().toPoint());
         update();
     }
@@ -276,9 +277,7 @@ void SegmentedButton::keyPressEvent(QKeyEvent *event)
 void SegmentedButton::focusInEvent(QFocusEvent *event)
 {
     ThemedWidget::focusInEvent(event);
-    _keyboardFocus =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (_keyboardFocus) {
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
         // The keyboard comes to the chosen segment.
         for (int i = 0; i < _segments.size(); ++i) {
             if (_selected.contains(_segments[i].value)) {
@@ -294,7 +293,6 @@ void SegmentedButton::focusInEvent(QFocusEvent *event)
 void SegmentedButton::focusOutEvent(QFocusEvent *event)
 {
     ThemedWidget::focusOutEvent(event);
-    _keyboardFocus = false;
     update();
 }
 

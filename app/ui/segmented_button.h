@@ -76,5 +76,4 @@ private:
     int _pressed = -1;
     int _focus = 0;
     // Focus that came by the keyboard shows a ring around the segment it is on.
-    bool _keyboardFocus = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/slider.h"
 
+#include "ui/focus_visibility.h"
 #include "ui/paint.h"
 
 #include <QKeyEvent>
@@ -8,7 +9,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kPad = 12;
+constexpr int kTrackInset = 12;
 } // namespace
 
 Slider::Slider(QWidget *parent) : ThemedWidget(parent)
@@ -62,12 +63,13 @@ double Slider::_xOf(double value) const
 {
     const double span = _max - _min;
     const double t = span > 0 ? (value - _min) / span : 0;
-    return kPad + t * (width() - 2 * kPad);
+    return kTrackInset + t * (width() - 2 * kTrackInset);
 }
 
 double Slider::_valueAt(double x) const
 {
-    const double t = std::clamp((x - kPad) / std::max(1, width() - 2 * kPad), 0.0, 1.0);
+    const double t =
+        std::clamp((x - kTrackInset) / std::max(1, width() - 2 * kTrackInset), 0.0, 1.0);
     return _snap(_min + t * (_max - _min));
 }
 
@@ -95,9 +97,9 @@ void Slider::paintEvent(QPaintEvent *)
                                     : withOpacity(c.onSurface, StateLayer::disabledContainer);
     p.setPen(Qt::NoPen);
     p.setBrush(inactive);
-    p.drawPath(Paint::roundedRect(QRectF(kPad, cy - 2, width() - 2 * kPad, 4), 2));
+    p.drawPath(Paint::roundedRect(QRectF(kTrackInset, cy - 2, width() - 2 * kTrackInset, 4), 2));
     p.setBrush(active);
-    p.drawPath(Paint::roundedRect(QRectF(kPad, cy - 2, x - kPad, 4), 2));
+    p.drawPath(Paint::roundedRect(QRectF(kTrackInset, cy - 2, x - kTrackInset, 4), 2));
     if (_divisions > 0 && _divisions <= 50) {
         for (int i = 0; i <= _divisions; ++i) {
             const double tx = _xOf(_min + (_max - _min) * i / _divisions);
@@ -106,7 +108,7 @@ void Slider::paintEvent(QPaintEvent *)
             p.drawEllipse(QPointF(tx, cy), 1, 1);
         }
     }
-    if (enabled && (_dragging || hasFocus())) {
+    if (enabled && (_dragging || FocusVisibility::shownOn(this))) {
         p.setBrush(withOpacity(c.primary, _dragging ? StateLayer::pressed : StateLayer::focus));
         p.drawEllipse(QPointF(x, cy), 20, 20);
     }

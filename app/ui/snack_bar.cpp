@@ -1,5 +1,6 @@
 #include "ui/snack_bar.h"
 
+#include "ui/focus_visibility.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
 
@@ -108,7 +109,7 @@ void SnackBar::paintEvent(QPaintEvent *)
         p.setFont(theme().font(TextRole::labelLarge));
         p.setPen(c.inversePrimary);
         p.drawText(_actionRect().adjusted(-4, -2, -4, -2), Qt::AlignCenter, _actionLabel);
-        if (hasFocus()) {
+        if (FocusVisibility::shownOn(this)) {
             p.setPen(QPen(c.inversePrimary, 2));
             p.setBrush(Qt::NoBrush);
             p.drawPath(Paint::roundedRect(QRectF(_actionRect().adjusted(-4, 0, -4, -4)), 18));

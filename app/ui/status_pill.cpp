@@ -1,6 +1,7 @@
 #include "ui/status_pill.h"
 
 #include "ui/drawn_once.h"
+#include "ui/focus_visibility.h"
 #include "ui/icon.h"
 #include "ui/paint.h"
 
@@ -127,7 +128,7 @@ void TinyChip::paintEvent(QPaintEvent *)
               content.rgba()};
     paintDrawnOnce(*this, _drawn, _drawnLook, std::move(look),
                    [this](QPainter &painter, const Look &l) { _render(painter, l); });
-    if (hasFocus()) {
+    if (FocusVisibility::shownOn(this)) {
         // The ring lies outside its shape: the shape leaves it room within the chip.
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);

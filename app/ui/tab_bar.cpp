@@ -1,6 +1,7 @@
 #include "ui/tab_bar.h"
 
 #include "ui/clock_animation.h"
+#include "ui/focus_visibility.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
 #include "ui/paint.h"
@@ -177,6 +178,7 @@ void TabBar::paintEvent(QPaintEvent *)
     const QFont f = theme().font(TextRole::titleSmall);
     p.setFont(f);
     const bool icons = _hasIcons();
+    const bool ringShown = FocusVisibility::shownOn(this);
     _labelTexts.resize(size_t(_tabs.size()));
     for (int i = 0; i < _tabs.size(); ++i) {
         const QRect r = tabRect(i);
@@ -187,10 +189,10 @@ void TabBar::paintEvent(QPaintEvent *)
         const QColor content = !isEnabled() ? withOpacity(c.onSurface, StateLayer::disabledContent)
                                : active     ? c.primary
                                             : c.onSurfaceVariant;
-        const double layer = i == _pressed            ? StateLayer::pressed
-                             : (hasFocus() && active) ? StateLayer::focus
-                             : i == _hover            ? StateLayer::hover
-                                                      : 0;
+        const double layer = i == _pressed           ? StateLayer::pressed
+                             : (ringShown && active) ? StateLayer::focus
+                             : i == _hover           ? StateLayer::hover
+                                                     : 0;
         if (layer > 0 && isEnabled()) {
             p.fillRect(r, withOpacity(active ? c.primary : c.onSurface, layer));
         }
@@ -203,8 +205,9 @@ void TabBar::paintEvent(QPaintEvent *)
         }
         p.setPen(content);
         _labelTexts[size_t(i)].draw(p, textRect, Qt::AlignCenter, _tabs[i].label);
-        if (active && _keyboardFocus && hasFocus()) {
-            Paint::focusRing(p, QRectF(r).adjusted(3, 3, -3, -3), 8);
+        if (active && ringShown) {
+            // Clear of the current tab's indicator, which is painted over the tab's foot.
+            Paint::focusRing(p, QRectF(r).adjusted(6, 6, -6, -6), 6);
         }
     }
     p.fillRect(QRect(0, height() - 1, width(), 1), c.surfaceVariant);
@@ -242,7 +245,6 @@ void TabBar::setIndicatorThickness(int pixels)
 void TabBar::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        _keyboardFocus = false;
         _pressed = _tabAt(event->position().toPoint());
         update();
     }
@@ -315,8 +317,6 @@ void TabBar::resizeEvent(QResizeEvent *event)
 void TabBar::focusInEvent(QFocusEvent *event)
 {
     ThemedWidget::focusInEvent(event);
-    _keyboardFocus =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
     // What a screen reader follows is the current tab, as when the arrows change it.
     KitAccessibility::partFocused(this, _current);
@@ -325,7 +325,6 @@ void TabBar::focusInEvent(QFocusEvent *event)
 void TabBar::focusOutEvent(QFocusEvent *event)
 {
     ThemedWidget::focusOutEvent(event);
-    _keyboardFocus = false;
     update();
 }
 

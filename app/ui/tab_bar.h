@@ -81,7 +81,6 @@ private:
     int _pressed = -1;
     int _indicatorThickness = 3;
     // Focus that came by the keyboard shows a ring around the current tab.
-    bool _keyboardFocus = false;
     QRectF _indicator;
     QRectF _indicatorFrom;
     ClockAnimation *_animation;

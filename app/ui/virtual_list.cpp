@@ -1,6 +1,7 @@
 #include "ui/virtual_list.h"
 
 #include "ui/focus_traversal.h"
+#include "ui/focus_visibility.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
 #include "ui/theme.h"
@@ -56,6 +57,8 @@ VirtualList::VirtualList(QWidget *parent)
     _scrollBar->setSingleStep(48);
     _scrollBar->hide();
     connect(_scrollBar, &QScrollBar::valueChanged, this, &VirtualList::_onScrollBar);
+    connect(&FocusVisibility::instance(), &FocusVisibility::changed, this,
+            &VirtualList::_syncFocusRing);
     // A row widget without a layout that calls updateGeometry() posts a layout request to
     // its parent, the viewport.
     _viewport->installEventFilter(this);
@@ -1100,11 +1103,18 @@ void VirtualList::wheelEvent(QWheelEvent *event)
 void VirtualList::focusInEvent(QFocusEvent *event)
 {
     ThemedWidget::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-        _placeFocusRing();
-        _focusRing->raise();
-        _focusRing->show();
+    _syncFocusRing();
+}
+
+void VirtualList::_syncFocusRing()
+{
+    if (!FocusVisibility::shownOn(this)) {
+        _focusRing->hide();
+        return;
     }
+    _placeFocusRing();
+    _focusRing->raise();
+    _focusRing->show();
 }
 
 void VirtualList::_placeFocusRing()
@@ -1117,7 +1127,7 @@ void VirtualList::_placeFocusRing()
 void VirtualList::focusOutEvent(QFocusEvent *event)
 {
     ThemedWidget::focusOutEvent(event);
-    _focusRing->hide();
+    _syncFocusRing();
 }
 
 // ---- the keyboard --------------------------------------------------------------------

@@ -253,6 +253,7 @@ private:
     void _reportEnds();
     void _onScrollBar(int value);
     void _placeFocusRing();
+    void _syncFocusRing();
     // The row whose widget holds w, or -1.
     int _rowHolding(const QWidget *w) const;
     // Builds the rows from `row` on (step +1) or back (step -1) until one has a control that

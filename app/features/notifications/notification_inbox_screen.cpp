@@ -15,6 +15,7 @@
 #include "ui/control.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/paint.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -179,6 +180,9 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 12, 12);
+        }
+        if (hasVisibleFocus()) {
+            Paint::focusRing(p, QRectF(rect()), 12);
         }
     }
 

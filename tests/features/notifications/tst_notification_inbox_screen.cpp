@@ -12,14 +12,21 @@
 #include "shared/collapsing_mobile_header.h"
 #include "support/live_client.h"
 #include "support/section_stand_in.h"
+#include "support/test_support.h"
 #include "support/widget_lookup.h"
 #include "ui/button.h"
 #include "ui/clock_animation.h"
+#include "ui/control.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/paint.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/tonal_palette.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -79,6 +86,10 @@ private Q_SLOTS:
     void tapMarksReadAndFollowsTheLink();
     void failedMarkRollsBackAndStays();
     void markAllAndItsRollback();
+    void markAllByMouseLeavesNoRingOnRefresh_data();
+    void markAllByMouseLeavesNoRingOnRefresh();
+    void focusedTileShowsTheRing_data();
+    void focusedTileShowsTheRing();
     void deepLinksReachTheirSection_data();
     void deepLinksReachTheirSection();
     void realtimeEntryAppears();
@@ -329,6 +340,112 @@ void TestNotificationInboxScreen::markAllAndItsRollback()
     QCOMPARE(fx->state->unreadNotificationCount(), 0);
     TestSupport::await(fx->state->refreshInbox());
     QCOMPARE(fx->state->unreadNotificationCount(), 0);
+}
+
+void TestNotificationInboxScreen::markAllByMouseLeavesNoRingOnRefresh_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("keyboard") << true;
+}
+
+// "Mark all read" is disabled while nothing is unread, and Qt hands its focus on to Refresh:
+// that shows the ring only when the keyboard pressed it.
+void TestNotificationInboxScreen::markAllByMouseLeavesNoRingOnRefresh()
+{
+    QFETCH(bool, keyboard);
+    makeScreen(1500);
+    QApplication::setActiveWindow(screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto *markAll = shownChild<Button>(screen.get(), "inbox-mark-all");
+    auto *refresh = shownChild<IconButton>(screen.get(), "inbox-refresh");
+    QVERIFY(markAll && refresh);
+    if (keyboard) {
+        markAll->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(markAll, Qt::Key_Space);
+    } else {
+        click(markAll);
+    }
+    QTRY_VERIFY(!markAll->isEnabled());
+    QTRY_VERIFY(refresh->hasFocus());
+    QCOMPARE(refresh->hasVisibleFocus(), keyboard);
+    settle(*fx);
+}
+
+void TestNotificationInboxScreen::focusedTileShowsTheRing_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A row Tab reaches shows the kit's ring, whole and at least 3 : 1 against the page and the
+// row it lies on.
+void TestNotificationInboxScreen::focusedTileShowsTheRing()
+{
+    QFETCH(bool, dark);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    makeScreen(1500);
+    QApplication::setActiveWindow(screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    auto *tile = qobject_cast<Control *>(shownChild(screen.get(), "inbox-tile-ntf_7f3a01"));
+    QVERIFY(tile);
+    QVERIFY(tileOf("ntf_7f3a01").unread);
+    auto render = [tile] {
+        // Over the page it lies on, with a few pixels of that around it.
+        QWidget *parent = tile->parentWidget();
+        return parent->grab(tile->geometry().adjusted(-3, -3, 3, 3))
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage before = render();
+    QWidget *focused = shownChild(screen.get(), "inbox-refresh");
+    focused->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40 && focused != tile; ++i) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    QCOMPARE(focused, tile);
+    QVERIFY(tile->hasVisibleFocus());
+    const QImage shot = render();
+    QVERIFY(shot.save(
+        QDir(TestSupport::screenshotDir())
+            .filePath(QStringLiteral("inbox_focused_tile_%1.png").arg(dark ? "dark" : "light"))));
+    const QColor ring = Paint::focusRingColor();
+    auto isRing = [&ring](const QColor &c) {
+        return std::abs(c.red() - ring.red()) <= 24 && std::abs(c.green() - ring.green()) <= 24 &&
+               std::abs(c.blue() - ring.blue()) <= 24;
+    };
+    // The middle of each side, from just outside the row inwards.
+    const QSize s = shot.size();
+    const QList<std::pair<QPoint, QPoint>> sides = {
+        {{s.width() / 2, 0}, {0, 1}},
+        {{s.width() / 2, s.height() - 1}, {0, -1}},
+        {{0, s.height() / 2}, {1, 0}},
+        {{s.width() - 1, s.height() / 2}, {-1, 0}},
+    };
+    for (const auto &[edge, inwards] : sides) {
+        int at = -1;
+        for (int step = 0; step < 8 && at < 0; ++step) {
+            if (isRing(shot.pixelColor(edge + inwards * step))) {
+                at = step;
+            }
+        }
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("no ring at the side through (%1, %2)")
+                                         .arg(edge.x())
+                                         .arg(edge.y())));
+        QVERIFY(!isRing(before.pixelColor(edge + inwards * at)));
+        const QColor outside = shot.pixelColor(edge);
+        // Past the 2 px of ring, what lies against it within the row.
+        const QColor inside = shot.pixelColor(edge + inwards * (at + 2));
+        QVERIFY2(
+            TonalPalette::contrast(ring, outside) >= 3.0,
+            qPrintable(QStringLiteral("outside: %1").arg(TonalPalette::contrast(ring, outside))));
+        QVERIFY2(
+            TonalPalette::contrast(ring, inside) >= 3.0,
+            qPrintable(QStringLiteral("inside: %1").arg(TonalPalette::contrast(ring, inside))));
+    }
+    Theme::instance().setBrightness(Brightness::light, false);
 }
 
 void TestNotificationInboxScreen::deepLinksReachTheirSection_data()
