@@ -90,6 +90,22 @@ MobileModeBar::MobileModeBar(QWidget *parent)
         _pills[mode == BoardMode::loads ? 0 : 1] = pill;
     }
     _placePills();
+    // The items are as wide as their labels: another language or text size moves them.
+    const auto relabel = [this] {
+        _placePills();
+        update();
+    };
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this, relabel);
+    connect(&Theme::instance(), &Theme::metricsChanged, this, relabel);
+}
+
+void MobileModeBar::changeEvent(QEvent *event)
+{
+    ThemedWidget::changeEvent(event);
+    // The theme's fonts take what they do not set from the application's.
+    if (event->type() == QEvent::FontChange) {
+        _placePills();
+    }
 }
 
 MobileModePill *MobileModeBar::pill(BoardMode mode) const
@@ -437,6 +453,13 @@ DiruzadaScreen::DiruzadaScreen(AppState &state, int shellRequest, std::function<
     });
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &DiruzadaScreen::_retranslate);
+    // The pill is as wide as its labels, which grow with the text size; it keeps its place
+    // at the right edge.
+    connect(&Theme::instance(), &Theme::metricsChanged, this, [this] {
+        if (!_wide) {
+            _placeNarrowOverlays();
+        }
+    });
 }
 
 DiruzadaScreen::~DiruzadaScreen()
@@ -475,6 +498,15 @@ void DiruzadaScreen::resizeEvent(QResizeEvent *event)
 {
     ThemedWidget::resizeEvent(event);
     _layout();
+}
+
+void DiruzadaScreen::changeEvent(QEvent *event)
+{
+    ThemedWidget::changeEvent(event);
+    // The application's font changes after the text size: the pill's labels measure anew.
+    if (event->type() == QEvent::FontChange && !_wide) {
+        _placeNarrowOverlays();
+    }
 }
 
 void DiruzadaScreen::paintEvent(QPaintEvent *)
@@ -728,7 +760,8 @@ void DiruzadaScreen::_retranslate()
                                                                       : t.searchVehiclesHint());
         _mobileSearch->setCloseTooltip(t.clearSearch());
         _createPost->setToolTip(t.createPost());
-        _syncMobileHeader();
+        // The pill's labels changed width.
+        _placeNarrowOverlays();
     }
     if (_wide && _built) {
         _layout(true);

@@ -32,6 +32,7 @@
 #include "ui/theme.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tst_diruzada_screen {
 
@@ -163,6 +164,8 @@ private slots:
     void breakpoints();
     void chatPanelClosesAndReopens();
     void narrowPillAndSearch();
+    void narrowPillKeepsItsPlace_data();
+    void narrowPillKeepsItsPlace();
     void narrowPagerFollowsAMouseDrag_data();
     void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
@@ -315,6 +318,52 @@ void TstDiruzadaScreen::narrowPillAndSearch()
 
     s->findChild<Control *>(QStringLiteral("createPostButton"))->click();
     QCOMPARE(s.createPost, 1);
+}
+
+void TstDiruzadaScreen::narrowPillKeepsItsPlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("textSize"); // per cent, after the change
+    QTest::newRow("English to Albanian") << "en"
+                                         << "sq" << 100;
+    QTest::newRow("Albanian to English") << "sq"
+                                         << "en" << 100;
+    QTest::newRow("English to German") << "en"
+                                       << "de" << 100;
+    QTest::newRow("larger text") << "sq"
+                                 << "sq" << 125;
+}
+
+void TstDiruzadaScreen::narrowPillKeepsItsPlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, textSize);
+    const auto reset = qScopeGuard([] { Theme::instance().setTextScale(1.0); });
+    LocalizationScope::instance().setLanguage(from);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700, 950);
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(pill && pill->isVisible());
+    const int before = pill->width();
+    LocalizationScope::instance().setLanguage(to);
+    if (textSize != 100) {
+        Theme::instance().setTextScale(Theme::textScaleFactor(textSize));
+    }
+    QCoreApplication::processEvents();
+    // Whole, as wide as its labels, 20 px in from the right edge.
+    QVERIFY(pill->width() != before);
+    QCOMPARE(pill->width(), pill->sizeHint().width());
+    QCOMPARE(pill->geometry().right() + 1, s->width() - 20);
+    const AppLocalizations &t = AppLocalizations::current();
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        MobileModePill *item = pill->pill(mode);
+        QVERIFY(pill->rect().contains(item->geometry()));
+        QCOMPARE(item->geometry(), pill->itemRect(mode));
+        QCOMPARE(item->accessibleName(), mode == BoardMode::loads ? t.loads() : t.vehicles());
+    }
 }
 
 void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
