@@ -635,6 +635,11 @@ void DiruzadaScreen::_buildNarrow()
     _content->setObjectName(QStringLiteral("diruzadaNarrow"));
     const int topPadding = CollapsingMobileHeader::scrollContentTopPaddingFor(this) + 22;
     _pager = new BoardPager(_content);
+    // The pager is laid out and the header and the pill lie over it: Tab reaches them first,
+    // in the order they show from the top.
+    auto *column = new QVBoxLayout(_content);
+    column->setContentsMargins(kMargin, 0, kMargin, 0);
+    column->addWidget(_pager);
     auto *loads = new BoardView(*_board, BoardMode::loads, topPadding);
     auto *vehicles = new BoardView(*_board, BoardMode::vehicles, topPadding);
     _pager->setPages(loads, vehicles);
@@ -679,7 +684,6 @@ void DiruzadaScreen::_placeNarrowOverlays()
         return;
     }
     const int w = _content->width();
-    _pager->setGeometry(kMargin, 0, std::max(0, w - 2 * kMargin), _content->height());
     const int inset = CollapsingMobileHeader::topInsetFor(this);
     _mobileHeader->setGeometry(0, 0, w, int(CollapsingMobileHeader::heightFor(inset)));
     _mobileHeader->raise();

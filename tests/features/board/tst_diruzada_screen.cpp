@@ -31,6 +31,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -166,6 +167,7 @@ private slots:
     void narrowPillAndSearch();
     void narrowPillKeepsItsPlace_data();
     void narrowPillKeepsItsPlace();
+    void narrowPillComesBeforeTheCards();
     void narrowPagerFollowsAMouseDrag_data();
     void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
@@ -364,6 +366,32 @@ void TstDiruzadaScreen::narrowPillKeepsItsPlace()
         QCOMPARE(item->geometry(), pill->itemRect(mode));
         QCOMPARE(item->accessibleName(), mode == BoardMode::loads ? t.loads() : t.vehicles());
     }
+}
+
+void TstDiruzadaScreen::narrowPillComesBeforeTheCards()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    auto *create = s->findChild<QWidget *>(QStringLiteral("createPostButton"));
+    auto *bar = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(create && bar && s.loadCard(101));
+    s.board(BoardMode::loads)->list()->scrollToTop();
+    QCoreApplication::processEvents();
+    // Tab goes as the page shows from the top: the header, the pill, then the board.
+    create->setFocus(Qt::TabFocusReason);
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->pill(mode));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(s.board(BoardMode::loads)->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), bar->pill(BoardMode::vehicles));
 }
 
 void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
