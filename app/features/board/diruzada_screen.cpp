@@ -590,6 +590,18 @@ void DiruzadaScreen::_focusSearch()
     if (!_mobileSearch) {
         return;
     }
+    if (_board->values().search.isEmpty()) {
+        // An empty search the user did not open stays closed: the keyboard waits on the
+        // button that opens it.
+        for (auto *button :
+             _mobileSearch->findChildren<IconButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->isVisibleTo(_mobileSearch)) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        return;
+    }
     if (!_mobileSearchOpen) {
         _mobileSearchOpen = true;
         _syncMobileHeader();
@@ -658,6 +670,10 @@ void DiruzadaScreen::_buildNarrow()
     _mobileSearch = new ExpandingSearchAction;
     _mobileSearch->setObjectName(QStringLiteral("mobileSearch"));
     _mobileSearch->setText(_board->values().search);
+    // Built for this width as it opens here: the search shows open only with a search in it
+    // (typed in the wide field), never empty because it was open before a widening.
+    _mobileSearchOpen = !_board->values().search.isEmpty();
+    _compactTitle = false;
     connect(_mobileSearch, &ExpandingSearchAction::expandRequested, this,
             &DiruzadaScreen::toggleMobileSearch);
     connect(_mobileSearch, &ExpandingSearchAction::closeRequested, this,

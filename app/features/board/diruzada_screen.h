@@ -82,8 +82,9 @@ private:
     void _dropChatScreen();
     void _syncMobileHeader();
     void _retranslate();
-    // The board's search takes the keyboard (opened first when narrow): where the control
-    // that had it has no place in a new layout (the docked chat beside the narrow board).
+    // The board's search takes the keyboard where the control that had it has no place in a
+    // new layout (the docked chat beside the narrow board). Narrow, a search that holds text
+    // is opened first; an empty one stays closed, with the keyboard on its button.
     void _focusSearch();
 
     AppState &_state;

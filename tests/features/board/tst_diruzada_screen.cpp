@@ -13,6 +13,7 @@
 #include "features/board/sponsored_banner.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
+#include "shared/app_shell.h"
 #include "shared/collapsible_page_search.h"
 #include "support/animations.h"
 #include "support/live_client.h"
@@ -21,6 +22,7 @@
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/form_dialog.h"
+#include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -168,6 +170,8 @@ private slots:
     void narrowPillKeepsItsPlace_data();
     void narrowPillKeepsItsPlace();
     void narrowPillComesBeforeTheCards();
+    void resizeGivesThePageOpenedAtThatWidth_data();
+    void resizeGivesThePageOpenedAtThatWidth();
     void narrowPagerFollowsAMouseDrag_data();
     void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
@@ -392,6 +396,102 @@ void TstDiruzadaScreen::narrowPillComesBeforeTheCards()
              qPrintable(QApplication::focusWidget()->objectName()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), bar->pill(BoardMode::vehicles));
+}
+
+void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth_data()
+{
+    // Where the keyboard is before the first resize, what is typed there, the widths the
+    // window goes through, and where the keyboard is at the end.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("nothing touched, widened and narrowed")
+        << ""
+        << "" << QList<int>{1500, 700} << "mobile-nav-exchange";
+    QTest::newRow("the Chats button, narrowed") << "chatsButton"
+                                                << "" << QList<int>{700} << "search button";
+    QTest::newRow("the empty wide search, narrowed") << "boardSearch"
+                                                     << "" << QList<int>{700} << "search button";
+    QTest::newRow("the narrow search opened empty, widened and narrowed")
+        << "mobileSearch"
+        << "" << QList<int>{1500, 700} << "search button";
+    QTest::newRow("the wide search with text, narrowed")
+        << "boardSearch"
+        << "Graz" << QList<int>{700} << "search field";
+}
+
+void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, widths);
+    QFETCH(QString, end);
+    Fixture f;
+    f.startSignedIn(1);
+    ShellScreens screens;
+    screens.build = [](ShellSection section, const ShellSectionContext &context) -> QWidget * {
+        if (section == ShellSection::diruzada) {
+            return new DiruzadaScreen(context.state, context.shellRequest, context.onOpenChats,
+                                      context.onCreatePost);
+        }
+        return new QWidget;
+    };
+    AppShell shell(*f.state, screens);
+    const bool narrowStart = widths.first() > 1000;
+    shell.resize(narrowStart ? 700 : 1500, 900);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    const auto screen = [&shell] { return qobject_cast<DiruzadaScreen *>(shell.sectionScreen()); };
+    QVERIFY(screen());
+    if (start == QLatin1String("mobileSearch")) {
+        screen()->toggleMobileSearch();
+        QTRY_VERIFY(screen()->findChild<ExpandingSearchAction *>()->field()->hasFocus());
+    } else if (start == QLatin1String("boardSearch")) {
+        auto *search = screen()->findChild<TextField *>(QStringLiteral("boardSearch"));
+        QTest::mouseClick(search->editor(), Qt::LeftButton);
+        QTRY_VERIFY(search->editor()->hasFocus());
+        QTest::keyClicks(search->editor(), typed);
+    } else if (!start.isEmpty()) {
+        screen()->findChild<QWidget *>(start)->setFocus(Qt::TabFocusReason);
+    }
+
+    for (int width : widths) {
+        shell.resize(width, 900);
+        QTRY_COMPARE(screen()->isWide(), width >= DiruzadaScreen::kWideMinWidth);
+        QCoreApplication::processEvents();
+        if (width >= DiruzadaScreen::kWideMinWidth && start.isEmpty()) {
+            // The bar's entry the focus was on went: the rail's entry of the section takes it,
+            // not the first control that follows.
+            QCOMPARE(QApplication::focusWidget(),
+                     shell.findChild<QWidget *>(QStringLiteral("rail-diruzada")));
+        }
+    }
+
+    // As opened at 700 px: the title, the pill and "Create post", the search closed unless it
+    // holds a search.
+    DiruzadaScreen *s = screen();
+    const bool open = !typed.isEmpty();
+    QCOMPARE(s->mobileSearchOpen(), open);
+    auto *search = s->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"));
+    QTRY_COMPARE(search->isExpanded(), open);
+    QCOMPARE(search->text(), typed);
+    for (const char *name : {"mobileModeBar", "createPostButton"}) {
+        auto *shown = s->findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY2((shown && shown->isVisible()) == !open, name);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (end == QLatin1String("search button")) {
+        QVERIFY2(qobject_cast<IconButton *>(focus) && focus->parentWidget() == search,
+                 qPrintable(focus->objectName()));
+        QVERIFY(focus->isVisible());
+    } else if (end == QLatin1String("search field")) {
+        QCOMPARE(focus, static_cast<QWidget *>(search->field()));
+    } else {
+        QCOMPARE(focus->objectName(), end);
+    }
 }
 
 void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
