@@ -33,6 +33,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -170,6 +171,7 @@ private slots:
     void narrowPillKeepsItsPlace_data();
     void narrowPillKeepsItsPlace();
     void narrowPillComesBeforeTheCards();
+    void wideSearchAndSwitchAreNamed();
     void resizeGivesThePageOpenedAtThatWidth_data();
     void resizeGivesThePageOpenedAtThatWidth();
     void narrowPagerFollowsAMouseDrag_data();
@@ -492,6 +494,53 @@ void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth()
     } else {
         QCOMPARE(focus->objectName(), end);
     }
+}
+
+void TstDiruzadaScreen::wideSearchAndSwitchAreNamed()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1500);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    // The search, focused: every node that reports the focus says it is the search.
+    auto *search = s->findChild<TextField *>(QStringLiteral("boardSearch"));
+    QTest::mouseClick(search->editor(), Qt::LeftButton);
+    QTRY_VERIFY(search->editor()->hasFocus());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(search->editor());
+    QCOMPARE(node->role(), QAccessible::EditableText);
+    int focused = 0;
+    for (; node && node->object() != s.screen.get(); node = node->parent()) {
+        if (node->state().focused) {
+            ++focused;
+            QCOMPARE(node->text(QAccessible::Name),
+                     QStringLiteral("Search city, company, reference"));
+        }
+    }
+    QVERIFY(focused > 0);
+
+    // The switch: what it chooses, and which is chosen now.
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        s->setModeValue(mode);
+        QTRY_COMPARE(s.board(mode) != nullptr, true);
+        auto *modeSwitch = s->findChild<QWidget *>(QStringLiteral("modeSwitch"));
+        QAccessibleInterface *sw = QAccessible::queryAccessibleInterface(modeSwitch);
+        QCOMPARE(sw->text(QAccessible::Name), QStringLiteral("Loads or vehicles"));
+        const QString current =
+            mode == BoardMode::loads ? QStringLiteral("Loads") : QStringLiteral("Vehicles");
+        QCOMPARE(sw->text(QAccessible::Value), current);
+        QCOMPARE(sw->childCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface *segment = sw->child(i);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+            QCOMPARE(segment->state().checked, segment->text(QAccessible::Name) == current);
+        }
+    }
+    LocalizationScope::instance().setLanguage(QStringLiteral("sq"));
+    QTRY_COMPARE(
+        QAccessible::queryAccessibleInterface(s->findChild<QWidget *>(QStringLiteral("modeSwitch")))
+            ->text(QAccessible::Name),
+        QStringLiteral("Ngarkesat ose automjetet"));
 }
 
 void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()
