@@ -679,7 +679,10 @@ void DiruzadaScreen::_buildNarrow()
     connect(_mobileSearch, &ExpandingSearchAction::closeRequested, this,
             &DiruzadaScreen::closeMobileSearch);
     connect(_mobileSearch, &ExpandingSearchAction::textEdited, _board, &BoardState::setSearch);
-    _createPost = new IconButton(QStringLiteral("add"), IconButton::Kind::filled);
+    // The header's own from the start: the page may open with the search open, which leaves
+    // it out of the header's actions until the search closes.
+    _createPost = new IconButton(QStringLiteral("add"), IconButton::Kind::filled, _mobileHeader);
+    _createPost->hide();
     _createPost->setObjectName(QStringLiteral("createPostButton"));
     connect(_createPost, &Control::clicked, this, [this] {
         if (_onCreatePost) {

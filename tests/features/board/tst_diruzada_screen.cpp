@@ -480,8 +480,10 @@ void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth()
     QTRY_COMPARE(search->isExpanded(), open);
     QCOMPARE(search->text(), typed);
     for (const char *name : {"mobileModeBar", "createPostButton"}) {
+        // Part of the page (hidden while the search is open), not left without a parent.
         auto *shown = s->findChild<QWidget *>(QString::fromLatin1(name));
-        QVERIFY2((shown && shown->isVisible()) == !open, name);
+        QVERIFY2(shown, name);
+        QVERIFY2(shown->isVisible() == !open, name);
     }
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
