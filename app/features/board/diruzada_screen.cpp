@@ -5,6 +5,7 @@
 #include "features/board/board_view.h"
 #include "features/board/sponsored_banner.h"
 #include "features/chat/chat_screen.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
@@ -115,6 +116,7 @@ MobileModePill *MobileModeBar::pill(BoardMode mode) const
 
 void MobileModeBar::_placePills()
 {
+    setAccessibleName(AppLocalizations::current().loadsOrVehicles());
     for (MobileModePill *pill : _pills) {
         pill->setGeometry(itemRect(pill->mode()));
         pill->setAccessibleName(modeLabel(pill->mode()));

@@ -1,5 +1,6 @@
 #include "features/posts/my_posts_widgets.h"
 
+#include "l10n/app_localizations.h"
 #include "ui/clock_animation.h"
 #include "ui/icon.h"
 #include "ui/kit_accessibility.h"
@@ -244,6 +245,7 @@ void PostsKindPill::setLabels(const QString &loads, const QString &vehicles)
 {
     _labels[0] = loads;
     _labels[1] = vehicles;
+    setAccessibleName(AppLocalizations::current().loadsOrVehicles());
     for (int i = 0; i < 2; ++i) {
         _items[i]->setLabel(_labels[i]);
     }

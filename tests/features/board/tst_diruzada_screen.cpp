@@ -366,6 +366,7 @@ void TstDiruzadaScreen::narrowPillKeepsItsPlace()
     QCOMPARE(pill->width(), pill->sizeHint().width());
     QCOMPARE(pill->geometry().right() + 1, s->width() - 20);
     const AppLocalizations &t = AppLocalizations::current();
+    QCOMPARE(pill->accessibleName(), t.loadsOrVehicles());
     for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
         MobileModePill *item = pill->pill(mode);
         QVERIFY(pill->rect().contains(item->geometry()));

@@ -882,6 +882,8 @@ void TestMyPostsScreen::narrowSwitchComesFirstAndSaysWhichIsCurrent()
         return node && node->role() == QAccessible::RadioButton && node->state().checkable &&
                node->state().checked;
     };
+    QCOMPARE(QAccessible::queryAccessibleInterface(pill)->text(QAccessible::Name),
+             QStringLiteral("Loads or vehicles"));
     QVERIFY(checked(0));
     QVERIFY(!checked(1));
     QCOMPARE(QAccessible::queryAccessibleInterface(pill->item(1))->text(QAccessible::Name),
