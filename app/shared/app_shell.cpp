@@ -25,6 +25,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <limits>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcShell, "varnel.shell")
 
@@ -325,15 +326,54 @@ void AppShell::resizeEvent(QResizeEvent *event)
     // The screen moves to the other layout, and a widget that moves or hides loses the
     // keyboard to whatever comes next: it goes back to the control it was on (which the
     // screen, resized just before this, may have built anew).
-    const QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = QApplication::focusWidget();
     const bool inScreen = _screen && focused && _screen->isAncestorOf(focused);
     FocusKeeper keeper;
     if (inScreen) {
         keeper.hold();
     }
+    // The navigation that goes would hand the keyboard on to whatever control comes next in
+    // the window (one the user never moved to): the other navigation's entry of the same
+    // section takes it instead.
+    QWidget *navigation = _wide ? static_cast<QWidget *>(_rail) : static_cast<QWidget *>(_bar);
+    std::optional<ShellSection> entry;
+    bool keyboard = false;
+    if (focused && !inScreen && (focused == navigation || navigation->isAncestorOf(focused))) {
+        entry = _section;
+        for (ShellSection section : ShellSections::all()) {
+            if (_rail->button(railKey(section)) == focused) {
+                entry = section;
+            }
+        }
+        for (const BarEntry &bar : kBarEntries) {
+            if (_bar->item(QString::fromLatin1(bar.key)) == focused) {
+                entry = bar.section;
+            }
+        }
+        const auto *control = qobject_cast<const Control *>(focused);
+        keyboard = control && control->hasVisibleFocus();
+        focused->clearFocus();
+    }
     _useLayout(wide);
     if (inScreen) {
         keeper.restore();
+    } else if (entry) {
+        QWidget *target = nullptr;
+        if (wide) {
+            target = _rail->button(railKey(*entry));
+        } else {
+            const ShellSection shown = ShellSections::narrowBarSection(*entry);
+            for (const BarEntry &bar : kBarEntries) {
+                if (bar.section == shown) {
+                    target = _bar->item(QString::fromLatin1(bar.key));
+                }
+            }
+        }
+        if (target && target->isVisible()) {
+            target->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        } else if (_screen) {
+            focusFirstControl(_screen);
+        }
     }
 }
 

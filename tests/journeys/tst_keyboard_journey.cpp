@@ -68,6 +68,19 @@ QRect hidingRect(QWidget *over)
     return r;
 }
 
+// Whether w lies on top of `over`: laid over it by the page that holds both (the narrow
+// board's mode pill over its header).
+bool drawnAbove(const QWidget *w, const QWidget *over)
+{
+    for (const QWidget *a = w; a && a->parentWidget(); a = a->parentWidget()) {
+        if (a->parentWidget() == over->parentWidget()) {
+            const QObjectList &siblings = a->parentWidget()->children();
+            return siblings.indexOf(a) > siblings.indexOf(over);
+        }
+    }
+    return false;
+}
+
 // What of the window hides part of w: the window's or a page's edge, or what floats over it.
 // A list that takes the focus as a whole is the region beneath them.
 QString whatHides(QWidget *w, const QList<QWidget *> &floating)
@@ -80,7 +93,8 @@ QString whatHides(QWidget *w, const QList<QWidget *> &floating)
         return {};
     }
     for (QWidget *over : floating) {
-        if (over->isVisible() && !over->isAncestorOf(w) && hidingRect(over).intersects(full)) {
+        if (over->isVisible() && !over->isAncestorOf(w) && !drawnAbove(w, over) &&
+            hidingRect(over).intersects(full)) {
             return QStringLiteral("under ") + over->metaObject()->className();
         }
     }

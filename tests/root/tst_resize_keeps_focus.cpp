@@ -37,8 +37,9 @@ constexpr qint64 kChat = 401;
 constexpr qint64 kTicket = 22;
 
 // Where the keys go: the board's search field (wide), the narrow board's search, the open
-// chat's composer, or the reply to the console's open ticket.
-enum class Place { boardSearch, narrowSearch, composer, ticketReply };
+// chat's composer, or the reply to the console's open ticket; or the button of the narrow
+// board's search, closed while it is empty.
+enum class Place { boardSearch, narrowSearch, composer, ticketReply, narrowSearchButton };
 
 QWidget *shownNamed(QWidget *root, const QString &name)
 {
@@ -95,6 +96,18 @@ private:
                 return field->editor();
             }
             return nullptr;
+        case Place::narrowSearchButton:
+            if (auto *search = qobject_cast<ExpandingSearchAction *>(
+                    shownNamed(screen, QStringLiteral("mobileSearch")));
+                search && !search->isExpanded()) {
+                for (auto *w :
+                     search->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
+                        return w;
+                    }
+                }
+            }
+            return nullptr;
         }
         return nullptr;
     }
@@ -143,9 +156,10 @@ void TstResizeKeepsFocus::focusFollowsTheControl_data()
         << board << 1500 << 1000 << int(Place::boardSearch) << int(Place::narrowSearch);
     QTest::newRow("narrow search, widened")
         << board << 700 << 1500 << int(Place::narrowSearch) << int(Place::boardSearch);
-    // The docked chat has no place beside the narrow board, nor beside the board under 1500.
+    // The docked chat has no place beside the narrow board, nor beside the board under 1500;
+    // the narrow search, empty, stays closed.
     QTest::newRow("docked composer, narrowed")
-        << board << 1500 << 700 << int(Place::composer) << int(Place::narrowSearch);
+        << board << 1500 << 700 << int(Place::composer) << int(Place::narrowSearchButton);
     QTest::newRow("docked composer, panel gone")
         << board << 1500 << 1200 << int(Place::composer) << int(Place::boardSearch);
     QTest::newRow("chats composer, narrowed")
@@ -249,6 +263,9 @@ void TstResizeKeepsFocus::focusFollowsTheControl()
     QWidget *now = nullptr;
     QTRY_VERIFY((now = editorAt(Place(end))));
     QTRY_COMPARE(QApplication::focusWidget(), now);
+    if (Place(end) == Place::narrowSearchButton) {
+        return;
+    }
     const QString before = textAt(Place(end));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ich"));
     QCOMPARE(textAt(Place(end)), before + QStringLiteral("ich"));

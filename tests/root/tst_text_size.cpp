@@ -7,6 +7,7 @@
 #include "features/chat/message_bubble.h"
 #include "features/chat/message_rules.h"
 #include "features/posts/my_posts_widgets.h"
+#include "features/posts/status_wheel.h"
 #include "features/settings/account_settings.h"
 #include "features/settings/account_test_helpers.h"
 #include "ui/kit.h"
@@ -191,6 +192,12 @@ Measured measureText(const QString &which)
         pill->setLabels(QStringLiteral("Loads"), QStringLiteral("Vehicles"));
         widget = pill;
         text = QStringLiteral("Vehicles");
+    } else if (which == QLatin1String("status wheel")) {
+        // The centred row, drawn largest.
+        widget = new StatusWheel({{QStringLiteral("active"), QStringLiteral("Active")},
+                                  {QStringLiteral("expired"), QStringLiteral("Expired")}},
+                                 QStringLiteral("expired"), &window);
+        text = QStringLiteral("Expired");
     } else if (which == QLatin1String("balance value")) {
         // A short label: the value decides the tile's width.
         widget =
@@ -224,6 +231,7 @@ void TstTextSize::drawnTextsFollowTheTextSize_data()
     QTest::addColumn<bool>("sizedByText");
     QTest::addColumn<bool>("fixedPitch");
     QTest::newRow("My posts: the kind pill's labels") << "kind pill" << true << false;
+    QTest::newRow("My posts: the status wheel's rows") << "status wheel" << false << false;
     QTest::newRow("Plans and billing: a balance value") << "balance value" << true << false;
     QTest::newRow("Account: the recovery codes") << "recovery codes" << false << true;
     QTest::newRow("Chat: the reaction picker's emoji") << "reaction emoji" << false << false;

@@ -321,7 +321,8 @@ void BoardView::_retranslate()
 {
     const AppLocalizations &t = AppLocalizations::current();
     if (_modeSwitch) {
-        _modeSwitch->setAccessibleName(t.diruzada());
+        // Named for what it chooses; its value says which is chosen.
+        _modeSwitch->setAccessibleName(t.loadsOrVehicles());
         _modeSwitch->setSegments(
             {{kLoadsValue, t.loads(), QStringLiteral("inventory_2")},
              {kVehiclesValue, t.vehicles(), QStringLiteral("local_shipping")}});
@@ -365,6 +366,9 @@ void BoardView::_syncHeader()
             _mode == BoardMode::loads ? t.searchLoadsHint() : t.searchVehiclesHint();
         if (_search->label() != label) {
             _search->setLabel(label);
+            // The field as a whole says it is the search too: with its editor focused, it
+            // reports the focus as well.
+            _search->setAccessibleName(label);
         }
         if (_search->text() != _state.values().search) {
             _search->setText(_state.values().search);

@@ -5,6 +5,7 @@
 #include "features/board/board_view.h"
 #include "features/board/sponsored_banner.h"
 #include "features/chat/chat_screen.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
 #include "shared/collapsible_page_search.h"
@@ -90,6 +91,22 @@ MobileModeBar::MobileModeBar(QWidget *parent)
         _pills[mode == BoardMode::loads ? 0 : 1] = pill;
     }
     _placePills();
+    // The items are as wide as their labels: another language or text size moves them.
+    const auto relabel = [this] {
+        _placePills();
+        update();
+    };
+    connect(&LocalizationScope::instance(), &LocalizationScope::changed, this, relabel);
+    connect(&Theme::instance(), &Theme::metricsChanged, this, relabel);
+}
+
+void MobileModeBar::changeEvent(QEvent *event)
+{
+    ThemedWidget::changeEvent(event);
+    // The theme's fonts take what they do not set from the application's.
+    if (event->type() == QEvent::FontChange) {
+        _placePills();
+    }
 }
 
 MobileModePill *MobileModeBar::pill(BoardMode mode) const
@@ -99,6 +116,7 @@ MobileModePill *MobileModeBar::pill(BoardMode mode) const
 
 void MobileModeBar::_placePills()
 {
+    setAccessibleName(AppLocalizations::current().loadsOrVehicles());
     for (MobileModePill *pill : _pills) {
         pill->setGeometry(itemRect(pill->mode()));
         pill->setAccessibleName(modeLabel(pill->mode()));
@@ -437,6 +455,13 @@ DiruzadaScreen::DiruzadaScreen(AppState &state, int shellRequest, std::function<
     });
     connect(&LocalizationScope::instance(), &LocalizationScope::changed, this,
             &DiruzadaScreen::_retranslate);
+    // The pill is as wide as its labels, which grow with the text size; it keeps its place
+    // at the right edge.
+    connect(&Theme::instance(), &Theme::metricsChanged, this, [this] {
+        if (!_wide) {
+            _placeNarrowOverlays();
+        }
+    });
 }
 
 DiruzadaScreen::~DiruzadaScreen()
@@ -475,6 +500,15 @@ void DiruzadaScreen::resizeEvent(QResizeEvent *event)
 {
     ThemedWidget::resizeEvent(event);
     _layout();
+}
+
+void DiruzadaScreen::changeEvent(QEvent *event)
+{
+    ThemedWidget::changeEvent(event);
+    // The application's font changes after the text size: the pill's labels measure anew.
+    if (event->type() == QEvent::FontChange && !_wide) {
+        _placeNarrowOverlays();
+    }
 }
 
 void DiruzadaScreen::paintEvent(QPaintEvent *)
@@ -558,6 +592,18 @@ void DiruzadaScreen::_focusSearch()
     if (!_mobileSearch) {
         return;
     }
+    if (_board->values().search.isEmpty()) {
+        // An empty search the user did not open stays closed: the keyboard waits on the
+        // button that opens it.
+        for (auto *button :
+             _mobileSearch->findChildren<IconButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->isVisibleTo(_mobileSearch)) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+        return;
+    }
     if (!_mobileSearchOpen) {
         _mobileSearchOpen = true;
         _syncMobileHeader();
@@ -603,6 +649,11 @@ void DiruzadaScreen::_buildNarrow()
     _content->setObjectName(QStringLiteral("diruzadaNarrow"));
     const int topPadding = CollapsingMobileHeader::scrollContentTopPaddingFor(this) + 22;
     _pager = new BoardPager(_content);
+    // The pager is laid out and the header and the pill lie over it: Tab reaches them first,
+    // in the order they show from the top.
+    auto *column = new QVBoxLayout(_content);
+    column->setContentsMargins(kMargin, 0, kMargin, 0);
+    column->addWidget(_pager);
     auto *loads = new BoardView(*_board, BoardMode::loads, topPadding);
     auto *vehicles = new BoardView(*_board, BoardMode::vehicles, topPadding);
     _pager->setPages(loads, vehicles);
@@ -621,12 +672,19 @@ void DiruzadaScreen::_buildNarrow()
     _mobileSearch = new ExpandingSearchAction;
     _mobileSearch->setObjectName(QStringLiteral("mobileSearch"));
     _mobileSearch->setText(_board->values().search);
+    // Built for this width as it opens here: the search shows open only with a search in it
+    // (typed in the wide field), never empty because it was open before a widening.
+    _mobileSearchOpen = !_board->values().search.isEmpty();
+    _compactTitle = false;
     connect(_mobileSearch, &ExpandingSearchAction::expandRequested, this,
             &DiruzadaScreen::toggleMobileSearch);
     connect(_mobileSearch, &ExpandingSearchAction::closeRequested, this,
             &DiruzadaScreen::closeMobileSearch);
     connect(_mobileSearch, &ExpandingSearchAction::textEdited, _board, &BoardState::setSearch);
-    _createPost = new IconButton(QStringLiteral("add"), IconButton::Kind::filled);
+    // The header's own from the start: the page may open with the search open, which leaves
+    // it out of the header's actions until the search closes.
+    _createPost = new IconButton(QStringLiteral("add"), IconButton::Kind::filled, _mobileHeader);
+    _createPost->hide();
     _createPost->setObjectName(QStringLiteral("createPostButton"));
     connect(_createPost, &Control::clicked, this, [this] {
         if (_onCreatePost) {
@@ -647,7 +705,6 @@ void DiruzadaScreen::_placeNarrowOverlays()
         return;
     }
     const int w = _content->width();
-    _pager->setGeometry(kMargin, 0, std::max(0, w - 2 * kMargin), _content->height());
     const int inset = CollapsingMobileHeader::topInsetFor(this);
     _mobileHeader->setGeometry(0, 0, w, int(CollapsingMobileHeader::heightFor(inset)));
     _mobileHeader->raise();
@@ -728,7 +785,8 @@ void DiruzadaScreen::_retranslate()
                                                                       : t.searchVehiclesHint());
         _mobileSearch->setCloseTooltip(t.clearSearch());
         _createPost->setToolTip(t.createPost());
-        _syncMobileHeader();
+        // The pill's labels changed width.
+        _placeNarrowOverlays();
     }
     if (_wide && _built) {
         _layout(true);

@@ -71,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void _layout(bool force = false);
@@ -81,8 +82,9 @@ private:
     void _dropChatScreen();
     void _syncMobileHeader();
     void _retranslate();
-    // The board's search takes the keyboard (opened first when narrow): where the control
-    // that had it has no place in a new layout (the docked chat beside the narrow board).
+    // The board's search takes the keyboard where the control that had it has no place in a
+    // new layout (the docked chat beside the narrow board). Narrow, a search that holds text
+    // is opened first; an empty one stays closed, with the keyboard on its button.
     void _focusSearch();
 
     AppState &_state;
@@ -154,6 +156,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int _itemWidth(BoardMode mode) const;

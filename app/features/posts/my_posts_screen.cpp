@@ -168,6 +168,11 @@ void MyPostsScreen::_buildNarrow()
     _narrowListHost->setObjectName(QStringLiteral("narrowListHost"));
     auto *hostLayout = new QVBoxLayout(_narrowListHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
+    // The list is laid out and the header and the switch lie over it: Tab reaches them first,
+    // in the order they show from the top.
+    auto *narrowLayout = new QVBoxLayout(_narrowView);
+    narrowLayout->setContentsMargins(0, 0, 0, 0);
+    narrowLayout->addWidget(_narrowListHost);
 
     _header = new CollapsingMobileHeader(QString(), _narrowView);
     _header->setObjectName(QStringLiteral("myPostsHeader"));
@@ -272,7 +277,9 @@ void MyPostsScreen::_placeNarrowOverlays()
     }
     const int inset = CollapsingMobileHeader::topInsetFor(this);
     const int contentWidth = std::min(kNarrowMaxWidth, std::max(0, width() - 2 * kNarrowSide));
-    _narrowListHost->setGeometry((width() - contentWidth) / 2, 0, contentWidth, height());
+    const int left = (width() - contentWidth) / 2;
+    _narrowView->layout()->setContentsMargins(left, 0, width() - contentWidth - left, 0);
+    _narrowView->layout()->activate();
     _header->setGeometry(0, 0, width(), _header->sizeHint().height());
     _mobileSearch->setExpandedWidth(width() - 16);
     _header->setLeadingWidth(_mobileSearchOpen ? double(width() - 16) : 56.0);

@@ -1,7 +1,10 @@
 #include "features/posts/my_posts_widgets.h"
 
+#include "l10n/app_localizations.h"
 #include "ui/clock_animation.h"
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
+#include "ui/paint.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 
@@ -176,34 +179,48 @@ bool PostsPager::eventFilter(QObject *watched, QEvent *event)
     return ThemedWidget::eventFilter(watched, event);
 }
 
-namespace {
-
-class PillItem : public Control
+PostsKindPillItem::PostsKindPillItem(const QString &icon, QWidget *parent)
+    : Control(parent), _icon(icon)
 {
-public:
-    explicit PillItem(QWidget *parent) : Control(parent) { setCursor(Qt::PointingHandCursor); }
-    QString icon;
-    QString label;
-    bool current = false;
+    setCursor(Qt::PointingHandCursor);
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme &c = Theme::instance().colors();
-        const QColor fg = current ? c.onSecondaryContainer : c.onSurfaceVariant;
-        p.setFont(theme().font(14, QFont::DemiBold));
-        const int textWidth = p.fontMetrics().horizontalAdvance(label);
-        const int total = 18 + 6 + textWidth;
-        const int x = (width() - total) / 2;
-        Icon::paint(p, QRectF(x, (height() - 18) / 2.0, 18, 18), icon, fg);
-        p.setPen(fg);
-        p.drawText(QRect(x + 24, 0, textWidth + 2, height()), Qt::AlignVCenter, label);
+void PostsKindPillItem::setLabel(const QString &label)
+{
+    _label = label;
+    setAccessibleName(label);
+    update();
+}
+
+void PostsKindPillItem::setCurrent(bool current)
+{
+    if (current == _current) {
+        return;
     }
-};
+    _current = current;
+    update();
+    KitAccessibility::selectionChanged(this);
+}
 
-} // namespace
+void PostsKindPillItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme &c = Theme::instance().colors();
+    const QColor fg = _current ? c.onSecondaryContainer : c.onSurfaceVariant;
+    p.setFont(theme().font(14, QFont::DemiBold));
+    const int textWidth = p.fontMetrics().horizontalAdvance(_label);
+    const int total = 18 + 6 + textWidth;
+    const int x = (width() - total) / 2;
+    Icon::paint(p, QRectF(x, (height() - 18) / 2.0, 18, 18), _icon, fg);
+    p.setPen(fg);
+    p.drawText(QRect(x + 24, 0, textWidth + 2, height()), Qt::AlignVCenter, _label);
+    if (hasVisibleFocus()) {
+        // The ring lies outside its shape: the shape leaves it room within the pill.
+        const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
+        Paint::focusRing(p, r, r.height() / 2);
+    }
+}
 
 PostsKindPill::PostsKindPill(QWidget *parent) : ThemedWidget(parent)
 {
@@ -211,9 +228,9 @@ PostsKindPill::PostsKindPill(QWidget *parent) : ThemedWidget(parent)
     const char *names[2] = {"pillLoads", "pillVehicles"};
     const char *icons[2] = {"check_circle", "local_shipping"};
     for (int i = 0; i < 2; ++i) {
-        auto *item = new PillItem(this);
+        auto *item = new PostsKindPillItem(QString::fromLatin1(icons[i]), this);
         item->setObjectName(QString::fromLatin1(names[i]));
-        item->icon = QString::fromLatin1(icons[i]);
+        item->setCurrent(i == _current);
         _items[i] = item;
         connect(item, &Control::clicked, this, [this, i] { emit selected(i); });
     }
@@ -228,10 +245,9 @@ void PostsKindPill::setLabels(const QString &loads, const QString &vehicles)
 {
     _labels[0] = loads;
     _labels[1] = vehicles;
+    setAccessibleName(AppLocalizations::current().loadsOrVehicles());
     for (int i = 0; i < 2; ++i) {
-        static_cast<PillItem *>(_items[i])->label = _labels[i];
-        _items[i]->setAccessibleName(_labels[i]);
-        _items[i]->update();
+        _items[i]->setLabel(_labels[i]);
     }
     updateGeometry();
     _layoutItems();
@@ -244,8 +260,7 @@ void PostsKindPill::setCurrent(int index)
     }
     _current = index;
     for (int i = 0; i < 2; ++i) {
-        static_cast<PillItem *>(_items[i])->current = i == index;
-        _items[i]->update();
+        _items[i]->setCurrent(i == index);
     }
     // Stops where the highlight stands.
     _from = _to = _highlight;
@@ -282,8 +297,6 @@ void PostsKindPill::_layoutItems()
     for (int i = 0; i < 2; ++i) {
         _items[i]->setGeometry(4 + i * w, 4, w, height() - 8);
     }
-    static_cast<PillItem *>(_items[0])->current = _current == 0;
-    static_cast<PillItem *>(_items[1])->current = _current == 1;
 }
 
 void PostsKindPill::paintEvent(QPaintEvent *)

@@ -57,6 +57,27 @@ private:
     int _wheelPull = 0;
 };
 
+// One item of the switch, a choice of two named by its label: what the keyboard and
+// assistive technologies reach.
+class PostsKindPillItem : public Control
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checked READ isChecked)
+public:
+    PostsKindPillItem(const QString &icon, QWidget *parent);
+    bool isChecked() const { return _current; }
+    void setLabel(const QString &label);
+    void setCurrent(bool current);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _icon;
+    QString _label;
+    bool _current = false;
+};
+
 class PostsKindPill : public ThemedWidget
 {
     Q_OBJECT
@@ -69,7 +90,7 @@ public:
     void setLabels(const QString &loads, const QString &vehicles);
     void setCurrent(int index);
     int current() const { return _current; }
-    Control *item(int index) const { return _items[index]; }
+    PostsKindPillItem *item(int index) const { return _items[index]; }
 
     QSize sizeHint() const override;
 
@@ -83,7 +104,7 @@ protected:
 private:
     void _layoutItems();
 
-    Control *_items[2];
+    PostsKindPillItem *_items[2];
     QString _labels[2];
     int _current = 0;
     double _highlight = 0; // 0 on the first item … 1 on the second

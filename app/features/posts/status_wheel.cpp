@@ -91,10 +91,9 @@ void StatusWheel::paintEvent(QPaintEvent *)
             continue;
         }
         const double closeness = std::max(0.0, 1.0 - std::abs(distance));
-        QFont font = this->font();
-        font.setPixelSize(int(std::lround(16 + 4 * closeness)));
-        font.setWeight(closeness > 0.5 ? QFont::DemiBold : QFont::Normal);
-        p.setFont(font);
+        // 16 px away from the centre, 20 px in it, at the user's text size.
+        p.setFont(
+            theme().font(16 + 4 * closeness, closeness > 0.5 ? QFont::DemiBold : QFont::Normal));
         QColor color = closeness > 0.5 ? c.onSecondaryContainer : c.onSurfaceVariant;
         color.setAlphaF(std::clamp(1.0 - std::abs(distance) * 0.28, 0.25, 1.0));
         p.setPen(color);

@@ -13,6 +13,7 @@
 #include "features/board/sponsored_banner.h"
 #include "l10n/localization_scope.h"
 #include "platform/url_launcher.h"
+#include "shared/app_shell.h"
 #include "shared/collapsible_page_search.h"
 #include "support/animations.h"
 #include "support/live_client.h"
@@ -21,6 +22,7 @@
 #include "ui/dialog_card.h"
 #include "ui/dropdown_field.h"
 #include "ui/form_dialog.h"
+#include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
@@ -31,7 +33,10 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tst_diruzada_screen {
 
@@ -163,6 +168,12 @@ private slots:
     void breakpoints();
     void chatPanelClosesAndReopens();
     void narrowPillAndSearch();
+    void narrowPillKeepsItsPlace_data();
+    void narrowPillKeepsItsPlace();
+    void narrowPillComesBeforeTheCards();
+    void wideSearchAndSwitchAreNamed();
+    void resizeGivesThePageOpenedAtThatWidth_data();
+    void resizeGivesThePageOpenedAtThatWidth();
     void narrowPagerFollowsAMouseDrag_data();
     void narrowPagerFollowsAMouseDrag();
     void contactFlow_data();
@@ -315,6 +326,224 @@ void TstDiruzadaScreen::narrowPillAndSearch()
 
     s->findChild<Control *>(QStringLiteral("createPostButton"))->click();
     QCOMPARE(s.createPost, 1);
+}
+
+void TstDiruzadaScreen::narrowPillKeepsItsPlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("textSize"); // per cent, after the change
+    QTest::newRow("English to Albanian") << "en"
+                                         << "sq" << 100;
+    QTest::newRow("Albanian to English") << "sq"
+                                         << "en" << 100;
+    QTest::newRow("English to German") << "en"
+                                       << "de" << 100;
+    QTest::newRow("larger text") << "sq"
+                                 << "sq" << 125;
+}
+
+void TstDiruzadaScreen::narrowPillKeepsItsPlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, textSize);
+    const auto reset = qScopeGuard([] { Theme::instance().setTextScale(1.0); });
+    LocalizationScope::instance().setLanguage(from);
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700, 950);
+    auto *pill = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(pill && pill->isVisible());
+    const int before = pill->width();
+    LocalizationScope::instance().setLanguage(to);
+    if (textSize != 100) {
+        Theme::instance().setTextScale(Theme::textScaleFactor(textSize));
+    }
+    QCoreApplication::processEvents();
+    // Whole, as wide as its labels, 20 px in from the right edge.
+    QVERIFY(pill->width() != before);
+    QCOMPARE(pill->width(), pill->sizeHint().width());
+    QCOMPARE(pill->geometry().right() + 1, s->width() - 20);
+    const AppLocalizations &t = AppLocalizations::current();
+    QCOMPARE(pill->accessibleName(), t.loadsOrVehicles());
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        MobileModePill *item = pill->pill(mode);
+        QVERIFY(pill->rect().contains(item->geometry()));
+        QCOMPARE(item->geometry(), pill->itemRect(mode));
+        QCOMPARE(item->accessibleName(), mode == BoardMode::loads ? t.loads() : t.vehicles());
+    }
+}
+
+void TstDiruzadaScreen::narrowPillComesBeforeTheCards()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    auto *create = s->findChild<QWidget *>(QStringLiteral("createPostButton"));
+    auto *bar = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(create && bar && s.loadCard(101));
+    s.board(BoardMode::loads)->list()->scrollToTop();
+    QCoreApplication::processEvents();
+    // Tab goes as the page shows from the top: the header, the pill, then the board.
+    create->setFocus(Qt::TabFocusReason);
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->pill(mode));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(s.board(BoardMode::loads)->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), bar->pill(BoardMode::vehicles));
+}
+
+void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth_data()
+{
+    // Where the keyboard is before the first resize, what is typed there, the widths the
+    // window goes through, and where the keyboard is at the end.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("nothing touched, widened and narrowed")
+        << ""
+        << "" << QList<int>{1500, 700} << "mobile-nav-exchange";
+    QTest::newRow("the Chats button, narrowed") << "chatsButton"
+                                                << "" << QList<int>{700} << "search button";
+    QTest::newRow("the empty wide search, narrowed") << "boardSearch"
+                                                     << "" << QList<int>{700} << "search button";
+    QTest::newRow("the narrow search opened empty, widened and narrowed")
+        << "mobileSearch"
+        << "" << QList<int>{1500, 700} << "search button";
+    QTest::newRow("the wide search with text, narrowed")
+        << "boardSearch"
+        << "Graz" << QList<int>{700} << "search field";
+}
+
+void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, widths);
+    QFETCH(QString, end);
+    Fixture f;
+    f.startSignedIn(1);
+    ShellScreens screens;
+    screens.build = [](ShellSection section, const ShellSectionContext &context) -> QWidget * {
+        if (section == ShellSection::diruzada) {
+            return new DiruzadaScreen(context.state, context.shellRequest, context.onOpenChats,
+                                      context.onCreatePost);
+        }
+        return new QWidget;
+    };
+    AppShell shell(*f.state, screens);
+    const bool narrowStart = widths.first() > 1000;
+    shell.resize(narrowStart ? 700 : 1500, 900);
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    const auto screen = [&shell] { return qobject_cast<DiruzadaScreen *>(shell.sectionScreen()); };
+    QVERIFY(screen());
+    if (start == QLatin1String("mobileSearch")) {
+        screen()->toggleMobileSearch();
+        QTRY_VERIFY(screen()->findChild<ExpandingSearchAction *>()->field()->hasFocus());
+    } else if (start == QLatin1String("boardSearch")) {
+        auto *search = screen()->findChild<TextField *>(QStringLiteral("boardSearch"));
+        QTest::mouseClick(search->editor(), Qt::LeftButton);
+        QTRY_VERIFY(search->editor()->hasFocus());
+        QTest::keyClicks(search->editor(), typed);
+    } else if (!start.isEmpty()) {
+        screen()->findChild<QWidget *>(start)->setFocus(Qt::TabFocusReason);
+    }
+
+    for (int width : widths) {
+        shell.resize(width, 900);
+        QTRY_COMPARE(screen()->isWide(), width >= DiruzadaScreen::kWideMinWidth);
+        QCoreApplication::processEvents();
+        if (width >= DiruzadaScreen::kWideMinWidth && start.isEmpty()) {
+            // The bar's entry the focus was on went: the rail's entry of the section takes it,
+            // not the first control that follows.
+            QCOMPARE(QApplication::focusWidget(),
+                     shell.findChild<QWidget *>(QStringLiteral("rail-diruzada")));
+        }
+    }
+
+    // As opened at 700 px: the title, the pill and "Create post", the search closed unless it
+    // holds a search.
+    DiruzadaScreen *s = screen();
+    const bool open = !typed.isEmpty();
+    QCOMPARE(s->mobileSearchOpen(), open);
+    auto *search = s->findChild<ExpandingSearchAction *>(QStringLiteral("mobileSearch"));
+    QTRY_COMPARE(search->isExpanded(), open);
+    QCOMPARE(search->text(), typed);
+    for (const char *name : {"mobileModeBar", "createPostButton"}) {
+        // Part of the page (hidden while the search is open), not left without a parent.
+        auto *shown = s->findChild<QWidget *>(QString::fromLatin1(name));
+        QVERIFY2(shown, name);
+        QVERIFY2(shown->isVisible() == !open, name);
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (end == QLatin1String("search button")) {
+        QVERIFY2(qobject_cast<IconButton *>(focus) && focus->parentWidget() == search,
+                 qPrintable(focus->objectName()));
+        QVERIFY(focus->isVisible());
+    } else if (end == QLatin1String("search field")) {
+        QCOMPARE(focus, static_cast<QWidget *>(search->field()));
+    } else {
+        QCOMPARE(focus->objectName(), end);
+    }
+}
+
+void TstDiruzadaScreen::wideSearchAndSwitchAreNamed()
+{
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 1500);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    // The search, focused: every node that reports the focus says it is the search.
+    auto *search = s->findChild<TextField *>(QStringLiteral("boardSearch"));
+    QTest::mouseClick(search->editor(), Qt::LeftButton);
+    QTRY_VERIFY(search->editor()->hasFocus());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(search->editor());
+    QCOMPARE(node->role(), QAccessible::EditableText);
+    int focused = 0;
+    for (; node && node->object() != s.screen.get(); node = node->parent()) {
+        if (node->state().focused) {
+            ++focused;
+            QCOMPARE(node->text(QAccessible::Name),
+                     QStringLiteral("Search city, company, reference"));
+        }
+    }
+    QVERIFY(focused > 0);
+
+    // The switch: what it chooses, and which is chosen now.
+    for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {
+        s->setModeValue(mode);
+        QTRY_COMPARE(s.board(mode) != nullptr, true);
+        auto *modeSwitch = s->findChild<QWidget *>(QStringLiteral("modeSwitch"));
+        QAccessibleInterface *sw = QAccessible::queryAccessibleInterface(modeSwitch);
+        QCOMPARE(sw->text(QAccessible::Name), QStringLiteral("Loads or vehicles"));
+        const QString current =
+            mode == BoardMode::loads ? QStringLiteral("Loads") : QStringLiteral("Vehicles");
+        QCOMPARE(sw->text(QAccessible::Value), current);
+        QCOMPARE(sw->childCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface *segment = sw->child(i);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+            QCOMPARE(segment->state().checked, segment->text(QAccessible::Name) == current);
+        }
+    }
+    LocalizationScope::instance().setLanguage(QStringLiteral("sq"));
+    QTRY_COMPARE(
+        QAccessible::queryAccessibleInterface(s->findChild<QWidget *>(QStringLiteral("modeSwitch")))
+            ->text(QAccessible::Name),
+        QStringLiteral("Ngarkesat ose automjetet"));
 }
 
 void TstDiruzadaScreen::narrowPagerFollowsAMouseDrag_data()

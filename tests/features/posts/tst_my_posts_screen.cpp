@@ -106,6 +106,7 @@ private Q_SLOTS:
     void narrowWheelPanel();
     void narrowKeepsStateAcrossResize();
     void narrowSearchAndCompactTitle();
+    void narrowSwitchComesFirstAndSaysWhichIsCurrent();
     void duplicateComesFirstForAScreenReaderToo();
     void screenshots();
 
@@ -868,6 +869,48 @@ void TestMyPostsScreen::narrowSearchAndCompactTitle()
     QVERIFY(!screen->isCompactTitle());
     list->setScrollOffset(60);
     QVERIFY(screen->isCompactTitle());
+}
+
+void TestMyPostsScreen::narrowSwitchComesFirstAndSaysWhichIsCurrent()
+{
+    seedPosts(fx->server, QStringLiteral("loads"), QStringList(3, QStringLiteral("open")));
+    makeScreen(700, 900);
+    auto *pill = screen->findChild<PostsKindPill *>();
+    QVERIFY(pill && pill->isVisible());
+    const auto checked = [pill](int i) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(pill->item(i));
+        return node && node->role() == QAccessible::RadioButton && node->state().checkable &&
+               node->state().checked;
+    };
+    QCOMPARE(QAccessible::queryAccessibleInterface(pill)->text(QAccessible::Name),
+             QStringLiteral("Loads or vehicles"));
+    QVERIFY(checked(0));
+    QVERIFY(!checked(1));
+    QCOMPARE(QAccessible::queryAccessibleInterface(pill->item(1))->text(QAccessible::Name),
+             QStringLiteral("Vehicles"));
+
+    // Tab goes as the page shows from the top: the header's last action, the switch, then
+    // the rows.
+    const QImage unfocused = pill->item(0)->grab().toImage();
+    screen->findChild<QWidget *>(QStringLiteral("mobileRefresh"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), pill->item(0));
+    // The kit's focus ring shows where the keyboard is.
+    QVERIFY(pill->item(0)->grab().toImage() != unfocused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), pill->item(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(screen->page(0)->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
+
+    // Chosen from the keyboard, the other item is the current one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), pill->item(1));
+    QTest::keyClick(pill->item(1), Qt::Key_Space);
+    QCOMPARE(screen->tabIndex(), 1);
+    QVERIFY(checked(1));
+    QVERIFY(!checked(0));
 }
 
 void TestMyPostsScreen::screenshots()
