@@ -20,6 +20,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/wrapped_text.h"
 
 #include <QPointer>
 #include <QTest>
@@ -729,10 +730,10 @@ void TestSupportScreen::staffReplyAppearsInTheOpenTicket()
     QTRY_VERIFY(shownChild(screen.get(), "support-message-9"));
     QVERIFY(!shownChild(screen.get(), "support-message-10"));
     QCOMPARE(screen->selected()->status, QStringLiteral("waiting_for_user"));
-    QCOMPARE(
-        shownChild<TextLabel>(shownChild(screen.get(), "support-message-9"), "support-message-body")
-            ->fullText(),
-        QStringLiteral("We corrected the VAT number."));
+    QCOMPARE(shownChild<WrappedText>(shownChild(screen.get(), "support-message-9"),
+                                     "support-message-body")
+                 ->text(),
+             QStringLiteral("We corrected the VAT number."));
 }
 
 void TestSupportScreen::screenshots()
