@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -514,6 +515,13 @@ void WrappedText::showEvent(QShowEvent *event)
     if (_estimated) {
         _estimated = false;
         updateGeometry();
+        // A scroll area sizes its content by the content's height for its width, which it
+        // asks again only on a layout request of its own.
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (qobject_cast<QScrollArea *>(w)) {
+                QCoreApplication::postEvent(w, new QEvent(QEvent::LayoutRequest));
+            }
+        }
     }
 }
 

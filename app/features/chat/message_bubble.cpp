@@ -429,6 +429,11 @@ void MessageBubble::resizeEvent(QResizeEvent *event)
 
 void MessageBubble::_placeChildren()
 {
+    // A row not yet placed by its list has a widget's first size, not its width: measuring
+    // there lays a long text out on a column of a few letters.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return;
+    }
     const Geometry &g = _geometry(width());
     _react->setGeometry(g.react);
     _actions->setGeometry(g.actions);
