@@ -9,6 +9,7 @@
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
+#include "ui/wrapped_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -247,6 +249,16 @@ void TextField::setMultiLine(int minLines, int maxLines)
         _multi->installEventFilter(this);
         _multi->setPlainText(current);
         connect(_multi, &QTextEdit::textChanged, this, &TextField::_onTextChanged);
+        // Before the document lays out what changed: a pasted run of thousands of letters
+        // without a space is broken anywhere, which costs a layout rather than seconds.
+        connect(_multi->document(), &QTextDocument::contentsChange, this, [this] {
+            const QTextOption::WrapMode mode = WrappedLayout::hasLongRun(_multi->toPlainText())
+                                                   ? QTextOption::WrapAnywhere
+                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere;
+            if (_multi->wordWrapMode() != mode) {
+                _multi->setWordWrapMode(mode);
+            }
+        });
         setFocusProxy(_multi);
         delete _line;
         _line = nullptr;
@@ -384,16 +396,12 @@ int TextField::_lineCountFor(int fieldWidth) const
     }
     // Measured with the editor's wrapping rule at the width the editor gets, so the
     // height is known before the editor has laid out its document.
-    const QFontMetrics fm(theme().font(TextRole::bodyLarge));
     const int scrollBar = _multi->verticalScrollBar()->sizeHint().width();
     const int textWidth = std::max(20, _contentRightFor(fieldWidth) - _contentLeft() - scrollBar);
-    QString t = _multi->toPlainText();
-    if (t.isEmpty() || t.endsWith(QLatin1Char('\n'))) {
-        t += QLatin1Char('x');
-    }
-    const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 1 << 20),
-                                    Qt::TextWordWrap | Qt::TextWrapAnywhere, t);
-    return std::max(1, int(std::lround(double(r.height()) / fm.lineSpacing())));
+    // Counted no further than the field grows: a pasted book is not laid out on each key.
+    return std::max(1, WrappedLayout::lineCount(_multi->toPlainText(),
+                                                theme().font(TextRole::bodyLarge), textWidth,
+                                                _maxLines + 1));
 }
 
 int TextField::_editorHeight() const

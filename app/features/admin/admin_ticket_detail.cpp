@@ -16,6 +16,7 @@
 #include "ui/switch.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
+#include "ui/wrapped_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -159,10 +160,10 @@ QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId
     }
     first->addStretch(1);
     v->addLayout(first);
-    auto *body = new TextLabel(message.body, TextRole::bodyMedium);
+    // Laid out once per width however long the customer's text is, and selectable.
+    auto *body = new WrappedText(message.body, TextRole::bodyMedium);
     body->setObjectName(QStringLiteral("admin-ticket-body"));
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->setHintLimit(kMessageMaxWidth - 24);
     v->addWidget(body);
 
     auto *row = new QWidget;

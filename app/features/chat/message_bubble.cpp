@@ -9,10 +9,11 @@
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/popup_menu.h"
-#include "ui/text_label.h"
+#include "ui/wrapped_text.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -44,11 +45,6 @@ constexpr int kDeletedIcon = 16;
 constexpr int kReactionChipHeight = 24;
 constexpr int kMetaChipHeight = 22;
 constexpr int kSelectionCheckHeight = 40;
-
-int textFlags()
-{
-    return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-}
 
 // The size a plain one-line label asks for.
 QSize lineSize(const QFontMetrics &fm, const QString &text)
@@ -182,8 +178,19 @@ void MessageBubble::bind(const SharedRecord<ChatMessage> &record, const BubbleSt
     updateGeometry();
 }
 
+const WrappedLayout &MessageBubble::_textLayout(int width) const
+{
+    const QFont font = _textFont();
+    if (!_laidOut || !_laidOut->servesWidth(width) || _laidOut->font() != font ||
+        _laidOut->text() != _content.text) {
+        _laidOut = WrappedLayout::of(_content.text, font, width);
+    }
+    return *_laidOut;
+}
+
 void MessageBubble::_invalidate()
 {
+    _laidOut.reset();
     _naturalCache.valid = false;
     _geometryCache.width = -1;
     _placeChildren();
@@ -201,6 +208,7 @@ bool MessageBubble::event(QEvent *event)
 {
     // A new text scale changes every measure.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _laidOut.reset();
         _naturalCache.valid = false;
         _geometryCache.width = -1;
     }
@@ -270,8 +278,12 @@ const MessageBubble::Natural &MessageBubble::_natural() const
         n.deletedHeight = std::max(kDeletedIcon, s.height());
         widest = std::max(widest, kDeletedIcon + kGap + s.width());
     } else if (!c.text.isEmpty()) {
-        const int textWidth = QFontMetrics(_textFont()).boundingRect(c.text).width() + 2;
-        widest = std::max(widest, std::min(textWidth, kMaxBubbleWidth - 2 * kPad));
+        // Laid out once at the widest the box allows: a text that needs that width takes
+        // it, a shorter one its own.
+        const int limit = kMaxBubbleWidth - 2 * kPad;
+        const WrappedLayout &text = _textLayout(limit);
+        const int textWidth = text.wraps() ? limit : text.naturalWidth() + 2;
+        widest = std::max(widest, std::min(textWidth, limit));
     }
     if (c.attachment) {
         widest = std::max(widest, kTileWidth);
@@ -334,11 +346,7 @@ const MessageBubble::Geometry &MessageBubble::_geometry(int width) const
         g.deletedIcon = QRect(row.x(), row.y(), kDeletedIcon, kDeletedIcon);
         g.deletedText = row.adjusted(kDeletedIcon + kGap, 0, 0, 0);
     } else if (!c.text.isEmpty()) {
-        const int h =
-            QFontMetrics(_textFont())
-                .boundingRect(QRect(0, 0, std::max(1, inner), 1 << 20), textFlags(), c.text)
-                .height();
-        g.text = place(h);
+        g.text = place(_textLayout(inner).height());
     }
     if (c.attachment) {
         if (!c.text.isEmpty()) {
@@ -421,6 +429,11 @@ void MessageBubble::resizeEvent(QResizeEvent *event)
 
 void MessageBubble::_placeChildren()
 {
+    // A row not yet placed by its list has a widget's first size, not its width: measuring
+    // there lays a long text out on a column of a few letters.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return;
+    }
     const Geometry &g = _geometry(width());
     _react->setGeometry(g.react);
     _actions->setGeometry(g.actions);
@@ -447,21 +460,23 @@ void MessageBubble::_showSelectableText()
         return;
     }
     if (!_selectable) {
-        _selectable = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::onSurface, this);
+        _selectable = new WrappedText(QString(), TextRole::bodyMedium, this);
         _selectable->setObjectName(QStringLiteral("message-text"));
-        _selectable->setWordWrap(true);
-        _selectable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     _selectable->setColor(_textColor());
-    if (_selectable->fullText() != _content.text) {
+    if (_selectable->text() != _content.text) {
         _selectable->setText(_content.text);
     }
-    _selectable->setGeometry(_geometry(width()).text);
+    const QRect textRect = _geometry(width()).text;
+    // The lines the bubble measured and painted, not a layout of its own.
+    _textLayout(textRect.width());
+    _selectable->adoptLayout(_laidOut);
+    _selectable->setGeometry(textRect);
     _selectable->show();
     update(_geometry(width()).text);
 }
 
-void MessageBubble::paintEvent(QPaintEvent *)
+void MessageBubble::paintEvent(QPaintEvent *event)
 {
     const Natural &n = _natural();
     const Geometry &g = _geometry(width());
@@ -492,7 +507,12 @@ void MessageBubble::paintEvent(QPaintEvent *)
     if (!g.text.isNull() && !(_selectable && _selectable->isVisible())) {
         p.setFont(_textFont());
         p.setPen(text);
-        _texts.draw(p, g.text, textFlags(), c.text);
+        // Only the lines in the painted part: a long message is drawn a screenful at a time.
+        const QRect painted = event->rect().intersected(g.text);
+        if (!painted.isEmpty()) {
+            _textLayout(g.text.width())
+                .draw(p, g.text.topLeft(), QRectF(painted.translated(-g.text.topLeft())));
+        }
     }
     if (!g.type.isNull()) {
         p.setFont(_textFont());

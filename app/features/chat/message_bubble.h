@@ -14,10 +14,13 @@
 #include "features/chat/painted_text.h"
 #include "ui/themed_widget.h"
 
+#include <memory>
+
 class AttachmentTile;
 class Checkbox;
 class IconButton;
-class TextLabel;
+class WrappedLayout;
+class WrappedText;
 
 // What a row is bound with besides the message.
 struct BubbleState
@@ -143,6 +146,8 @@ private:
     void _showSelectableText();
     QColor _textColor() const;
     QFont _textFont() const;
+    // The text laid out for a width (kept while it serves that width).
+    const WrappedLayout &_textLayout(int width) const;
     QFont _italicFont() const;
     QFont _editedFont() const;
     QFont _chipFont(ChipStyle style) const;
@@ -171,8 +176,9 @@ private:
     IconButton *_react;
     IconButton *_actions;
     AttachmentTile *_tile = nullptr;
+    mutable std::shared_ptr<const WrappedLayout> _laidOut;
     // Made when the pointer first comes over the bubble, so that its text can be selected.
-    TextLabel *_selectable = nullptr;
+    WrappedText *_selectable = nullptr;
 };
 
 // The reaction picker's one entry: the five reactions and a plus button in one row. A tap

@@ -14,6 +14,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/wrapped_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -55,30 +56,51 @@ private:
 };
 
 // A message: as wide as its longest line needs, at most 600 px and at most the space given.
+// The body is measured from its laid-out lines, which its height and its paint share.
 class Bubble : public Panel
 {
 public:
-    Bubble(Fill fill, QString longest) : Panel(fill, true), _longest(std::move(longest)) {}
+    static constexpr int kMaxWidth = 600;
+
+    Bubble(Fill fill, WrappedText *body) : Panel(fill, true), _body(body) {}
 
     QSize sizeHint() const override
     {
-        const QMargins m = layout()->contentsMargins();
-        const QLabel *body = findChild<QLabel *>(QStringLiteral("support-message-body"));
-        const QFontMetrics fm = body ? body->fontMetrics() : fontMetrics();
-        int natural = 0;
-        for (const QString &line : _longest.split(QLatin1Char('\n'))) {
-            natural = std::max(natural, fm.horizontalAdvance(line));
-        }
-        natural = std::max(natural, layout()->minimumSize().width() - m.left() - m.right());
-        // Narrower space is the layout's to give: it never hands out more than there is.
-        const int w = std::min(natural + m.left() + m.right() + 4, 600);
+        const int w = naturalWidth();
         return {w, heightForWidth(w)};
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
 
+    int naturalWidth() const
+    {
+        const QMargins m = layout()->contentsMargins();
+        const int limit = kMaxWidth - m.left() - m.right();
+        int natural = _body->naturalWidth(limit);
+        natural = std::max(natural, layout()->minimumSize().width() - m.left() - m.right());
+        // Narrower space is the layout's to give: it never hands out more than there is.
+        return std::min(natural + m.left() + m.right() + 4, kMaxWidth);
+    }
+
 private:
-    QString _longest;
+    WrappedText *_body;
+};
+
+// The bubble's column. The bubble is aligned in the list, so it is never given more than
+// it asks for: it is never measured wider either, as each width lays out the whole text
+// (the list asks its rows' heights at its own width, and a layout asks a widget's layout
+// rather than the widget).
+class BubbleColumn : public QVBoxLayout
+{
+public:
+    explicit BubbleColumn(Bubble *bubble) : QVBoxLayout(bubble), _bubble(bubble) {}
+    int heightForWidth(int w) const override
+    {
+        return QVBoxLayout::heightForWidth(std::min(w, _bubble->naturalWidth()));
+    }
+
+private:
+    Bubble *_bubble;
 };
 
 // The handler throws before it gives a task when its screen is gone; called inside a
@@ -161,20 +183,19 @@ QWidget *TicketConversation::_buildMessages()
     const QList<SupportMessage> messages = Support::visibleMessages(_ticket);
     for (const SupportMessage &m : messages) {
         const bool own = Support::isOwnMessage(m, _userId);
-        auto *bubble = new Bubble(own ? Panel::Fill::own : Panel::Fill::surface, m.body);
+        auto *body = new WrappedText(m.body, TextRole::bodyMedium);
+        body->setObjectName(QStringLiteral("support-message-body"));
+        body->setHintLimit(Bubble::kMaxWidth - 24);
+        auto *bubble = new Bubble(own ? Panel::Fill::own : Panel::Fill::surface, body);
         bubble->setObjectName(QStringLiteral("support-message-%1").arg(m.id));
         bubble->setProperty("own", own);
-        bubble->setMaximumWidth(600);
-        auto *inner = new QVBoxLayout(bubble);
+        bubble->setMaximumWidth(Bubble::kMaxWidth);
+        auto *inner = new BubbleColumn(bubble);
         inner->setContentsMargins(12, 10, 12, 10);
         inner->setSpacing(5);
         auto *sender = new TextLabel(m.senderName, TextRole::bodySmall);
         sender->setObjectName(QStringLiteral("support-message-sender"));
         sender->setFontSpec(12, QFont::DemiBold);
-        auto *body = new TextLabel(m.body, TextRole::bodyMedium);
-        body->setObjectName(QStringLiteral("support-message-body"));
-        body->setWordWrap(true);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         inner->addWidget(sender);
         inner->addWidget(body);
         if (m.hasAttachment()) {

@@ -6,6 +6,13 @@
 #include "features/chat/message_list.h"
 #include "features/chat/message_rules.h"
 #include "ui/theme.h"
+#include "ui/virtual_list.h"
+#include "ui/wrapped_text.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QTest>
 
 #include <QPainter>
 
@@ -134,6 +141,70 @@ private slots:
         list.setListState(state);
         QCOMPARE(list.shownRows(), expected(r, state.search));
         QCOMPARE(list.shownRows(), QVector<int>{int(r.messages.size() - 1)});
+    }
+
+    // A message of 100,000 characters costs one layout of its text to open, and none to
+    // scroll or to come under the pointer; its bubble keeps to its width and grows with
+    // the lines, down to the last characters.
+    void aLongMessageIsLaidOutOncePerWidth_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("words") << QStringLiteral("The truck leaves Munich at six with pallets. ");
+        QTest::newRow("one run without a space") << QStringLiteral("x");
+        QTest::newRow("short lines") << QStringLiteral("Pallet 12 loaded.\n");
+    }
+    void aLongMessageIsLaidOutOncePerWidth()
+    {
+        QFETCH(QString, piece);
+        QString text;
+        while (text.size() < 100'000 - 3) {
+            text += piece;
+        }
+        text += QStringLiteral("END");
+        ChatRoom r;
+        r.id = 7;
+        r.messages = {message(9, QStringLiteral("Miriam Vogel"), text)};
+        MessageList list;
+        list.resize(900, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const quint64 before = WrappedLayout::layoutsMade();
+        list.setRoom(r);
+        QCoreApplication::processEvents();
+        list.repaint();
+        QCOMPARE(WrappedLayout::layoutsMade() - before, quint64(1));
+
+        MessageBubble *bubble = nullptr;
+        QTRY_VERIFY((bubble = list.bubbleFor(9)));
+        const QRect box = bubble->bubbleGeometry();
+        QVERIFY(box.width() <= MessageBubble::kMaxBubbleWidth);
+        const QFont font = Theme::instance().font(TextRole::bodyMedium);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(QString(text).remove('\n'));
+        const int lines = int(advance / MessageBubble::kMaxBubbleWidth);
+        QVERIFY2(box.height() >= lines * (QFontMetrics(font).lineSpacing() - 2),
+                 qPrintable(QString::number(box.height())));
+
+        // Scrolling through it and the pointer coming over it use that layout.
+        const quint64 opened = WrappedLayout::layoutsMade();
+        for (int i = 0; i < 10; ++i) {
+            list.list()->scrollBy(-300);
+            list.repaint();
+        }
+        list.list()->scrollToBottom();
+        list.repaint();
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QApplication::sendEvent(bubble, &enter);
+        list.repaint();
+        QCOMPARE(WrappedLayout::layoutsMade(), opened);
+        auto *selectable = bubble->findChild<WrappedText *>(QStringLiteral("message-text"));
+        QVERIFY(selectable && selectable->isVisible());
+        selectable->selectAll();
+        QCOMPARE(selectable->selectedText(), text.trimmed());
+        const std::shared_ptr<const WrappedLayout> shown =
+            selectable->layoutAt(selectable->width());
+        QCOMPARE(shown->positionAt(QPointF(selectable->width(), shown->height() - 2)),
+                 int(text.trimmed().size()));
+        QCOMPARE(selectable->height(), shown->height());
     }
 
     void wallpaperShowsTheDoodlesOfTheWholeArea_data()

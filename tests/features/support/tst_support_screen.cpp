@@ -16,12 +16,16 @@
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
+#include "ui/scroll_area.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/wrapped_text.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tst_support_screen {
@@ -62,6 +66,8 @@ private Q_SLOTS:
     void anUnreadableAcceptedAnswerCountsAsSent();
     void onlyTheLatestLoadApplies();
     void staffReplyAppearsInTheOpenTicket();
+    void aLongMessageIsLaidOutOncePerWidth_data();
+    void aLongMessageIsLaidOutOncePerWidth();
 
     void screenshots();
 
@@ -729,10 +735,94 @@ void TestSupportScreen::staffReplyAppearsInTheOpenTicket()
     QTRY_VERIFY(shownChild(screen.get(), "support-message-9"));
     QVERIFY(!shownChild(screen.get(), "support-message-10"));
     QCOMPARE(screen->selected()->status, QStringLiteral("waiting_for_user"));
-    QCOMPARE(
-        shownChild<TextLabel>(shownChild(screen.get(), "support-message-9"), "support-message-body")
-            ->fullText(),
-        QStringLiteral("We corrected the VAT number."));
+    QCOMPARE(shownChild<WrappedText>(shownChild(screen.get(), "support-message-9"),
+                                     "support-message-body")
+                 ->text(),
+             QStringLiteral("We corrected the VAT number."));
+}
+
+namespace {
+
+// About 100,000 characters of each shape a pasted text takes.
+QString longText(const QString &shape)
+{
+    constexpr int kLength = 100'000;
+    QString text;
+    if (shape == QLatin1String("run")) {
+        text = QString(kLength - 3, QLatin1Char('x'));
+    } else {
+        const QString piece = shape == QLatin1String("lines")
+                                  ? QStringLiteral("Pallet 12 loaded.\n")
+                                  : QStringLiteral("The truck leaves Munich at six with pallets. ");
+        while (text.size() < kLength - 3) {
+            text += piece;
+        }
+    }
+    return text + QStringLiteral("END");
+}
+
+} // namespace
+
+void TestSupportScreen::aLongMessageIsLaidOutOncePerWidth_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("words") << QStringLiteral("words");
+    QTest::newRow("one run without a space") << QStringLiteral("run");
+    QTest::newRow("short lines") << QStringLiteral("lines");
+}
+
+void TestSupportScreen::aLongMessageIsLaidOutOncePerWidth()
+{
+    QFETCH(QString, shape);
+    const QString text = longText(shape);
+    const qint64 id =
+        SupportStore::createTicket(fx->server, 1, QStringLiteral("Long text"),
+                                   QStringLiteral("other"), QStringLiteral("normal"), text);
+    makeScreen(1500, false);
+    const quint64 before = WrappedLayout::layoutsMade();
+    select(id);
+    // The ticket's one message.
+    WrappedText *body = nullptr;
+    QTRY_VERIFY((body = shownChild<WrappedText>(screen.get(), "support-message-body")));
+    QWidget *bubble = body->parentWidget();
+    // The whole text shows: the bubble keeps to its width and grows with the lines, down to
+    // the last characters, which the list scrolls to; and all of it can be copied.
+    const std::shared_ptr<const WrappedLayout> shown = body->layoutAt(body->width());
+    QVERIFY(bubble->width() <= 600);
+    QTRY_COMPARE(body->height(), shown->height());
+    screen->repaint();
+    // Its size hint, its height and its paint share one layout of the text (a label laid it
+    // out again for each of them, and on every size hint of the bubble).
+    QCOMPARE(WrappedLayout::layoutsMade() - before, quint64(1));
+    const int lineSpacing = QFontMetrics(body->font()).lineSpacing();
+    const qreal advance = QFontMetricsF(body->font()).horizontalAdvance(QString(text).remove('\n'));
+    QVERIFY2(shown->lineCount() >= int(advance / body->width()), qPrintable(shape));
+    QVERIFY(body->height() >= shown->lineCount() * (lineSpacing - 2));
+    QCOMPARE(shown->positionAt(QPointF(body->width(), shown->height() - 2)), int(text.size()));
+    auto *messages = shownChild<ScrollArea>(screen.get(), "support-messages");
+    QVERIFY(messages);
+    messages->verticalScrollBar()->setValue(messages->verticalScrollBar()->maximum());
+    const QPoint end = body->mapTo(messages->viewport(), QPoint(0, body->height() - 1));
+    QVERIFY(messages->viewport()->rect().contains(end));
+    body->selectAll();
+    QCOMPARE(body->selectedText(), text);
+
+    // Scrolling paints from that layout; a new width is one more, and a width seen before
+    // none.
+    const quint64 opened = WrappedLayout::layoutsMade();
+    for (int i = 0; i < 10; ++i) {
+        messages->verticalScrollBar()->setValue(messages->verticalScrollBar()->value() - 400);
+        screen->repaint();
+    }
+    QCOMPARE(WrappedLayout::layoutsMade(), opened);
+    screen->resize(1000, 900);
+    QCoreApplication::processEvents();
+    screen->repaint();
+    screen->resize(1500, 900);
+    QCoreApplication::processEvents();
+    screen->repaint();
+    QVERIFY2(WrappedLayout::layoutsMade() - opened <= 1,
+             qPrintable(QString::number(WrappedLayout::layoutsMade() - opened)));
 }
 
 void TestSupportScreen::screenshots()
