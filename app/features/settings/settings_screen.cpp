@@ -142,20 +142,27 @@ void SettingsScreen::_syncLayout()
         }
         _adoptPushedPage();
     }
-    QWidget *page = kept ? _mobilePage(keptKey, kept) : nullptr;
-    _buildHome(inSearch);
+    QPointer<QWidget> page = kept ? _mobilePage(keptKey, kept) : nullptr;
+    // The page pushed over the narrow list covers its search: the search is built as without
+    // the keyboard in it (open only to hold its query, which stays as it was), and the
+    // keyboard goes to the page that shows.
+    const bool toSearch = inSearch && !page;
+    _buildHome(toSearch);
     if (page) {
         _pages->push(page, false);
         kept->show();
     }
     if (held) {
         QPointer<SettingsScreen> self(this);
-        keeper.restore([self, inSearch] {
+        keeper.restore([self, toSearch, page] {
             if (!self) {
                 return;
             }
-            if (inSearch) {
+            if (toSearch) {
                 self->_focusSearch();
+                return;
+            }
+            if (page && self->_pages->currentPage() == page && focusFirstControl(page)) {
                 return;
             }
             // The page it was on moved beside the list or onto a page of its own without

@@ -26,6 +26,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void narrowPagesFollowTheWidth();
     void narrowSearchOpensAndClears();
     void narrowHeaderCollapses();
+    void narrowingGivesTheKeyboardToThePage_data();
+    void narrowingGivesTheKeyboardToThePage();
     void logOut();
 
     void generalSavesThroughTheStore();
@@ -364,6 +367,79 @@ void TestSettingsScreen::narrowHeaderCollapses()
     bar->setValue(35);
     QVERIFY(screen->compactTitle());
     QVERIFY(screen->mobileHeader()->isCollapsed());
+}
+
+// A page open beside the list moves onto a page of its own when the window narrows; it
+// covers the narrow list and its search, so the keyboard goes to the page, wherever it was
+// before (the wide search, with or without a query), and the search under the page keeps
+// its query without taking keys.
+void TestSettingsScreen::narrowingGivesTheKeyboardToThePage_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("billing, query typed, 1500 to 700") << "billing"
+                                                       << "ac" << QList<int>{1500, 700};
+    QTest::newRow("billing, search clicked, 1500 to 700") << "billing"
+                                                          << "" << QList<int>{1500, 700};
+    QTest::newRow("activity log, 819, 820, 819") << "activity"
+                                                 << "" << QList<int>{819, 820, 819};
+    QTest::newRow("activity log, query typed, 1500 to 700") << "activity"
+                                                            << "acc" << QList<int>{1500, 700};
+}
+
+void TestSettingsScreen::narrowingGivesTheKeyboardToThePage()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, widths);
+    screen = makeScreen(*fx->state, widths.first());
+    const bool billing = opened == QLatin1String("billing");
+    if (billing) {
+        clickOn(screen.get(), "settings-tile-business-tools");
+        clickOn(screen.get(), "settings-link-billing");
+        QTRY_VERIFY(shown(screen.get(), "billing-screen"));
+    } else {
+        clickOn(screen.get(), "settings-activity-tile");
+        QTRY_VERIFY(shown(screen.get(), "activity-log-screen"));
+    }
+    if (screen->isWideLayout()) {
+        auto *search = find<TextField>(screen.get(), "settings-search");
+        click(search);
+        QTRY_VERIFY(search->editor()->hasFocus());
+        QTest::keyClicks(search->editor(), typed);
+    }
+    QCOMPARE(screen->searchText(), typed);
+
+    for (int width : widths.mid(1)) {
+        screen->resize(width, 900);
+        pump();
+        QTRY_VERIFY(!screen->pages()->isAnimating());
+    }
+    QVERIFY(!screen->isWideLayout());
+    QCOMPARE(screen->pages()->count(), 2);
+    auto *page = qobject_cast<MobileDetail *>(screen->pages()->currentPage());
+    QVERIFY(page);
+    QVERIFY(find<QWidget>(page, billing ? "billing-screen" : "activity-log-screen"));
+    // The page that shows has the keyboard, on a control Tab would also stop at.
+    QTRY_VERIFY(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused->isVisible() && (focused->focusPolicy() & Qt::TabFocus),
+             qPrintable(focused->objectName()));
+    QCOMPARE(focused, page->backButton());
+    // The covered search keeps its query, and a key typed now does not reach it.
+    QTest::keyClick(focused, Qt::Key_X);
+    pump();
+    QCOMPARE(screen->searchText(), typed);
+    QCOMPARE(screen->mobileSearch()->text(), typed);
+    QCOMPARE(screen->mobileSearchOpen(), !typed.isEmpty());
+
+    // Back on the list, the search shows what it held.
+    click(page->backButton());
+    QTRY_COMPARE(screen->pages()->count(), 1);
+    QCOMPARE(screen->searchText(), typed);
+    QCOMPARE(screen->mobileSearch()->text(), typed);
+    QCOMPARE(visibleSectionTiles(screen.get()).size() < kSectionKeys.size(), !typed.isEmpty());
 }
 
 void TestSettingsScreen::logOut()
