@@ -104,6 +104,8 @@ private Q_SLOTS:
     void savedFilters();
     void savedFilterFailuresChangeNothing();
     void helpRowsAndLinks();
+    void linkOpenedByKeyStartsOnBack_data();
+    void linkOpenedByKeyStartsOnBack();
     void activityLog();
 
     void screenshots();
@@ -752,6 +754,41 @@ void TestSettingsScreen::helpRowsAndLinks()
     clickOn(screen.get(), "settings-link-feedback");
     QTRY_VERIFY(shown(screen.get(), "feedback-screen"));
     QVERIFY(shown(screen.get(), "feedback-back"));
+}
+
+// A sub-page opened from the keyboard beside the list starts on its back button, also one
+// that shows only its spinner at first (support loads its tickets before it has a bar).
+void TestSettingsScreen::linkOpenedByKeyStartsOnBack_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("support, Space") << "help"
+                                    << "support" << int(Qt::Key_Space) << "support-back";
+    QTest::newRow("support, Return") << "help"
+                                     << "support" << int(Qt::Key_Return) << "support-back";
+    QTest::newRow("feedback, Space") << "help"
+                                     << "feedback" << int(Qt::Key_Space) << "feedback-back";
+    QTest::newRow("billing, Return") << "business-tools"
+                                     << "billing" << int(Qt::Key_Return) << "billing-back";
+}
+
+void TestSettingsScreen::linkOpenedByKeyStartsOnBack()
+{
+    QFETCH(QString, tile);
+    QFETCH(QString, link);
+    QFETCH(int, key);
+    QFETCH(QString, back);
+    screen = makeScreen(*fx->state, 1400);
+    clickOn(screen.get(), "settings-tile-" + tile);
+    auto *row = find<SettingsRow>(screen.get(), "settings-link-" + link);
+    QTRY_VERIFY(row && row->isVisible());
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key(key));
+    QTRY_VERIFY(shown(screen.get(), back));
+    QTRY_COMPARE(QApplication::focusWidget(), find(screen.get(), back));
+    QVERIFY(screen->detailContent()->isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestSettingsScreen::activityLog()
