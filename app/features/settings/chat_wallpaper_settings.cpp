@@ -132,6 +132,10 @@ void WallpaperSwatch::paintEvent(QPaintEvent *)
     }
     p.setPen(Qt::NoPen);
     p.fillPath(Paint::roundedRect(box, 4), withOpacity(colors().onSurface, stateOpacity()));
+    if (hasVisibleFocus()) {
+        // Around the box, on the page, whatever the colour of the box.
+        Paint::focusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), 4);
+    }
 }
 
 // --- WallpaperPreview ---

@@ -50,6 +50,8 @@ public:
                 QWidget *parent = nullptr);
     void setRowSelected(bool selected);
     bool rowSelected() const { return _rowSelected; }
+    static constexpr double kRadius = 8;
+
     void setChevron();
     // A switch at the end; a click on the row turns it too.
     Switch *addSwitch(bool checked);
@@ -159,7 +161,12 @@ public:
     QString nameText() const;
     QString detailText() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    static constexpr double kRadius = 12;
+
     CompanyAvatar *_avatar;
     TextLabel *_name;
     TextLabel *_detail;

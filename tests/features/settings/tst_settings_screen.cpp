@@ -8,6 +8,7 @@
 #include "features/settings/company_team_settings.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_views.h"
+#include "focus_ring_probe.h"
 #include "l10n/localization_scope.h"
 #include "settings_test_helpers.h"
 #include "shared/collapsible_page_search.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void narrowPagesFollowTheWidth();
     void narrowSearchOpensAndClears();
     void narrowHeaderCollapses();
+    void focusShowsAsARing_data();
+    void focusShowsAsARing();
     void narrowingGivesTheKeyboardToThePage_data();
     void narrowingGivesTheKeyboardToThePage();
     void logOut();
@@ -369,6 +372,57 @@ void TestSettingsScreen::narrowHeaderCollapses()
     bar->setValue(35);
     QVERIFY(screen->compactTitle());
     QVERIFY(screen->mobileHeader()->isCollapsed());
+}
+
+// Every row of the list and of the section pages shows the kit's focus ring when the
+// keyboard is on it, standing out by at least 3 : 1 from what surrounds it: on the page, in
+// a panel, on a selected row's tint, in both themes.
+void TestSettingsScreen::focusShowsAsARing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("section tile") << 1500 << false << ""
+                                  << "settings-tile-general";
+    QTest::newRow("selected section tile") << 1500 << false << "privacy"
+                                           << "settings-tile-privacy";
+    QTest::newRow("activity log tile, narrow") << 700 << false << ""
+                                               << "settings-activity-tile";
+    QTest::newRow("profile summary, narrow") << 700 << false << ""
+                                             << "settings-profile-summary";
+    QTest::newRow("profile summary, narrow, dark") << 700 << true << ""
+                                                   << "settings-profile-summary";
+    QTest::newRow("link in a panel") << 1500 << false << "help"
+                                     << "settings-link-support";
+    QTest::newRow("link in a panel, dark") << 1500 << true << "help"
+                                           << "settings-link-feedback";
+    QTest::newRow("selected section tile, dark") << 1500 << true << "help"
+                                                 << "settings-tile-help";
+    QTest::newRow("wallpaper swatch") << 1500 << false << "chats"
+                                      << "settings-wallpaper-swatch-blue";
+    QTest::newRow("wallpaper swatch, dark") << 1500 << true << "chats"
+                                            << "settings-wallpaper-swatch-default";
+}
+
+void TestSettingsScreen::focusShowsAsARing()
+{
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    QFETCH(QString, section);
+    QFETCH(QString, control);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    screen = makeScreen(*fx->state, width);
+    if (!section.isEmpty()) {
+        clickOn(screen.get(), "settings-tile-" + section);
+    }
+    if (control.startsWith(QLatin1String("settings-wallpaper-swatch"))) {
+        clickOn(screen.get(), "settings-wallpaper-row");
+    }
+    QWidget *target = nullptr;
+    QTRY_VERIFY((target = find(screen.get(), control)) && target->isVisible());
+    const FocusRingProbe::Result ring = FocusRingProbe::probe(target);
+    QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
 }
 
 // A page open beside the list moves onto a page of its own when the window narrows; it
