@@ -49,8 +49,9 @@ class WallpaperSwatch : public Control
 public:
     // The box is drawn kMargin in from the edges: the room holds the selection's shadow and,
     // clear of the box, the focus ring.
+    static constexpr int kBox = 74;
     static constexpr int kMargin = 6;
-    static constexpr int kSize = 74 + 2 * kMargin;
+    static constexpr int kSize = kBox + 2 * kMargin;
     static constexpr int kAnimationMs = 160;
 
     explicit WallpaperSwatch(const ChatWallpaperOption &option, QWidget *parent = nullptr);

@@ -46,12 +46,12 @@ class SettingsRow : public ListTile
 {
     Q_OBJECT
 public:
+    static constexpr double kRadius = 8;
+
     SettingsRow(const QString &icon, const QString &title, const QString &subtitle = {},
                 QWidget *parent = nullptr);
     void setRowSelected(bool selected);
     bool rowSelected() const { return _rowSelected; }
-    static constexpr double kRadius = 8;
-
     void setChevron();
     // A switch at the end; a click on the row turns it too.
     Switch *addSwitch(bool checked);
