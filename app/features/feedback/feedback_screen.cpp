@@ -16,6 +16,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
+#include "ui/paint.h"
 #include "ui/scroll_area.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
@@ -58,6 +59,26 @@ protected:
         p.setPen(QPen(theme().color(ColorRole::divider), 1));
         p.setBrush(colors().surface);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+// The summary row of an entry, which opens and closes its message.
+class FeedbackEntrySummary : public Control
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        static constexpr double radius = 12; // the card's
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        // No state layer under the ring, where it would stand out by less than 3 : 1.
+        if (hasVisibleFocus()) {
+            Paint::focusRing(p, box.adjusted(3, 3, -3, -3), radius - 3);
+        } else {
+            Paint::stateLayer(p, Paint::roundedRect(box, radius), colors().onSurface,
+                              stateOpacity());
+        }
     }
 };
 
@@ -339,7 +360,7 @@ QWidget *FeedbackScreen::_entryCard(const FeedbackEntry &entry)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *summary = new Control;
+    auto *summary = new FeedbackEntrySummary;
     summary->setObjectName(QStringLiteral("feedback-entry-summary"));
     auto *row = new QHBoxLayout(summary);
     row->setContentsMargins(16, 12, 16, 12);

@@ -103,7 +103,7 @@ void WallpaperSwatch::paintEvent(QPaintEvent *)
     const Settings::SwatchLook look = Settings::swatchLook(_option, _storedKey, dark);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QRectF box = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
     if (_selection > 0) {
         QColor shadow = colors().shadow.isValid() ? colors().shadow : QColor(Qt::black);
         for (int i = 5; i >= 1; --i) {
@@ -132,6 +132,10 @@ void WallpaperSwatch::paintEvent(QPaintEvent *)
     }
     p.setPen(Qt::NoPen);
     p.fillPath(Paint::roundedRect(box, 4), withOpacity(colors().onSurface, stateOpacity()));
+    if (hasVisibleFocus()) {
+        // Around the box, on the page, whatever the colour of the box.
+        Paint::focusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), 6);
+    }
 }
 
 // --- WallpaperPreview ---
@@ -215,8 +219,9 @@ ChatWallpaperSettings::ChatWallpaperSettings(AppState &state, QWidget *parent)
     auto *swatchHolder = new QWidget;
     auto *flow = new FlowLayout(swatchHolder);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->setHorizontalSpacing(12);
-    flow->setVerticalSpacing(12);
+    // 20 px between the boxes, whatever room each swatch keeps around its box.
+    flow->setHorizontalSpacing(20 - 2 * WallpaperSwatch::kMargin);
+    flow->setVerticalSpacing(20 - 2 * WallpaperSwatch::kMargin);
     for (const ChatWallpaperOption &option : chatWallpaperOptions()) {
         auto *swatch = new WallpaperSwatch(option);
         const QString key = option.key;

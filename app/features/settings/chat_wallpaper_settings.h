@@ -47,7 +47,11 @@ class WallpaperSwatch : public Control
     // What a screen reader says of it: one choice of the table, checked while it is the one.
     Q_PROPERTY(bool checked READ isSelected)
 public:
-    static constexpr int kSize = 82;
+    // The box is drawn kMargin in from the edges: the room holds the selection's shadow and,
+    // clear of the box, the focus ring.
+    static constexpr int kBox = 74;
+    static constexpr int kMargin = 6;
+    static constexpr int kSize = kBox + 2 * kMargin;
     static constexpr int kAnimationMs = 160;
 
     explicit WallpaperSwatch(const ChatWallpaperOption &option, QWidget *parent = nullptr);

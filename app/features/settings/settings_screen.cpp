@@ -49,6 +49,41 @@ QWidget *spacedDivider(int height)
     return holder;
 }
 
+// A page that took the keyboard before it had a control of its own (one that shows only
+// its spinner while it loads) hands it to its first control once it builds one, unless the
+// keyboard moved on meanwhile. Without it the focus would stay on the bare page, where
+// nothing shows it and the next Tab starts again at the window's first control.
+class SettingsPageFocusHandOver : public QObject
+{
+public:
+    explicit SettingsPageFocusHandOver(QWidget *page) : QObject(page), _page(page)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _page && !_pending &&
+            (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded)) {
+            // Widgets added to a shown layout show a turn later.
+            _pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _pending = false;
+                if (QApplication::focusWidget() != _page || focusFirstControl(_page)) {
+                    _page->removeEventFilter(this);
+                    deleteLater();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *_page;
+    bool _pending = false;
+};
+
 } // namespace
 
 SettingsScreen::SettingsScreen(AppState &state, std::function<void()> onOpenProfile,
@@ -142,20 +177,27 @@ void SettingsScreen::_syncLayout()
         }
         _adoptPushedPage();
     }
-    QWidget *page = kept ? _mobilePage(keptKey, kept) : nullptr;
-    _buildHome(inSearch);
+    QPointer<QWidget> page = kept ? _mobilePage(keptKey, kept) : nullptr;
+    // The page pushed over the narrow list covers its search: the search is built as without
+    // the keyboard in it (open only to hold its query, which stays as it was), and the
+    // keyboard goes to the page that shows.
+    const bool toSearch = inSearch && !page;
+    _buildHome(toSearch);
     if (page) {
         _pages->push(page, false);
         kept->show();
     }
     if (held) {
         QPointer<SettingsScreen> self(this);
-        keeper.restore([self, inSearch] {
+        keeper.restore([self, toSearch, page] {
             if (!self) {
                 return;
             }
-            if (inSearch) {
+            if (toSearch) {
                 self->_focusSearch();
+                return;
+            }
+            if (page && self->_pages->currentPage() == page && focusFirstControl(page)) {
                 return;
             }
             // The page it was on moved beside the list or onto a page of its own without
@@ -581,6 +623,7 @@ void SettingsScreen::_refreshDetail(bool force)
     content->show();
     if (hadFocus && !focusFirstControl(content)) {
         content->setFocus(Qt::OtherFocusReason);
+        new SettingsPageFocusHandOver(content);
     }
 }
 

@@ -87,14 +87,23 @@ void SettingsRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = Paint::roundedRect(QRectF(rect()), 8);
+    const QRectF box(rect());
+    const bool ring = hasVisibleFocus();
+    // The ring lies on the plain page, clear of the border of the panel the row may sit in:
+    // the tint of a selected row keeps clear of it, and no state layer goes under it (on
+    // either, or next to the border, it would stand out by less than 3 : 1).
+    const QRectF tinted = ring ? box.adjusted(8, 8, -8, -8) : box;
     if (_rowSelected) {
         // The accent is too dark to read on the dark page; there the primary tone stands in.
-        p.fillPath(path, theme().isDark() ? withOpacity(colors().primary, 0.14)
-                                          : withOpacity(QColor(Settings::kAccent), 0.10));
+        p.fillPath(Paint::roundedRect(tinted, ring ? 4 : kRadius),
+                   theme().isDark() ? withOpacity(colors().primary, 0.14)
+                                    : withOpacity(QColor(Settings::kAccent), 0.10));
     }
-    if (isEnabled()) {
-        p.fillPath(path, withOpacity(colors().onSurface, stateOpacity()));
+    if (ring) {
+        Paint::focusRing(p, box.adjusted(4, 4, -4, -4), kRadius - 4);
+    } else if (isEnabled()) {
+        p.fillPath(Paint::roundedRect(box, kRadius),
+                   withOpacity(colors().onSurface, stateOpacity()));
     }
 }
 
@@ -322,7 +331,8 @@ ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent)
 {
     setObjectName(QStringLiteral("settings-profile-summary"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 8, 4, 8);
+    // Room for the focus ring around the avatar and the texts.
+    row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(14);
     _avatar = new CompanyAvatar(std::nullopt, 34);
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -342,6 +352,19 @@ ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent)
     }
     row->addLayout(texts, 1);
     setCursor(Qt::PointingHandCursor);
+}
+
+void ProfileSummary::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    // No state layer under the ring, where it would stand out by less than 3 : 1.
+    if (hasVisibleFocus()) {
+        Paint::focusRing(p, box.adjusted(3, 3, -3, -3), kRadius - 3);
+    } else {
+        Paint::stateLayer(p, Paint::roundedRect(box, kRadius), colors().onSurface, stateOpacity());
+    }
 }
 
 void ProfileSummary::setUser(const std::optional<UserProfile> &user)

@@ -46,6 +46,8 @@ class SettingsRow : public ListTile
 {
     Q_OBJECT
 public:
+    static constexpr double kRadius = 8;
+
     SettingsRow(const QString &icon, const QString &title, const QString &subtitle = {},
                 QWidget *parent = nullptr);
     void setRowSelected(bool selected);
@@ -159,7 +161,12 @@ public:
     QString nameText() const;
     QString detailText() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    static constexpr double kRadius = 12;
+
     CompanyAvatar *_avatar;
     TextLabel *_name;
     TextLabel *_detail;

@@ -4,6 +4,7 @@
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/preference_sections.h"
+#include "features/settings/ringed_list_tile.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
@@ -62,7 +63,8 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(4, 4, 12, 12);
     column->setSpacing(4);
-    auto *row = new ListTile(Account::documentTitle(document), Account::panelSubtitle(document));
+    auto *row =
+        new RingedListTile(Account::documentTitle(document), Account::panelSubtitle(document));
     row->setObjectName(QStringLiteral("document-row-%1").arg(document.id));
     row->titleLabel()->setWeight(QFont::Bold);
     row->setSubtitleWrap(true);

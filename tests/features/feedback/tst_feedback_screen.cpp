@@ -3,6 +3,7 @@
 
 #include "core/app_state_fixture.h"
 #include "features/feedback/feedback_screen.h"
+#include "features/settings/focus_ring_probe.h"
 #include "l10n/localization_scope.h"
 #include "support/animations.h"
 #include "support/widget_lookup.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
 
     void listAndBackButton_data();
     void listAndBackButton();
+    void entryShowsTheFocusRing_data();
+    void entryShowsTheFocusRing();
     void sendingFeedback();
     void refusedFeedbackStaysInTheDialog();
     void onlyTheLatestLoadApplies();
@@ -201,6 +204,39 @@ void TestFeedbackScreen::listAndBackButton()
     QVERIFY(shownChild<TextLabel>(card, "feedback-entry-subtitle")
                 ->fullText()
                 .startsWith(QStringLiteral("Bug · Reviewing · ")));
+}
+
+// An entry's summary row, the control that opens its message, shows the kit's focus ring
+// when the keyboard is on it, by at least 3 : 1 against the card around it.
+void TestFeedbackScreen::entryShowsTheFocusRing_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("light") << false << false << false;
+    QTest::newRow("light, narrow, message open") << false << true << true;
+    QTest::newRow("dark") << true << false << false;
+}
+
+void TestFeedbackScreen::entryShowsTheFocusRing()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, compact);
+    QFETCH(bool, opened);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    makeScreen(compact ? 700 : 1200, compact, [] {});
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    QWidget *card = shownChild(screen.get(), "feedback-entry-2");
+    QVERIFY(card);
+    QWidget *summary = shownChild(card, "feedback-entry-summary");
+    QVERIFY(summary);
+    if (opened) {
+        click(summary);
+        QTRY_VERIFY(shownChild(card, "feedback-entry-message"));
+    }
+    const FocusRingProbe::Result ring = FocusRingProbe::probe(summary);
+    QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
 }
 
 void TestFeedbackScreen::sendingFeedback()

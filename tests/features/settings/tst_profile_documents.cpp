@@ -11,6 +11,7 @@
 #include "features/settings/image_crop_dialog.h"
 #include "features/settings/profile_screen.h"
 #include "features/settings/verification_documents_settings.h"
+#include "focus_ring_probe.h"
 #include "l10n/localization_scope.h"
 #include "ui/date_picker_dialog.h"
 #include "ui/icon_button.h"
@@ -102,6 +103,9 @@ private Q_SLOTS:
     void emptyPictureEndsFlow();
 
     void screenshots();
+
+    void documentRowsShowTheFocusRing_data();
+    void documentRowsShowTheFocusRing();
 
 private:
     void seedDocuments(const char *json);
@@ -643,6 +647,39 @@ void TestProfileDocuments::profileRefillsForAnotherCompany()
     QTRY_VERIFY(fx->state->user() && screen_->loadedCompanyId() == fx->state->user()->company.id);
     QCOMPARE(screen_->field("company_name")->text(), fx->state->user()->company.companyName);
     QVERIFY(screen_->field("about")->text() != QStringLiteral("typed, not saved"));
+}
+
+// The document rows of the verification page and of the profile are Tab stops; the keyboard
+// on one shows the kit's focus ring, by at least 3 : 1 against the row and its panel.
+void TestProfileDocuments::documentRowsShowTheFocusRing_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("verification document") << "documents"
+                                           << "document-row-12" << false;
+    QTest::newRow("verification document, dark") << "documents"
+                                                 << "document-row-14" << true;
+    QTest::newRow("profile document") << "profile"
+                                      << "profile-document-13" << false;
+}
+
+void TestProfileDocuments::documentRowsShowTheFocusRing()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, row);
+    QFETCH(bool, dark);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    seedDocuments(kDocuments);
+    QWidget *shown =
+        page == QLatin1String("profile") ? static_cast<QWidget *>(openProfile()) : openDocuments();
+    QVERIFY(shown);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown->window()));
+    QWidget *tile = nullptr;
+    QTRY_VERIFY((tile = find(shown, row)) && tile->isVisible());
+    const FocusRingProbe::Result ring = FocusRingProbe::probe(tile);
+    QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
 }
 
 void TestProfileDocuments::profileResubmitRule()

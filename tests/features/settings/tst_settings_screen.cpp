@@ -8,6 +8,7 @@
 #include "features/settings/company_team_settings.h"
 #include "features/settings/preference_sections.h"
 #include "features/settings/settings_views.h"
+#include "focus_ring_probe.h"
 #include "l10n/localization_scope.h"
 #include "settings_test_helpers.h"
 #include "shared/collapsible_page_search.h"
@@ -26,6 +27,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -86,6 +88,10 @@ private Q_SLOTS:
     void narrowPagesFollowTheWidth();
     void narrowSearchOpensAndClears();
     void narrowHeaderCollapses();
+    void focusShowsAsARing_data();
+    void focusShowsAsARing();
+    void narrowingGivesTheKeyboardToThePage_data();
+    void narrowingGivesTheKeyboardToThePage();
     void logOut();
 
     void generalSavesThroughTheStore();
@@ -101,6 +107,8 @@ private Q_SLOTS:
     void savedFilters();
     void savedFilterFailuresChangeNothing();
     void helpRowsAndLinks();
+    void linkOpenedByKeyStartsOnBack_data();
+    void linkOpenedByKeyStartsOnBack();
     void activityLog();
 
     void screenshots();
@@ -364,6 +372,130 @@ void TestSettingsScreen::narrowHeaderCollapses()
     bar->setValue(35);
     QVERIFY(screen->compactTitle());
     QVERIFY(screen->mobileHeader()->isCollapsed());
+}
+
+// Every row of the list and of the section pages shows the kit's focus ring when the
+// keyboard is on it, standing out by at least 3 : 1 from what surrounds it: on the page, in
+// a panel, on a selected row's tint, in both themes.
+void TestSettingsScreen::focusShowsAsARing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("section tile") << 1500 << false << ""
+                                  << "settings-tile-general";
+    QTest::newRow("selected section tile") << 1500 << false << "privacy"
+                                           << "settings-tile-privacy";
+    QTest::newRow("activity log tile, narrow") << 700 << false << ""
+                                               << "settings-activity-tile";
+    QTest::newRow("profile summary, narrow") << 700 << false << ""
+                                             << "settings-profile-summary";
+    QTest::newRow("profile summary, narrow, dark") << 700 << true << ""
+                                                   << "settings-profile-summary";
+    QTest::newRow("link in a panel") << 1500 << false << "help"
+                                     << "settings-link-support";
+    QTest::newRow("link in a panel, dark") << 1500 << true << "help"
+                                           << "settings-link-feedback";
+    QTest::newRow("selected section tile, dark") << 1500 << true << "help"
+                                                 << "settings-tile-help";
+    QTest::newRow("wallpaper swatch") << 1500 << false << "chats"
+                                      << "settings-wallpaper-swatch-blue";
+    QTest::newRow("wallpaper swatch, dark") << 1500 << true << "chats"
+                                            << "settings-wallpaper-swatch-default";
+}
+
+void TestSettingsScreen::focusShowsAsARing()
+{
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    QFETCH(QString, section);
+    QFETCH(QString, control);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    screen = makeScreen(*fx->state, width);
+    if (!section.isEmpty()) {
+        clickOn(screen.get(), "settings-tile-" + section);
+    }
+    if (control.startsWith(QLatin1String("settings-wallpaper-swatch"))) {
+        clickOn(screen.get(), "settings-wallpaper-row");
+    }
+    QWidget *target = nullptr;
+    QTRY_VERIFY((target = find(screen.get(), control)) && target->isVisible());
+    const FocusRingProbe::Result ring = FocusRingProbe::probe(target);
+    QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
+}
+
+// A page open beside the list moves onto a page of its own when the window narrows; it
+// covers the narrow list and its search, so the keyboard goes to the page, wherever it was
+// before (the wide search, with or without a query), and the search under the page keeps
+// its query without taking keys.
+void TestSettingsScreen::narrowingGivesTheKeyboardToThePage_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("billing, query typed, 1500 to 700") << "billing"
+                                                       << "ac" << QList<int>{1500, 700};
+    QTest::newRow("billing, search clicked, 1500 to 700") << "billing"
+                                                          << "" << QList<int>{1500, 700};
+    QTest::newRow("activity log, 819, 820, 819") << "activity"
+                                                 << "" << QList<int>{819, 820, 819};
+    QTest::newRow("activity log, query typed, 1500 to 700") << "activity"
+                                                            << "acc" << QList<int>{1500, 700};
+}
+
+void TestSettingsScreen::narrowingGivesTheKeyboardToThePage()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, widths);
+    screen = makeScreen(*fx->state, widths.first());
+    const bool billing = opened == QLatin1String("billing");
+    if (billing) {
+        clickOn(screen.get(), "settings-tile-business-tools");
+        clickOn(screen.get(), "settings-link-billing");
+        QTRY_VERIFY(shown(screen.get(), "billing-screen"));
+    } else {
+        clickOn(screen.get(), "settings-activity-tile");
+        QTRY_VERIFY(shown(screen.get(), "activity-log-screen"));
+    }
+    if (screen->isWideLayout()) {
+        auto *search = find<TextField>(screen.get(), "settings-search");
+        click(search);
+        QTRY_VERIFY(search->editor()->hasFocus());
+        QTest::keyClicks(search->editor(), typed);
+    }
+    QCOMPARE(screen->searchText(), typed);
+
+    for (int width : widths.mid(1)) {
+        screen->resize(width, 900);
+        pump();
+        QTRY_VERIFY(!screen->pages()->isAnimating());
+    }
+    QVERIFY(!screen->isWideLayout());
+    QCOMPARE(screen->pages()->count(), 2);
+    auto *page = qobject_cast<MobileDetail *>(screen->pages()->currentPage());
+    QVERIFY(page);
+    QVERIFY(find<QWidget>(page, billing ? "billing-screen" : "activity-log-screen"));
+    // The page that shows has the keyboard, on a control Tab would also stop at.
+    QTRY_VERIFY(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused->isVisible() && (focused->focusPolicy() & Qt::TabFocus),
+             qPrintable(focused->objectName()));
+    QCOMPARE(focused, page->backButton());
+    // The covered search keeps its query, and a key typed now does not reach it.
+    QTest::keyClick(focused, Qt::Key_X);
+    pump();
+    QCOMPARE(screen->searchText(), typed);
+    QCOMPARE(screen->mobileSearch()->text(), typed);
+    QCOMPARE(screen->mobileSearchOpen(), !typed.isEmpty());
+
+    // Back on the list, the search shows what it held.
+    click(page->backButton());
+    QTRY_COMPARE(screen->pages()->count(), 1);
+    QCOMPARE(screen->searchText(), typed);
+    QCOMPARE(screen->mobileSearch()->text(), typed);
+    QCOMPARE(visibleSectionTiles(screen.get()).size() < kSectionKeys.size(), !typed.isEmpty());
 }
 
 void TestSettingsScreen::logOut()
@@ -676,6 +808,41 @@ void TestSettingsScreen::helpRowsAndLinks()
     clickOn(screen.get(), "settings-link-feedback");
     QTRY_VERIFY(shown(screen.get(), "feedback-screen"));
     QVERIFY(shown(screen.get(), "feedback-back"));
+}
+
+// A sub-page opened from the keyboard beside the list starts on its back button, also one
+// that shows only its spinner at first (support loads its tickets before it has a bar).
+void TestSettingsScreen::linkOpenedByKeyStartsOnBack_data()
+{
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("support, Space") << "help"
+                                    << "support" << int(Qt::Key_Space) << "support-back";
+    QTest::newRow("support, Return") << "help"
+                                     << "support" << int(Qt::Key_Return) << "support-back";
+    QTest::newRow("feedback, Space") << "help"
+                                     << "feedback" << int(Qt::Key_Space) << "feedback-back";
+    QTest::newRow("billing, Return") << "business-tools"
+                                     << "billing" << int(Qt::Key_Return) << "billing-back";
+}
+
+void TestSettingsScreen::linkOpenedByKeyStartsOnBack()
+{
+    QFETCH(QString, tile);
+    QFETCH(QString, link);
+    QFETCH(int, key);
+    QFETCH(QString, back);
+    screen = makeScreen(*fx->state, 1400);
+    clickOn(screen.get(), "settings-tile-" + tile);
+    auto *row = find<SettingsRow>(screen.get(), "settings-link-" + link);
+    QTRY_VERIFY(row && row->isVisible());
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key(key));
+    QTRY_VERIFY(shown(screen.get(), back));
+    QTRY_COMPARE(QApplication::focusWidget(), find(screen.get(), back));
+    QVERIFY(screen->detailContent()->isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestSettingsScreen::activityLog()
