@@ -29,7 +29,8 @@ class TicketCard : public AdminCardOf<SupportTicket, AdminRecordCard>
 {
 public:
     TicketCard(std::function<std::optional<qint64>()> selectedId, QWidget *parent)
-        : AdminCardOf(new Icon({}, 26), {}, parent), _selectedId(std::move(selectedId))
+        : AdminCardOf(new Icon({}, 26), {}, parent, new AdminSelectableRowFace),
+          _selectedId(std::move(selectedId))
     {
         setObjectName(QStringLiteral("admin-ticket-card"));
         _icon = static_cast<Icon *>(leading());
@@ -43,6 +44,7 @@ public:
         setProperty("ticketId", t.id);
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
+        static_cast<AdminSelectableRowFace *>(face())->setSelected(selected);
         if (selected) {
             QColor tint = Theme::instance().color(ColorRole::consoleGreen);
             tint.setAlphaF(0.13);
