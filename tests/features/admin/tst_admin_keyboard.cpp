@@ -1,8 +1,9 @@
 // The console's rows that a press opens, from the keyboard alone: Tab comes to a support
-// ticket, an audit entry and a verification document as a row of its own (before the row's
-// menu), which says what it is to a screen reader and shows the focus ring, and Return or
-// Space opens it as a click does: the ticket beside the list or on its page, the entry's
-// detail dialog, the document's preview. A click opens it too and shows no ring.
+// ticket, an audit entry, a verification document and a feedback entry as a row of its own
+// (before the row's menu), which says what it is to a screen reader and shows the focus ring,
+// and Return or Space opens it as a click does: the ticket beside the list or on its page, the
+// entry's detail dialog, the document's preview, the feedback's whole message. A click opens
+// it too and shows no ring.
 
 #include "admin_console_fixture.h"
 #include "features/admin/admin_cards.h"
@@ -42,6 +43,9 @@ Case caseOf(const QString &tab)
     }
     if (tab == QLatin1String("audit")) {
         return {AdminScreen::auditTab, nullptr, QAccessible::Button};
+    }
+    if (tab == QLatin1String("feedback")) {
+        return {AdminScreen::feedbackTab, "feedbackId", QAccessible::Button};
     }
     return {AdminScreen::verificationTab, "documentId", QAccessible::Button};
 }
@@ -142,6 +146,12 @@ bool TestAdminKeyboard::opened(const QString &tab, AdminRecordCard *row, bool wi
         return dialog && dialog->objectName() == QLatin1String("admin-audit-dialog") &&
                dialog->isVisible() && shows(dialog, title);
     }
+    if (tab == QLatin1String("feedback")) {
+        // Unfolded: the whole message shows under the subject.
+        auto *message = row->findChild<TextLabel *>(QStringLiteral("admin-feedback-message"));
+        return row->property("unfolded").toBool() && message && message->isVisibleTo(row) &&
+               !message->fullText().isEmpty();
+    }
     const qint64 id = row->property("documentId").toLongLong();
     return console->fx->server.requestsTo("GET", kDownload.arg(id)).size() == 1 &&
            console->screen->window()->findChild<QWidget *>(QStringLiteral("admin-preview-approve"));
@@ -155,6 +165,8 @@ void TestAdminKeyboard::closeWhatOpened(const QString &tab, bool wide)
         if (!wide && support->ticketPage()) {
             support->ticketPage()->closePage(false);
         }
+    } else if (tab == QLatin1String("feedback")) {
+        return; // an unfolded entry stays open beside the others
     } else if (console->topEntry()) {
         console->topEntry()->dismiss();
     }
@@ -168,7 +180,7 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard_data()
     QTest::addColumn<QString>("tab");
     QTest::addColumn<int>("key");
     for (const int width : {1400, 700}) {
-        for (const char *tab : {"support", "audit", "verification"}) {
+        for (const char *tab : {"support", "audit", "verification", "feedback"}) {
             for (const auto &[key, keyName] : {std::pair{int(Qt::Key_Return), "Return"},
                                                std::pair{int(Qt::Key_Space), "Space"}}) {
                 QTest::newRow(qPrintable(
