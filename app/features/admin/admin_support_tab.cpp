@@ -9,6 +9,7 @@
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_ticket_detail.h"
 #include "features/admin/admin_ticket_page.h"
+#include "ui/control.h"
 #include "ui/divider.h"
 #include "ui/focus_keeper.h"
 #include "ui/icon.h"
@@ -20,6 +21,7 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <utility>
 
 namespace {
 
@@ -310,13 +312,16 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
     QPointer<AdminSupportTab> self(this);
     _detail->setOnBack([self] {
         if (self && self->_page) {
+            const auto *control = qobject_cast<const Control *>(QApplication::focusWidget());
+            self->_backReason =
+                control && control->hasVisibleFocus() ? Qt::TabFocusReason : Qt::OtherFocusReason;
             self->_page->closePage();
         }
     });
     // A page of the console's stack: it covers the console's title, tabs and list.
     _page = new AdminTicketPage(
         stack, _detail,
-        [self] {
+        [self, id = ticket.id] {
             if (!self) {
                 return;
             }
@@ -324,8 +329,18 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
             if (!self->_keepSelection) {
                 // The detail goes with the page it was on.
                 self->_detail = nullptr;
+                const Qt::FocusReason reason =
+                    std::exchange(self->_backReason, Qt::OtherFocusReason);
                 if (self->isVisible()) {
+                    // The stack hands the focus the page had to the page beneath as a whole:
+                    // it goes on to the ticket's row, where the user left the list.
+                    PageStack *stack = self->_navigation();
+                    const bool hadFocus = stack && stack->currentPage() &&
+                                          QApplication::focusWidget() == stack->currentPage();
                     self->_select(std::nullopt);
+                    if (hadFocus) {
+                        self->_focusRow(id, reason);
+                    }
                 }
             }
         },
@@ -335,6 +350,22 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
         // The keyboard goes to the page (its back arrow), not to what it covers.
         focusFirstControl(_detail);
     }
+}
+
+bool AdminSupportTab::_focusRow(qint64 id, Qt::FocusReason reason)
+{
+    VirtualList *rows = _list->list();
+    const int row = rows->indexOfId(QString::number(id));
+    if (row < 0) {
+        return false;
+    }
+    rows->scrollToRow(row, VirtualList::Position::visible);
+    auto *card = qobject_cast<AdminRecordCard *>(rows->rowWidget(row));
+    if (!card || !card->face()) {
+        return false;
+    }
+    card->face()->setFocus(reason);
+    return true;
 }
 
 QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::Object body)

@@ -162,13 +162,13 @@ void TestAdminKeyboard::closeWhatOpened(const QString &tab, bool wide)
     if (tab == QLatin1String("support")) {
         auto *support =
             qobject_cast<AdminSupportTab *>(console->screen->tabPage(AdminScreen::supportTab));
-        if (!wide && support->ticketPage()) {
-            support->ticketPage()->closePage(false);
+        if (!wide) {
+            // Back, which the page started on.
+            press(Qt::Key_Space);
+            QTRY_VERIFY(!support->ticketPage());
         }
-    } else if (tab == QLatin1String("feedback")) {
-        return; // an unfolded entry stays open beside the others
-    } else if (console->topEntry()) {
-        console->topEntry()->dismiss();
+    } else if (tab != QLatin1String("feedback")) {
+        press(Qt::Key_Escape);
     }
     QTRY_VERIFY(!console->topEntry());
     pump();
@@ -250,7 +250,16 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
             QTRY_VERIFY(support->ticketPage()->isAncestorOf(QApplication::focusWidget()));
         }
     }
+    const QString title = row->title()->fullText();
     closeWhatOpened(tab, wide);
+    // Closed from the keyboard, the keyboard is back on the row.
+    QTRY_VERIFY(QApplication::focusWidget() &&
+                QApplication::focusWidget()->objectName() == QLatin1String("admin-card-face") &&
+                rowHolding(list, QApplication::focusWidget()) &&
+                rowHolding(list, QApplication::focusWidget())->title()->fullText() == title);
+    if (tab == QLatin1String("support") && !wide) {
+        QVERIFY(qobject_cast<Control *>(QApplication::focusWidget())->hasVisibleFocus());
+    }
 
     // A click on another row opens it as well, and the pointer brings no ring with it.
     if (tab == QLatin1String("support") && !wide) {
