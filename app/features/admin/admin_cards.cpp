@@ -135,6 +135,24 @@ void AdminRecordCard::setLines(const QStringList &lines)
     }
 }
 
+void AdminRecordCard::recordBound()
+{
+    if (!_face) {
+        return;
+    }
+    // The face is read out as one control: what it shows, the painted chips too.
+    QStringList texts;
+    for (const TextLabel *label : _face->findChildren<TextLabel *>()) {
+        if (label->isVisibleTo(_face) && !label->fullText().trimmed().isEmpty()) {
+            texts << label->fullText();
+        }
+    }
+    if (_chips->isVisibleTo(_face)) {
+        texts << _chips->labels();
+    }
+    _face->setAccessibleName(texts.join(QStringLiteral(", ")));
+}
+
 AdminUserCard::AdminUserCard(QWidget *parent)
     : AdminCardOf(new Avatar(22), QStringLiteral("User actions"), parent)
 {

@@ -82,6 +82,7 @@ public:
 protected:
     // Sets the texts of the lines (empty ones are hidden).
     void setLines(const QStringList &lines);
+    void recordBound() override;
     QVBoxLayout *body() const { return _body; }
 
 private:

@@ -74,6 +74,8 @@ signals:
 
 protected:
     void requestAction(const QString &id, QWidget *anchor) { emit actionRequested(id, anchor); }
+    // Runs after each bind, with the record shown.
+    virtual void recordBound() {}
 
 private:
     const AdminRecord *_record = nullptr;
@@ -90,6 +92,7 @@ private:
     void bindRecord(const AdminRecord &record) final
     {
         bind(std::any_cast<const Record &>(record));
+        this->recordBound();
     }
 };
 

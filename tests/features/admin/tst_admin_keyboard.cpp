@@ -225,6 +225,11 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
     QCOMPARE(int(node->role()), int(c.role));
     QVERIFY2(node->text(QAccessible::Name).startsWith(row->title()->fullText()),
              qPrintable(node->text(QAccessible::Name)));
+    // With what its chips say (an audit entry's time, user, address and target).
+    for (const QString &chip : row->chips()->labels()) {
+        QVERIFY2(node->text(QAccessible::Name).contains(chip),
+                 qPrintable(node->text(QAccessible::Name) + QStringLiteral(" lacks ") + chip));
+    }
     QVERIFY(node->state().focusable);
     QVERIFY(node->state().focused);
     if (c.role == QAccessible::ListItem) {
