@@ -13,6 +13,7 @@
 #include "ui/divider.h"
 #include "ui/focus_keeper.h"
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/page_stack.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
@@ -46,7 +47,14 @@ public:
         setProperty("ticketId", t.id);
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
-        static_cast<AdminSelectableRowFace *>(face())->setSelected(selected);
+        auto *row = static_cast<AdminSelectableRowFace *>(face());
+        const bool changed = t.id == _boundId && row->isSelected() != selected;
+        _boundId = t.id;
+        row->setSelected(selected);
+        if (changed) {
+            // The same ticket chosen or let go (a card bound to another one is a new row).
+            KitAccessibility::selectionChanged(row);
+        }
         if (selected) {
             QColor tint = Theme::instance().color(ColorRole::consoleGreen);
             tint.setAlphaF(0.13);
@@ -68,6 +76,7 @@ public:
 private:
     std::function<std::optional<qint64>()> _selectedId;
     Icon *_icon;
+    std::optional<qint64> _boundId;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "l10n/localization_scope.h"
 #include "ui/control.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
@@ -242,13 +243,23 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
     QVERIFY(control->hasVisibleFocus());
     QCOMPARE(control->size(), row->size());
 
+    // What screen readers are told of the rows' selection.
+    QList<QObject *> selectionChanged;
+    KitAccessibility::setObserver([&selectionChanged](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected) {
+            selectionChanged << event->object();
+        }
+    });
     press(key);
     QTRY_VERIFY2(opened(tab, row, wide), "the row did not open from the keyboard");
+    KitAccessibility::setObserver({});
     if (tab == QLatin1String("support")) {
         if (wide) {
             // Selected beside the list, the row says so and keeps the keyboard.
             QCOMPARE(QApplication::focusWidget(), focus);
             QVERIFY(QAccessible::queryAccessibleInterface(focus)->state().selected);
+            QVERIFY(selectionChanged.contains(focus));
         } else {
             // The page starts on its first control, not on what it covers.
             auto *support = qobject_cast<AdminSupportTab *>(page);
