@@ -3,7 +3,8 @@
 // whole (inside the window, its page and every list or scroll area around it, clear of the
 // narrow bar and of a page header laid over the page), each list is gone through to its end
 // before Tab leaves it, and each list's stops come in one run (region by region, not
-// interleaved with other regions).
+// interleaved with other regions). In the console, a row of each tab whose rows a click opens
+// (a ticket, an audit entry, a verification document, a feedback entry) opens on Return too.
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "shared/app_shell.h"
