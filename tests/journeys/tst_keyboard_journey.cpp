@@ -3,7 +3,8 @@
 // whole (inside the window, its page and every list or scroll area around it, clear of the
 // narrow bar and of a page header laid over the page), each list is gone through to its end
 // before Tab leaves it, and each list's stops come in one run (region by region, not
-// interleaved with other regions).
+// interleaved with other regions). In the console, a row of each tab whose rows a click opens
+// (a ticket, an audit entry, a verification document, a feedback entry) opens on Return too.
 #include "journeys/journey.h"
 #include "root/varnel_app.h"
 #include "shared/app_shell.h"
@@ -211,6 +212,8 @@ class TstKeyboardJourney : public QObject
 private slots:
     void tabThroughTheWholeWindow_data();
     void tabThroughTheWholeWindow();
+    void consoleRowsOpenFromTheKeyboard_data();
+    void consoleRowsOpenFromTheKeyboard();
 };
 
 void TstKeyboardJourney::tabThroughTheWholeWindow_data()
@@ -232,7 +235,10 @@ void TstKeyboardJourney::tabThroughTheWholeWindow_data()
                               QStringLiteral("console Verification"),
                               QStringLiteral("console Reports"),
                               QStringLiteral("console Payments"),
-                              QStringLiteral("console Ads")};
+                              QStringLiteral("console Ads"),
+                              QStringLiteral("console Support"),
+                              QStringLiteral("console Feedback"),
+                              QStringLiteral("console Audit")};
     for (const int width : {1400, 700}) {
         for (const QString &screen : screens) {
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(screen).arg(width)))
@@ -379,6 +385,98 @@ void TstKeyboardJourney::tabThroughTheWholeWindow()
             problems.removeDuplicates();
             app.fail(problems.mid(0, 12).join(QStringLiteral("\n")));
         }
+    });
+}
+
+void TstKeyboardJourney::consoleRowsOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("tab");
+    for (const int width : {1400, 700}) {
+        for (const char *tab : {"Support", "Audit", "Verification", "Feedback"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(tab)).arg(width)))
+                << QSize(width, 880) << QString::fromLatin1(tab);
+        }
+    }
+}
+
+// Each console tab whose rows a click opens, with the keyboard alone: Tab comes to a row,
+// Return opens it as the click does, and the keyboard comes back to the row (Escape, or the
+// ticket page's Back).
+void TstKeyboardJourney::consoleRowsOpenFromTheKeyboard()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, tab);
+    App app(QStringLiteral("keyboard opens console ") + QString::fromUtf8(QTest::currentDataTag()),
+            size);
+    app.rememberSession(3);
+    app.start();
+    Journey::run([&] {
+        app.waitForShell();
+        app.useLanguage(QStringLiteral("en"));
+        openScreen(app, QStringLiteral("console ") + tab);
+        QWidget *root = &app.root();
+        app.waitFor(
+            [&] {
+                const QList<VirtualList *> lists = root->findChildren<VirtualList *>();
+                return !busy(root) && TestSupport::animationsSettled(root) &&
+                       std::any_of(lists.begin(), lists.end(), [](VirtualList *l) {
+                           return l->isVisible() && l->rowCount() > 1;
+                       });
+            },
+            "the tab's rows loaded");
+        app.step("opened");
+
+        QWidget *row = nullptr;
+        for (int i = 0; i < 60 && !row; ++i) {
+            app.key(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->objectName() == QLatin1String("admin-card-face")) {
+                row = focus;
+            }
+        }
+        if (!row) {
+            app.fail(QStringLiteral("Tab never came to a row of ") + tab);
+        }
+        const QString name = nameOf(row);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        if (name.isEmpty() || !node->state().focused ||
+            (node->role() != QAccessible::Button && node->role() != QAccessible::ListItem)) {
+            app.fail(QStringLiteral("the row is not a focused, named control: ") + describe(row));
+        }
+        app.step("on a row");
+        app.key(Qt::Key_Return);
+        const auto backOnTheRow = [&] {
+            return QApplication::focusWidget() && nameOf(QApplication::focusWidget()) == name;
+        };
+        if (tab == QLatin1String("Support")) {
+            app.waitForName(QStringLiteral("Reply to the customer"));
+            app.step("ticket open");
+            if (!app.wide()) {
+                // The page starts on its Back arrow, which takes the keyboard back to the list.
+                app.waitFor([&] { return nameOf(QApplication::focusWidget()) == "Back"; },
+                            "the ticket page starts on Back");
+                app.key(Qt::Key_Space);
+                app.waitUntilGone(QStringLiteral("Reply to the customer"));
+            }
+        } else if (tab == QLatin1String("Audit")) {
+            app.waitForName(QStringLiteral("Device and network"));
+            app.step("entry open");
+            app.key(Qt::Key_Escape);
+            app.waitUntilGone(QStringLiteral("Device and network"));
+        } else if (tab == QLatin1String("Verification")) {
+            app.waitForName(QStringLiteral("Approve"));
+            app.step("preview open");
+            app.key(Qt::Key_Escape);
+            app.waitUntilGone(QStringLiteral("Approve"));
+        } else {
+            // The whole message unfolds under the subject.
+            app.waitFor([&] { return nameOf(row).size() > name.size(); }, "the message unfolded");
+            app.step("message unfolded");
+            return;
+        }
+        app.waitFor(backOnTheRow, "the keyboard back on the row");
+        app.step("back on the row");
     });
 }
 

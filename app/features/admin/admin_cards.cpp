@@ -4,12 +4,15 @@
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/paint.h"
 #include "ui/status_pill.h"
 #include "ui/surface.h"
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
 
 AdminChipRow::AdminChipRow(int horizontal, int vertical, QWidget *parent)
     : QWidget(parent), _flow(new FlowLayout(this, horizontal, vertical))
@@ -53,13 +56,46 @@ int AdminChipRow::heightForWidth(int width) const
     return _flow->heightForWidth(width);
 }
 
-AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, QWidget *parent)
-    : AdminRowCard(parent), _title(new TextLabel({}, TextRole::titleSmall)),
-      _chips(new AdminChipRow), _body(new QVBoxLayout), _leading(leading)
+AdminRowFace::AdminRowFace(QWidget *parent) : Control(parent)
 {
-    setClickable(true);
+    setObjectName(QStringLiteral("admin-card-face"));
+}
+
+void AdminRowFace::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Over the card's fill and under its content, in the card's shape.
+    const auto *card = qobject_cast<const Card *>(parentWidget());
+    const double radius = card ? card->radius() : theme().radius();
+    Paint::stateLayer(p, Paint::roundedRect(QRectF(rect()), radius), colors().onSurface,
+                      stateOpacity());
+    if (hasVisibleFocus()) {
+        Paint::focusRing(p, QRectF(rect()).adjusted(3, 3, -3, -3), std::max(0.0, radius - 3));
+    }
+}
+
+AdminSelectableRowFace::AdminSelectableRowFace(QWidget *parent) : AdminRowFace(parent) {}
+
+AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, QWidget *parent,
+                                 AdminRowFace *face)
+    : AdminRowCard(parent), _title(new TextLabel({}, TextRole::titleSmall)),
+      _chips(new AdminChipRow), _body(new QVBoxLayout), _leading(leading), _face(face)
+{
     connect(this, &Card::clicked, this, [this] { requestAction(QStringLiteral("open"), this); });
-    auto *h = new QHBoxLayout(this);
+    QWidget *holder = this;
+    if (_face) {
+        // The face takes the presses, so the card itself is only the surface under it.
+        auto *frame = new QVBoxLayout(this);
+        frame->setContentsMargins(0, 0, 0, 0);
+        frame->addWidget(_face);
+        connect(_face, &Control::clicked, this,
+                [this] { requestAction(QStringLiteral("open"), this); });
+        holder = _face;
+    } else {
+        setClickable(true);
+    }
+    auto *h = new QHBoxLayout(holder);
     h->setContentsMargins(14, 12, 8, 12);
     h->setSpacing(14);
     if (leading) {
@@ -97,6 +133,24 @@ void AdminRecordCard::setLines(const QStringList &lines)
         _lines[i]->setText(text);
         _lines[i]->setVisible(!text.isEmpty());
     }
+}
+
+void AdminRecordCard::recordBound()
+{
+    if (!_face) {
+        return;
+    }
+    // The face is read out as one control: what it shows, the painted chips too.
+    QStringList texts;
+    for (const TextLabel *label : _face->findChildren<TextLabel *>()) {
+        if (label->isVisibleTo(_face) && !label->fullText().trimmed().isEmpty()) {
+            texts << label->fullText();
+        }
+    }
+    if (_chips->isVisibleTo(_face)) {
+        texts << _chips->labels();
+    }
+    _face->setAccessibleName(texts.join(QStringLiteral(", ")));
 }
 
 AdminUserCard::AdminUserCard(QWidget *parent)
@@ -154,7 +208,7 @@ void AdminReportCard::bind(const AdminReport &report)
 }
 
 AdminAuditCard::AdminAuditCard(QWidget *parent)
-    : AdminCardOf(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent)
+    : AdminCardOf(new Icon(QStringLiteral("receipt_long"), 24), QString(), parent, new AdminRowFace)
 {
     setObjectName(QStringLiteral("admin-audit-card"));
     static_cast<Icon *>(leading())->setColorRole(ColorRole::consoleGreen);
@@ -232,7 +286,7 @@ void AdminCompanyCard::bind(const AdminCompany &company)
 }
 
 AdminDocumentCard::AdminDocumentCard(QWidget *parent)
-    : AdminCardOf(new Icon({}, 28), QStringLiteral("Review document"), parent)
+    : AdminCardOf(new Icon({}, 28), QStringLiteral("Review document"), parent, new AdminRowFace)
 {
     setObjectName(QStringLiteral("admin-document-card"));
     _icon = static_cast<Icon *>(leading());

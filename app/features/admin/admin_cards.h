@@ -6,6 +6,7 @@
 // button, "member:<index>" for a company's member chip).
 
 #include "features/admin/admin_list_tab.h"
+#include "ui/control.h"
 
 class Avatar;
 class FlowLayout;
@@ -32,22 +33,56 @@ private:
     QList<TinyChip *> _chips;
 };
 
-// Title, lines of text and chips beside a leading widget, with a trailing menu button.
+// What a card that opens its record holds its content on: the whole card is then one
+// control, pressed anywhere by the pointer and reached by Tab, opened with Space or Enter, with
+// the kit's hover, press and focus layers and its focus ring while the keyboard is on it. Its
+// controls (the menu button) come after it.
+class AdminRowFace : public Control
+{
+    Q_OBJECT
+public:
+    explicit AdminRowFace(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The face of a row that can be the list's selected one (a ticket shown beside the list): a
+// row of a list for screen readers, which says whether it is selected.
+class AdminSelectableRowFace : public AdminRowFace
+{
+    Q_OBJECT
+    Q_PROPERTY(bool selected READ isSelected)
+public:
+    explicit AdminSelectableRowFace(QWidget *parent = nullptr);
+    void setSelected(bool selected) { _selected = selected; }
+    bool isSelected() const { return _selected; }
+
+private:
+    bool _selected = false;
+};
+
+// Title, lines of text and chips beside a leading widget, with a trailing menu button. A card
+// given a face opens its record by pointer and keyboard alike (see AdminRowFace); without one
+// only a press of the pointer on the card opens it.
 class AdminRecordCard : public AdminRowCard
 {
     Q_OBJECT
 public:
     explicit AdminRecordCard(QWidget *leading, const QString &menuTooltip,
-                             QWidget *parent = nullptr);
+                             QWidget *parent = nullptr, AdminRowFace *face = nullptr);
     TextLabel *title() const { return _title; }
     TextLabel *line(int index) const { return _lines.value(index); }
     AdminChipRow *chips() const { return _chips; }
     IconButton *menuButton() const { return _menu; }
     QWidget *leading() const { return _leading; }
+    // What opens the record from the keyboard, or null for a card the pointer alone opens.
+    AdminRowFace *face() const { return _face; }
 
 protected:
     // Sets the texts of the lines (empty ones are hidden).
     void setLines(const QStringList &lines);
+    void recordBound() override;
     QVBoxLayout *body() const { return _body; }
 
 private:
@@ -57,6 +92,7 @@ private:
     IconButton *_menu = nullptr;
     QVBoxLayout *_body;
     QWidget *_leading;
+    AdminRowFace *_face;
 };
 
 class AdminUserCard : public AdminCardOf<UserProfile, AdminRecordCard>

@@ -27,7 +27,8 @@ class FeedbackCard : public AdminCardOf<FeedbackEntry, AdminRecordCard>
 {
 public:
     FeedbackCard(Unfolded unfolded, QWidget *parent)
-        : AdminCardOf(new Icon({}, 26), QStringLiteral("Review feedback"), parent),
+        : AdminCardOf(new Icon({}, 26), QStringLiteral("Review feedback"), parent,
+                      new AdminRowFace),
           _unfolded(std::move(unfolded)), _message(new TextLabel({}, TextRole::bodyMedium))
     {
         setObjectName(QStringLiteral("admin-feedback-card"));

@@ -18,7 +18,9 @@
 //  - emptyText, refreshTooltip, countText(n) ("12 verification documents");
 //  - createCard(parent): the card of one row, an AdminCardOf<Record> that binds any record
 //    it is given (cards are recycled). Cards ask for actions with requestAction(id, anchor);
-//    the tab hands them to onAction(id, record, anchor, tab).
+//    the tab hands them to onAction(id, record, anchor, tab). A card whose press ("open")
+//    does what none of its controls does is given an AdminRowFace (admin_cards.h), so that the
+//    keyboard can do it too.
 // Each load takes a ticket, so only the latest load's answer is applied; a failed load shows
 // its text with a retry. A load of the query whose rows are shown (a refresh, the reload
 // after an action) keeps them on screen until its answer replaces them in place, so the
@@ -74,6 +76,8 @@ signals:
 
 protected:
     void requestAction(const QString &id, QWidget *anchor) { emit actionRequested(id, anchor); }
+    // Runs after each bind, with the record shown.
+    virtual void recordBound() {}
 
 private:
     const AdminRecord *_record = nullptr;
@@ -90,6 +94,7 @@ private:
     void bindRecord(const AdminRecord &record) final
     {
         bind(std::any_cast<const Record &>(record));
+        this->recordBound();
     }
 };
 

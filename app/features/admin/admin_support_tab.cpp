@@ -9,9 +9,11 @@
 #include "features/admin/admin_screen.h"
 #include "features/admin/admin_ticket_detail.h"
 #include "features/admin/admin_ticket_page.h"
+#include "ui/control.h"
 #include "ui/divider.h"
 #include "ui/focus_keeper.h"
 #include "ui/icon.h"
+#include "ui/kit_accessibility.h"
 #include "ui/page_stack.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
@@ -20,6 +22,7 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <utility>
 
 namespace {
 
@@ -29,7 +32,8 @@ class TicketCard : public AdminCardOf<SupportTicket, AdminRecordCard>
 {
 public:
     TicketCard(std::function<std::optional<qint64>()> selectedId, QWidget *parent)
-        : AdminCardOf(new Icon({}, 26), {}, parent), _selectedId(std::move(selectedId))
+        : AdminCardOf(new Icon({}, 26), {}, parent, new AdminSelectableRowFace),
+          _selectedId(std::move(selectedId))
     {
         setObjectName(QStringLiteral("admin-ticket-card"));
         _icon = static_cast<Icon *>(leading());
@@ -43,6 +47,14 @@ public:
         setProperty("ticketId", t.id);
         const bool selected = _selectedId() == t.id;
         setProperty("selected", selected);
+        auto *row = static_cast<AdminSelectableRowFace *>(face());
+        const bool changed = t.id == _boundId && row->isSelected() != selected;
+        _boundId = t.id;
+        row->setSelected(selected);
+        if (changed) {
+            // The same ticket chosen or let go (a card bound to another one is a new row).
+            KitAccessibility::selectionChanged(row);
+        }
         if (selected) {
             QColor tint = Theme::instance().color(ColorRole::consoleGreen);
             tint.setAlphaF(0.13);
@@ -64,6 +76,7 @@ public:
 private:
     std::function<std::optional<qint64>()> _selectedId;
     Icon *_icon;
+    std::optional<qint64> _boundId;
 };
 
 } // namespace
@@ -308,13 +321,16 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
     QPointer<AdminSupportTab> self(this);
     _detail->setOnBack([self] {
         if (self && self->_page) {
+            const auto *control = qobject_cast<const Control *>(QApplication::focusWidget());
+            self->_backReason =
+                control && control->hasVisibleFocus() ? Qt::TabFocusReason : Qt::OtherFocusReason;
             self->_page->closePage();
         }
     });
     // A page of the console's stack: it covers the console's title, tabs and list.
     _page = new AdminTicketPage(
         stack, _detail,
-        [self] {
+        [self, id = ticket.id] {
             if (!self) {
                 return;
             }
@@ -322,8 +338,18 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
             if (!self->_keepSelection) {
                 // The detail goes with the page it was on.
                 self->_detail = nullptr;
+                const Qt::FocusReason reason =
+                    std::exchange(self->_backReason, Qt::OtherFocusReason);
                 if (self->isVisible()) {
+                    // The stack hands the focus the page had to the page beneath as a whole:
+                    // it goes on to the ticket's row, where the user left the list.
+                    PageStack *stack = self->_navigation();
+                    const bool hadFocus = stack && stack->currentPage() &&
+                                          QApplication::focusWidget() == stack->currentPage();
                     self->_select(std::nullopt);
+                    if (hadFocus) {
+                        self->_focusRow(id, reason);
+                    }
                 }
             }
         },
@@ -333,6 +359,22 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
         // The keyboard goes to the page (its back arrow), not to what it covers.
         focusFirstControl(_detail);
     }
+}
+
+bool AdminSupportTab::_focusRow(qint64 id, Qt::FocusReason reason)
+{
+    VirtualList *rows = _list->list();
+    const int row = rows->indexOfId(QString::number(id));
+    if (row < 0) {
+        return false;
+    }
+    rows->scrollToRow(row, VirtualList::Position::visible);
+    auto *card = qobject_cast<AdminRecordCard *>(rows->rowWidget(row));
+    if (!card || !card->face()) {
+        return false;
+    }
+    card->face()->setFocus(reason);
+    return true;
 }
 
 QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::Object body)

@@ -51,10 +51,14 @@ using TestSupport::shownChild;
 const QString kTickets = QStringLiteral("/api/admin/support-tickets");
 const QString kFeedback = QStringLiteral("/api/admin/feedback");
 
+// A click lands on what shows at the middle of w (a card's press goes to what lies on it).
 void click(QWidget *w)
 {
     QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    const QPoint middle = w->rect().center();
+    QWidget *at = w->childAt(middle);
+    QWidget *target = at ? at : w;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(w, middle));
     pump();
 }
 
