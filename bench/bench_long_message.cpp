@@ -116,6 +116,31 @@ void compare(const char *what, double longMs, double shortMs, double allowance =
     check(ok, what);
 }
 
+// Pastes each text into an emptied field, timing the paste to the painted frame against the
+// short text's; the field keeps the last one.
+void pasteEach(QWidget *window, TextField *field, const std::vector<Text> &all, const char *what)
+{
+    double shortPaste = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        field->setText(QString());
+        settle(window);
+        QApplication::clipboard()->setText(all[i].body);
+        field->textEdit()->setFocus();
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(field->textEdit(), Qt::Key_V, Qt::ControlModifier);
+        settle(window);
+        const double pasted = ms(t);
+        row(what, all[i].name, pasted);
+        check(field->text() == all[i].body, "the field holds the pasted text");
+        if (i == 0) {
+            shortPaste = pasted;
+        } else {
+            compare(what, pasted, shortPaste, kPasteAllowanceMs);
+        }
+    }
+}
+
 // The figures of one place for each text: open, resize, scroll.
 struct Figures
 {
@@ -222,26 +247,8 @@ std::vector<Figures> supportTicket(StoreTest::Fixture &f, const std::vector<Text
     // Pasting the long texts into the reply field of the short ticket, then sending one.
     screen->selectTicket(ids[0]);
     settle(&window);
-    double shortPaste = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        auto *field = screen->findChild<TextField *>(QStringLiteral("support-reply-field"));
-        field->setText(QString());
-        settle(&window);
-        QApplication::clipboard()->setText(all[i].body);
-        field->textEdit()->setFocus();
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(field->textEdit(), Qt::Key_V, Qt::ControlModifier);
-        settle(&window);
-        const double pasted = ms(t);
-        row("support reply paste", all[i].name, pasted);
-        check(field->text() == all[i].body, "the reply field holds the pasted text");
-        if (i == 0) {
-            shortPaste = pasted;
-        } else {
-            compare("support reply paste", pasted, shortPaste, kPasteAllowanceMs);
-        }
-    }
+    pasteEach(&window, screen->findChild<TextField *>(QStringLiteral("support-reply-field")), all,
+              "support reply paste");
     {
         auto *send = screen->findChild<QWidget *>(QStringLiteral("support-reply-send"));
         const int before =
@@ -405,27 +412,9 @@ std::vector<Figures> chat(StoreTest::Fixture &f, const std::vector<Text> &all, F
     }
 
     // Pasting the texts into the composer.
-    double shortPaste = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        TextField *field = screen->conversationPane()->composer()->field();
-        field->setText(QString());
-        settle(&window);
-        QApplication::clipboard()->setText(all[i].body);
-        field->textEdit()->setFocus();
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(field->textEdit(), Qt::Key_V, Qt::ControlModifier);
-        settle(&window);
-        const double pasted = ms(t);
-        row("chat composer paste", all[i].name, pasted);
-        check(field->text() == all[i].body, "the composer holds the pasted text");
-        if (i == 0) {
-            shortPaste = pasted;
-        } else {
-            compare("chat composer paste", pasted, shortPaste, kPasteAllowanceMs);
-        }
-        field->setText(QString());
-    }
+    TextField *composer = screen->conversationPane()->composer()->field();
+    pasteEach(&window, composer, all, "chat composer paste");
+    composer->setText(QString());
     return out;
 }
 

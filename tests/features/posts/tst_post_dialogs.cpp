@@ -109,6 +109,8 @@ private:
     // 5 equipment.
     void fillLoad(PostLoadDialog *dialog, int steps = 5);
     void fillVehicle(PostVehicleDialog *dialog, int steps = 4);
+    // A new post dialog of either kind with its form filled in whole.
+    QWidget *openFilled(bool vehicle);
     Button *publishButton(QWidget *dialog) { return find<Button>(dialog, "publish"); }
     bool isOpen(QWidget *dialog) const
     {
@@ -213,6 +215,22 @@ void TestPostDialogs::fillVehicle(PostVehicleDialog *dialog, int steps)
     if (steps >= 4) {
         QVERIFY(pickDate(w, find<PostDateField>(dialog, "expiry"), QDate(2027, 3, 3)));
     }
+}
+
+QWidget *TestPostDialogs::openFilled(bool vehicle)
+{
+    if (vehicle) {
+        PostVehicleDialog *d = openVehicle();
+        if (d) {
+            fillVehicle(d);
+        }
+        return d;
+    }
+    PostLoadDialog *d = openLoad();
+    if (d) {
+        fillLoad(d);
+    }
+    return d;
 }
 
 void TestPostDialogs::cityLookup_data()
@@ -483,19 +501,9 @@ void TestPostDialogs::lostAnswerPublishesOnce()
     QFETCH(bool, stored);
     const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
     const std::string_view collection = vehicle ? "vehicles" : "loads";
-    QWidget *dialog = nullptr;
-    if (vehicle) {
-        PostVehicleDialog *d = openVehicle();
-        QVERIFY(d);
-        fillVehicle(d);
-        dialog = d;
-    } else {
-        PostLoadDialog *d = openLoad();
-        QVERIFY(d);
-        fillLoad(d);
-        dialog = d;
-    }
-    if (QTest::currentTestFailed()) {
+    QWidget *dialog = openFilled(vehicle);
+    if (!dialog || QTest::currentTestFailed()) {
+        QVERIFY(dialog);
         return;
     }
     const qsizetype before = qsizetype(fx->server.collection(collection).size());
@@ -613,19 +621,9 @@ void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst()
     QFETCH(bool, stillCut);
     const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
     const std::string_view collection = vehicle ? "vehicles" : "loads";
-    QWidget *dialog = nullptr;
-    if (vehicle) {
-        PostVehicleDialog *d = openVehicle();
-        QVERIFY(d);
-        fillVehicle(d);
-        dialog = d;
-    } else {
-        PostLoadDialog *d = openLoad();
-        QVERIFY(d);
-        fillLoad(d);
-        dialog = d;
-    }
-    if (QTest::currentTestFailed()) {
+    QWidget *dialog = openFilled(vehicle);
+    if (!dialog || QTest::currentTestFailed()) {
+        QVERIFY(dialog);
         return;
     }
     const qsizetype before = qsizetype(fx->server.collection(collection).size());
