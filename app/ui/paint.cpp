@@ -1,6 +1,7 @@
 #include "ui/paint.h"
 
 #include "ui/theme.h"
+#include "ui/tonal_palette.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -8,6 +9,7 @@
 #include <QTransform>
 #include <QWidget>
 #include <algorithm>
+#include <iterator>
 
 namespace Paint {
 
@@ -73,7 +75,35 @@ QRectF paintableRect(const QPainter &painter)
 
 QColor focusRingColor()
 {
-    return Theme::instance().colors().secondary;
+    // The theme's secondary colour, moved in tone (same hue and chroma) away from the surfaces
+    // just as far as it takes to stand out from each of them by 3 : 1: the brand's orange is a
+    // little too light for the dialogs' and the highest containers' grey.
+    const ColorScheme &c = Theme::instance().colors();
+    static QRgb seenSecondary = 0;
+    static QRgb seenSurface = 0;
+    static QColor ring;
+    if (ring.isValid() && seenSecondary == c.secondary.rgba() && seenSurface == c.surface.rgba()) {
+        return ring;
+    }
+    seenSecondary = c.secondary.rgba();
+    seenSurface = c.surface.rgba();
+    const QColor surfaces[] = {
+        c.surface,          c.surfaceContainerLowest, c.surfaceContainerLow,
+        c.surfaceContainer, c.surfaceContainerHigh,   c.surfaceContainerHighest};
+    auto standsOut = [&](const QColor &colour) {
+        return std::all_of(std::begin(surfaces), std::end(surfaces), [&](const QColor &s) {
+            return TonalPalette::contrast(colour, s) >= 3.05;
+        });
+    };
+    ring = c.secondary;
+    const TonalPalette palette = TonalPalette::of(c.secondary);
+    const double step = TonalPalette::toLch(c.surface).l > 50 ? -1 : 1;
+    double tone = TonalPalette::toLch(c.secondary).l;
+    while (!standsOut(ring) && tone > 0 && tone < 100) {
+        tone += step;
+        ring = palette.tone(tone);
+    }
+    return ring;
 }
 
 void focusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &ring,

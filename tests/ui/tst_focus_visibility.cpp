@@ -429,8 +429,8 @@ void TstFocusVisibility::ringStandsOutFromTheSurfaces_data()
     QTest::newRow("dark") << true;
 }
 
-// The ring lies on the page, a card or a tinted row, and against the line that parts it from
-// a filled shape: at least 3 : 1 against each.
+// The ring lies on the page, a card, a dialog or a tinted row, and against the line that parts
+// it from a filled shape: at least 3 : 1 against each.
 void TstFocusVisibility::ringStandsOutFromTheSurfaces()
 {
     QFETCH(bool, dark);
@@ -444,6 +444,8 @@ void TstFocusVisibility::ringStandsOutFromTheSurfaces()
         {"card", t.cardColor},
         {"surface container low", c.surfaceContainerLow},
         {"surface container", c.surfaceContainer},
+        {"dialog (surface container high)", c.surfaceContainerHigh},
+        {"surface container highest", c.surfaceContainerHighest},
         {"app bar", t.appBarBackground},
     };
     for (const auto &[name, colour] : around) {
