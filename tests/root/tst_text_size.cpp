@@ -14,6 +14,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QLineEdit>
 #include <QPaintEngine>
 #include <QScopeGuard>
 #include <optional>
