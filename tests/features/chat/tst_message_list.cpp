@@ -5,9 +5,12 @@
 
 #include "features/chat/message_list.h"
 #include "features/chat/message_rules.h"
+#include "support/test_support.h"
 #include "ui/theme.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QTest>
 
 namespace tst_message_list {
 
