@@ -480,6 +480,12 @@ bool App::isReachable(const QString &name) const
     if (!c || !c->widget) {
         return false;
     }
+    // A control only partly inside the window (a page still sliding in, a row cut by the
+    // window's edge) is not one to press yet: the sliver that shows can lie beside the
+    // floating bar while the control's place, once settled, is under it.
+    if (c->screenRect != c->fullRect) {
+        return false;
+    }
     QWidget *top = c->widget->window();
     QWidget *at = top->childAt(top->mapFromGlobal(c->screenRect.center()));
     return at && (at == c->widget || c->widget->isAncestorOf(at) || at->isAncestorOf(c->widget));

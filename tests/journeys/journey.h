@@ -139,7 +139,8 @@ public:
     QList<Control> findAll(const std::function<bool(const Control &)> &match) const;
     std::optional<Control> shown(const QString &name) const;
     bool isShown(const QString &name) const { return shown(name).has_value(); }
-    // Shown, and nothing on top of its centre (a click would reach it).
+    // Shown whole inside the window, and nothing on top of its centre (a click would reach
+    // it where it stands).
     bool isReachable(const QString &name) const;
     // The names shown now, in the order a screen reader walks them.
     QStringList names() const;

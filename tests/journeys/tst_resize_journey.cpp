@@ -4,6 +4,7 @@
 // (the controls, their names and where they stand), and checks the back control, the title
 // shown once, nothing under the floating bar, that what was typed and chosen stayed, and that
 // the keyboard is still on the control it was on.
+#include "core/api/api_client.h"
 #include "core/state/app_state.h"
 #include "devserver/dev_server.h"
 #include "journeys/journey.h"
@@ -12,11 +13,13 @@
 #include "shared/collapsing_mobile_header.h"
 #include "shared/standard_labels.h"
 #include "support/animations.h"
+#include "support/replies_settled.h"
 #include "support/test_support.h"
 #include "ui/floating_nav_bar.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -92,7 +95,9 @@ Page pageOf(const QString &key)
 
 void settle(Journey::App &app)
 {
-    // No page sliding, nothing still loading.
+    // No page sliding, nothing still loading: no spinner, and no answer still to come (a
+    // page that refreshes what it shows, the activity log's rows, builds them anew on it).
+    const QNetworkAccessManager *network = app.state().api().client();
     const auto settled = [&] {
         const auto widgets = app.root().findChildren<QWidget *>();
         return TestSupport::animationsSettled(&app.root()) &&
@@ -102,8 +107,8 @@ void settle(Journey::App &app)
                });
     };
     app.waitFor(settled, "the page settled");
-    TestSupport::drainPostedEvents();
-    app.waitFor(settled, "the page settled");
+    app.waitFor([&] { return TestSupport::repliesSettled(network) && settled(); },
+                "the page's answers arrived");
 }
 
 bool inSettingsList(const Journey::Control &c)

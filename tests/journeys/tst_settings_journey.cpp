@@ -23,6 +23,13 @@ void openSupport(Journey::App &app)
 {
     const AppLocalizations &t = app.l10n();
     app.click(app.find(t.settings(), QAccessible::PageTab));
+    // Where the row stands is known once the section has slid in and laid its rows out.
+    app.waitFor(
+        [&] {
+            return TestSupport::animationsSettled(&app.root()) &&
+                   TestSupport::drainPostedEvents() && TestSupport::animationsSettled(&app.root());
+        },
+        "the settings in place");
     if (!app.isReachable(t.helpAndFeedback())) {
         if (!app.isShown(t.searchSettings())) {
             app.click(app.find(StandardLabels::searchFieldLabel(), QAccessible::PushButton));

@@ -760,8 +760,10 @@ private slots:
         QVERIFY(s.settings->openSubpage());
         QVERIFY(page->isVisible());
         QTRY_VERIFY(!anyLoading(page));
-        QCOMPARE(visibleTitles(*s.shell), QStringList{title});
-        QCOMPARE(visibleBackControls(page).size(), 1);
+        // The page built on the answer shows from the next turn of the event loop, not at
+        // once with the spinner's going.
+        QTRY_COMPARE(visibleTitles(*s.shell), QStringList{title});
+        QTRY_COMPARE(visibleBackControls(page).size(), 1);
         VARNEL_SCREENSHOT(*s.shell, QStringLiteral("settings_link_after_widening_%1.png")
                                         .arg(QString::fromLatin1(QTest::currentDataTag())));
         QTest::mouseClick(visibleBackControls(page).value(0), Qt::LeftButton);

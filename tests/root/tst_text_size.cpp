@@ -15,6 +15,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QLineEdit>
 #include <QPaintEngine>
 #include <QScopeGuard>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "features/admin/admin_requests.h"
 
 #include "core/api/await_replies.h"
+#include "features/admin/admin_payment_rules.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_support_rules.h"
 

@@ -29,6 +29,7 @@
 #include "support/widget_lookup.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
@@ -268,15 +269,19 @@ void TestAdminScreen::overlappingLoadsApplyTheLatest()
         delayed(jsonReply(R"({"data":[{"id":99,"name":"Late answer","user_type":"carrier"}]})"),
                 400),
         1);
-    screen->load();
+    // Listening from the start: on a crowded machine the late answer can be written while the
+    // second load is still being awaited.
+    QSignalSpy late(&fx->server, &DevServer::delayedReplySent);
+    QCoro::Task<void> first = screen->load();
     QTRY_COMPARE(fx->server.requestsTo("GET", kUsers).size(), 2);
     QCoro::Task<void> second = screen->load();
     TestSupport::await(std::move(second));
     const int everybody = int(screen->users().size());
     QVERIFY(everybody > 300);
-    // The late answer arrives after the latest and is dropped.
-    QSignalSpy late(&fx->server, &DevServer::delayedReplySent);
-    QTRY_COMPARE(late.size(), 1);
+    // The late answer, come after the latest (or, on a crowded machine, while it was still
+    // being read), is dropped: the first load ends on it.
+    TestSupport::await(std::move(first));
+    QCOMPARE(late.size(), 1);
     QVERIFY(TestSupport::drainPostedEvents());
     QCOMPARE(screen->users().size(), everybody);
 }

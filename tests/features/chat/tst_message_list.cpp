@@ -5,6 +5,7 @@
 
 #include "features/chat/message_list.h"
 #include "features/chat/message_rules.h"
+#include "support/test_support.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
 #include "ui/wrapped_text.h"
@@ -14,7 +15,9 @@
 #include <QFontMetricsF>
 #include <QTest>
 
+#include <QImage>
 #include <QPainter>
+#include <QTest>
 
 namespace tst_message_list {
 

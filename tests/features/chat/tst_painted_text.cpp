@@ -3,9 +3,14 @@
 // words, in the fonts the bubbles use, drawn once and again from the kept layout.
 
 #include "features/chat/painted_text.h"
+#include "support/test_support.h"
 #include "ui/icon.h"
 #include "ui/paint.h"
 #include "ui/theme.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
 
 namespace tst_painted_text {
 
