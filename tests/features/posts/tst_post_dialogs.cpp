@@ -111,6 +111,9 @@ private:
     void fillVehicle(PostVehicleDialog *dialog, int steps = 4);
     // A new post dialog of either kind with its form filled in whole.
     QWidget *openFilled(bool vehicle);
+    // The next POST to `path` loses its answer: carried out and stored when `stored`, cut on the
+    // way there otherwise.
+    void loseNextPublishAnswer(const QString &path, bool stored);
     Button *publishButton(QWidget *dialog) { return find<Button>(dialog, "publish"); }
     bool isOpen(QWidget *dialog) const
     {
@@ -231,6 +234,17 @@ QWidget *TestPostDialogs::openFilled(bool vehicle)
         fillLoad(d);
     }
     return d;
+}
+
+void TestPostDialogs::loseNextPublishAnswer(const QString &path, bool stored)
+{
+    if (stored) {
+        fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api") + path);
+        return;
+    }
+    DevReply cut;
+    cut.drop = true;
+    fx->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + path, cut, 1);
 }
 
 void TestPostDialogs::cityLookup_data()
@@ -507,13 +521,7 @@ void TestPostDialogs::lostAnswerPublishesOnce()
         return;
     }
     const qsizetype before = qsizetype(fx->server.collection(collection).size());
-    if (stored) {
-        fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api") + path);
-    } else {
-        DevReply cut;
-        cut.drop = true;
-        fx->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + path, cut, 1);
-    }
+    loseNextPublishAnswer(path, stored);
     QPointer<QWidget> watched(dialog);
     publishButton(dialog)->click();
     if (!stored) {
@@ -627,13 +635,7 @@ void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst()
         return;
     }
     const qsizetype before = qsizetype(fx->server.collection(collection).size());
-    if (stored) {
-        fx->server.dropAnswerOf(QStringLiteral("POST"), QStringLiteral("/api") + path);
-    } else {
-        DevReply lost;
-        lost.drop = true;
-        fx->server.overrideRoute(QStringLiteral("POST"), QStringLiteral("/api") + path, lost, 1);
-    }
+    loseNextPublishAnswer(path, stored);
     DevReply cut;
     cut.drop = true;
     fx->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/my") + path, cut);
