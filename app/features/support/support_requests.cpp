@@ -10,6 +10,17 @@
 #include <chrono>
 #include <functional>
 
+SupportSendUnknownError::SupportSendUnknownError()
+    : TransportError(AppLocalizations::current().ticketSendOutcomeUnknown(), true)
+{
+}
+
+EarlierSupportSendError::EarlierSupportSendError(bool ticket)
+    : VarnelError(ticket ? AppLocalizations::current().earlierTicketWasCreated()
+                         : AppLocalizations::current().earlierReplyWasSent())
+{
+}
+
 namespace SupportRequests {
 
 namespace {
@@ -33,10 +44,11 @@ qint64 newestMessageId(const SupportTicket &ticket)
 // while the server does not answer; when it never does, the outcome stays unknown, and that
 // is the failure.
 QCoro::Task<std::optional<qint64>>
-lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<SupportTicket> &)> find)
+lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<SupportTicket> &)> find,
+            Timings timings)
 {
     QPointer<ApiClient> client(&api);
-    std::chrono::milliseconds pause = kFirstLookPause;
+    std::chrono::milliseconds pause = std::min(kFirstLookPause, timings.sentCheckRetryFirst);
     for (int look = 0; look < kMostLooks; ++look) {
         try {
             QCoro::Task<QList<SupportTicket>> reading = tickets(*client);
@@ -53,9 +65,9 @@ lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<Supp
         if (!client) {
             throw ClientClosedError(QStringLiteral("The client was closed."));
         }
-        pause *= 2;
+        pause = std::min(pause * 2, timings.sentCheckRetryLongest);
     }
-    throw TransportError(AppLocalizations::current().ticketSendOutcomeUnknown(), true);
+    throw SupportSendUnknownError();
 }
 
 } // namespace
@@ -67,8 +79,70 @@ QCoro::Task<QList<SupportTicket>> tickets(ApiClient &api)
                                           QStringLiteral("A ticket is not an object."));
 }
 
+SentReply sentReply(const SupportTicket &ticket, const QString &text,
+                    const std::optional<ApiUpload> &upload)
+{
+    return SentReply{ticket.id, newestMessageId(ticket), text.trimmed(),
+                     upload ? std::optional<QString>(upload->filename) : std::nullopt};
+}
+
+SentTicket sentTicket(const NewTicketResult &ticket, const QList<SupportTicket> &known)
+{
+    qint64 newest = 0;
+    for (const SupportTicket &t : known) {
+        newest = std::max(newest, t.id);
+    }
+    return SentTicket{ticket, newest};
+}
+
+bool sameTicket(const NewTicketResult &a, const NewTicketResult &b)
+{
+    const auto sameFile = [](const std::optional<ApiUpload> &x, const std::optional<ApiUpload> &y) {
+        return x.has_value() == y.has_value() &&
+               (!x || (x->filename == y->filename && x->bytes == y->bytes));
+    };
+    return a.subject == b.subject && a.category == b.category && a.priority == b.priority &&
+           a.message == b.message && sameFile(a.attachment, b.attachment);
+}
+
+QCoro::Task<std::optional<qint64>> findTicket(ApiClient &api, SentTicket sent, Timings timings)
+{
+    const auto find = [sent](const QList<SupportTicket> &list) {
+        const NewTicketResult &ticket = sent.ticket;
+        std::optional<qint64> found;
+        for (const SupportTicket &t : list) {
+            if (t.id > sent.newestBefore && t.subject == ticket.subject &&
+                t.category == ticket.category && t.priority == ticket.priority &&
+                !t.messages.isEmpty() && t.messages.first().body == ticket.message) {
+                found = std::max(found.value_or(0), t.id);
+            }
+        }
+        return found;
+    };
+    return lookForSent(api, find, timings);
+}
+
+QCoro::Task<std::optional<qint64>> findReply(ApiClient &api, SentReply sent, Timings timings)
+{
+    const auto find = [sent](const QList<SupportTicket> &list) -> std::optional<qint64> {
+        for (const SupportTicket &t : list) {
+            if (t.id != sent.ticketId) {
+                continue;
+            }
+            for (const SupportMessage &m : t.messages) {
+                if (m.id > sent.newestBefore && m.body == sent.text &&
+                    (!sent.fileName || m.attachmentName == sent.fileName)) {
+                    return m.id;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    return lookForSent(api, find, timings);
+}
+
 QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult ticket,
-                                                QList<SupportTicket> known)
+                                                QList<SupportTicket> known, Timings timings)
 {
     QList<ApiUpload> uploads;
     if (ticket.attachment) {
@@ -86,22 +160,8 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
         std::rethrow_exception(sent.failure);
     }
     if (sent.failure) {
-        qint64 newest = 0;
-        for (const SupportTicket &t : std::as_const(known)) {
-            newest = std::max(newest, t.id);
-        }
-        const auto find = [&ticket, newest](const QList<SupportTicket> &list) {
-            std::optional<qint64> found;
-            for (const SupportTicket &t : list) {
-                if (t.id > newest && t.subject == ticket.subject && t.category == ticket.category &&
-                    t.priority == ticket.priority && !t.messages.isEmpty() &&
-                    t.messages.first().body == ticket.message) {
-                    found = std::max(found.value_or(0), t.id);
-                }
-            }
-            return found;
-        };
-        QCoro::Task<std::optional<qint64>> looking = lookForSent(api, find);
+        QCoro::Task<std::optional<qint64>> looking =
+            findTicket(api, sentTicket(ticket, known), timings);
         if (const std::optional<qint64> id = co_await std::move(looking)) {
             co_return id;
         }
@@ -123,11 +183,10 @@ QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult 
 }
 
 QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
-                        std::optional<ApiUpload> upload)
+                        std::optional<ApiUpload> upload, Timings timings)
 {
+    const SentReply what = sentReply(ticket, text, upload);
     QList<ApiUpload> uploads;
-    const std::optional<QString> fileName =
-        upload ? std::optional<QString>(upload->filename) : std::nullopt;
     if (upload) {
         uploads.append(*upload);
     }
@@ -141,24 +200,7 @@ QCoro::Task<void> reply(ApiClient &api, SupportTicket ticket, QString text,
         std::rethrow_exception(sent.failure);
     }
     if (sent.failure) {
-        const qint64 newest = newestMessageId(ticket);
-        const QString body = text.trimmed();
-        const auto find = [id = ticket.id, newest, body,
-                           fileName](const QList<SupportTicket> &list) -> std::optional<qint64> {
-            for (const SupportTicket &t : list) {
-                if (t.id != id) {
-                    continue;
-                }
-                for (const SupportMessage &m : t.messages) {
-                    if (m.id > newest && m.body == body &&
-                        (!fileName || m.attachmentName == fileName)) {
-                        return m.id;
-                    }
-                }
-            }
-            return std::nullopt;
-        };
-        QCoro::Task<std::optional<qint64>> looking = lookForSent(api, find);
+        QCoro::Task<std::optional<qint64>> looking = findReply(api, what, timings);
         if (co_await std::move(looking)) {
             co_return;
         }

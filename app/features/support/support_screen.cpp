@@ -492,13 +492,54 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
     QPointer<SupportScreen> self(this);
     // The reload builds the conversation anew: the keyboard goes back to its reply field.
     auto *pane = findChild<TicketConversation *>();
+    const QPointer<TicketConversation> sender(pane);
     const FocusReturn back(this, findChild<TextField *>(QStringLiteral("support-reply-field")),
                            pane && pane->sentWithFocus());
-    QCoro::Task<void> request =
-        SupportRequests::reply(_state.api(), ticket, std::move(text), std::move(upload));
-    co_await std::move(request);
-    if (!self) {
-        co_return;
+    const SentReply now = SupportRequests::sentReply(ticket, text, upload);
+    // The last reply to this ticket may have arrived without anything telling so: this one
+    // looks for it first, against the messages the ticket held before it, and is sent only
+    // when it is not there. While the list stays unreadable nothing is sent.
+    bool sentEarlier = false;
+    if (const auto unknown = _unknownReplies.constFind(ticket.id);
+        unknown != _unknownReplies.cend()) {
+        const SentReply earlier = *unknown;
+        QCoro::Task<std::optional<qint64>> looking =
+            SupportRequests::findReply(_state.api(), earlier, _state.timings());
+        sentEarlier = (co_await std::move(looking)).has_value();
+        if (!self) {
+            co_return;
+        }
+        _unknownReplies.remove(ticket.id);
+        if (sentEarlier && (earlier.text != now.text || earlier.fileName != now.fileName)) {
+            // The conversation is read again to show the earlier one; the text being
+            // written stays in its draft.
+            QCoro::Task<void> reload = load();
+            co_await std::move(reload);
+            const EarlierSupportSendError error(false);
+            if (self) {
+                back.restoreNowAndLater();
+                // The pane that sent it, gone with the reload, cannot say so any more.
+                if (!sender) {
+                    OverlayHost::of(this)->showSnackBar(error.description());
+                }
+            }
+            throw error;
+        }
+    }
+    if (!sentEarlier) {
+        QCoro::Task<void> request = SupportRequests::reply(_state.api(), ticket, std::move(text),
+                                                           std::move(upload), _state.timings());
+        try {
+            co_await std::move(request);
+        } catch (const SupportSendUnknownError &) {
+            if (self) {
+                _unknownReplies.insert(ticket.id, now);
+            }
+            throw;
+        }
+        if (!self) {
+            co_return;
+        }
     }
     _drafts.remove(ticket.id);
     QCoro::Task<void> reload = load();
@@ -510,9 +551,37 @@ QCoro::Task<void> SupportScreen::_reply(SupportTicket ticket, QString text,
 
 QCoro::Task<std::optional<qint64>> SupportScreen::_sendTicket(NewTicketResult result)
 {
+    QPointer<SupportScreen> self(this);
+    // As with replies: a new ticket whose outcome stayed unknown is looked for first.
+    if (_unknownTicket) {
+        const SentTicket earlier = *_unknownTicket;
+        QCoro::Task<std::optional<qint64>> looking =
+            SupportRequests::findTicket(_state.api(), earlier, _state.timings());
+        const std::optional<qint64> found = co_await std::move(looking);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        _unknownTicket.reset();
+        if (found) {
+            if (!SupportRequests::sameTicket(earlier.ticket, result)) {
+                // The list shows the earlier one; the dialog keeps what was typed.
+                runDetached(load(), QStringLiteral("Support"), lcSupport());
+                throw EarlierSupportSendError(true);
+            }
+            co_return found;
+        }
+    }
+    const SentTicket now = SupportRequests::sentTicket(result, _tickets);
     QCoro::Task<std::optional<qint64>> request =
-        SupportRequests::createTicket(_state.api(), std::move(result), _tickets);
-    co_return co_await std::move(request);
+        SupportRequests::createTicket(_state.api(), std::move(result), _tickets, _state.timings());
+    try {
+        co_return co_await std::move(request);
+    } catch (const SupportSendUnknownError &) {
+        if (self) {
+            _unknownTicket = now;
+        }
+        throw;
+    }
 }
 
 QCoro::Task<void> SupportScreen::createTicket()

@@ -79,6 +79,10 @@ private:
     quint64 _loads = 0;
     bool _lastWide = false;
     QHash<qint64, ReplyDraft> _drafts;
+    // Sends whose outcome stayed unknown (a reply per ticket, a new ticket): the next send of
+    // the same kind looks for them first, against what was known before them.
+    QHash<qint64, SentReply> _unknownReplies;
+    std::optional<SentTicket> _unknownTicket;
     QVBoxLayout *_layout;
     QWidget *_body = nullptr;
     IconButton *_fab = nullptr;

@@ -1,6 +1,7 @@
 // The support screen, its conversation pane and the new-ticket dialog against the stand-in:
 // labels and dates, the two layouts, replies kept per ticket, staff notes hidden, saving
-// attachments, creating tickets, overlapping loads, staff replies, and screenshots.
+// attachments, creating tickets, lost answers and sending again after them, overlapping loads,
+// staff replies, and screenshots.
 
 #include "core/app_state_fixture.h"
 #include "devserver/support_store.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void aLostAnswerIsLookedForBeforeAnythingIsOfferedBack();
     void anUnreadableAcceptedAnswerCountsAsSent_data();
     void anUnreadableAcceptedAnswerCountsAsSent();
+    void sendingAgainAfterAnUnknownOutcomeLooksFirst_data();
+    void sendingAgainAfterAnUnknownOutcomeLooksFirst();
     void onlyTheLatestLoadApplies();
     void staffReplyAppearsInTheOpenTicket();
     void aLongMessageIsLaidOutOncePerWidth_data();
@@ -685,6 +688,173 @@ void TestSupportScreen::anUnreadableAcceptedAnswerCountsAsSent()
     }
     settle(*fx);
     QCOMPARE(snackText(), QString());
+}
+
+void TestSupportScreen::sendingAgainAfterAnUnknownOutcomeLooksFirst_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("stillCut");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("reply stored") << "reply" << true << false << false;
+    QTest::newRow("reply never reached the server") << "reply" << false << false << false;
+    QTest::newRow("reply stored, tickets still unreadable at the second Send")
+        << "reply" << true << true << false;
+    QTest::newRow("reply stored, text changed") << "reply" << true << false << true;
+    QTest::newRow("ticket stored") << "ticket" << true << false << false;
+    QTest::newRow("ticket never reached the server") << "ticket" << false << false << false;
+    QTest::newRow("ticket stored, tickets still unreadable at the second Create")
+        << "ticket" << true << true << false;
+    QTest::newRow("ticket stored, description changed") << "ticket" << true << false << true;
+}
+
+// A send whose answer was lost while the ticket list could not be read either: the next send
+// looks first, against what was known before the first one. Found, it counts as sent; not
+// there, it is sent; still unreadable, nothing is sent. A text changed meanwhile is not taken
+// for the earlier one: it stays, and only a further send adds it.
+void TestSupportScreen::sendingAgainAfterAnUnknownOutcomeLooksFirst()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, stored);
+    QFETCH(bool, stillCut);
+    QFETCH(bool, edited);
+    const bool isReply = what == QLatin1String("reply");
+    makeScreen(1500, false);
+    const QString path = isReply ? QStringLiteral("/support/tickets/2/messages")
+                                 : QStringLiteral("/support/tickets");
+    const auto stock = [this](const char *list) {
+        return qsizetype(fx->server.collection(list).size());
+    };
+    const qsizetype before = stock(isReply ? "support_messages" : "support_tickets");
+    const QString unknown = QStringLiteral("not known whether this was sent");
+    const QString text = QStringLiteral("The invoice is attached now.");
+    const QString changed = QStringLiteral("The invoice is attached now, twice.");
+
+    QPointer<NewTicketDialog> dialog;
+    TextField *field = nullptr;
+    if (isReply) {
+        select(2);
+        field = shownChild<TextField>(screen.get(), "support-reply-field");
+        field->setText(text);
+    } else {
+        dialog = openNewTicket();
+        QVERIFY(dialog);
+        dialog->findChild<TextField *>("support-new-ticket-subject")->setText("Cannot post loads");
+        field = dialog->findChild<TextField *>("support-new-ticket-message");
+        field->setText(text);
+    }
+    QPointer<TextField> watched(field);
+    const auto press = [&] {
+        QWidget *button = isReply  ? shownChild<QWidget>(screen.get(), "support-reply-send")
+                          : dialog ? dialog->findChild<QWidget *>("support-new-ticket-create")
+                                   : nullptr;
+        QVERIFY(button);
+        click(button);
+    };
+    const auto shown = [&]() -> QString {
+        if (isReply) {
+            return snackText();
+        }
+        return dialog ? dialog->findChild<TextLabel *>("support-new-ticket-error")->fullText()
+                      : QString();
+    };
+    // The send button rests no more (or is gone with the conversation it was in).
+    const auto resting = [&] {
+        const QWidget *button = isReply  ? shownChild<QWidget>(screen.get(), "support-reply-send")
+                                : dialog ? dialog->findChild<QWidget *>("support-new-ticket-create")
+                                         : nullptr;
+        return !button || button->isEnabled();
+    };
+
+    if (stored) {
+        fx->server.dropAnswerOf("POST", QStringLiteral("/api") + path);
+    } else {
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute("POST", QStringLiteral("/api") + path, cut, 1);
+    }
+    DevReply cut;
+    cut.drop = true;
+    fx->server.overrideRoute("GET", "/api/support/tickets", cut);
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(shown().contains(unknown), 20000);
+    QTRY_VERIFY(resting());
+    QCOMPARE(fx->count("POST", path), 1);
+    QCOMPARE(stock(isReply ? "support_messages" : "support_tickets"), before + (stored ? 1 : 0));
+    QCOMPARE(field->text(), text);
+
+    if (stillCut) {
+        // Still nothing to tell by: nothing is sent, the text stays, and the next send looks
+        // again.
+        OverlayHost::of(screen.get())->clearSnackBars();
+        const int looks = fx->count("GET", "/support/tickets");
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(fx->count("GET", "/support/tickets") > looks + 1 && resting() &&
+                                     shown().contains(unknown),
+                                 20000);
+        QCOMPARE(fx->count("POST", path), 1);
+        QCOMPARE(field->text(), text);
+    }
+    fx->server.clearOverrides();
+    if (edited) {
+        field->setText(changed);
+    }
+    OverlayHost::of(screen.get())->clearSnackBars();
+    press();
+    if (stored && edited) {
+        // The earlier one arrived: the changed text is kept, not sent, and a further send
+        // adds it.
+        const QString earlier = isReply
+                                    ? QStringLiteral("The earlier message was sent: it is in the "
+                                                     "conversation. Send again only to add this "
+                                                     "one as well.")
+                                    : QStringLiteral("The earlier ticket was created: it is in "
+                                                     "your tickets. Create again only to add "
+                                                     "this one as well.");
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), earlier, 10000);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(fx->count("POST", path), 1);
+        QCOMPARE(stock(isReply ? "support_messages" : "support_tickets"), before + 1);
+        if (isReply) {
+            // The conversation is read again: the earlier message is there, the text too.
+            QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
+            field = shownChild<TextField>(screen.get(), "support-reply-field");
+            QCOMPARE(field->text(), changed);
+            QVERIFY(screen->selected() && screen->selected()->messages.last().body == text);
+            // Said once.
+            QCOMPARE(OverlayHost::of(screen.get())->queuedSnackBarCount(), 0);
+        } else {
+            QCOMPARE(field->text(), changed);
+            QTRY_COMPARE(screen->tickets().size(), 4);
+        }
+        press();
+        QTRY_COMPARE(fx->count("POST", path), 2);
+        QTRY_COMPARE(stock(isReply ? "support_messages" : "support_tickets"), before + 2);
+        settle(*fx);
+        return;
+    }
+    // Sent once, in the end: the text goes as a sent one does, and the list shows it once.
+    if (isReply) {
+        QTRY_VERIFY_WITH_TIMEOUT(!watched || watched->text().isEmpty(), 10000);
+        QTRY_VERIFY(!screen->isLoading());
+        QTRY_VERIFY(shownChild<TextField>(screen.get(), "support-reply-field"));
+        QCOMPARE(shownChild<TextField>(screen.get(), "support-reply-field")->text(), QString());
+        int copies = 0;
+        for (const WrappedText *body :
+             screen->findChildren<WrappedText *>("support-message-body")) {
+            copies += body->isVisibleTo(screen.get()) && body->text() == text ? 1 : 0;
+        }
+        QCOMPARE(copies, 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !screen->window()->findChild<NewTicketDialog *>("support-new-ticket-dialog"), 10000);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->tickets().size(), 4);
+        QCOMPARE(screen->selectedTicketId(), std::optional<qint64>(4));
+    }
+    settle(*fx);
+    QCOMPARE(fx->count("POST", path), stored ? 1 : 2);
+    QCOMPARE(stock(isReply ? "support_messages" : "support_tickets"), before + 1);
 }
 
 void TestSupportScreen::onlyTheLatestLoadApplies()
