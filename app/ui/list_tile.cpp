@@ -164,15 +164,19 @@ void ListTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const ColorScheme &c = colors();
+    const QRectF box(rect());
+    const bool ring = hasVisibleFocus();
+    // The ring lies on the plain row: over the focus layer or the selection tint it would
+    // stand out by less than 3 : 1, so the tint keeps clear of it and no layer goes under it.
     if (_selected) {
-        p.fillRect(rect(), c.secondaryContainer);
+        p.fillRect(ring ? box.adjusted(8, 8, -8, -8) : box, c.secondaryContainer);
     }
-    if (_clickable) {
-        p.fillRect(rect(), withOpacity(c.onSurface, stateOpacity()));
-    }
-    if (hasVisibleFocus()) {
+    if (ring) {
+        // 4 px in, off the border of a panel the tile may sit in.
         p.setRenderHint(QPainter::Antialiasing);
-        Paint::focusRing(p, QRectF(rect()), Radius::sm);
+        Paint::focusRing(p, box.adjusted(4, 4, -4, -4), 4);
+    } else if (_clickable) {
+        p.fillRect(box, withOpacity(c.onSurface, stateOpacity()));
     }
 }
 

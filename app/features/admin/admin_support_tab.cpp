@@ -321,9 +321,6 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
     QPointer<AdminSupportTab> self(this);
     _detail->setOnBack([self] {
         if (self && self->_page) {
-            const auto *control = qobject_cast<const Control *>(QApplication::focusWidget());
-            self->_backReason =
-                control && control->hasVisibleFocus() ? Qt::TabFocusReason : Qt::OtherFocusReason;
             self->_page->closePage();
         }
     });
@@ -338,8 +335,6 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
             if (!self->_keepSelection) {
                 // The detail goes with the page it was on.
                 self->_detail = nullptr;
-                const Qt::FocusReason reason =
-                    std::exchange(self->_backReason, Qt::OtherFocusReason);
                 if (self->isVisible()) {
                     // The stack hands the focus the page had to the page beneath as a whole:
                     // it goes on to the ticket's row, where the user left the list.
@@ -348,7 +343,7 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
                                           QApplication::focusWidget() == stack->currentPage();
                     self->_select(std::nullopt);
                     if (hadFocus) {
-                        self->_focusRow(id, reason);
+                        self->_focusRow(id);
                     }
                 }
             }
@@ -361,7 +356,7 @@ void AdminSupportTab::_openPage(const SupportTicket &ticket, bool animated)
     }
 }
 
-bool AdminSupportTab::_focusRow(qint64 id, Qt::FocusReason reason)
+bool AdminSupportTab::_focusRow(qint64 id)
 {
     VirtualList *rows = _list->list();
     const int row = rows->indexOfId(QString::number(id));
@@ -373,7 +368,8 @@ bool AdminSupportTab::_focusRow(qint64 id, Qt::FocusReason reason)
     if (!card || !card->face()) {
         return false;
     }
-    card->face()->setFocus(reason);
+    // Whether it shows a ring is the last input's matter (a Back pressed by key or by click).
+    card->face()->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

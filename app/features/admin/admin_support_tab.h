@@ -67,7 +67,7 @@ private:
     void _arrange();
     void _openPage(const SupportTicket &ticket, bool animated);
     // Puts the keyboard on the row of the ticket (scrolled into view); false without one.
-    bool _focusRow(qint64 id, Qt::FocusReason reason);
+    bool _focusRow(qint64 id);
     AdminTicketDetail *_makeDetail(const SupportTicket &ticket);
     PageStack *_navigation() const;
 
@@ -83,9 +83,6 @@ private:
     std::optional<qint64> _selectedId;
     bool _lastWide = false;
     bool _keepSelection = false;
-    // How the focus goes back to its row when the ticket page closes with the focus on it:
-    // as the keyboard's when the keyboard pressed Back.
-    Qt::FocusReason _backReason = Qt::OtherFocusReason;
 };
 
 QWidget *makeSupportTab(AdminScreen &screen);

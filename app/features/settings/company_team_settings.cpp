@@ -4,7 +4,6 @@
 #include "base/tasks.h"
 #include "core/state/app_state.h"
 #include "features/settings/preference_sections.h"
-#include "features/settings/ringed_list_tile.h"
 #include "features/settings/settings_requests.h"
 #include "features/settings/settings_rules.h"
 #include "l10n/app_localizations.h"
@@ -18,6 +17,7 @@
 #include "ui/form_dialog.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/list_tile.h"
 #include "ui/overlay_host.h"
 #include "ui/popup_menu.h"
 #include "ui/pull_to_refresh.h"
@@ -424,7 +424,7 @@ QCoro::Task<void> CompanyTeamSettings::_changeRole(CompanyMember member)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const Settings::RoleOption &option : Settings::teamRoles()) {
-        auto *tile = new RingedListTile(option.label);
+        auto *tile = new ListTile(option.label);
         tile->setObjectName(QStringLiteral("team-role-") + option.value);
         const QString value = option.value;
         connect(tile, &ListTile::clicked, card, [card, value] { card->close(value); });

@@ -5,7 +5,6 @@
 #include "core/api/api_client.h"
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
-#include "features/settings/ringed_list_tile.h"
 #include "features/settings/settings_requests.h"
 #include "l10n/app_localizations.h"
 #include "shared/preview_sheet.h"
@@ -52,8 +51,8 @@ DocumentPreviewBody::DocumentPreviewBody(const CompanyDocument &document, const 
         break;
     }
     case Account::PreviewKind::none: {
-        auto *row = new RingedListTile(Account::previewTitle(document),
-                                       Account::noPreviewSubtitle(document));
+        auto *row =
+            new ListTile(Account::previewTitle(document), Account::noPreviewSubtitle(document));
         row->setObjectName(QStringLiteral("document-preview-none"));
         row->setSubtitleWrap(true);
         row->setLeading(new Icon(QStringLiteral("description"), 42));
@@ -103,9 +102,9 @@ QCoro::Task<std::optional<QString>> pickType(QWidget *context, bool subtitles)
     column->addWidget(handle, 0, Qt::AlignHCenter);
     for (const Account::DocumentType &type : Account::documentTypes()) {
         auto *tile =
-            new RingedListTile(type.label, subtitles && Account::documentTypeNeedsExpiry(type.label)
-                                               ? QStringLiteral("Expiry date required")
-                                               : QString());
+            new ListTile(type.label, subtitles && Account::documentTypeNeedsExpiry(type.label)
+                                         ? QStringLiteral("Expiry date required")
+                                         : QString());
         tile->setObjectName(
             QStringLiteral("document-type-") +
             QString(type.label).replace(QLatin1Char(' '), QLatin1Char('-')).toLower());

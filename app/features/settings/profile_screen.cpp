@@ -7,7 +7,6 @@
 #include "features/settings/document_flows.h"
 #include "features/settings/image_crop_dialog.h"
 #include "features/settings/preference_sections.h"
-#include "features/settings/ringed_list_tile.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
@@ -419,7 +418,7 @@ void ProfileScreen::_renderDocuments()
     const AppLocalizations &t = AppLocalizations::current();
     const Company &company = _state.user()->company;
     if (company.documents.isEmpty()) {
-        auto *row = new RingedListTile(t.noDocumentsUploaded());
+        auto *row = new ListTile(t.noDocumentsUploaded());
         row->setObjectName(QStringLiteral("profile-no-documents"));
         row->setLeadingIcon(QStringLiteral("description"));
         // Longer languages at larger text sizes take a second line rather than a cut.
@@ -429,8 +428,7 @@ void ProfileScreen::_renderDocuments()
         _documents->addWidget(row);
     }
     for (const CompanyDocument &document : company.documents) {
-        auto *row =
-            new RingedListTile(Account::documentTitle(document), Account::tileSubtitle(document));
+        auto *row = new ListTile(Account::documentTitle(document), Account::tileSubtitle(document));
         row->setObjectName(QStringLiteral("profile-document-%1").arg(document.id));
         row->setSubtitleWrap(true);
         row->setFixedWidth(330);

@@ -5,7 +5,6 @@
 #include "core/state/app_state.h"
 #include "features/settings/account_rules.h"
 #include "features/settings/preference_sections.h"
-#include "features/settings/ringed_list_tile.h"
 #include "features/settings/settings_requests.h"
 #include "platform/passkey_client.h"
 #include "ui/avatar.h"
@@ -141,7 +140,7 @@ void SessionsDialog::_rebuild()
 
 SessionRow::SessionRow(const QString &id, std::function<void(const QString &)> onRevoke,
                        QWidget *parent)
-    : RingedListTile(QString(), QString(), parent), _id(id), _onRevoke(std::move(onRevoke))
+    : ListTile(QString(), QString(), parent), _id(id), _onRevoke(std::move(onRevoke))
 {
     setObjectName(QStringLiteral("session-") + id);
     titleLabel()->setWeight(QFont::Bold);
@@ -265,8 +264,8 @@ void PasskeysDialog::_render()
             if (i > 0) {
                 column->addWidget(new Divider);
             }
-            auto *row = new RingedListTile(Account::passkeyTitle(passkey),
-                                           Account::passkeySubtitle(passkey));
+            auto *row =
+                new ListTile(Account::passkeyTitle(passkey), Account::passkeySubtitle(passkey));
             row->setObjectName(QStringLiteral("passkey-") + passkey.id);
             row->titleLabel()->setWeight(QFont::Bold);
             auto *avatar = new Avatar(20);

@@ -5,9 +5,9 @@
 
 #include "base/json.h"
 #include "core/models/account_models.h"
-#include "features/settings/ringed_list_tile.h"
 #include "ui/dialog_card.h"
 #include "ui/form_dialog.h"
+#include "ui/list_tile.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -26,7 +26,7 @@ PasskeyClient &passkeyClient();
 
 // Follows the store's sessions: every revoke refreshes them and the rows with them.
 // One device session of the sessions dialog, updated in place when the list changes.
-class SessionRow : public RingedListTile
+class SessionRow : public ListTile
 {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 #include "features/settings/account_rules.h"
 #include "features/settings/document_flows.h"
 #include "features/settings/preference_sections.h"
-#include "features/settings/ringed_list_tile.h"
 #include "l10n/app_localizations.h"
 #include "shared/collapsing_mobile_header.h"
 #include "shared/company_avatar.h"
@@ -14,6 +13,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/list_tile.h"
 #include "ui/scroll_area.h"
 #include "ui/text_label.h"
 
@@ -63,8 +63,7 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(4, 4, 12, 12);
     column->setSpacing(4);
-    auto *row =
-        new RingedListTile(Account::documentTitle(document), Account::panelSubtitle(document));
+    auto *row = new ListTile(Account::documentTitle(document), Account::panelSubtitle(document));
     row->setObjectName(QStringLiteral("document-row-%1").arg(document.id));
     row->titleLabel()->setWeight(QFont::Bold);
     row->setSubtitleWrap(true);
