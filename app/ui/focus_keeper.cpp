@@ -3,6 +3,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -109,6 +110,51 @@ bool focusFirstControl(QWidget *root)
         }
     }
     return false;
+}
+
+namespace {
+
+// Watches a page that holds the focus without a control of its own until it builds one.
+class FocusHandOver : public QObject
+{
+public:
+    explicit FocusHandOver(QWidget *page) : QObject(page), _page(page)
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _page && !_pending &&
+            (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded)) {
+            // Widgets added to a shown layout show a turn later.
+            _pending = true;
+            QTimer::singleShot(0, this, [this] {
+                _pending = false;
+                if (QApplication::focusWidget() != _page || focusFirstControl(_page)) {
+                    _page->removeEventFilter(this);
+                    deleteLater();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *_page;
+    bool _pending = false;
+};
+
+} // namespace
+
+void focusFirstControlOnceBuilt(QWidget *page)
+{
+    if (!page || focusFirstControl(page)) {
+        return;
+    }
+    page->setFocus(Qt::OtherFocusReason);
+    new FocusHandOver(page);
 }
 
 void FocusKeeper::restore(std::function<void()> otherwise)

@@ -34,6 +34,13 @@
 // the focus this way, instead of letting Qt move it on to the window's first control.
 bool focusFirstControl(QWidget *root);
 
+// The same for a page that took the keyboard: when it has no control yet (it shows only its
+// spinner while it loads), the page holds the focus and hands it to its first control once
+// it builds one, unless the keyboard moved on meanwhile. Without that the focus would stay
+// on the bare page, where nothing shows it and the next Tab starts at the window's first
+// control.
+void focusFirstControlOnceBuilt(QWidget *page);
+
 class FocusKeeper
 {
 public:

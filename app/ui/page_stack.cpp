@@ -104,12 +104,11 @@ void PageStack::push(QWidget *page, bool animated)
         _offset = 0;
         _place();
     }
-    if (hadFocus || !previous) {
-        // A page opened from the keyboard starts on its first control; one that has none yet
-        // (still loading) holds the focus itself.
-        if (!hadFocus || !focusFirstControl(page)) {
-            page->setFocus(Qt::OtherFocusReason);
-        }
+    if (hadFocus) {
+        // A page opened from the keyboard starts on its first control, once it has one.
+        focusFirstControlOnceBuilt(page);
+    } else if (!previous) {
+        page->setFocus(Qt::OtherFocusReason);
     }
     emit currentChanged(page);
 }

@@ -49,41 +49,6 @@ QWidget *spacedDivider(int height)
     return holder;
 }
 
-// A page that took the keyboard before it had a control of its own (one that shows only
-// its spinner while it loads) hands it to its first control once it builds one, unless the
-// keyboard moved on meanwhile. Without it the focus would stay on the bare page, where
-// nothing shows it and the next Tab starts again at the window's first control.
-class SettingsPageFocusHandOver : public QObject
-{
-public:
-    explicit SettingsPageFocusHandOver(QWidget *page) : QObject(page), _page(page)
-    {
-        page->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == _page && !_pending &&
-            (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded)) {
-            // Widgets added to a shown layout show a turn later.
-            _pending = true;
-            QTimer::singleShot(0, this, [this] {
-                _pending = false;
-                if (QApplication::focusWidget() != _page || focusFirstControl(_page)) {
-                    _page->removeEventFilter(this);
-                    deleteLater();
-                }
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget *_page;
-    bool _pending = false;
-};
-
 } // namespace
 
 SettingsScreen::SettingsScreen(AppState &state, std::function<void()> onOpenProfile,
@@ -621,9 +586,8 @@ void SettingsScreen::_refreshDetail(bool force)
     _detailContent = content;
     _detailArea->layout()->addWidget(content);
     content->show();
-    if (hadFocus && !focusFirstControl(content)) {
-        content->setFocus(Qt::OtherFocusReason);
-        new SettingsPageFocusHandOver(content);
+    if (hadFocus) {
+        focusFirstControlOnceBuilt(content);
     }
 }
 
