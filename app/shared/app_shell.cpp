@@ -337,7 +337,6 @@ void AppShell::resizeEvent(QResizeEvent *event)
     // section takes it instead.
     QWidget *navigation = _wide ? static_cast<QWidget *>(_rail) : static_cast<QWidget *>(_bar);
     std::optional<ShellSection> entry;
-    bool keyboard = false;
     if (focused && !inScreen && (focused == navigation || navigation->isAncestorOf(focused))) {
         entry = _section;
         for (ShellSection section : ShellSections::all()) {
@@ -350,8 +349,6 @@ void AppShell::resizeEvent(QResizeEvent *event)
                 entry = bar.section;
             }
         }
-        const auto *control = qobject_cast<const Control *>(focused);
-        keyboard = control && control->hasVisibleFocus();
         focused->clearFocus();
     }
     _useLayout(wide);
@@ -370,7 +367,8 @@ void AppShell::resizeEvent(QResizeEvent *event)
             }
         }
         if (target && target->isVisible()) {
-            target->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+            // It shows a ring where the old entry did: that is the last input's matter.
+            target->setFocus(Qt::OtherFocusReason);
         } else if (_screen) {
             focusFirstControl(_screen);
         }

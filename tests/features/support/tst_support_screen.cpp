@@ -76,6 +76,9 @@ private Q_SLOTS:
 
 private:
     SupportScreen *makeScreen(int width, bool compact);
+    // The next POST to `path` loses its answer: carried out and stored when `stored`, cut on the
+    // way there otherwise.
+    void loseNextSendAnswer(const QString &path, bool stored);
     void select(qint64 ticketId);
     QString snackText() const;
     NewTicketDialog *openNewTicket();
@@ -106,6 +109,17 @@ void TestSupportScreen::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fx.reset();
     LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+}
+
+void TestSupportScreen::loseNextSendAnswer(const QString &path, bool stored)
+{
+    if (stored) {
+        fx->server.dropAnswerOf("POST", QStringLiteral("/api") + path);
+        return;
+    }
+    DevReply cut;
+    cut.drop = true;
+    fx->server.overrideRoute("POST", QStringLiteral("/api") + path, cut, 1);
 }
 
 SupportScreen *TestSupportScreen::makeScreen(int width, bool compact)
@@ -588,13 +602,7 @@ void TestSupportScreen::aLostAnswerIsLookedForBeforeAnythingIsOfferedBack()
     const QString path = what == QLatin1String("reply")
                              ? QStringLiteral("/support/tickets/2/messages")
                              : QStringLiteral("/support/tickets");
-    if (stored) {
-        fx->server.dropAnswerOf("POST", QStringLiteral("/api") + path);
-    } else {
-        DevReply cut;
-        cut.drop = true;
-        fx->server.overrideRoute("POST", QStringLiteral("/api") + path, cut, 1);
-    }
+    loseNextSendAnswer(path, stored);
     const QString lost =
         QStringLiteral("ClientException: Connection closed, uri=") + fx->server.baseUrl() + path;
     const auto stock = [this](const char *list) {
@@ -766,13 +774,7 @@ void TestSupportScreen::sendingAgainAfterAnUnknownOutcomeLooksFirst()
         return !button || button->isEnabled();
     };
 
-    if (stored) {
-        fx->server.dropAnswerOf("POST", QStringLiteral("/api") + path);
-    } else {
-        DevReply cut;
-        cut.drop = true;
-        fx->server.overrideRoute("POST", QStringLiteral("/api") + path, cut, 1);
-    }
+    loseNextSendAnswer(path, stored);
     DevReply cut;
     cut.drop = true;
     fx->server.overrideRoute("GET", "/api/support/tickets", cut);
