@@ -191,6 +191,9 @@ void TstTextFieldPaste::aPasteOfNothingLeavesTheField()
     QVERIFY(offered->formats().isEmpty());
 
     paste(field, gesture);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QCOMPARE(field->text(), QStringLiteral("abc"));
     QVERIFY(field->editor()->hasFocus());
     // The field goes on taking keys.
@@ -254,6 +257,9 @@ void TstTextFieldPaste::pastedTextArrivesAsPlainText()
     QGuiApplication::clipboard()->setMimeData(offered, modeOf(gesture));
 
     paste(field, gesture);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QCOMPARE(field->text(), expected);
     if (QTextEdit *edit = field->textEdit()) {
         QVERIFY(!hasFormatting(edit->document()));
