@@ -6,6 +6,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/kit_texts.h"
+#include "ui/multi_line_edit.h"
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/scroll_bar.h"
@@ -236,8 +237,7 @@ void TextField::setMultiLine(int minLines, int maxLines)
     _maxLines = std::max(_minLines, maxLines);
     if (!_multi) {
         const QString current = text();
-        _multi = new QTextEdit(this);
-        _multi->setAcceptRichText(false);
+        _multi = new MultiLineEdit(this);
         _multi->setFrameShape(QFrame::NoFrame);
         _multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

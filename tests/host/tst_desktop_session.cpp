@@ -34,7 +34,7 @@
 
 // The host on a real desktop: an X display (Xvfb), trayer as the notification area and dunst
 // as the notification service, on a private session bus. host/tst_desktop_session_xvfb runs
-// it through tests/host/desktop_session.sh; run alone, without an X display, it skips.
+// it through tests/support/desktop_session.sh; run alone, without an X display, it skips.
 namespace tst_desktop_session {
 
 namespace {
