@@ -5,8 +5,10 @@
 // the pointer coming over the chat's message (which makes its text selectable), and the
 // number of text layouts an opening made; then the time to paste such a text into the
 // ticket's reply field and the chat's composer, and to send it as a reply (reloaded and
-// shown). Each long figure is checked against the short text's plus 200 ms (a paste plus
-// 400 ms, the send against 400 ms).
+// shown). Then the chat list with a chat whose last message has 1,000,000 characters
+// against a short one: opening the chat screen, switching chats and narrowing the window.
+// Each long figure is checked against the short text's plus 200 ms (a paste plus 400 ms,
+// the send against 400 ms).
 
 #include "bench_main.h"
 #include "core/app_state_fixture.h"
@@ -14,7 +16,9 @@
 #include "features/admin/admin_support_rules.h"
 #include "features/admin/admin_ticket_detail.h"
 #include "features/chat/chat_screen.h"
+#include "features/chat/conversation_list.h"
 #include "features/chat/conversation_pane.h"
+#include "features/chat/conversation_tile.h"
 #include "features/chat/message_bubble.h"
 #include "features/chat/message_composer.h"
 #include "features/chat/message_list.h"
@@ -418,6 +422,110 @@ std::vector<Figures> chat(StoreTest::Fixture &f, const std::vector<Text> &all, F
     return out;
 }
 
+// The chat list with a chat whose last message holds the text, its row in view: opening
+// the chat screen to its first painted frame, switching from that chat to another and on
+// to a third, and narrowing the window step by step to the narrow layout (the worst step).
+struct ListFigures
+{
+    double open = 0;
+    double switching = 0;
+    double narrowing = 0;
+};
+
+ListFigures chatList(const QString &lastMessage, FileDialogs &files)
+{
+    StoreTest::Fixture f;
+    f.timings = Timings();
+    f.makeState();
+    f.startSignedIn(kMe);
+    json::object &data = f.server.data();
+    constexpr qint64 chatId = 4200;
+    json::object chatRoom;
+    chatRoom["id"] = chatId;
+    chatRoom["context_type"] = "load";
+    chatRoom["load_id"] = 101;
+    chatRoom["started_by_id"] = 2;
+    chatRoom["participant_ids"] = json::array{1, 2};
+    chatRoom["unread_counts"] = json::object{{"1", 1}, {"2", 0}};
+    chatRoom["reference"] = "Munich → Prishtina, long text";
+    data["chat_rooms"].as_array().push_back(chatRoom);
+    json::object m;
+    m["id"] = 70000;
+    m["chat_room_id"] = chatId;
+    m["sender_id"] = 2;
+    m["message_type"] = "text";
+    m["body"] = lastMessage.toStdString();
+    m["created_at"] = "2026-12-14T09:40:00Z";
+    data["messages"].as_array().push_back(m);
+    TestSupport::await(f.state->refreshChats(), 60000);
+
+    ListFigures out;
+    ManualKitClock kitClock;
+    QWidget window;
+    window.resize(1500, 900);
+    window.show();
+    check(QTest::qWaitForWindowExposed(&window), "the chat list window was exposed");
+    settle(&window);
+    QElapsedTimer t;
+    t.start();
+    auto *screen = new ChatScreen(*f.state, {}, false, nullptr, &window);
+    screen->setKitClock(&kitClock);
+    screen->setFileDialogs(&files);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(screen);
+    settle(&window);
+    out.open = ms(t);
+    check(screen->wideList() && screen->wideList()->tileFor(chatId) &&
+              screen->wideList()->tileFor(chatId)->isVisible(),
+          "the long chat's row shows");
+    check(
+        screen->wideList()->tileFor(chatId)->content().previewText.startsWith(lastMessage.left(20)),
+        "the row previews the last message");
+
+    // From the chat itself (its row gives up the selection) to another, then to a third.
+    f.state->selectChat(chatId);
+    settle(&window);
+    t.restart();
+    f.state->selectChat(401);
+    settle(&window);
+    f.state->selectChat(403);
+    settle(&window);
+    out.switching = ms(t);
+
+    for (int width = 1400; width >= 700; width -= 100) {
+        t.restart();
+        window.resize(width, 900);
+        settle(&window);
+        out.narrowing = std::max(out.narrowing, ms(t));
+    }
+    return out;
+}
+
+void reportChatList(FileDialogs &files)
+{
+    QString million;
+    const QString sentence =
+        QStringLiteral("The truck leaves Munich at six with twenty pallets for Prishtina. ");
+    while (million.size() < 1'000'000) {
+        million += sentence;
+    }
+    million.truncate(1'000'000);
+    const ListFigures shortOne =
+        chatList(QStringLiteral("Loading at seven tomorrow, gate four."), files);
+    const ListFigures longOne = chatList(million, files);
+    const char *names[] = {"short", "1,000,000 chars"};
+    const ListFigures *figures[] = {&shortOne, &longOne};
+    for (int i = 0; i < 2; ++i) {
+        row("chat list open", names[i], figures[i]->open);
+        row("chat list switch (2 chats)", names[i], figures[i]->switching);
+        row("chat list narrow (worst step)", names[i], figures[i]->narrowing);
+    }
+    compare("chat list, 1,000,000 chars: open", longOne.open, shortOne.open);
+    compare("chat list, 1,000,000 chars: switch", longOne.switching, shortOne.switching);
+    compare("chat list, 1,000,000 chars: narrow", longOne.narrowing, shortOne.narrowing);
+}
+
 } // namespace
 
 int runBench(int argc, char **argv)
@@ -434,6 +542,7 @@ int runBench(int argc, char **argv)
     report("support ticket", all, supportTicket(f, all, files));
     report("console ticket", all, consoleTicket(all));
     report("chat", all, chat(f, all, files));
+    reportChatList(files);
     return failures == 0 ? 0 : 1;
 }
 

@@ -128,6 +128,12 @@ void VirtualList::setStickToBottom(bool stick)
     _layout();
 }
 
+void VirtualList::setBottomAligned(bool aligned)
+{
+    _bottomAligned = aligned;
+    _layout();
+}
+
 bool VirtualList::isAtBottom() const
 {
     return _offset >= _maxOffset() - 2;
@@ -172,7 +178,7 @@ int VirtualList::_rowAtContent(qint64 y) const
     if (n == 0) {
         return -1;
     }
-    qint64 rest = y - _padTop;
+    qint64 rest = y - _padTop - _slack();
     if (rest <= 0) {
         return 0;
     }
@@ -194,6 +200,14 @@ qint64 VirtualList::contentHeight() const
 {
     const qint64 rows = _prefix(int(_heights.size()));
     return _padTop + rows - (_heights.empty() ? 0 : _spacing) + _bottomRoom();
+}
+
+qint64 VirtualList::_slack() const
+{
+    if (!_bottomAligned || _heights.empty()) {
+        return 0;
+    }
+    return std::max<qint64>(0, viewportHeight() - contentHeight());
 }
 
 int VirtualList::viewportHeight() const

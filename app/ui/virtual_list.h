@@ -147,6 +147,10 @@ public:
 
     void setStickToBottom(bool stick);
     bool sticksToBottom() const { return _stickToBottom; }
+    // Rows that do not fill the view sit at its bottom, the last one above the bottom
+    // padding (a chat); rows that fill it are laid out as in any list.
+    void setBottomAligned(bool aligned);
+    bool bottomAligned() const { return _bottomAligned; }
     bool isAtBottom() const;
     bool isAtTop() const { return _offset <= 0; }
 
@@ -226,7 +230,9 @@ private:
     int _rowAtContent(qint64 y) const;
 
     int _rowWidth() const;
-    qint64 _rowContentTop(int row) const { return _padTop + _prefix(row); }
+    qint64 _rowContentTop(int row) const { return _padTop + _slack() + _prefix(row); }
+    // The room above the rows of a bottom-aligned list shorter than the view.
+    qint64 _slack() const;
     qint64 _maxOffset() const;
     int _extent(int row) const { return _heights[size_t(row)] + _spacing; }
     void _setHeight(int row, int height);
@@ -315,6 +321,7 @@ private:
     qint64 _offset = 0;
     qint64 _reportedOffset = 0;
     bool _stickToBottom = false;
+    bool _bottomAligned = false;
     bool _pinnedBottom = false;
     int _threshold = 400;
     bool _startReported = false;

@@ -1,6 +1,7 @@
 // The store's handling of realtime events: the dispatch by event name, the debounces, typing
 // users, the alert sound and toasts, the inbox event and the catch-up after a reconnection.
 
+#include "base/preview_line.h"
 #include "core/state/app_state.h"
 #include "devserver/support_store.h"
 #include "support/test_support.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void newMessagesSwitchedOff();
     void toastTexts_data();
     void toastTexts();
+    void toastBodyIsOneLine_data();
+    void toastBodyIsOneLine();
     void reservationForgetsTheOldest();
     void notificationCreated();
     void liveNotificationOutlivesAnEarlierAnswer_data();
@@ -390,6 +393,51 @@ void TstAppStateRealtime::toastTexts()
     }
     f.realtime.deliver(QStringLiteral("message.sent"), withMessage(message));
     QCOMPARE(f.desktop.toasts.size(), 1);
+    QCOMPARE(f.desktop.toasts[0].body, body);
+}
+
+// A toast shows one line of the message, as the chat list does, and only the head of a
+// very long one, whether the event carries the message or only its preview.
+void TstAppStateRealtime::toastBodyIsOneLine_data()
+{
+    QTest::addColumn<bool>("eventPreview");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("body");
+    const QString million(1000000, u'x');
+    const QString head = QString(PreviewLine::kMaxLength, u'x') + QStringLiteral("…");
+    for (const bool preview : {false, true}) {
+        const QString way =
+            preview ? QStringLiteral(", event preview") : QStringLiteral(", message");
+        QTest::newRow(qPrintable(QStringLiteral("two lines") + way))
+            << preview << QStringLiteral(" Hello there\nsecond line")
+            << QStringLiteral("Hello there…");
+        QTest::newRow(qPrintable(QStringLiteral("a million characters") + way))
+            << preview << million << head;
+    }
+}
+
+void TstAppStateRealtime::toastBodyIsOneLine()
+{
+    QFETCH(bool, eventPreview);
+    QFETCH(QString, text);
+    QFETCH(QString, body);
+
+    Fixture f;
+    f.startSignedIn(kMe);
+    if (eventPreview) {
+        Json::Object payload;
+        payload["conversation_id"] = kChat;
+        payload["message_id"] = 9911;
+        payload["sender_id"] = kPeer;
+        payload["preview"] = Json::fromQString(text);
+        f.realtime.deliver(QStringLiteral("message.sent"), payload);
+    } else {
+        Json::Object message = peerMessage(9910);
+        message["body"] = Json::fromQString(text);
+        f.realtime.deliver(QStringLiteral("message.sent"), withMessage(message));
+    }
+    QCOMPARE(f.desktop.toasts.size(), 1);
+    QCOMPARE(f.desktop.toasts[0].body.size(), body.size());
     QCOMPARE(f.desktop.toasts[0].body, body);
 }
 

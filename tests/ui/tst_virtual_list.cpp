@@ -88,6 +88,7 @@ private slots:
     void stickToBottomFollowsNewRows();
     void reportsNearingEachEndOnce();
     void emptyAndShortLists();
+    void bottomAlignedShortListSitsAtTheBottom();
     void reportsEveryScroll();
     void wheelNotchScrollsThreeLines_data();
     void wheelNotchScrollsThreeLines();
@@ -423,6 +424,61 @@ void TstVirtualList::emptyAndShortLists()
     list.reload();
     QCOMPARE(list.liveRowWidgetCount() <= 3, true);
     QVERIFY(!list.rowWidget(0));
+}
+
+void TstVirtualList::bottomAlignedShortListSitsAtTheBottom()
+{
+    Rows rows;
+    rows.fill(3);
+    VirtualList list;
+    list.resize(400, 500);
+    list.setPadding(14, 14, 14, 14);
+    list.setStickToBottom(true);
+    list.setBottomAligned(true);
+    list.setAdapter(&rows);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto lastBottom = [&] {
+        QWidget *w = list.rowWidget(list.rowCount() - 1);
+        return w ? w->geometry().bottom() + 1 : -1;
+    };
+    const int bottom = list.viewportHeight() - 14;
+    QCOMPARE(lastBottom(), bottom);
+    QCOMPARE(list.rowTop(0), bottom - rows.height(0) - rows.height(1) - rows.height(2));
+    QCOMPARE(list.scrollOffset(), 0);
+    for (int row = 0; row < 3; ++row) {
+        QWidget *w = list.rowWidget(row);
+        QCOMPARE(list.rowTop(row), w->y());
+        QCOMPARE(list.rowAt(w->geometry().center()), row);
+    }
+    QCOMPARE(list.firstVisibleRow(), 0);
+    QCOMPARE(list.lastVisibleRow(), 2);
+
+    // A row growing, rows arriving and a taller view keep the last row at the bottom.
+    rows.extra[QStringLiteral("r1")] = 50;
+    rows.revisions[QStringLiteral("r1")] = 1;
+    list.reload();
+    QCOMPARE(lastBottom(), bottom);
+    rows.ids << QStringLiteral("new1");
+    list.reload();
+    QCOMPARE(lastBottom(), bottom);
+    list.resize(400, 700);
+    QCOMPARE(lastBottom(), list.viewportHeight() - 14);
+
+    // Longer than the view, the rows run from the top padding as in any list.
+    rows.fill(300);
+    list.reload();
+    QVERIFY(list.isAtBottom());
+    QCOMPARE(lastBottom(), list.viewportHeight() - 14);
+    list.scrollToTop();
+    QCOMPARE(list.rowTop(0), 14);
+    QCOMPARE(list.rowWidget(0)->y(), 14);
+
+    // Without it, a short list starts at the top.
+    rows.fill(2);
+    list.setBottomAligned(false);
+    list.reload();
+    QCOMPARE(list.rowTop(0), 14);
 }
 
 void TstVirtualList::reportsEveryScroll()

@@ -3,6 +3,7 @@
 
 #include "core/state/app_state.h"
 
+#include "base/preview_line.h"
 #include "platform/desktop_integration_service.h"
 #include "platform/notification_sound_service.h"
 
@@ -190,7 +191,7 @@ void AppState::_showWindowsRealtimeMessageNotification(qint64 chatId, const QStr
         }
         break;
     }
-    const QString body = preview.trimmed();
+    const QString body = PreviewLine::of(preview);
     runDetached(_desktop->showMessageNotification(
                     sender ? _windowsSenderTitle(*sender) : QStringLiteral("New message"),
                     body.isEmpty() ? QStringLiteral("New message") : body,
@@ -219,8 +220,8 @@ std::optional<QString> AppState::_windowsSenderImageUrl(const UserProfile &sende
 
 QString AppState::_windowsMessagePreview(const ChatMessage &message)
 {
-    const QString body = trimmedOrEmpty(message.body);
-    if (!body.isEmpty()) {
+    // One line, as the chat list shows it, however long the message.
+    if (const QString body = PreviewLine::of(trimmedOrEmpty(message.body)); !body.isEmpty()) {
         return body;
     }
     if (!message.hasAttachment()) {

@@ -1,5 +1,6 @@
 #include "features/chat/chat_list_rules.h"
 
+#include "base/preview_line.h"
 #include "core/perf/list_reading.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
@@ -102,9 +103,9 @@ TileContent tileContent(const ChatRoom &room, const UserProfile &other,
     } else if (!draft.isEmpty()) {
         out.previewKind = TileContent::Preview::draft;
         out.previewPrefix = l10n.draft() + QStringLiteral(": ");
-        out.previewText = draft;
+        out.previewText = PreviewLine::of(draft);
     } else {
-        out.previewText = _messagePreview(last);
+        out.previewText = PreviewLine::of(_messagePreview(last));
     }
     if (room.unreadCount > 0) {
         out.badge = QString::number(room.unreadCount);

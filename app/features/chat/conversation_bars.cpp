@@ -1,5 +1,6 @@
 #include "features/chat/conversation_bars.h"
 
+#include "base/preview_line.h"
 #include "features/chat/chat_helpers.h"
 #include "features/chat/message_rules.h"
 #include "l10n/app_localizations.h"
@@ -80,7 +81,7 @@ PinnedMessageBar::PinnedMessageBar(QWidget *parent)
 
 void PinnedMessageBar::setMessage(const ChatMessage &message)
 {
-    _preview->setText(ChatHelpers::_messagePreview(&message));
+    _preview->setText(PreviewLine::of(ChatHelpers::_messagePreview(&message)));
     _unpin->setToolTip(AppLocalizations::current().unpin());
 }
 

@@ -1,6 +1,7 @@
 #include "features/chat/message_composer.h"
 
 #include "base/errors.h"
+#include "base/preview_line.h"
 #include "base/tasks.h"
 #include "core/api/api_client.h"
 #include "core/state/app_state.h"
@@ -175,7 +176,7 @@ void MessageComposer::setReplyTo(const std::optional<ChatMessage> &message)
     _reply->setVisible(bool(message));
     if (message) {
         _replySender->setText(message->sender->name);
-        _replyPreview->setText(ChatHelpers::_messagePreview(&*message));
+        _replyPreview->setText(PreviewLine::of(ChatHelpers::_messagePreview(&*message)));
     }
 }
 

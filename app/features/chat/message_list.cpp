@@ -131,6 +131,8 @@ MessageList::MessageList(QWidget *parent) : ThemedWidget(parent)
     _list->setObjectName(QStringLiteral("message-list-rows"));
     _list->setPadding(kPadding, kPadding, kPadding, kPadding);
     _list->setStickToBottom(true);
+    // A chat too short to fill the list sits above the composer, its newest message last.
+    _list->setBottomAligned(true);
     layout->addWidget(_list);
     _list->installEventFilter(this);
     _noMatch = new TextLabel(QString(), TextRole::bodyMedium, ColorRole::mutedText, this);

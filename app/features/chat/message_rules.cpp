@@ -1,5 +1,6 @@
 #include "features/chat/message_rules.h"
 
+#include "base/preview_line.h"
 #include "features/chat/chat_helpers.h"
 #include "l10n/app_localizations.h"
 
@@ -79,7 +80,7 @@ BubbleContent bubbleContent(const ChatMessage &message, bool starred, const QStr
     if (message.replyTo) {
         c.hasQuote = true;
         c.quoteSender = message.replyTo->sender->name;
-        c.quotePreview = ChatHelpers::_messagePreview(message.replyTo.get());
+        c.quotePreview = PreviewLine::of(ChatHelpers::_messagePreview(message.replyTo.get()));
     }
     c.deleted = message.isDeletedForEveryone;
     if (!c.deleted) {
@@ -132,7 +133,7 @@ QList<PopupMenu::Item> bubbleMenuItems(bool isMine, bool canEdit, bool isStarred
 QString attachmentTitle(const ChatMessage &message)
 {
     const QString name = message.attachmentName.value_or(QString());
-    return name.isEmpty() ? ChatHelpers::_messagePreview(&message) : name;
+    return PreviewLine::of(name.isEmpty() ? ChatHelpers::_messagePreview(&message) : name);
 }
 
 QString attachmentMetaLine(const ChatMessage &message)

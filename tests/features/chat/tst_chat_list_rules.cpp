@@ -3,6 +3,7 @@
 // of the chat actions menu per flags.
 
 #include "base/clock.h"
+#include "base/preview_line.h"
 #include "features/chat/chat_list_rules.h"
 #include "l10n/app_localizations.h"
 #include "support/test_support.h"
@@ -164,6 +165,46 @@ private slots:
         QCOMPARE(c.previewPrefix, prefix);
         QCOMPARE(c.previewText, text);
         QCOMPARE(c.time, QStringLiteral("10:05"));
+    }
+    // The row's preview is one line: a message or a draft over several lines shows its first
+    // line with an ellipsis, and a very long one only its head.
+    void previewIsOneLine_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("text");
+        const QString head(PreviewLine::kMaxLength, u'x');
+        QTest::newRow("message with a line feed") << "Hello there\nsecond line" << QString() << ""
+                                                  << "Hello there…";
+        QTest::newRow("message with CR LF") << "Hello there\r\nsecond line" << QString() << ""
+                                            << "Hello there…";
+        QTest::newRow("draft with a line feed") << "Confirmed"
+                                                << "Call me\nat 9"
+                                                << "Draft: "
+                                                << "Call me…";
+        QTest::newRow("message of a million characters")
+            << QString(1000000, u'x') << QString() << "" << head + QStringLiteral("…");
+        QTest::newRow("draft of a million characters")
+            << "Confirmed" << QString(1000000, u'x') << "Draft: " << head + QStringLiteral("…");
+    }
+    void previewIsOneLine()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, draft);
+        QFETCH(QString, prefix);
+        QFETCH(QString, text);
+        ChatRoom room = ChatRoom::fromJson(object(R"({"id":1,"messages":[{"id":3}]})"));
+        room.messages.edit(0).body = body;
+        if (!draft.isNull()) {
+            room.draft = ChatDraft{draft};
+        }
+        const ManualClock clock = noon();
+        const ChatList::TileContent c = ChatList::tileContent(
+            room, UserProfile(), {}, clock, AppLocalizations::of(QStringLiteral("en")));
+        QCOMPARE(c.previewPrefix, prefix);
+        QCOMPARE(c.previewText.size(), text.size());
+        QCOMPARE(c.previewText, text);
     }
     void draftPrefixIsLocalised()
     {

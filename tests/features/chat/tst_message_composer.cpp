@@ -15,6 +15,7 @@
 #include "ui/overlay_host.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "ui/text_label.h"
 
 #include <QElapsedTimer>
 #include <QTextEdit>
@@ -514,6 +515,19 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kChat, "draft")), 1);
         QCOMPARE(f->count(QStringLiteral("PUT"), chatPath(kOtherChat, "draft")), 0);
         QVERIFY(typingSent(*f, kOtherChat).isEmpty());
+    }
+
+    // The reply bar over the field shows one line of the message answered.
+    void replyBarShowsOneLine()
+    {
+        Composer c(*f);
+        ChatMessage target = roomOf(*f, kChat).messages.last();
+        target.body = QStringLiteral("Happy journey\nsecond line");
+        c.composer->setReplyTo(target);
+        auto *preview =
+            c.composer->findChild<TextLabel *>(QStringLiteral("composer-reply-preview"));
+        QVERIFY(preview);
+        QCOMPARE(preview->fullText(), QStringLiteral("Happy journey…"));
     }
 
     void startsFromTheDraftWithoutSignals()

@@ -210,6 +210,74 @@ private slots:
         QCOMPARE(selectable->height(), shown->height());
     }
 
+    // A chat that does not fill the list sits at its bottom, the newest message just above
+    // the list's bottom padding (the composer); it stays there as messages arrive and the
+    // list changes height. A chat longer than the list still opens at its newest and
+    // scrolls up to its oldest.
+    void shortChatSitsAtTheBottom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("four messages, wide") << QSize(1400, 900) << 4;
+        QTest::newRow("four messages, narrow") << QSize(700, 900) << 4;
+        QTest::newRow("one message") << QSize(1000, 700) << 1;
+    }
+    void shortChatSitsAtTheBottom()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, messages);
+        ChatRoom r = room();
+        while (r.messages.size() > messages) {
+            r.messages.removeAt(r.messages.size() - 1);
+        }
+        MessageList list;
+        list.resize(size);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRoom(r);
+        // The rows' bottoms in the list, oldest first, and the space each leaves above it.
+        const auto bottoms = [&] {
+            QList<int> out;
+            for (const ChatMessage &m : list.room().messages) {
+                MessageBubble *b = list.bubbleFor(m.id);
+                out << (b ? b->mapTo(&list, QPoint(0, b->height())).y() : -1);
+            }
+            return out;
+        };
+        const auto newestBottom = [&] { return bottoms().constLast(); };
+        const int bottom = list.height() - MessageList::kPadding;
+        QTRY_COMPARE(newestBottom(), bottom);
+        MessageBubble *oldest = list.bubbleFor(r.messages.first().id);
+        QVERIFY(oldest->mapTo(&list, QPoint(0, 0)).y() > MessageList::kPadding);
+        // The rows follow each other without gaps.
+        for (qsizetype i = 1; i < r.messages.size(); ++i) {
+            MessageBubble *b = list.bubbleFor(r.messages.at(i).id);
+            QCOMPARE(b->mapTo(&list, QPoint(0, 0)).y(), bottoms().at(i - 1));
+        }
+
+        r.messages.append(message(20, QStringLiteral("Miriam Vogel"), QStringLiteral("Arrived")));
+        list.setRoom(r);
+        QTRY_COMPARE(newestBottom(), bottom);
+        QCOMPARE(list.bubbleFor(20)->mapTo(&list, QPoint(0, 0)).y(), bottoms().at(messages - 1));
+
+        list.resize(size.width(), size.height() - 200);
+        QTRY_COMPARE(newestBottom(), list.height() - MessageList::kPadding);
+        list.resize(size);
+        QTRY_COMPARE(newestBottom(), list.height() - MessageList::kPadding);
+
+        // Long enough to scroll: it opens at the newest and its top is the oldest.
+        for (int i = 0; i < 40; ++i) {
+            r.messages.append(message(100 + i, QStringLiteral("Arben Krasniqi"),
+                                      QStringLiteral("Line %1").arg(i)));
+        }
+        list.setRoom(r);
+        QTRY_COMPARE(newestBottom(), list.height() - MessageList::kPadding);
+        list.list()->scrollToTop();
+        QTRY_VERIFY(list.bubbleFor(r.messages.first().id));
+        QCOMPARE(list.bubbleFor(r.messages.first().id)->mapTo(&list, QPoint(0, 0)).y(),
+                 MessageList::kPadding);
+    }
+
     void wallpaperShowsTheDoodlesOfTheWholeArea_data()
     {
         QTest::addColumn<bool>("dark");

@@ -2,11 +2,14 @@
 // shows, the reaction chips, the action menu's entries, the attachment tile's lines, the
 // preview chosen by the type, the saved name and the wallpaper's doodle grid.
 
+#include "base/preview_line.h"
 #include "features/chat/message_list.h"
 #include "features/chat/message_rules.h"
 #include "support/test_support.h"
 
 #include <QTest>
+
+#include <tuple>
 
 Q_DECLARE_METATYPE(MessageRules::BubbleContent)
 Q_DECLARE_METATYPE(ChatMessage)
@@ -154,6 +157,22 @@ private slots:
             QTest::newRow("reactions counted in order, empty skipped")
                 << m << false << QString() << c;
         }
+        // The quote is one line: the first line of the replied-to message, or the head of
+        // a very long one, with an ellipsis.
+        for (const auto &[name, body, preview] :
+             {std::tuple{"quote of two lines", QStringLiteral("Hello there\nsecond line"),
+                         QStringLiteral("Hello there…")},
+              std::tuple{"quote of a million characters", QString(1000000, u'x'),
+                         QString(PreviewLine::kMaxLength, u'x') + QStringLiteral("…")}}) {
+            ChatMessage m = message(6, QStringLiteral("Sure"));
+            m.replyTo = std::make_shared<ChatMessage>(message(8, body, QStringLiteral("Dragan")));
+            MessageRules::BubbleContent c;
+            c.hasQuote = true;
+            c.quoteSender = QStringLiteral("Dragan");
+            c.quotePreview = preview;
+            c.text = QStringLiteral("Sure");
+            QTest::newRow(name) << m << false << QString() << c;
+        }
     }
     void bubbleContent()
     {
@@ -252,6 +271,37 @@ private slots:
             m.voiceDurationSeconds = seconds;
         }
         QCOMPARE(MessageRules::attachmentMetaLine(m), expected);
+    }
+
+    // The tile's title is one line, also when it falls back to a text over several lines.
+    void attachmentTitle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the name") << "cmr.pdf"
+                                  << "See the scan"
+                                  << "cmr.pdf";
+        QTest::newRow("no name: the text") << ""
+                                           << "See the scan"
+                                           << "See the scan";
+        QTest::newRow("no name: the first line") << ""
+                                                 << "See the scan\nsecond page"
+                                                 << "See the scan…";
+        QTest::newRow("no name: the head of a long text")
+            << "" << QString(1000000, u'x')
+            << QString(PreviewLine::kMaxLength, u'x') + QStringLiteral("…");
+    }
+    void attachmentTitle()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, body);
+        QFETCH(QString, title);
+        ChatMessage m = message(1, body);
+        m.messageType = QStringLiteral("document");
+        m.attachmentName = name;
+        m.attachmentUrl = QStringLiteral("/api/chats/1/attachments/1");
+        QCOMPARE(MessageRules::attachmentTitle(m), title);
     }
 
     void previewKind_data()
