@@ -254,7 +254,7 @@ QCoro::Task<SupportTicket> replyToTicket(ApiClient &api, SupportTicket ticket, Q
         lost = std::current_exception();
     }
     // The reply went out and no answer came: the server may have stored it, and a second Send
-    // would give the customer it twice.
+    // would give it to the customer twice.
     QCoro::Task<TicketLookup::Look> looking =
         TicketLookup::findReply(TicketLookup::reader(api, &supportTickets), sent, timings);
     const TicketLookup::Look look = co_await std::move(looking);

@@ -8,7 +8,9 @@
 //
 // Priority and status changes, replies and internal notes are updates of the ticket; the
 // server's answer replaces the ticket in the list. The replies being written are kept per
-// ticket (TicketDrafts), so a reply never moves to another ticket.
+// ticket (TicketDrafts), so a reply never moves to another ticket. A reply whose answer was
+// lost is looked for among the tickets before anything else is sent, as the user's own support
+// screen does, so that the customer never gets it twice.
 
 #include "core/models/support_models.h"
 #include "features/admin/admin_support_rules.h"

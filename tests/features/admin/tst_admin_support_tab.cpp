@@ -1,7 +1,8 @@
 // The console's support and feedback tabs against the in-process stand-in: the list and its
-// states, the wide split and the narrow ticket page, replies and notes with their bodies, the
-// draft that stays with its ticket, refused drop-downs, the feedback filter and review, the
-// staff check, a staff reply reaching the customer's inbox live, and screenshots.
+// states, the wide split and the narrow ticket page, replies and notes with their bodies, replies
+// whose answer was lost, the draft that stays with its ticket, refused drop-downs, the feedback
+// filter and review, the staff check, a staff reply reaching the customer's inbox live, and
+// screenshots.
 
 #include "core/app_state_fixture.h"
 #include "core/realtime/websocket_realtime_service.h"
