@@ -242,6 +242,8 @@ QCoro::Task<SupportTicket> replyToTicket(ApiClient &api, SupportTicket ticket, Q
                                          bool internal, Timings timings)
 {
     const SentReply sent = TicketLookup::sentReply(ticket, text, std::nullopt, internal);
+    // Taken before the wait: it tells afterwards whether the client is still there.
+    TicketLookup::Reader read = TicketLookup::reader(api, &supportTickets);
     QCoro::Task<SupportTicket> request =
         updateTicket(api, ticket, Admin::ticketMessageBody(text, internal));
     std::exception_ptr lost;
@@ -256,7 +258,7 @@ QCoro::Task<SupportTicket> replyToTicket(ApiClient &api, SupportTicket ticket, Q
     // The reply went out and no answer came: the server may have stored it, and a second Send
     // would give it to the customer twice.
     QCoro::Task<TicketLookup::Look> looking =
-        TicketLookup::findReply(TicketLookup::reader(api, &supportTickets), sent, timings);
+        TicketLookup::findReply(std::move(read), sent, timings);
     const TicketLookup::Look look = co_await std::move(looking);
     if (!look.readable) {
         throw TicketReplyUnknownError();
