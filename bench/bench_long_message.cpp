@@ -305,7 +305,8 @@ std::vector<Figures> consoleTicket(const std::vector<Text> &all)
         const quint64 layouts = WrappedLayout::layoutsMade();
         auto *detail = new AdminTicketDetail(
             ticket, 9, drafts,
-            [](SupportTicket t, Json::Object) -> QCoro::Task<SupportTicket> { co_return t; });
+            [](SupportTicket t, Json::Object) -> QCoro::Task<SupportTicket> { co_return t; },
+            [](SupportTicket t, QString, bool) -> QCoro::Task<SupportTicket> { co_return t; });
         column->addWidget(detail);
         settle(&window);
         fig.open = ms(t);

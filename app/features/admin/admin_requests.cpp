@@ -4,6 +4,20 @@
 #include "features/admin/admin_payment_rules.h"
 #include "features/admin/admin_rules.h"
 #include "features/admin/admin_support_rules.h"
+#include "shared/ticket_lookup.h"
+
+TicketReplyUnknownError::TicketReplyUnknownError()
+    : TransportError(QStringLiteral("The server did not answer, so it is not known whether the "
+                                    "reply was sent. Send looks for it before it sends again."),
+                     true)
+{
+}
+
+EarlierTicketReplyError::EarlierTicketReplyError()
+    : VarnelError(QStringLiteral("The earlier reply was sent: it is in the conversation. Send "
+                                 "again only to add this one as well."))
+{
+}
 
 namespace AdminRequests {
 
@@ -210,6 +224,49 @@ QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Js
     QCoro::Task<Json::Object> request = api.put(Admin::ticketPath(ticket), changes);
     const Json::Object reply = co_await std::move(request);
     co_return SupportTicket::fromJson(Admin::updatedTicketRow(reply));
+}
+
+QCoro::Task<QList<SupportTicket>> supportTickets(ApiClient &api)
+{
+    QCoro::Task<Json::Object> request = fetchPage(
+        api, supportTicketsPath(), ApiQuery{{QStringLiteral("per_page"), QStringLiteral("100")}});
+    const Json::Object reply = co_await std::move(request);
+    QList<SupportTicket> tickets;
+    for (const Json::Object &row : Admin::pagedRows(reply)) {
+        tickets.append(SupportTicket::fromJson(row));
+    }
+    co_return tickets;
+}
+
+QCoro::Task<SupportTicket> replyToTicket(ApiClient &api, SupportTicket ticket, QString text,
+                                         bool internal, Timings timings)
+{
+    const SentReply sent = TicketLookup::sentReply(ticket, text, std::nullopt, internal);
+    // Taken before the wait: it tells afterwards whether the client is still there.
+    TicketLookup::Reader read = TicketLookup::reader(api, &supportTickets);
+    QCoro::Task<SupportTicket> request =
+        updateTicket(api, ticket, Admin::ticketMessageBody(text, internal));
+    std::exception_ptr lost;
+    try {
+        co_return co_await std::move(request);
+    } catch (const TransportError &error) {
+        if (!error.mayHaveArrived) {
+            throw;
+        }
+        lost = std::current_exception();
+    }
+    // The reply went out and no answer came: the server may have stored it, and a second Send
+    // would give it to the customer twice.
+    QCoro::Task<TicketLookup::Look> looking =
+        TicketLookup::findReply(std::move(read), sent, timings);
+    const TicketLookup::Look look = co_await std::move(looking);
+    if (!look.readable) {
+        throw TicketReplyUnknownError();
+    }
+    if (!look.found) {
+        std::rethrow_exception(lost);
+    }
+    co_return look.found->ticket;
 }
 
 QCoro::Task<void> setReportStatus(ApiClient &api, qint64 reportId, QString status)

@@ -3,7 +3,9 @@
 // The console's requests to the server. The tabs decide what a failure means; the reading
 // rules of the replies live here.
 
+#include "base/errors.h"
 #include "base/json.h"
+#include "base/timings.h"
 #include "core/api/api_client.h"
 #include "core/models/campaign_models.h"
 #include "core/models/support_models.h"
@@ -14,6 +16,22 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
+
+// A reply's answer was lost and the tickets could not be read either: whether it was sent is
+// not known.
+class TicketReplyUnknownError : public TransportError
+{
+public:
+    TicketReplyUnknownError();
+};
+
+// A reply whose outcome was unknown did arrive, and what is to be sent now is not what it
+// sent: nothing more is sent.
+class EarlierTicketReplyError : public VarnelError
+{
+public:
+    EarlierTicketReplyError();
+};
 
 namespace AdminRequests {
 
@@ -63,6 +81,13 @@ QCoro::Task<void> savePlan(ApiClient &api, Admin::PlanRequest request, Json::Obj
 QCoro::Task<void> reviewFeedback(ApiClient &api, FeedbackEntry entry, QString status);
 // The ticket's row as the server gives it back.
 QCoro::Task<SupportTicket> updateTicket(ApiClient &api, SupportTicket ticket, Json::Object changes);
+// The first page of the tickets (as the support tab reads them).
+QCoro::Task<QList<SupportTicket>> supportTickets(ApiClient &api);
+// A reply or an internal note, as an update of the ticket. When its answer is lost, the tickets
+// tell whether it arrived: there, its ticket as they hold it; not there, the send's failure;
+// unreadable, TicketReplyUnknownError.
+QCoro::Task<SupportTicket> replyToTicket(ApiClient &api, SupportTicket ticket, QString text,
+                                         bool internal, Timings timings = {});
 
 // The report's new status.
 QCoro::Task<void> setReportStatus(ApiClient &api, qint64 reportId, QString status);

@@ -277,7 +277,14 @@ AdminTicketDetail *AdminSupportTab::_makeDetail(const SupportTicket &ticket)
         }
         return self->update(std::move(t), std::move(body));
     };
-    return new AdminTicketDetail(ticket, staffId, _drafts, onUpdate);
+    auto onReply = [self](SupportTicket t, QString text,
+                          bool internal) -> QCoro::Task<SupportTicket> {
+        if (!self) {
+            throw AppException(QStringLiteral("The support tab is closed."));
+        }
+        return self->reply(std::move(t), std::move(text), internal);
+    };
+    return new AdminTicketDetail(ticket, staffId, _drafts, onUpdate, onReply);
 }
 
 void AdminSupportTab::_showSelected()
@@ -379,9 +386,64 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
     const std::optional<qint64> selectedBefore = _selectedId;
     QCoro::Task<SupportTicket> request = AdminRequests::updateTicket(_state.api(), ticket, body);
     const SupportTicket updated = co_await std::move(request);
-    if (!self) {
-        co_return updated;
+    if (self) {
+        _apply(updated, selectedBefore);
     }
+    co_return updated;
+}
+
+QCoro::Task<SupportTicket> AdminSupportTab::reply(SupportTicket ticket, QString text, bool internal)
+{
+    QPointer<AdminSupportTab> self(this);
+    const std::optional<qint64> selectedBefore = _selectedId;
+    const SentReply now = TicketLookup::sentReply(ticket, text, std::nullopt, internal);
+    std::optional<SupportTicket> updated;
+    // The last reply to this ticket may have arrived without anything telling so: it is looked
+    // for first, against the messages the ticket held before it.
+    if (const auto unknown = _unknownReplies.constFind(ticket.id);
+        unknown != _unknownReplies.cend()) {
+        const SentReply earlier = *unknown;
+        QCoro::Task<TicketLookup::Look> looking = TicketLookup::findReply(
+            TicketLookup::reader(_state.api(), &AdminRequests::supportTickets), earlier,
+            _state.timings());
+        const TicketLookup::Look look = co_await std::move(looking);
+        if (!self) {
+            co_return ticket;
+        }
+        if (!look.readable) {
+            throw TicketReplyUnknownError();
+        }
+        _unknownReplies.remove(ticket.id);
+        if (look.found) {
+            updated = look.found->ticket;
+            if (earlier.text != now.text || earlier.internal != now.internal) {
+                // The conversation shows the earlier one; the text being written stays.
+                _apply(*updated, selectedBefore);
+                throw EarlierTicketReplyError();
+            }
+        }
+    }
+    if (!updated) {
+        QCoro::Task<SupportTicket> request = AdminRequests::replyToTicket(
+            _state.api(), ticket, std::move(text), internal, _state.timings());
+        try {
+            updated = co_await std::move(request);
+        } catch (const TicketReplyUnknownError &) {
+            if (self) {
+                _unknownReplies.insert(ticket.id, now);
+            }
+            throw;
+        }
+        if (!self) {
+            co_return *updated;
+        }
+    }
+    _apply(*updated, selectedBefore);
+    co_return *updated;
+}
+
+void AdminSupportTab::_apply(const SupportTicket &updated, std::optional<qint64> selectedBefore)
+{
     QList<SupportTicket> tickets = _list->records<SupportTicket>();
     for (SupportTicket &t : tickets) {
         if (t.id == updated.id) {
@@ -397,7 +459,6 @@ QCoro::Task<SupportTicket> AdminSupportTab::update(SupportTicket ticket, Json::O
     if (_page && _detail && _detail->ticket().id == updated.id) {
         _detail->setTicket(updated);
     }
-    co_return updated;
 }
 
 QWidget *makeSupportTab(AdminScreen &screen)

@@ -8,13 +8,17 @@
 //
 // Priority and status changes, replies and internal notes are updates of the ticket; the
 // server's answer replaces the ticket in the list. The replies being written are kept per
-// ticket (TicketDrafts), so a reply never moves to another ticket.
+// ticket (TicketDrafts), so a reply never moves to another ticket. A reply whose answer was
+// lost is looked for among the tickets before anything else is sent, as the user's own support
+// screen does, so that the customer never gets it twice.
 
 #include "core/models/support_models.h"
 #include "features/admin/admin_support_rules.h"
 #include "features/admin/admin_ticket_detail.h"
+#include "shared/ticket_lookup.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -56,6 +60,10 @@ public:
     // What a tap on a ticket card does.
     void openTicket(const SupportTicket &ticket);
     QCoro::Task<SupportTicket> update(SupportTicket ticket, Json::Object body);
+    // A reply or an internal note. One whose outcome stayed unknown is looked for at the next
+    // send to its ticket before anything is sent: found, it counts as sent; not there, it is
+    // sent; still unreadable, nothing is sent.
+    QCoro::Task<SupportTicket> reply(SupportTicket ticket, QString text, bool internal);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -69,10 +77,14 @@ private:
     // Puts the keyboard on the row of the ticket (scrolled into view); false without one.
     bool _focusRow(qint64 id);
     AdminTicketDetail *_makeDetail(const SupportTicket &ticket);
+    // The ticket as the server holds it now, in the list and on the page.
+    void _apply(const SupportTicket &updated, std::optional<qint64> selectedBefore);
     PageStack *_navigation() const;
 
     AppState &_state;
     Admin::TicketDrafts _drafts;
+    // Replies whose outcome stayed unknown, per ticket.
+    QHash<qint64, SentReply> _unknownReplies;
     QWidget *_root;
     AdminListTab *_list;
     Divider *_divider;

@@ -179,12 +179,12 @@ QWidget *messageBox(const SupportMessage &message, std::optional<qint64> staffId
     return row;
 }
 
-// The handler throws before it gives a task when its tab is gone; called inside a coroutine,
+// A handler throws before it gives a task when its tab is gone; called inside a coroutine,
 // that failure comes out of the task like any other.
-QCoro::Task<SupportTicket> runUpdate(AdminTicketDetail::UpdateHandler handler, SupportTicket ticket,
-                                     Json::Object body)
+template <class Handler, class... Args>
+QCoro::Task<SupportTicket> runHandler(Handler handler, Args... args)
 {
-    QCoro::Task<SupportTicket> update = handler(std::move(ticket), std::move(body));
+    QCoro::Task<SupportTicket> update = handler(std::move(args)...);
     co_return co_await std::move(update);
 }
 
@@ -192,10 +192,11 @@ QCoro::Task<SupportTicket> runUpdate(AdminTicketDetail::UpdateHandler handler, S
 
 AdminTicketDetail::AdminTicketDetail(SupportTicket ticket, std::optional<qint64> staffId,
                                      Admin::TicketDrafts &drafts, UpdateHandler onUpdate,
-                                     std::function<void()> onBack, QWidget *parent)
+                                     ReplyHandler onReply, std::function<void()> onBack,
+                                     QWidget *parent)
     : QWidget(parent), _ticket(std::move(ticket)), _staffId(staffId), _drafts(drafts),
-      _onUpdate(std::move(onUpdate)), _onBack(std::move(onBack)), _statusIcon(new Icon({}, 26)),
-      _subject(new TextLabel({}, TextRole::titleMedium)),
+      _onUpdate(std::move(onUpdate)), _onReply(std::move(onReply)), _onBack(std::move(onBack)),
+      _statusIcon(new Icon({}, 26)), _subject(new TextLabel({}, TextRole::titleMedium)),
       _line(new TextLabel({}, TextRole::bodyMedium, ColorRole::mutedText)),
       _priority(new DropdownField(QStringLiteral("Priority"))),
       _status(new DropdownField(QStringLiteral("Status"))), _scroll(new ScrollArea),
@@ -391,7 +392,7 @@ QCoro::Task<void> AdminTicketDetail::send()
     if (text.isEmpty() || _drafts.isSending(ticket.id)) {
         co_return;
     }
-    const Json::Object body = Admin::ticketMessageBody(text, _internal->isChecked());
+    const bool internal = _internal->isChecked();
     // The send button is disabled while the reply goes out: the keyboard stays in the reply
     // field instead of moving on to whatever comes next in the window.
     QWidget *focused = QApplication::focusWidget();
@@ -399,7 +400,7 @@ QCoro::Task<void> AdminTicketDetail::send()
         _composer->setFocus(Qt::OtherFocusReason);
     }
     drafts->setSending(ticket.id, true);
-    QCoro::Task<SupportTicket> update = runUpdate(_onUpdate, ticket, body);
+    QCoro::Task<SupportTicket> update = runHandler(_onReply, ticket, text, internal);
     const Outcome<SupportTicket> updated = co_await attempt(this, std::move(update));
     if (drafts) {
         if (!updated.failed()) {
@@ -420,7 +421,7 @@ QCoro::Task<void> AdminTicketDetail::_change(QString field, QString value)
 {
     const SupportTicket ticket = _ticket;
     QCoro::Task<SupportTicket> update =
-        runUpdate(_onUpdate, ticket, Admin::ticketFieldBody(field, value));
+        runHandler(_onUpdate, ticket, Admin::ticketFieldBody(field, value));
     const Outcome<SupportTicket> updated = co_await attempt(this, std::move(update));
     if (updated.failed()) {
         qCInfo(lcTicket) << "A ticket change was refused:" << updated.error();

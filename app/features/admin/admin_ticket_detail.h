@@ -36,9 +36,12 @@ public:
     // Sends the body as an update of the ticket; completes with the updated ticket, throws on
     // failure.
     using UpdateHandler = std::function<QCoro::Task<SupportTicket>(SupportTicket, Json::Object)>;
+    // Sends a reply (or, internal, a note) to the ticket; completes with the updated ticket,
+    // throws on failure.
+    using ReplyHandler = std::function<QCoro::Task<SupportTicket>(SupportTicket, QString, bool)>;
 
     AdminTicketDetail(SupportTicket ticket, std::optional<qint64> staffId,
-                      Admin::TicketDrafts &drafts, UpdateHandler onUpdate,
+                      Admin::TicketDrafts &drafts, UpdateHandler onUpdate, ReplyHandler onReply,
                       std::function<void()> onBack = {}, QWidget *parent = nullptr);
 
     const SupportTicket &ticket() const { return _ticket; }
@@ -69,6 +72,7 @@ private:
     std::optional<qint64> _staffId;
     Admin::TicketDrafts &_drafts;
     UpdateHandler _onUpdate;
+    ReplyHandler _onReply;
     std::function<void()> _onBack;
     QWidget *_header;
     IconButton *_back;

@@ -4,11 +4,7 @@
 #include "core/perf/strict_list.h"
 #include "l10n/app_localizations.h"
 
-#include <QCoro/QCoroTimer>
-#include <QPointer>
 #include <algorithm>
-#include <chrono>
-#include <functional>
 
 SupportSendUnknownError::SupportSendUnknownError()
     : TransportError(AppLocalizations::current().ticketSendOutcomeUnknown(), true)
@@ -25,49 +21,23 @@ namespace SupportRequests {
 
 namespace {
 
-// How long a lost answer is asked after: the list is read again after these pauses while the
-// server does not answer.
-constexpr std::chrono::milliseconds kFirstLookPause{500};
-constexpr int kMostLooks = 6;
-
-qint64 newestMessageId(const SupportTicket &ticket)
+TicketLookup::Reader userTickets(ApiClient &api)
 {
-    qint64 newest = 0;
-    for (const SupportMessage &message : ticket.messages) {
-        newest = std::max(newest, message.id);
-    }
-    return newest;
+    return TicketLookup::reader(api, [](ApiClient &client) { return tickets(client); });
 }
 
-// The request went out and no answer came: what the user's tickets now hold that it would
-// have made (found by find), or nothing. The list is read again after a pause, a few times,
-// while the server does not answer; when it never does, the outcome stays unknown, and that
-// is the failure.
-QCoro::Task<std::optional<qint64>>
-lookForSent(ApiClient &api, std::function<std::optional<qint64>(const QList<SupportTicket> &)> find,
-            Timings timings)
+// The id of what the look found; while the tickets stayed unreadable, whether it arrived is
+// not known, and that is the failure.
+QCoro::Task<std::optional<qint64>> foundId(QCoro::Task<TicketLookup::Look> looking)
 {
-    QPointer<ApiClient> client(&api);
-    std::chrono::milliseconds pause = std::min(kFirstLookPause, timings.sentCheckRetryFirst);
-    for (int look = 0; look < kMostLooks; ++look) {
-        try {
-            QCoro::Task<QList<SupportTicket>> reading = tickets(*client);
-            const QList<SupportTicket> list = co_await std::move(reading);
-            co_return find(list);
-        } catch (const ClientClosedError &) {
-            throw;
-        } catch (const TransportError &) {
-        } catch (const ApiException &) {
-            // The server answered; what it holds is not known yet.
-        }
-        QCoro::Task<> sleeping = QCoro::sleepFor(pause);
-        co_await std::move(sleeping);
-        if (!client) {
-            throw ClientClosedError(QStringLiteral("The client was closed."));
-        }
-        pause = std::min(pause * 2, timings.sentCheckRetryLongest);
+    const TicketLookup::Look look = co_await std::move(looking);
+    if (!look.readable) {
+        throw SupportSendUnknownError();
     }
-    throw SupportSendUnknownError();
+    if (!look.found) {
+        co_return std::nullopt;
+    }
+    co_return look.found->id;
 }
 
 } // namespace
@@ -82,8 +52,8 @@ QCoro::Task<QList<SupportTicket>> tickets(ApiClient &api)
 SentReply sentReply(const SupportTicket &ticket, const QString &text,
                     const std::optional<ApiUpload> &upload)
 {
-    return SentReply{ticket.id, newestMessageId(ticket), text.trimmed(),
-                     upload ? std::optional<QString>(upload->filename) : std::nullopt};
+    return TicketLookup::sentReply(
+        ticket, text, upload ? std::optional<QString>(upload->filename) : std::nullopt);
 }
 
 SentTicket sentTicket(const NewTicketResult &ticket, const QList<SupportTicket> &known)
@@ -109,36 +79,23 @@ QCoro::Task<std::optional<qint64>> findTicket(ApiClient &api, SentTicket sent, T
 {
     const auto find = [sent](const QList<SupportTicket> &list) {
         const NewTicketResult &ticket = sent.ticket;
-        std::optional<qint64> found;
+        std::optional<TicketLookup::Sighting> found;
         for (const SupportTicket &t : list) {
             if (t.id > sent.newestBefore && t.subject == ticket.subject &&
                 t.category == ticket.category && t.priority == ticket.priority &&
-                !t.messages.isEmpty() && t.messages.first().body == ticket.message) {
-                found = std::max(found.value_or(0), t.id);
+                !t.messages.isEmpty() && t.messages.first().body == ticket.message &&
+                (!found || t.id > found->id)) {
+                found = TicketLookup::Sighting{t, t.id};
             }
         }
         return found;
     };
-    return lookForSent(api, find, timings);
+    return foundId(TicketLookup::look(userTickets(api), find, timings));
 }
 
 QCoro::Task<std::optional<qint64>> findReply(ApiClient &api, SentReply sent, Timings timings)
 {
-    const auto find = [sent](const QList<SupportTicket> &list) -> std::optional<qint64> {
-        for (const SupportTicket &t : list) {
-            if (t.id != sent.ticketId) {
-                continue;
-            }
-            for (const SupportMessage &m : t.messages) {
-                if (m.id > sent.newestBefore && m.body == sent.text &&
-                    (!sent.fileName || m.attachmentName == sent.fileName)) {
-                    return m.id;
-                }
-            }
-        }
-        return std::nullopt;
-    };
-    return lookForSent(api, find, timings);
+    return foundId(TicketLookup::findReply(userTickets(api), std::move(sent), timings));
 }
 
 QCoro::Task<std::optional<qint64>> createTicket(ApiClient &api, NewTicketResult ticket,

@@ -7,6 +7,7 @@
 #include "base/timings.h"
 #include "core/api/api_client.h"
 #include "core/models/support_models.h"
+#include "shared/ticket_lookup.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -22,16 +23,6 @@ struct NewTicketResult
     QString priority;
     QString message;
     std::optional<ApiUpload> attachment;
-};
-
-// What a reply sent and the newest message its ticket held before it: what the ticket's
-// messages are searched for when its answer was lost.
-struct SentReply
-{
-    qint64 ticketId = 0;
-    qint64 newestBefore = 0;
-    QString text;
-    std::optional<QString> fileName;
 };
 
 // What a new ticket sent and the newest ticket known before it.

@@ -1,7 +1,8 @@
 // The console's support and feedback tabs against the in-process stand-in: the list and its
-// states, the wide split and the narrow ticket page, replies and notes with their bodies, the
-// draft that stays with its ticket, refused drop-downs, the feedback filter and review, the
-// staff check, a staff reply reaching the customer's inbox live, and screenshots.
+// states, the wide split and the narrow ticket page, replies and notes with their bodies, replies
+// whose answer was lost, the draft that stays with its ticket, refused drop-downs, the feedback
+// filter and review, the staff check, a staff reply reaching the customer's inbox live, and
+// screenshots.
 
 #include "core/app_state_fixture.h"
 #include "core/realtime/websocket_realtime_service.h"
@@ -28,6 +29,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 #include "ui/virtual_list.h"
+#include "ui/wrapped_text.h"
 
 #include "support/live_client.h"
 #include "support/widget_lookup.h"
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void replyBodies();
     void failedReplyKeepsItsText_data();
     void failedReplyKeepsItsText();
+    void aLostReplyIsLookedForBeforeItIsSentAgain_data();
+    void aLostReplyIsLookedForBeforeItIsSentAgain();
     void narrowTicketPageCoversTheConsole();
     void resizedTicketPageCoversTheConsole_data();
     void resizedTicketPageCoversTheConsole();
@@ -112,6 +116,8 @@ private:
     PopupMenu *openMenuOf(QWidget *card);
     bool chooseDropdown(DropdownField *field, const QString &value);
     void type(TextField *field, const QString &text);
+    // How many shown messages of the detail read text.
+    static int shownCopies(AdminTicketDetail *detail, const QString &text);
 
     std::unique_ptr<Fixture> fx;
     std::unique_ptr<AdminScreen> screen;
@@ -214,6 +220,15 @@ void TestAdminSupportTab::type(TextField *field, const QString &text)
     field->setText({});
     QTest::keyClicks(field->editor(), text);
     pump();
+}
+
+int TestAdminSupportTab::shownCopies(AdminTicketDetail *detail, const QString &text)
+{
+    int copies = 0;
+    for (const WrappedText *body : detail->findChildren<WrappedText *>("admin-ticket-body")) {
+        copies += body->isVisibleTo(detail) && body->text() == text ? 1 : 0;
+    }
+    return copies;
 }
 
 void TestAdminSupportTab::listLoadsAndSplits_data()
@@ -319,7 +334,7 @@ void TestAdminSupportTab::headerBreaksAt720()
     ticket.id = 1;
     ticket.subject = "Subject";
     for (const int width : {719, 720}) {
-        AdminTicketDetail detail(ticket, 3, drafts, {});
+        AdminTicketDetail detail(ticket, 3, drafts, {}, {});
         detail.resize(width, 600);
         detail.show();
         pump();
@@ -447,6 +462,148 @@ void TestAdminSupportTab::failedReplyKeepsItsText()
     QVERIFY(composer);
     QTRY_VERIFY(snack->mapTo(screen.get(), QPoint(0, snack->height())).y() <=
                 composer->mapTo(screen.get(), QPoint()).y());
+}
+
+void TestAdminSupportTab::aLostReplyIsLookedForBeforeItIsSentAgain_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<bool>("stillUnreadable");
+    QTest::addColumn<bool>("edited");
+    for (const int width : {1500, 700}) {
+        const QByteArray at = width > 900 ? " (beside the list)" : " (ticket page)";
+        QTest::newRow("stored, answer lost" + at) << width << true << false << false << false;
+        QTest::newRow("cut before it was stored" + at) << width << false << false << false << false;
+        QTest::newRow("stored, tickets unreadable" + at) << width << true << true << false << false;
+        QTest::newRow("cut, tickets unreadable" + at) << width << false << true << false << false;
+        QTest::newRow("stored, tickets unreadable at the second Send too" + at)
+            << width << true << true << true << false;
+        QTest::newRow("stored, tickets unreadable, text changed" + at)
+            << width << true << true << false << true;
+    }
+}
+
+// The server stores the reply and the connection breaks before its answer (or breaks before
+// the server takes it). The tickets tell which: a stored reply counts as sent and shows in the
+// conversation, one that did not arrive is offered back. While the tickets cannot be read the
+// console says that it does not know, and the next Send looks first: found, it counts as sent;
+// not there, it is sent; still unreadable, nothing is sent. A text changed meanwhile is not
+// taken for the earlier one.
+void TestAdminSupportTab::aLostReplyIsLookedForBeforeItIsSentAgain()
+{
+    QFETCH(int, width);
+    QFETCH(bool, stored);
+    QFETCH(bool, unreadable);
+    QFETCH(bool, stillUnreadable);
+    QFETCH(bool, edited);
+    open(width);
+    AdminSupportTab *tab = supportTab();
+    click(cardOf(tab->list(), "ticketId", 22));
+    QPointer<AdminTicketDetail> detail = width > 900 ? tab->detail() : tab->pageDetail();
+    QVERIFY(detail);
+    QTRY_VERIFY(!tab->ticketPage() || !tab->ticketPage()->isAnimating());
+    const QString path = kTickets + "/22";
+    const QString text = QStringLiteral("We have opened Italy for your account.");
+    const QString changed = QStringLiteral("Italy is open for your account now.");
+    const QString lost = QStringLiteral("ClientException: Connection closed, uri=") +
+                         fx->server.baseUrl() + QStringLiteral("/admin/support-tickets/22");
+    const QString unknown = QStringLiteral("not known whether");
+    const auto messages = [this] { return int(fx->server.collection("support_messages").size()); };
+    const auto puts = [this, &path] { return int(fx->server.requestsTo("PUT", path).size()); };
+    const auto looks = [this] { return int(fx->server.requestsTo("GET", kTickets).size()); };
+    const int before = messages();
+    const auto press = [&] {
+        OverlayHost::of(screen.get())->clearSnackBars();
+        click(detail->sendButton());
+    };
+    const auto resting = [&] { return detail && detail->sendButton()->isEnabled(); };
+
+    type(detail->composer(), text);
+    if (stored) {
+        fx->server.dropAnswerOf("PUT", path);
+    } else {
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute("PUT", path, cut, 1);
+    }
+    if (unreadable) {
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute("GET", kTickets, cut);
+    }
+    press();
+    if (!unreadable) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            resting() && (stored ? detail->composer()->text().isEmpty() : snackText() == lost),
+            10000);
+        QCOMPARE(puts(), 1);
+        QCOMPARE(messages(), before + (stored ? 1 : 0));
+        if (stored) {
+            // Counts as sent: the reply shows once in the conversation, nothing is said.
+            QTRY_COMPARE(shownCopies(detail, text), 1);
+            QCOMPARE(tab->selected()->messages.last().body, text);
+            QCOMPARE(tab->selected()->status, QString("waiting_for_user"));
+            settle(*fx);
+            QCOMPARE(snackText(), QString());
+            QCOMPARE(puts(), 1);
+            return;
+        }
+        QCOMPARE(detail->composer()->text(), text);
+        QCOMPARE(shownCopies(detail, text), 0);
+        press();
+        QTRY_VERIFY(resting() && detail->composer()->text().isEmpty());
+        QCOMPARE(puts(), 2);
+        QCOMPARE(messages(), before + 1);
+        QTRY_COMPARE(shownCopies(detail, text), 1);
+        return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(resting() && snackText().contains(unknown), 20000);
+    QCOMPARE(puts(), 1);
+    QCOMPARE(messages(), before + (stored ? 1 : 0));
+    QCOMPARE(detail->composer()->text(), text);
+
+    if (stillUnreadable) {
+        // Still nothing to tell by: nothing is sent, the text stays, the next Send looks again.
+        const int looked = looks();
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(looks() > looked + 1 && resting() && snackText().contains(unknown),
+                                 20000);
+        QCOMPARE(puts(), 1);
+        QCOMPARE(detail->composer()->text(), text);
+    }
+    fx->server.clearOverrides();
+    if (edited) {
+        type(detail->composer(), changed);
+    }
+    press();
+    if (edited) {
+        // The earlier reply arrived: it shows, the changed text stays unsent, and a further
+        // Send adds it.
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(),
+                                  QString("The earlier reply was sent: it is in the conversation. "
+                                          "Send again only to add this one as well."),
+                                  10000);
+        QTRY_VERIFY(resting());
+        QCOMPARE(puts(), 1);
+        QCOMPARE(messages(), before + 1);
+        QTRY_COMPARE(shownCopies(detail, text), 1);
+        QCOMPARE(detail->composer()->text(), changed);
+        press();
+        QTRY_VERIFY(resting() && detail->composer()->text().isEmpty());
+        QCOMPARE(puts(), 2);
+        QCOMPARE(messages(), before + 2);
+        QTRY_COMPARE(shownCopies(detail, changed), 1);
+        return;
+    }
+    // Sent once in the end: the field empties as after any reply and the reply shows once.
+    QTRY_VERIFY_WITH_TIMEOUT(resting() && detail->composer()->text().isEmpty(), 10000);
+    QTRY_COMPARE(shownCopies(detail, text), 1);
+    settle(*fx);
+    QCOMPARE(puts(), stored ? 1 : 2);
+    QCOMPARE(messages(), before + 1);
+    QCOMPARE(snackText(), QString());
 }
 
 // The narrow ticket page is a page of the console's stack: the keyboard starts on the
