@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -107,8 +108,13 @@ QRect StatusWheel::partRect(int index) const
 void StatusWheel::focusInEvent(QFocusEvent *event)
 {
     ThemedWidget::focusInEvent(event);
-    // What a screen reader follows is the centred entry, as when the wheel turns.
-    KitAccessibility::partFocused(this, centredIndex());
+    // What a screen reader follows is the centred entry, as when the wheel turns. Qt tells of
+    // the wheel itself only after this handler, which would leave the entry unheard.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) {
+            KitAccessibility::partFocused(this, centredIndex());
+        }
+    });
 }
 
 void StatusWheel::paintEvent(QPaintEvent *)

@@ -850,10 +850,24 @@ void TestMyPostsScreen::narrowWheelIsReadAsAList()
         screen->setFilter(status);
         waitIdle();
     }
+    // What a screen reader is told.
+    QStringList announced;
+    KitAccessibility::setObserver([&announced](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus || event->type() == QAccessible::Selection) {
+            QAccessibleInterface *node = event->accessibleInterface();
+            announced << QStringLiteral("%1 %2").arg(
+                event->type() == QAccessible::Focus ? "focus" : "selection",
+                node ? node->text(QAccessible::Name) : QStringLiteral("-"));
+        }
+    });
+    const auto noObserver = qScopeGuard([] { KitAccessibility::setObserver({}); });
     screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
     StatusWheel *wheel = nullptr;
     QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
     QTRY_VERIFY(wheel->hasFocus());
+    // Opened, the wheel tells which entry is centred.
+    QTRY_COMPARE(announced, QStringList{QStringLiteral("focus ") + centredName});
+    announced.clear();
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(wheel);
     QVERIFY(list);
     QCOMPARE(list->role(), QAccessible::List);
@@ -879,16 +893,6 @@ void TestMyPostsScreen::narrowWheelIsReadAsAList()
     QVERIFY(list->child(centred)->rect().contains(wheel->mapToGlobal(wheel->rect().center())));
 
     // The centre moves: the entry it moves to is announced as the focused and selected one.
-    QStringList announced;
-    KitAccessibility::setObserver([&announced](QAccessibleEvent *event) {
-        if (event->type() == QAccessible::Focus || event->type() == QAccessible::Selection) {
-            QAccessibleInterface *node = event->accessibleInterface();
-            announced << QStringLiteral("%1 %2").arg(
-                event->type() == QAccessible::Focus ? "focus" : "selection",
-                node ? node->text(QAccessible::Name) : QStringLiteral("-"));
-        }
-    });
-    const auto noObserver = qScopeGuard([] { KitAccessibility::setObserver({}); });
     QPointer<StatusWheel> open(wheel);
     const int before = int(requests(kMyLoads).size());
     QTest::keyClick(wheel, Qt::Key_Up);
