@@ -487,16 +487,28 @@ void KitAccessibility::selectionChanged(QWidget *entry)
     raise(event);
 }
 
-void KitAccessibility::partFocused(QWidget *control, int part)
+namespace {
+void raisePartEvent(QWidget *control, int part, QAccessible::Event type)
 {
     // Only where the control has parts to show (not under an interface of another factory).
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
     if (!iface || part < 0 || part >= iface->childCount()) {
         return;
     }
-    QAccessibleEvent event(control, QAccessible::Focus);
+    QAccessibleEvent event(control, type);
     event.setChild(part);
-    raise(event);
+    KitAccessibility::raise(event);
+}
+} // namespace
+
+void KitAccessibility::partFocused(QWidget *control, int part)
+{
+    raisePartEvent(control, part, QAccessible::Focus);
+}
+
+void KitAccessibility::partSelected(QWidget *control, int part)
+{
+    raisePartEvent(control, part, QAccessible::Selection);
 }
 
 namespace {
@@ -534,6 +546,16 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget) {
         return nullptr;
+    }
+    if (auto *parts = dynamic_cast<AccessibleParts *>(widget)) {
+        auto *a = new KitWidgetAccessible(widget, parts->partsRole());
+        a->items.count = [parts] { return parts->partCount(); };
+        a->items.name = [parts](int i) { return parts->partName(i); };
+        a->items.role = [parts](int i) { return parts->partRole(i); };
+        a->items.state = [parts](int i) { return parts->partState(i); };
+        a->items.rect = [parts](int i) { return parts->partRect(i); };
+        a->items.activate = [parts](int i) { parts->activatePart(i); };
+        return a;
     }
     // Asked for the plain QWidget level, no class further down claimed the widget: a
     // container (a page, a column, a layer), which shows assistive technologies only its

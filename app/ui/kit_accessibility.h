@@ -9,13 +9,32 @@
 // of the tree, and so is everything under the scrim of an open dialog or sheet until it
 // closes (a node asked for directly says it is invisible meanwhile).
 
+#include <QAccessible>
+#include <QRect>
+#include <QString>
 #include <functional>
 
 class QAccessibleEvent;
 class QAccessibleInterface;
 class QObject;
-class QString;
 class QWidget;
+
+// A widget outside the kit that paints parts of its own (the rows of a wheel) shows them to
+// assistive technologies as the kit's composite controls show theirs: it implements this
+// beside QWidget, is named by its accessibleName, and gets one child per part.
+class AccessibleParts
+{
+public:
+    virtual ~AccessibleParts() = default;
+    virtual QAccessible::Role partsRole() const = 0;
+    virtual int partCount() const = 0;
+    virtual QString partName(int index) const = 0;
+    virtual QAccessible::Role partRole(int index) const = 0;
+    virtual QAccessible::State partState(int index) const = 0;
+    // In the widget's coordinates.
+    virtual QRect partRect(int index) const = 0;
+    virtual void activatePart(int index) = 0;
+};
 
 class KitAccessibility
 {
@@ -28,6 +47,9 @@ public:
     // Tells assistive technologies that the focus moved to a part of a composite control (a
     // tab of a tab strip) while the control itself kept it.
     static void partFocused(QWidget *control, int part);
+    // Tells assistive technologies that another part of a composite control became the
+    // selected one.
+    static void partSelected(QWidget *control, int part);
     // Tells assistive technologies about an event of the kit. Every event the kit raises goes
     // through here, and the observer (tests) sees it even while no assistive technology is
     // listening, when QAccessible itself drops events.

@@ -4,12 +4,12 @@
 #include "ui/tonal_palette.h"
 
 #include <QFontMetricsF>
+#include <QList>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 #include <QWidget>
 #include <algorithm>
-#include <iterator>
 
 namespace Paint {
 
@@ -73,11 +73,41 @@ QRectF paintableRect(const QPainter &painter)
 
 } // namespace
 
+namespace {
+
+// The theme's secondary colour, moved in tone (same hue and chroma) away from the surfaces
+// (and `fill`, when valid) just as far as it takes to stand out from each of them by 3 : 1.
+QColor ringStandingOut(const QColor &fill)
+{
+    const ColorScheme &c = Theme::instance().colors();
+    QList<QColor> around = {
+        c.surface,          c.surfaceContainerLowest, c.surfaceContainerLow,
+        c.surfaceContainer, c.surfaceContainerHigh,   c.surfaceContainerHighest};
+    if (fill.isValid()) {
+        around << fill;
+    }
+    auto standsOut = [&](const QColor &colour) {
+        return std::all_of(around.cbegin(), around.cend(), [&](const QColor &s) {
+            return TonalPalette::contrast(colour, s) >= 3.05;
+        });
+    };
+    QColor ring = c.secondary;
+    const TonalPalette palette = TonalPalette::of(c.secondary);
+    const double step = TonalPalette::toLch(c.surface).l > 50 ? -1 : 1;
+    double tone = TonalPalette::toLch(c.secondary).l;
+    while (!standsOut(ring) && tone > 0 && tone < 100) {
+        tone += step;
+        ring = palette.tone(tone);
+    }
+    return ring;
+}
+
+} // namespace
+
 QColor focusRingColor()
 {
-    // The theme's secondary colour, moved in tone (same hue and chroma) away from the surfaces
-    // just as far as it takes to stand out from each of them by 3 : 1: the brand's orange is a
-    // little too light for the dialogs' and the highest containers' grey.
+    // The brand's orange is a little too light for the dialogs' and the highest containers'
+    // grey.
     const ColorScheme &c = Theme::instance().colors();
     static QRgb seenSecondary = 0;
     static QRgb seenSurface = 0;
@@ -87,23 +117,13 @@ QColor focusRingColor()
     }
     seenSecondary = c.secondary.rgba();
     seenSurface = c.surface.rgba();
-    const QColor surfaces[] = {
-        c.surface,          c.surfaceContainerLowest, c.surfaceContainerLow,
-        c.surfaceContainer, c.surfaceContainerHigh,   c.surfaceContainerHighest};
-    auto standsOut = [&](const QColor &colour) {
-        return std::all_of(std::begin(surfaces), std::end(surfaces), [&](const QColor &s) {
-            return TonalPalette::contrast(colour, s) >= 3.05;
-        });
-    };
-    ring = c.secondary;
-    const TonalPalette palette = TonalPalette::of(c.secondary);
-    const double step = TonalPalette::toLch(c.surface).l > 50 ? -1 : 1;
-    double tone = TonalPalette::toLch(c.secondary).l;
-    while (!standsOut(ring) && tone > 0 && tone < 100) {
-        tone += step;
-        ring = palette.tone(tone);
-    }
+    ring = ringStandingOut(QColor());
     return ring;
+}
+
+QColor focusRingColorOn(const QColor &fill)
+{
+    return ringStandingOut(fill);
 }
 
 void focusRing(QPainter &painter, const QRectF &rect, double radius, const QColor &ring,

@@ -28,6 +28,9 @@ void focusRing(QPainter &painter, const QRectF &rect, double radius, const QColo
                const QColor &parting);
 // The colour the ring is drawn in.
 QColor focusRingColor();
+// The ring's colour where it lies on a fill of the control's own (a tinted item), standing
+// out from that fill as from the surfaces.
+QColor focusRingColorOn(const QColor &fill);
 
 // Fills the path with `content` at `opacity` (hover, press, focus layers).
 void stateLayer(QPainter &painter, const QPainterPath &path, const QColor &content, double opacity);

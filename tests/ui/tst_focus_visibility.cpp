@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -228,6 +229,8 @@ private slots:
     void listRingFollowsTheKeyboard();
     void ringStandsOutFromTheSurfaces_data();
     void ringStandsOutFromTheSurfaces();
+    void ringOnAFillStandsOutFromItToo_data();
+    void ringOnAFillStandsOutFromItToo();
     void screenshotsRings();
 
 private:
@@ -453,6 +456,45 @@ void TstFocusVisibility::ringStandsOutFromTheSurfaces()
         QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(name).arg(ratio)));
     }
     Theme::instance().setBrightness(Brightness::light, false);
+}
+
+void TstFocusVisibility::ringOnAFillStandsOutFromItToo_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("fill");
+    for (const bool dark : {false, true}) {
+        for (const char *fill : {"primary at 14 % on a high container", "secondary container"}) {
+            QTest::addRow("%s, %s", dark ? "dark" : "light", fill) << dark << QString(fill);
+        }
+    }
+}
+
+// A ring that lies on a control's own fill (a tinted item) stands out by 3 : 1 from that
+// fill as from every surface; where the plain ring already stands out, it is the plain ring.
+void TstFocusVisibility::ringOnAFillStandsOutFromItToo()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, fill);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    const auto light =
+        qScopeGuard([] { Theme::instance().setBrightness(Brightness::light, false); });
+    const ColorScheme &c = Theme::instance().colors();
+    const QColor under = fill.startsWith(QLatin1String("primary"))
+                             ? lerpColor(c.surfaceContainerHigh, c.primary, 0.14)
+                             : c.secondaryContainer;
+    const QColor ring = Paint::focusRingColorOn(under);
+    const double plain = TonalPalette::contrast(Paint::focusRingColor(), under);
+    if (plain >= 3.05) {
+        QCOMPARE(ring, Paint::focusRingColor());
+    }
+    QVERIFY2(TonalPalette::contrast(ring, under) >= 3.0,
+             qPrintable(ring.name() + QLatin1Char(' ') + under.name()));
+    for (const QColor &surface :
+         {c.surface, c.surfaceContainerLowest, c.surfaceContainerLow, c.surfaceContainer,
+          c.surfaceContainerHigh, c.surfaceContainerHighest}) {
+        QVERIFY2(TonalPalette::contrast(ring, surface) >= 3.0,
+                 qPrintable(ring.name() + QLatin1Char(' ') + surface.name()));
+    }
 }
 
 // Each control with its ring, over the page, three times enlarged, light and dark.

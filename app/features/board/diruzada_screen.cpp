@@ -71,9 +71,14 @@ void MobileModePill::paintEvent(QPaintEvent *)
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The ring lies outside its shape: the shape leaves it room within the pill.
+    // The ring lies outside its shape: the shape leaves it room within the pill. The
+    // highlight slides under either item, and the ring keeps clear of its tint as of the
+    // pill's.
     const QRectF r = QRectF(rect()).adjusted(3, 3, -3, -3);
-    Paint::focusRing(p, r, r.height() / 2);
+    const auto *bar = qobject_cast<const MobileModeBar *>(parentWidget());
+    const QColor ring =
+        bar ? Paint::focusRingColorOn(bar->highlightColor()) : Paint::focusRingColor();
+    Paint::focusRing(p, r, r.height() / 2, ring, QColor());
 }
 
 // --- MobileModeBar ---
@@ -162,6 +167,13 @@ QRectF MobileModeBar::highlightRect() const
                   target.height());
 }
 
+QColor MobileModeBar::highlightColor() const
+{
+    // The primary colour at 14 % over the pill, as one colour.
+    const ColorScheme &c = colors();
+    return lerpColor(c.surfaceContainerHigh, c.primary, 0.14);
+}
+
 int MobileModeBar::_itemWidth(BoardMode mode) const
 {
     const QFontMetrics fm(theme().font(13, QFont::Bold));
@@ -192,7 +204,7 @@ void MobileModeBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const QRectF band = highlightRect();
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(c.primary, 0.14));
+    p.setBrush(highlightColor());
     p.drawRoundedRect(band, band.height() / 2.0, band.height() / 2.0);
     // The labels' tint follows the band: each item is as primary as the band covers it.
     for (BoardMode mode : {BoardMode::loads, BoardMode::vehicles}) {

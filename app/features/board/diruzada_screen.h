@@ -142,8 +142,9 @@ public:
     void setMode(BoardMode mode);
     BoardMode mode() const { return _mode; }
     bool isAnimating() const;
-    // Where the highlight is drawn now.
+    // Where the highlight is drawn now, and in what.
     QRectF highlightRect() const;
+    QColor highlightColor() const;
     // The item's area, for taps in tests.
     QRect itemRect(BoardMode mode) const;
     QSize sizeHint() const override;

@@ -1,5 +1,6 @@
 #include "features/posts/status_wheel.h"
 
+#include "l10n/app_localizations.h"
 #include "ui/clock_animation.h"
 #include "ui/overlay_host.h"
 #include "ui/theme.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -26,7 +28,9 @@ StatusWheel::StatusWheel(QList<StatusFilterOption> options, const QString &selec
         }
     }
     _offset = _initial;
+    _announced = _initial;
     setMinimumHeight(kHeight);
+    setAccessibleName(AppLocalizations::current().status());
 }
 
 QSize StatusWheel::sizeHint() const
@@ -53,6 +57,14 @@ void StatusWheel::_setOffset(double rows)
     const double last = std::max(0.0, double(_options.size() - 1));
     _offset = std::clamp(rows, 0.0, last);
     update();
+    const int centred = centredIndex();
+    if (centred >= 0 && centred != _announced) {
+        _announced = centred;
+        KitAccessibility::partSelected(this, centred);
+        if (hasFocus()) {
+            KitAccessibility::partFocused(this, centred);
+        }
+    }
     // The first other entry in the centre is the choice; the panel closes on it.
     const int index = centredIndex();
     if (!_committed && index >= 0 && index != _initial) {
@@ -69,6 +81,40 @@ void StatusWheel::turn(int rows)
 void StatusWheel::chooseRow(int index)
 {
     _setOffset(index);
+}
+
+QRectF StatusWheel::_rowRect(int index) const
+{
+    const double y = height() / 2.0 + (index - _offset) * kRowHeight;
+    return QRectF(16, y - kRowHeight / 2.0, width() - 32, kRowHeight);
+}
+
+QAccessible::State StatusWheel::partState(int index) const
+{
+    QAccessible::State s;
+    s.selectable = true;
+    s.selected = index == centredIndex();
+    s.focusable = true;
+    s.focused = s.selected && hasFocus();
+    s.offscreen = !rect().intersects(_rowRect(index).toAlignedRect());
+    return s;
+}
+
+QRect StatusWheel::partRect(int index) const
+{
+    return _rowRect(index).toAlignedRect();
+}
+
+void StatusWheel::focusInEvent(QFocusEvent *event)
+{
+    ThemedWidget::focusInEvent(event);
+    // What a screen reader follows is the centred entry, as when the wheel turns. Qt tells of
+    // the wheel itself only after this handler, which would leave the entry unheard.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) {
+            KitAccessibility::partFocused(this, centredIndex());
+        }
+    });
 }
 
 void StatusWheel::paintEvent(QPaintEvent *)
@@ -97,7 +143,7 @@ void StatusWheel::paintEvent(QPaintEvent *)
         QColor color = closeness > 0.5 ? c.onSecondaryContainer : c.onSurfaceVariant;
         color.setAlphaF(std::clamp(1.0 - std::abs(distance) * 0.28, 0.25, 1.0));
         p.setPen(color);
-        const QRectF row(16, y - kRowHeight / 2.0, width() - 32, kRowHeight);
+        const QRectF row = _rowRect(i);
         p.drawText(
             row, Qt::AlignCenter | Qt::TextSingleLine,
             p.fontMetrics().elidedText(_options.at(i).label, Qt::ElideRight, int(row.width())));

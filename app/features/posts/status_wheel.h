@@ -10,8 +10,12 @@
 // while growing from 96 % to its full size. A press outside it closes it with nothing.
 //
 //   const std::optional<QString> chosen = co_await StatusWheel::pick(this, options, value);
+//
+// Assistive technologies read it as a list named for what it chooses, an entry per option,
+// the centred one selected; pressing an entry centres it.
 
 #include "features/posts/my_posts_rules.h"
+#include "ui/kit_accessibility.h"
 #include "ui/themed_widget.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +25,7 @@
 class KitClock;
 class ClockAnimation;
 
-class StatusWheel : public ThemedWidget
+class StatusWheel : public ThemedWidget, public AccessibleParts
 {
     Q_OBJECT
 public:
@@ -47,6 +51,14 @@ public:
 
     QSize sizeHint() const override;
 
+    QAccessible::Role partsRole() const override { return QAccessible::List; }
+    int partCount() const override { return int(_options.size()); }
+    QString partName(int index) const override { return _options.at(index).label; }
+    QAccessible::Role partRole(int) const override { return QAccessible::ListItem; }
+    QAccessible::State partState(int index) const override;
+    QRect partRect(int index) const override;
+    void activatePart(int index) override { chooseRow(index); }
+
 signals:
     // Once, for the first entry other than the one it opened on.
     void changed(const QString &value);
@@ -58,12 +70,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void _setOffset(double rows);
+    // Where the row lies while the wheel stands at its offset now.
+    QRectF _rowRect(int index) const;
 
     QList<StatusFilterOption> _options;
     int _initial = 0;
+    int _announced = 0; // the centred entry assistive technologies were last told of
     double _offset = 0; // the centred row, in rows (fractional while dragged)
     bool _committed = false;
     bool _dragging = false;

@@ -21,6 +21,7 @@
 #include "ui/icon.h"
 #include "ui/icon_button.h"
 #include "ui/overlay_host.h"
+#include "ui/paint.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_area.h"
 #include "ui/system_file_dialogs.h"
@@ -76,6 +77,10 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(tint);
             p.drawRoundedRect(r, 12, 12);
+        }
+        if (hasVisibleFocus()) {
+            // Along the card's own edge, over its border: the list gives it no room outside.
+            Paint::focusRing(p, QRectF(rect()), 12);
         }
     }
 

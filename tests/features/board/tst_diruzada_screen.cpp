@@ -32,6 +32,7 @@
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/tonal_palette.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -171,6 +172,8 @@ private slots:
     void narrowPillKeepsItsPlace_data();
     void narrowPillKeepsItsPlace();
     void narrowPillComesBeforeTheCards();
+    void narrowPillRingStandsOut_data();
+    void narrowPillRingStandsOut();
     void wideSearchAndSwitchAreNamed();
     void resizeGivesThePageOpenedAtThatWidth_data();
     void resizeGivesThePageOpenedAtThatWidth();
@@ -399,6 +402,62 @@ void TstDiruzadaScreen::narrowPillComesBeforeTheCards()
              qPrintable(QApplication::focusWidget()->objectName()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), bar->pill(BoardMode::vehicles));
+}
+
+void TstDiruzadaScreen::narrowPillRingStandsOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("light, the chosen item") << false << true;
+    QTest::newRow("light, the other item") << false << false;
+    QTest::newRow("dark, the chosen item") << true << true;
+    QTest::newRow("dark, the other item") << true << false;
+}
+
+// The ring of a pill item the keyboard reaches stands out by 3 : 1 from what lies on either
+// side of it: the item's fill (tinted on the chosen one) and the pill around it.
+void TstDiruzadaScreen::narrowPillRingStandsOut()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, chosen);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    const auto light =
+        qScopeGuard([] { Theme::instance().setBrightness(Brightness::light, false); });
+    Fixture f;
+    f.startSignedIn(1);
+    Screen s(f, 700);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    auto *bar = s->findChild<MobileModeBar *>(QStringLiteral("mobileModeBar"));
+    QVERIFY(bar && bar->isVisible());
+    QCOMPARE(bar->mode(), BoardMode::loads);
+    MobileModePill *item = bar->pill(chosen ? BoardMode::loads : BoardMode::vehicles);
+    const QImage before = bar->grab().toImage();
+    s->findChild<QWidget *>(QStringLiteral("createPostButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (!chosen) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), item);
+    const QImage ringed = bar->grab().toImage();
+    const double dpr = ringed.devicePixelRatio();
+    const auto at = [dpr](const QImage &image, int x, int y) {
+        return image.pixelColor(int(x * dpr), int(y * dpr));
+    };
+    // Down the middle of the item's top edge: the pill, the ring, the item's fill.
+    const int x = item->geometry().center().x();
+    const int top = item->geometry().top();
+    const QColor ring = at(ringed, x, top + 1);
+    QVERIFY(ring != at(before, x, top + 1));
+    const QColor fill = at(before, x, top + 6);
+    const QColor pill = at(before, x, top - 1);
+    QCOMPARE(at(ringed, x, top + 6), fill);
+    for (const auto &[what, colour] : {std::pair{"the item's fill", fill}, {"the pill", pill}}) {
+        const double ratio = TonalPalette::contrast(ring, colour);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 against %3, %4")
+                                              .arg(what, ring.name(), colour.name())
+                                              .arg(ratio)));
+    }
 }
 
 void TstDiruzadaScreen::resizeGivesThePageOpenedAtThatWidth_data()

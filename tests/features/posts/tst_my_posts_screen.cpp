@@ -17,6 +17,7 @@
 #include "ui/clock_animation.h"
 #include "ui/dialog_card.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
 #include "ui/tab_bar.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
@@ -24,6 +25,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace tst_my_posts_screen {
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void narrowWheelCommitsAtTheFirstChange_data();
     void narrowWheelCommitsAtTheFirstChange();
     void narrowWheelPanel();
+    void narrowWheelIsReadAsAList_data();
+    void narrowWheelIsReadAsAList();
     void narrowKeepsStateAcrossResize();
     void narrowSearchAndCompactTitle();
     void narrowSwitchComesFirstAndSaysWhichIsCurrent();
@@ -820,6 +824,101 @@ void TestMyPostsScreen::narrowWheelPanel()
     settle(*fx);
     QCOMPARE(int(requests(kMyLoads).size()), before);
     QCOMPARE(screen->loadStatus(), QString());
+}
+
+void TestMyPostsScreen::narrowWheelIsReadAsAList_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("centred");
+    QTest::addColumn<QString>("centredName");
+    QTest::newRow("no status: the scope entry") << QString() << 0 << "All posts - Mine";
+    QTest::newRow("a status set: its entry") << "expired" << 5 << "Abgelaufen";
+}
+
+// The open wheel, as a screen reader hears it (German, as the wheel is walked): a list named
+// for what it chooses, an entry per option named by its label, the centred one selected and
+// followed as it moves; an entry pressed through its action is chosen.
+void TestMyPostsScreen::narrowWheelIsReadAsAList()
+{
+    QFETCH(QString, status);
+    QFETCH(int, centred);
+    QFETCH(QString, centredName);
+    LocalizationScope::instance().setLanguage(QStringLiteral("de"));
+    makeScreen(700, 900);
+    waitIdle();
+    if (!status.isEmpty()) {
+        screen->setFilter(status);
+        waitIdle();
+    }
+    // What a screen reader is told.
+    QStringList announced;
+    KitAccessibility::setObserver([&announced](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus || event->type() == QAccessible::Selection) {
+            QAccessibleInterface *node = event->accessibleInterface();
+            announced << QStringLiteral("%1 %2").arg(
+                event->type() == QAccessible::Focus ? "focus" : "selection",
+                node ? node->text(QAccessible::Name) : QStringLiteral("-"));
+        }
+    });
+    const auto noObserver = qScopeGuard([] { KitAccessibility::setObserver({}); });
+    screen->findChild<IconButton *>(QStringLiteral("statusFilterButton"))->click();
+    StatusWheel *wheel = nullptr;
+    QTRY_VERIFY((wheel = screen->findChild<StatusWheel *>()));
+    QTRY_VERIFY(wheel->hasFocus());
+    // Opened, the wheel tells which entry is centred.
+    QTRY_COMPARE(announced, QStringList{QStringLiteral("focus ") + centredName});
+    announced.clear();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(wheel);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Status"));
+    const QList<StatusFilterOption> options = screen->filterOptions();
+    QCOMPARE(list->childCount(), int(options.size()));
+    for (int i = 0; i < options.size(); ++i) {
+        QAccessibleInterface *entry = list->child(i);
+        QVERIFY(entry);
+        QCOMPARE(entry->role(), QAccessible::ListItem);
+        QCOMPARE(entry->text(QAccessible::Name), options[i].label);
+        QCOMPARE(entry->parent(), list);
+        QCOMPARE(list->indexOfChild(entry), i);
+        QVERIFY(entry->state().selectable);
+        QCOMPARE(bool(entry->state().selected), i == centred);
+        QVERIFY(!entry->state().invisible);
+    }
+    QCOMPARE(list->child(2)->text(QAccessible::Name), QStringLiteral("Offen"));
+    QCOMPARE(list->child(centred)->text(QAccessible::Name), centredName);
+    QCOMPARE(list->focusChild(), list->child(centred));
+    QVERIFY(list->child(centred)->state().focused);
+    // The centred entry lies on the band in the middle.
+    QVERIFY(list->child(centred)->rect().contains(wheel->mapToGlobal(wheel->rect().center())));
+
+    // The centre moves: the entry it moves to is announced as the focused and selected one.
+    QPointer<StatusWheel> open(wheel);
+    const int before = int(requests(kMyLoads).size());
+    QTest::keyClick(wheel, Qt::Key_Up);
+    const int moved = centred == 0 ? 0 : centred - 1;
+    if (centred == 0) {
+        // At the top already: nothing moves, nothing is announced, the wheel stays.
+        QVERIFY(announced.isEmpty());
+        QVERIFY(open);
+        // Pressed by its action, an entry is chosen as a click on its row chooses it.
+        auto *action = list->child(3)->actionInterface();
+        QVERIFY(action);
+        QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(announced, (QStringList{QStringLiteral("selection ") + options[3].label,
+                                         QStringLiteral("focus ") + options[3].label}));
+        QTRY_VERIFY(!open);
+        waitIdle();
+        QCOMPARE(screen->loadStatus(), options[3].value);
+    } else {
+        QCOMPARE(announced, (QStringList{QStringLiteral("selection ") + options[moved].label,
+                                         QStringLiteral("focus ") + options[moved].label}));
+        QTRY_VERIFY(!open);
+        waitIdle();
+        QCOMPARE(screen->loadStatus(), options[moved].value);
+    }
+    QCOMPARE(int(requests(kMyLoads).size()), before + 1);
 }
 
 void TestMyPostsScreen::narrowKeepsStateAcrossResize()

@@ -17,15 +17,19 @@
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/overlay_host.h"
+#include "ui/paint.h"
 #include "ui/scroll_area.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
+#include "ui/tonal_palette.h"
 #include "ui/wrapped_text.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -51,6 +55,8 @@ private Q_SLOTS:
 
     void layouts_data();
     void layouts();
+    void focusedRowShowsTheRing_data();
+    void focusedRowShowsTheRing();
     void conversationShowsWhatTheCustomerMaySee();
     void closedTicketHasNoReplyPanel();
     void replyBelongsToItsTicket();
@@ -282,6 +288,78 @@ void TestSupportScreen::layouts()
         // On the list, back leaves the screen.
         QVERIFY(!screen->goBack());
     }
+}
+
+void TestSupportScreen::focusedRowShowsTheRing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("wide, light") << 1500 << false << false << false;
+    QTest::newRow("wide, dark") << 1500 << false << true << false;
+    QTest::newRow("wide, the selected row, light") << 1500 << false << false << true;
+    QTest::newRow("wide, the selected row, dark") << 1500 << false << true << true;
+    QTest::newRow("narrow, light") << 700 << true << false << false;
+    QTest::newRow("narrow, dark") << 700 << true << true << false;
+}
+
+// A row the keyboard reaches shows the kit's ring, standing out by 3 : 1 from the list beside
+// it and from the row inside it; a pointer press takes the ring away again.
+void TestSupportScreen::focusedRowShowsTheRing()
+{
+    QFETCH(int, width);
+    QFETCH(bool, compact);
+    QFETCH(bool, dark);
+    QFETCH(bool, selected);
+    Theme::instance().setBrightness(dark ? Brightness::dark : Brightness::light, false);
+    const auto light =
+        qScopeGuard([] { Theme::instance().setBrightness(Brightness::light, false); });
+    makeScreen(width, compact);
+    QApplication::setActiveWindow(screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    // The second row of the list.
+    if (selected) {
+        select(3);
+    }
+    QWidget *row = nullptr;
+    QTRY_VERIFY((row = shownChild(screen.get(), QStringLiteral("support-ticket-3"))));
+    QTRY_VERIFY(!row->property("backgroundFading").toBool());
+    const QImage unfocused = row->grab().toImage();
+
+    // Tab from the list's first row on.
+    QWidget *first = shownChild(screen.get(), QStringLiteral("support-ticket-1"));
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), row);
+    const QImage focused = row->grab().toImage();
+    QVERIFY(focused != unfocused);
+    const double dpr = focused.devicePixelRatio();
+    const auto at = [dpr](const QImage &image, int x, int y) {
+        return image.pixelColor(int(x * dpr), int(y * dpr));
+    };
+    // The ring runs along the row's edge, in the kit's colour.
+    const int middle = row->height() / 2;
+    const QColor ring = at(focused, 1, middle);
+    QVERIFY2(TonalPalette::contrast(ring, Paint::focusRingColor()) < 1.05,
+             qPrintable(ring.name() + QLatin1Char(' ') + Paint::focusRingColor().name()));
+    QVERIFY(at(unfocused, 1, middle) != ring);
+    const QPoint left = row->mapTo(screen.get(), QPoint(-2, middle));
+    const QColor beside = at(screen->grab().toImage(), left.x(), left.y());
+    const QColor inside = at(focused, 6, middle);
+    for (const auto &[what, colour] :
+         {std::pair{"beside the row", beside}, {"inside it", inside}}) {
+        const double ratio = TonalPalette::contrast(ring, colour);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 against %3, %4")
+                                              .arg(what, ring.name(), colour.name())
+                                              .arg(ratio)));
+    }
+
+    // A pointer press ends the keyboard's drive: the row looks as it did unfocused.
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(row->width() - 4, middle));
+    QCOMPARE(QApplication::focusWidget(), row);
+    QCOMPARE(row->grab().toImage(), unfocused);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(-20, -20));
 }
 
 void TestSupportScreen::conversationShowsWhatTheCustomerMaySee()
