@@ -174,7 +174,13 @@ QList<QWidget *> shownChildren(const QWidget *parent)
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
             !w->property("varnelPaintOnly").toBool() && !offScreen(w, w->rect()) &&
             !OverlayHost::behindScrim(w)) {
-            out.append(w);
+            // A field is its editor (named by the field's label) and the buttons beside it:
+            // the box they sit in would be a nameless node around them.
+            if (qobject_cast<TextField *>(w)) {
+                out.append(shownChildren(w));
+            } else {
+                out.append(w);
+            }
         }
     }
     // A list's rows are read in the order they show: the list gives a row any widget it has
@@ -213,9 +219,11 @@ public:
         if (offScreen(widget(), widget()->rect())) {
             s.offscreen = true;
         }
-        // The focus goes to the proxy (a field's editor), which is the control.
+        // The focus goes to the proxy (a field's editor), which is the control; Qt says a
+        // widget has the focus while its proxy has it, which would report it twice.
         if (widget()->focusProxy()) {
             s.focusable = false;
+            s.focused = false;
         }
         return s;
     }
