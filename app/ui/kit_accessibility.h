@@ -25,6 +25,9 @@ public:
     // Tells assistive technologies that a navigation entry became (or stopped being) the
     // selected one.
     static void selectionChanged(QWidget *entry);
+    // Tells assistive technologies that a control that folds something open (one with an
+    // "expanded" property) unfolded or folded it.
+    static void expandedChanged(QWidget *control);
     // Tells assistive technologies that the focus moved to a part of a composite control (a
     // tab of a tab strip) while the control itself kept it.
     static void partFocused(QWidget *control, int part);

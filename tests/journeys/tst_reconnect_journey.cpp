@@ -32,14 +32,15 @@ private slots:
                     app.click(app.find(t.chats(), QAccessible::PageTab));
                 }
                 // (a row is named by all it shows, its title first)
-                const QList<Journey::Control> rows = app.findAll([](const Journey::Control &c) {
-                    return c.role == QAccessible::ListItem &&
-                           c.name.startsWith(QStringLiteral("Donau Freight GmbH - Miriam Vogel, "));
-                });
-                if (rows.isEmpty()) {
-                    app.fail(QStringLiteral("no chat with Miriam Vogel"));
-                }
-                app.click(rows.first());
+                const auto rows = [&app] {
+                    return app.findAll([](const Journey::Control &c) {
+                        return c.role == QAccessible::ListItem &&
+                               c.name.startsWith(
+                                   QStringLiteral("Donau Freight GmbH - Miriam Vogel, "));
+                    });
+                };
+                app.waitFor([&] { return !rows().isEmpty(); }, "a chat with Miriam Vogel");
+                app.click(rows().first());
                 app.waitForName(t.writePrivateMessage());
                 const qint64 chatId = app.state().activeChatId().value_or(0);
                 QVERIFY(chatId != 0);

@@ -490,10 +490,12 @@ void TstAccessibleTree::consoleRowsAndChipsSayWhatTheyShow()
             continue;
         }
         ++rows;
+        // A press on the card does nothing (its menu acts): a group of what it shows.
         QAccessibleInterface *row = QAccessible::queryAccessibleInterface(card);
-        QCOMPARE(int(row->role()), int(QAccessible::Button));
-        const QString name = row->text(QAccessible::Name);
-        QVERIFY2(name.startsWith(card->title()->text()), qPrintable(name));
+        QCOMPARE(int(row->role()), int(QAccessible::Grouping));
+        QVERIFY(!row->actionInterface() || !row->actionInterface()->actionNames().contains(
+                                               QAccessibleActionInterface::pressAction()));
+        QVERIFY(TestSupport::findAccessible(card, card->title()->text(), QAccessible::StaticText));
         for (TinyChip *chip : card->findChildren<TinyChip *>()) {
             if (!chip->isVisible()) {
                 continue;
