@@ -174,7 +174,13 @@ QList<QWidget *> shownChildren(const QWidget *parent)
         if (w && !w->isWindow() && w->isVisibleTo(parent) && !qobject_cast<QMenu *>(w) &&
             !w->property("varnelPaintOnly").toBool() && !offScreen(w, w->rect()) &&
             !OverlayHost::behindScrim(w)) {
-            out.append(w);
+            // A field is its editor (named by the field's label) and the buttons beside it:
+            // the box they sit in would be a nameless node around them.
+            if (qobject_cast<TextField *>(w)) {
+                out.append(shownChildren(w));
+            } else {
+                out.append(w);
+            }
         }
     }
     // A list's rows are read in the order they show: the list gives a row any widget it has
@@ -213,9 +219,11 @@ public:
         if (offScreen(widget(), widget()->rect())) {
             s.offscreen = true;
         }
-        // The focus goes to the proxy (a field's editor), which is the control.
+        // The focus goes to the proxy (a field's editor), which is the control; Qt says a
+        // widget has the focus while its proxy has it, which would report it twice.
         if (widget()->focusProxy()) {
             s.focusable = false;
+            s.focused = false;
         }
         return s;
     }
@@ -487,6 +495,15 @@ void KitAccessibility::selectionChanged(QWidget *entry)
     raise(event);
 }
 
+void KitAccessibility::expandedChanged(QWidget *control)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(control, changed);
+    raise(event);
+}
+
 namespace {
 void raisePartEvent(QWidget *control, int part, QAccessible::Event type)
 {
@@ -638,12 +655,10 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
             s.selectable = true;
             s.selected = tile->isSelected();
         };
-        // (a suggestion row is pressed though it never takes the focus from its field)
-        a->press = [tile] {
-            if (tile->isClickable()) {
-                tile->click();
-            }
-        };
+        // (a suggestion row is pressed though it never takes the focus from its field); a row
+        // that does nothing when pressed offers no press
+        a->press = [tile] { tile->click(); };
+        a->canPress = [tile] { return tile->isClickable(); };
         return a;
     }
     if (auto *dd = qobject_cast<DropdownField *>(widget)) {
@@ -891,23 +906,29 @@ QAccessibleInterface *KitAccessibility::create(const QString &className, QObject
     if (auto *control = qobject_cast<Control *>(widget)) {
         // Any other pressable kit widget: a button named by its accessible name or tooltip.
         // A control that declares a "checked" property is one choice of several (a radio
-        // button); one that declares "selected" is a row of a list.
+        // button); one that declares "selected" is a row of a list; one with an "expanded"
+        // property (declared or set) folds something open, and says whether it is.
         const QMetaObject *meta = control->metaObject();
         const bool checkedProperty = meta->indexOfProperty("checked") >= 0;
         const bool selectedProperty = meta->indexOfProperty("selected") >= 0;
         auto *a = new KitWidgetAccessible(control, checkedProperty    ? QAccessible::RadioButton
                                                    : selectedProperty ? QAccessible::ListItem
                                                                       : QAccessible::Button);
+        a->addState = [control, checkedProperty, selectedProperty](QAccessible::State &s) {
+            if (checkedProperty) {
+                s.checkable = true;
+                s.checked = control->property("checked").toBool();
+            } else if (selectedProperty) {
+                s.selectable = true;
+                s.selected = control->property("selected").toBool();
+            }
+            if (const QVariant expanded = control->property("expanded"); expanded.isValid()) {
+                s.expandable = true;
+                s.expanded = expanded.toBool();
+                s.collapsed = !s.expanded;
+            }
+        };
         if (checkedProperty || selectedProperty) {
-            a->addState = [control, checkedProperty](QAccessible::State &s) {
-                if (checkedProperty) {
-                    s.checkable = true;
-                    s.checked = control->property("checked").toBool();
-                } else {
-                    s.selectable = true;
-                    s.selected = control->property("selected").toBool();
-                }
-            };
             a->defaultAction = QAccessibleActionInterface::pressAction();
         }
         a->name = [control] {

@@ -5,6 +5,9 @@
 // composite controls (segments, radio options, tabs, menu rows, a snack bar's action)
 // interfaces of their own. Installed once by Kit::initialise().
 //
+// A text field is its editor, named by the field's label or hint, and the buttons beside it:
+// the box around them is no node of its own, and only the editor says it has the focus.
+//
 // Assistive technologies see only what shows: a container's hidden children are left out
 // of the tree, and so is everything under the scrim of an open dialog or sheet until it
 // closes (a node asked for directly says it is invisible meanwhile).
@@ -44,6 +47,9 @@ public:
     // Tells assistive technologies that a navigation entry became (or stopped being) the
     // selected one.
     static void selectionChanged(QWidget *entry);
+    // Tells assistive technologies that a control that folds something open (one with an
+    // "expanded" property) unfolded or folded it.
+    static void expandedChanged(QWidget *control);
     // Tells assistive technologies that the focus moved to a part of a composite control (a
     // tab of a tab strip) while the control itself kept it.
     static void partFocused(QWidget *control, int part);

@@ -162,7 +162,7 @@ private slots:
                     return app.findAll([](const Journey::Control &c) {
                         return (c.role == QAccessible::ListItem ||
                                 c.role == QAccessible::PushButton) &&
-                               c.description.contains(QLatin1String("The rate is 3100 EUR."));
+                               c.name.contains(QLatin1String("The rate is 3100 EUR."));
                     });
                 };
                 app.waitFor([&] { return !ours().isEmpty(); }, "the chat among the unread ones");

@@ -17,8 +17,8 @@ namespace {
 QList<Journey::Control> tiles(Journey::App &app)
 {
     QList<Journey::Control> out = app.findAll([](const Journey::Control &c) {
-        return (c.role == QAccessible::ListItem || c.role == QAccessible::PushButton) &&
-               c.name.contains(QLatin1String(" - ")) && !c.description.isEmpty();
+        return c.role == QAccessible::ListItem && c.widget &&
+               c.widget->objectName() == QLatin1String("conversation-tile");
     });
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
         return a.screenRect.top() < b.screenRect.top();

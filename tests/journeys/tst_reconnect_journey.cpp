@@ -31,7 +31,16 @@ private slots:
                 if (!app.wide()) {
                     app.click(app.find(t.chats(), QAccessible::PageTab));
                 }
-                app.click(app.find(QStringLiteral("Donau Freight GmbH - Miriam Vogel")));
+                // (a row is named by all it shows, its title first)
+                const auto rows = [&app] {
+                    return app.findAll([](const Journey::Control &c) {
+                        return c.role == QAccessible::ListItem &&
+                               c.name.startsWith(
+                                   QStringLiteral("Donau Freight GmbH - Miriam Vogel, "));
+                    });
+                };
+                app.waitFor([&] { return !rows().isEmpty(); }, "a chat with Miriam Vogel");
+                app.click(rows().first());
                 app.waitForName(t.writePrivateMessage());
                 const qint64 chatId = app.state().activeChatId().value_or(0);
                 QVERIFY(chatId != 0);

@@ -44,6 +44,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QImage>
+#include <QMap>
 
 namespace tst_accessible_tree {
 
@@ -489,10 +490,12 @@ void TstAccessibleTree::consoleRowsAndChipsSayWhatTheyShow()
             continue;
         }
         ++rows;
+        // A press on the card does nothing (its menu acts): a group of what it shows.
         QAccessibleInterface *row = QAccessible::queryAccessibleInterface(card);
-        QCOMPARE(int(row->role()), int(QAccessible::Button));
-        const QString name = row->text(QAccessible::Name);
-        QVERIFY2(name.startsWith(card->title()->text()), qPrintable(name));
+        QCOMPARE(int(row->role()), int(QAccessible::Grouping));
+        QVERIFY(!row->actionInterface() || !row->actionInterface()->actionNames().contains(
+                                               QAccessibleActionInterface::pressAction()));
+        QVERIFY(TestSupport::findAccessible(card, card->title()->text(), QAccessible::StaticText));
         for (TinyChip *chip : card->findChildren<TinyChip *>()) {
             if (!chip->isVisible()) {
                 continue;
@@ -536,12 +539,25 @@ void TstAccessibleTree::paintedRowsSayWhatTheyShow()
     QAccessibleInterface *row = QAccessible::queryAccessibleInterface(unread);
     QVERIFY(TestSupport::inAccessibleTree(&shell, unread));
     QCOMPARE(int(row->role()), int(QAccessible::ListItem));
-    QCOMPARE(row->text(QAccessible::Name), content.title);
-    const QString said = row->text(QAccessible::Description);
+    // Its name says all it shows, so that two conversations with one person sound apart.
+    const QString said = row->text(QAccessible::Name);
+    QVERIFY2(said.startsWith(content.title + QStringLiteral(", ")), qPrintable(said));
+    QVERIFY2(!content.context.isEmpty() && said.contains(content.context), qPrintable(said));
     QVERIFY2(!content.previewText.isEmpty() && said.contains(content.previewText),
              qPrintable(said));
     QVERIFY2(!content.time.isEmpty() && said.contains(content.time), qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral("Unread: ") + content.badge), qPrintable(said));
+    QMap<QString, QStringList> namesByTitle;
+    for (ConversationTile *tile : shell.findChildren<ConversationTile *>()) {
+        if (tile->isVisible()) {
+            namesByTitle[tile->content().title]
+                << QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
+        }
+    }
+    const QStringList sameTitle =
+        namesByTitle.value(QStringLiteral("Donau Freight GmbH - Miriam Vogel"));
+    QCOMPARE(sameTitle.size(), 2);
+    QVERIFY2(sameTitle[0] != sameTitle[1], qPrintable(sameTitle[0]));
     QVERIFY(
         row->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

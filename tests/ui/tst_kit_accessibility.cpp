@@ -219,6 +219,8 @@ private slots:
     void onlyRowsInViewAreShowing();
     void textSetThroughAccessibilityIsEdited();
     void aNamedPaintedWidgetIsText();
+    void aFieldIsOneNode_data();
+    void aFieldIsOneNode();
 
 private:
     std::unique_ptr<Surface> _window;
@@ -981,6 +983,62 @@ void TstKitAccessibility::aNamedPaintedWidgetIsText()
     QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Available: 120.00 EUR"));
     QVERIFY(TestSupport::inAccessibleTree(_window.get(), tile));
     QCOMPARE(int(QAccessible::queryAccessibleInterface(column)->role()), int(QAccessible::Client));
+}
+
+void TstKitAccessibility::aFieldIsOneNode_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<bool>("obscured");
+    QTest::newRow("labelled") << "Weight" << QString() << false << false;
+    QTest::newRow("hint only, several lines")
+        << QString() << "Write a private message" << true << false;
+    QTest::newRow("password with its eye") << "Password" << QString() << false << true;
+}
+
+// A field reads as its editor alone, named by its label or hint: the box around it is no
+// node of its own, and only the editor says it has the focus.
+void TstKitAccessibility::aFieldIsOneNode()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, hint);
+    QFETCH(bool, multiLine);
+    QFETCH(bool, obscured);
+    auto *field = new TextField(label, _window.get());
+    field->setHint(hint);
+    if (multiLine) {
+        field->setMultiLine(1, 4);
+    }
+    if (obscured) {
+        field->setObscured(true, true);
+    }
+    field->setGeometry(20, 20, 400, field->sizeHint().height());
+    field->show();
+    field->focusEditor();
+    QTRY_VERIFY(field->editor()->hasFocus());
+
+    QVERIFY(!TestSupport::inAccessibleTree(_window.get(), field));
+    QList<QAccessibleInterface *> nodes;
+    shownNodes(QAccessible::queryAccessibleInterface(_window.get()), nodes);
+    QStringList focused;
+    QAccessibleInterface *editor = nullptr;
+    for (QAccessibleInterface *node : std::as_const(nodes)) {
+        if (node->state().focused) {
+            focused << TestSupport::describeAccessible(node);
+        }
+        if (node->object() == field->editor()) {
+            editor = node;
+        }
+    }
+    QVERIFY(editor);
+    QCOMPARE(int(editor->role()), int(QAccessible::EditableText));
+    QCOMPARE(editor->text(QAccessible::Name), label.isEmpty() ? hint : label);
+    QCOMPARE(focused, QStringList{TestSupport::describeAccessible(editor)});
+    if (obscured) {
+        // Its eye is a control beside the editor.
+        QVERIFY(shownNode(_window.get(), QAccessible::Button, QStringLiteral("Show password")));
+    }
 }
 
 VARNEL_TEST_MAIN(TstKitAccessibility)

@@ -10,9 +10,16 @@
 #include "ui/text_label.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+
+namespace {
+// A record card's inner margin at its top and at its end, where its menu sits.
+constexpr int kRecordCardPadTop = 12;
+constexpr int kRecordCardPadEnd = 8;
+} // namespace
 
 AdminChipRow::AdminChipRow(int horizontal, int vertical, QWidget *parent)
     : QWidget(parent), _flow(new FlowLayout(this, horizontal, vertical))
@@ -84,11 +91,19 @@ AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, Q
 {
     connect(this, &Card::clicked, this, [this] { requestAction(QStringLiteral("open"), this); });
     QWidget *holder = this;
+    QGridLayout *frame = nullptr;
     if (_face) {
-        // The face takes the presses, so the card itself is only the surface under it.
-        auto *frame = new QVBoxLayout(this);
+        // The face takes the presses, so the card itself is only the surface under it. The
+        // menu lies over the face's end rather than in it: a control inside the face's would
+        // read as part of the row's own control.
+        frame = new QGridLayout(this);
         frame->setContentsMargins(0, 0, 0, 0);
-        frame->addWidget(_face);
+        frame->setSpacing(0);
+        frame->setRowMinimumHeight(0, kRecordCardPadTop);
+        frame->setColumnMinimumWidth(2, kRecordCardPadEnd);
+        frame->setRowStretch(2, 1);
+        frame->setColumnStretch(0, 1);
+        frame->addWidget(_face, 0, 0, 3, 3);
         connect(_face, &Control::clicked, this,
                 [this] { requestAction(QStringLiteral("open"), this); });
         holder = _face;
@@ -96,7 +111,7 @@ AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, Q
         setClickable(true);
     }
     auto *h = new QHBoxLayout(holder);
-    h->setContentsMargins(14, 12, 8, 12);
+    h->setContentsMargins(14, kRecordCardPadTop, kRecordCardPadEnd, kRecordCardPadTop);
     h->setSpacing(14);
     if (leading) {
         h->addWidget(leading, 0, Qt::AlignTop);
@@ -122,7 +137,12 @@ AdminRecordCard::AdminRecordCard(QWidget *leading, const QString &menuTooltip, Q
         _menu->setToolTip(menuTooltip);
         connect(_menu, &IconButton::clicked, this,
                 [this] { requestAction(QStringLiteral("menu"), _menu); });
-        h->addWidget(_menu, 0, Qt::AlignTop);
+        if (frame) {
+            h->addSpacing(_menu->sizeHint().width());
+            frame->addWidget(_menu, 1, 1, Qt::AlignTop | Qt::AlignRight);
+        } else {
+            h->addWidget(_menu, 0, Qt::AlignTop);
+        }
     }
 }
 
@@ -159,6 +179,8 @@ AdminUserCard::AdminUserCard(QWidget *parent)
     _avatar = static_cast<Avatar *>(leading());
     _avatar->setInitialsStyle(0.7, QFont::Bold);
     setObjectName(QStringLiteral("admin-user-card"));
+    // Its menu acts; a press on the card does nothing, so it is no button.
+    setClickable(false);
     line(0)->setElided(true);
     line(0)->setColorRole(ColorRole::mutedText);
 }
@@ -238,6 +260,8 @@ AdminCompanyCard::AdminCompanyCard(QWidget *parent)
       _members(new AdminChipRow(6, 6))
 {
     setObjectName(QStringLiteral("admin-company-card"));
+    // Its menu and member chips act; a press on the card does nothing, so it is no button.
+    setClickable(false);
     _avatar = static_cast<Avatar *>(leading());
     _avatar->setInitialsStyle(0.7, QFont::Bold);
     title()->setWeight(QFont::Black);

@@ -11,6 +11,7 @@
 #include "features/admin/admin_support_rules.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_accessibility.h"
 #include "ui/text_label.h"
 #include "ui/virtual_list.h"
 
@@ -51,12 +52,22 @@ public:
         const bool unfolded = _unfolded->contains(id);
         setProperty("unfolded", unfolded);
         _message->setVisible(unfolded);
+        // The face says whether the whole message shows; told when it changes for one entry,
+        // not when a recycled card takes another.
+        const bool announce = face()->property("expanded").isValid() && _boundId == e.id &&
+                              face()->property("expanded").toBool() != unfolded;
+        face()->setProperty("expanded", unfolded);
+        _boundId = e.id;
+        if (announce) {
+            KitAccessibility::expandedChanged(face());
+        }
         chips()->setChips({}, {});
         chips()->hide();
     }
 
 private:
     Unfolded _unfolded;
+    qint64 _boundId = 0;
     Icon *_icon;
     TextLabel *_message;
 };

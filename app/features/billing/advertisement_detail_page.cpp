@@ -89,6 +89,8 @@ AdvertisementDetailPage::AdvertisementDetailPage(AppState &state, qint64 adverti
         _bar->backButton()->setObjectName(QStringLiteral("campaign-detail-back"));
         auto *refresh = new IconButton(QStringLiteral("refresh"));
         refresh->setObjectName(QStringLiteral("campaign-detail-refresh"));
+        // No tooltip over it, yet screen readers need to know what it does.
+        refresh->setAccessibleName(AppLocalizations::current().refresh());
         connect(refresh, &IconButton::clicked, this,
                 [this] { runDetached(load(), QStringLiteral("Campaign reload"), lcBilling()); });
         _bar->addAction(refresh);

@@ -58,14 +58,15 @@ void ConversationTile::bind(qint64 chatId, const ChatList::TileContent &content,
     _onTap = std::move(onTap);
     _menu->setFlags(isPinned, isMuted, isArchived);
     _menu->setHandlers(std::move(handlers));
-    setAccessibleName(content.title);
-    // What the row draws besides the title, in the order it draws it.
-    QStringList parts{content.context, content.previewPrefix + content.previewText, content.time};
+    // What the row draws, in the order it draws it: the title alone would make two chats
+    // with one person (about two posts) sound the same.
+    QStringList parts{content.title, content.context, content.previewPrefix + content.previewText,
+                      content.time};
     if (!content.badge.isEmpty()) {
         parts << AppLocalizations::current().unread() + QStringLiteral(": ") + content.badge;
     }
     parts.removeAll(QString());
-    setAccessibleDescription(parts.join(QStringLiteral(", ")));
+    setAccessibleName(parts.join(QStringLiteral(", ")));
     if (!same) {
         update();
     }

@@ -15,6 +15,7 @@
 #include "ui/floating_nav_bar.h"
 #include "ui/icon.h"
 #include "ui/icon_button.h"
+#include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
 #include "ui/paint.h"
 #include "ui/scroll_area.h"
@@ -390,10 +391,13 @@ QWidget *FeedbackScreen::_entryCard(const FeedbackEntry &entry)
     message->setContentsMargins(16, 0, 16, 16);
     message->hide();
     column->addWidget(message);
-    connect(summary, &Control::clicked, card, [message, chevron] {
-        message->setVisible(!message->isVisible());
-        chevron->setName(message->isVisible() ? QStringLiteral("expand_less")
-                                              : QStringLiteral("expand_more"));
+    summary->setProperty("expanded", false);
+    connect(summary, &Control::clicked, card, [summary, message, chevron] {
+        const bool unfold = message->isHidden();
+        message->setVisible(unfold);
+        chevron->setName(unfold ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+        summary->setProperty("expanded", unfold);
+        KitAccessibility::expandedChanged(summary);
     });
     return card;
 }

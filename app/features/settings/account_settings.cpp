@@ -220,7 +220,9 @@ void AccountSettings::_build()
     clearRows();
     const AppLocalizations &t = AppLocalizations::current();
     const std::optional<UserProfile> &user = _state.user();
-    auto *summary = new ProfileSummary;
+    // Only shown here: pressing it does nothing, so it is no control.
+    auto *summary = new ProfileSummaryView;
+    summary->setObjectName(QStringLiteral("settings-profile-summary"));
     summary->setUser(user);
     addRow(new SoftPanel(summary));
     const QString phone =

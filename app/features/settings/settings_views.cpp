@@ -327,11 +327,10 @@ QWidget *makeSettingsEmptyState()
 
 // --- ProfileSummary ---
 
-ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent)
+ProfileSummaryView::ProfileSummaryView(QWidget *parent) : ThemedWidget(parent)
 {
-    setObjectName(QStringLiteral("settings-profile-summary"));
     auto *row = new QHBoxLayout(this);
-    // Room for the focus ring around the avatar and the texts.
+    // Room for the focus ring around the avatar and the texts, where it is pressed.
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(14);
     _avatar = new CompanyAvatar(std::nullopt, 34);
@@ -351,23 +350,9 @@ ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent)
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    setCursor(Qt::PointingHandCursor);
 }
 
-void ProfileSummary::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    // No state layer under the ring, where it would stand out by less than 3 : 1.
-    if (hasVisibleFocus()) {
-        Paint::focusRing(p, box.adjusted(3, 3, -3, -3), kRadius - 3);
-    } else {
-        Paint::stateLayer(p, Paint::roundedRect(box, kRadius), colors().onSurface, stateOpacity());
-    }
-}
-
-void ProfileSummary::setUser(const std::optional<UserProfile> &user)
+void ProfileSummaryView::setUser(const std::optional<UserProfile> &user)
 {
     _avatar->setCompany(user ? std::optional<Company>(user->company) : std::nullopt);
     _name->setText(user ? user->company.companyName : QStringLiteral("Company"));
@@ -382,14 +367,38 @@ void ProfileSummary::setUser(const std::optional<UserProfile> &user)
     _detail->setText(detail);
 }
 
-QString ProfileSummary::nameText() const
+QString ProfileSummaryView::nameText() const
 {
     return _name->fullText();
 }
 
-QString ProfileSummary::detailText() const
+QString ProfileSummaryView::detailText() const
 {
     return _detail->fullText();
+}
+
+ProfileSummary::ProfileSummary(QWidget *parent) : Control(parent), _view(new ProfileSummaryView)
+{
+    setObjectName(QStringLiteral("settings-profile-summary"));
+    _view->setObjectName(QStringLiteral("profile-summary-content"));
+    _view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(_view);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ProfileSummary::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    // No state layer under the ring, where it would stand out by less than 3 : 1.
+    if (hasVisibleFocus()) {
+        Paint::focusRing(p, box.adjusted(3, 3, -3, -3), kRadius - 3);
+    } else {
+        Paint::stateLayer(p, Paint::roundedRect(box, kRadius), colors().onSurface, stateOpacity());
+    }
 }
 
 // --- NotificationPrompt ---

@@ -151,15 +151,32 @@ private:
 // The wide detail area with nothing chosen: a settings icon above "Settings".
 QWidget *makeSettingsEmptyState();
 
-// The signed-in user's company: avatar, company name, and phone or e-mail.
+// The signed-in user's company: avatar, company name, and phone or e-mail, only shown (the
+// account section's summary).
+class ProfileSummaryView : public ThemedWidget
+{
+    Q_OBJECT
+public:
+    explicit ProfileSummaryView(QWidget *parent = nullptr);
+    void setUser(const std::optional<UserProfile> &user);
+    QString nameText() const;
+    QString detailText() const;
+
+private:
+    CompanyAvatar *_avatar;
+    TextLabel *_name;
+    TextLabel *_detail;
+};
+
+// The same summary as a control that opens the company profile (the settings list).
 class ProfileSummary : public Control
 {
     Q_OBJECT
 public:
     explicit ProfileSummary(QWidget *parent = nullptr);
-    void setUser(const std::optional<UserProfile> &user);
-    QString nameText() const;
-    QString detailText() const;
+    void setUser(const std::optional<UserProfile> &user) { _view->setUser(user); }
+    QString nameText() const { return _view->nameText(); }
+    QString detailText() const { return _view->detailText(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -167,9 +184,7 @@ protected:
 private:
     static constexpr double kRadius = 12;
 
-    CompanyAvatar *_avatar;
-    TextLabel *_name;
-    TextLabel *_detail;
+    ProfileSummaryView *_view;
 };
 
 // The bordered box that leads to the notification switches.

@@ -67,6 +67,8 @@ VerificationDocumentPanel::VerificationDocumentPanel(const CompanyDocument &docu
     row->setObjectName(QStringLiteral("document-row-%1").arg(document.id));
     row->titleLabel()->setWeight(QFont::Bold);
     row->setSubtitleWrap(true);
+    // Its eye previews; the row itself does nothing when pressed.
+    row->setClickable(false);
     const Look look = leadingLook(document);
     auto *icon = new Icon(look.icon, 24);
     if (look.error) {

@@ -11,7 +11,9 @@
 #include "features/admin/admin_ticket_detail.h"
 #include "features/admin/admin_ticket_page.h"
 #include "l10n/localization_scope.h"
+#include "support/accessible_tree.h"
 #include "ui/control.h"
+#include "ui/focus_traversal.h"
 #include "ui/kit.h"
 #include "ui/kit_accessibility.h"
 #include "ui/text_label.h"
@@ -91,6 +93,8 @@ private Q_SLOTS:
 
     void rowsOpenFromTheKeyboard_data();
     void rowsOpenFromTheKeyboard();
+    void cardsWhosePressDoesNothing_data();
+    void cardsWhosePressDoesNothing();
     void screenshots();
 
 private:
@@ -233,6 +237,23 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
     }
     QVERIFY(node->state().focusable);
     QVERIFY(node->state().focused);
+    // The row's menu is no control inside the row's own: the two stand side by side.
+    if (IconButton *menu = row->menuButton()) {
+        QVERIFY2(TestSupport::walkAccessible(node,
+                                             [menu](QAccessibleInterface *n, const QString &) {
+                                                 return n->object() != menu;
+                                             }),
+                 "the menu is inside the row's own control");
+        QAccessibleInterface *menuNode = QAccessible::queryAccessibleInterface(menu);
+        QCOMPARE(menuNode->parent()->object(), static_cast<QObject *>(row));
+        QVERIFY(QAccessible::queryAccessibleInterface(row)->indexOfChild(menuNode) >= 0);
+    }
+    const bool folds = tab == QLatin1String("feedback");
+    if (folds) {
+        QVERIFY(node->state().expandable);
+        QVERIFY(node->state().collapsed);
+        QVERIFY(!node->state().expanded);
+    }
     if (c.role == QAccessible::ListItem) {
         QVERIFY(node->state().selectable);
         QVERIFY(!node->state().selected);
@@ -245,15 +266,31 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
 
     // What screen readers are told of the rows' selection.
     QList<QObject *> selectionChanged;
-    KitAccessibility::setObserver([&selectionChanged](QAccessibleEvent *event) {
-        if (event->type() == QAccessible::StateChanged &&
-            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().selected) {
+    QList<QObject *> expandedChanged;
+    KitAccessibility::setObserver([&](QAccessibleEvent *event) {
+        if (event->type() != QAccessible::StateChanged) {
+            return;
+        }
+        const QAccessible::State changed =
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.selected) {
             selectionChanged << event->object();
+        }
+        if (changed.expanded) {
+            expandedChanged << event->object();
         }
     });
     press(key);
     QTRY_VERIFY2(opened(tab, row, wide), "the row did not open from the keyboard");
     KitAccessibility::setObserver({});
+    if (folds) {
+        // Unfolded, and screen readers are told.
+        QAccessibleInterface *unfolded =
+            QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        QVERIFY(unfolded->state().expanded);
+        QVERIFY(!unfolded->state().collapsed);
+        QVERIFY(expandedChanged.contains(QApplication::focusWidget()));
+    }
     if (tab == QLatin1String("support")) {
         if (wide) {
             // Selected beside the list, the row says so and keeps the keyboard.
@@ -295,6 +332,47 @@ void TestAdminKeyboard::rowsOpenFromTheKeyboard()
         QVERIFY2(!(other->isAncestorOf(shown) && shown->hasVisibleFocus()),
                  qPrintable(shown->objectName()));
     }
+}
+
+void TestAdminKeyboard::cardsWhosePressDoesNothing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("tabIndex");
+    QTest::addColumn<QString>("cardName");
+    for (const int width : {1400, 700}) {
+        QTest::newRow(qPrintable(QStringLiteral("users, %1").arg(width)))
+            << width << int(AdminScreen::usersTab) << "admin-user-card";
+        QTest::newRow(qPrintable(QStringLiteral("companies, %1").arg(width)))
+            << width << int(AdminScreen::companiesTab) << "admin-company-card";
+    }
+}
+
+// A user's or a company's card does nothing when pressed (its menu acts): it is no button to a
+// screen reader and no stop, and a click on it opens nothing; its menu is the control.
+void TestAdminKeyboard::cardsWhosePressDoesNothing()
+{
+    QFETCH(int, width);
+    QFETCH(int, tabIndex);
+    QFETCH(QString, cardName);
+    console->open(width);
+    AdminListTab *tab = console->tab(tabIndex);
+    QVERIFY(tab);
+    QTRY_VERIFY(tab->list()->rowWidget(0));
+    int cards = 0;
+    for (auto *card : tab->findChildren<AdminRecordCard *>(cardName)) {
+        if (!card->isVisible()) {
+            continue;
+        }
+        ++cards;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(card);
+        QVERIFY2(node->role() != QAccessible::Button, qPrintable(card->title()->fullText()));
+        QVERIFY(!node->actionInterface() || !node->actionInterface()->actionNames().contains(
+                                                QAccessibleActionInterface::pressAction()));
+        QVERIFY(!node->state().focusable);
+        QVERIFY(card->cursor().shape() != Qt::PointingHandCursor);
+        QVERIFY(card->menuButton() && FocusTraversal::takesTabFocus(card->menuButton()));
+    }
+    QVERIFY(cards > 1);
 }
 
 // The ring on a row the keyboard is on, light and dark.

@@ -9,6 +9,7 @@
 #include "features/billing/advertisement_dialog.h"
 #include "features/billing/advertisements_screen.h"
 #include "features/billing/billing_widgets.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "platform/file_dialogs.h"
 #include "platform/url_launcher.h"
@@ -18,6 +19,7 @@
 #include "ui/chip.h"
 #include "ui/dropdown_field.h"
 #include "ui/form_dialog.h"
+#include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
 #include "ui/page_stack.h"
@@ -26,6 +28,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -671,6 +674,16 @@ void TestAdvertisementsScreen::statisticsPage()
     QTRY_VERIFY(screen->detailPage() && !screen->detailPage()->isLoading());
     AdvertisementDetailPage *page = screen->detailPage();
     QCOMPARE(fx->count("GET", "/advertisements/601"), 1);
+    // Its refresh icon has no tooltip, yet a name for screen readers, and loads again.
+    auto *refresh = find<IconButton>(page, "campaign-detail-refresh");
+    QVERIFY(refresh);
+    QVERIFY(refresh->toolTip().isEmpty());
+    QAccessibleInterface *refreshNode = QAccessible::queryAccessibleInterface(refresh);
+    QCOMPARE(int(refreshNode->role()), int(QAccessible::Button));
+    QCOMPARE(refreshNode->text(QAccessible::Name), AppLocalizations::current().refresh());
+    refreshNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(fx->count("GET", "/advertisements/601"), 2);
+    QTRY_VERIFY(!page->isLoading());
     QVERIFY(page->chartSlot());
     QVERIFY(shown(page, "campaign-daily-empty"));
     // No days, no chart.
@@ -685,7 +698,7 @@ void TestAdvertisementsScreen::statisticsPage()
                                  "Remaining reserved=25.00 EUR"}));
     // Resuming from the page loads the page again; going back loads the list again.
     QVERIFY(clickOn(page, "campaign-resume-601"));
-    QTRY_COMPARE(fx->count("GET", "/advertisements/601"), 2);
+    QTRY_COMPARE(fx->count("GET", "/advertisements/601"), 3);
     QTRY_VERIFY(!page->isLoading() && find(page, "campaign-pause-601"));
     QCOMPARE(fx->count("GET", "/advertisements"), 1);
     QVERIFY(clickOn(page, "campaign-detail-back"));

@@ -11,12 +11,14 @@
 #include "ui/dropdown_field.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
+#include "ui/kit_accessibility.h"
 #include "ui/overlay_host.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace tst_feedback_screen {
@@ -42,6 +44,8 @@ private Q_SLOTS:
     void listAndBackButton();
     void entryShowsTheFocusRing_data();
     void entryShowsTheFocusRing();
+    void entrySaysWhetherItIsUnfolded_data();
+    void entrySaysWhetherItIsUnfolded();
     void sendingFeedback();
     void refusedFeedbackStaysInTheDialog();
     void onlyTheLatestLoadApplies();
@@ -237,6 +241,48 @@ void TestFeedbackScreen::entryShowsTheFocusRing()
     }
     const FocusRingProbe::Result ring = FocusRingProbe::probe(summary);
     QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
+}
+
+void TestFeedbackScreen::entrySaysWhetherItIsUnfolded_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// An entry's summary unfolds its message from the keyboard, and tells screen readers that it
+// did, and that it folded it again.
+void TestFeedbackScreen::entrySaysWhetherItIsUnfolded()
+{
+    QFETCH(int, key);
+    makeScreen(1200, false, [] {});
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    QWidget *card = shownChild(screen.get(), "feedback-entry-2");
+    QVERIFY(card);
+    QWidget *summary = shownChild(card, "feedback-entry-summary");
+    QVERIFY(summary);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(summary);
+    QCOMPARE(int(node->role()), int(QAccessible::Button));
+    QVERIFY(node->state().expandable);
+    QVERIFY(node->state().collapsed && !node->state().expanded);
+    int told = 0;
+    KitAccessibility::setObserver([&told, summary](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::StateChanged && event->object() == summary &&
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().expanded) {
+            ++told;
+        }
+    });
+    summary->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(summary, Qt::Key(key));
+    QTRY_VERIFY(shownChild(card, "feedback-entry-message"));
+    QVERIFY(node->state().expanded && !node->state().collapsed);
+    QCOMPARE(told, 1);
+    QTest::keyClick(summary, Qt::Key(key));
+    QTRY_VERIFY(!shownChild(card, "feedback-entry-message"));
+    KitAccessibility::setObserver({});
+    QVERIFY(node->state().collapsed && !node->state().expanded);
+    QCOMPARE(told, 2);
 }
 
 void TestFeedbackScreen::sendingFeedback()

@@ -9,7 +9,9 @@
 #include "features/settings/security_dialogs.h"
 #include "l10n/localization_scope.h"
 #include "platform/passkey_client.h"
+#include "support/accessible_tree.h"
 #include "support/widget_lookup.h"
+#include "ui/control.h"
 #include "ui/icon_button.h"
 #include "ui/kit.h"
 #include "ui/list_tile.h"
@@ -17,6 +19,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void passkeyTexts();
 
     void rowsWithoutUser();
+    void profileSummaryIsAPlainPanel_data();
+    void profileSummaryIsAPlainPanel();
     void twoStepSetupEndToEnd();
     void setupWithoutLink();
     void verifyRefusedKeepsDialog();
@@ -269,6 +274,41 @@ void TestAccountSettings::rowsWithoutUser()
     pump();
     QTRY_VERIFY(find(screen.get(), "account-phone") && infoValue("account-phone").contains("-"));
     QVERIFY(infoValue("account-company").contains("-"));
+}
+
+void TestAccountSettings::profileSummaryIsAPlainPanel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1500;
+    QTest::newRow("narrow") << 700;
+}
+
+// The summary on top of the account section only shows who is signed in: no stop, no pointer
+// hand, no hover or press layer, and no button to a screen reader, which reads its texts.
+void TestAccountSettings::profileSummaryIsAPlainPanel()
+{
+    QFETCH(int, width);
+    AccountSettings *account = openAccount(width);
+    QVERIFY(account);
+    QWidget *summary = find(account, "settings-profile-summary");
+    QVERIFY(summary);
+    QCOMPARE(summary->focusPolicy(), Qt::NoFocus);
+    QVERIFY(summary->cursor().shape() != Qt::PointingHandCursor);
+    QVERIFY(!qobject_cast<Control *>(summary));
+    QVERIFY(summary->findChildren<Control *>().isEmpty());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(summary);
+    QVERIFY(node);
+    QVERIFY(node->role() != QAccessible::Button);
+    QVERIFY(!node->actionInterface() || node->actionInterface()->actionNames().isEmpty());
+    QVERIFY(!node->state().focusable);
+    QStringList texts;
+    TestSupport::walkAccessible(node, [&texts](QAccessibleInterface *n, const QString &) {
+        texts << n->text(QAccessible::Name);
+        return true;
+    });
+    QVERIFY2(texts.contains(QStringLiteral("Alpentrans Logistics")) &&
+                 texts.contains(QStringLiteral("+383 44 123 456")),
+             qPrintable(texts.join(QStringLiteral(" | "))));
 }
 
 void TestAccountSettings::twoStepSetupEndToEnd()

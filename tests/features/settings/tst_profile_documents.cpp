@@ -24,6 +24,8 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QLineEdit>
@@ -106,6 +108,8 @@ private Q_SLOTS:
 
     void documentRowsShowTheFocusRing_data();
     void documentRowsShowTheFocusRing();
+    void documentRowsAreNoStops_data();
+    void documentRowsAreNoStops();
 
 private:
     void seedDocuments(const char *json);
@@ -656,10 +660,10 @@ void TestProfileDocuments::documentRowsShowTheFocusRing_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("row");
     QTest::addColumn<bool>("dark");
-    QTest::newRow("verification document") << "documents"
-                                           << "document-row-12" << false;
-    QTest::newRow("verification document, dark") << "documents"
-                                                 << "document-row-14" << true;
+    QTest::newRow("verification document's preview") << "documents"
+                                                     << "document-preview-12" << false;
+    QTest::newRow("verification document's preview, dark") << "documents"
+                                                           << "document-preview-14" << true;
     QTest::newRow("profile document") << "profile"
                                       << "profile-document-13" << false;
 }
@@ -680,6 +684,47 @@ void TestProfileDocuments::documentRowsShowTheFocusRing()
     QTRY_VERIFY((tile = find(shown, row)) && tile->isVisible());
     const FocusRingProbe::Result ring = FocusRingProbe::probe(tile);
     QVERIFY2(ring.contrast >= 3.0, qPrintable(ring.failure));
+}
+
+void TestProfileDocuments::documentRowsAreNoStops_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1500;
+    QTest::newRow("narrow") << 700;
+}
+
+// A document's row does nothing when pressed, so it is no stop and no control to a screen
+// reader: Tab goes from one row's eye to the next, and the eye previews.
+void TestProfileDocuments::documentRowsAreNoStops()
+{
+    QFETCH(int, width);
+    seedDocuments(kDocuments);
+    VerificationDocumentsSettings *page = openDocuments(width);
+    QVERIFY(page);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page->window()));
+    QTRY_VERIFY(find(page, "document-row-14") && find(page, "document-row-14")->isVisible());
+    for (const char *id : {"11", "12", "13", "14"}) {
+        QWidget *row = find(page, QStringLiteral("document-row-") + id);
+        QVERIFY(row);
+        QCOMPARE(row->focusPolicy(), Qt::NoFocus);
+        QVERIFY(row->cursor().shape() != Qt::PointingHandCursor);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(!node->state().focusable);
+        QVERIFY2(!node->actionInterface() || node->actionInterface()->actionNames().isEmpty(),
+                 qPrintable(node->actionInterface()->actionNames().join(QLatin1Char('|'))));
+    }
+    QWidget *eye = find(page, "document-preview-11");
+    eye->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(eye, Qt::Key_Tab);
+    // (newest first: the insurance of September follows the VAT certificate of October)
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("document-preview-13"));
+    QAccessibleInterface *named =
+        QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    QCOMPARE(int(named->role()), int(QAccessible::Button));
+    QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Preview"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(fx->server.requestsTo("GET", "/api/company/documents/13/download").size(), 1);
 }
 
 void TestProfileDocuments::profileResubmitRule()
