@@ -185,8 +185,23 @@ void DialogCard::close(const QVariant &answer)
     }
 }
 
+void DialogCard::setPreferredWidth(int width)
+{
+    _width = width;
+    updateGeometry();
+}
+
+void DialogCard::setContentWidth(int width)
+{
+    const QMargins margins = _layout->contentsMargins();
+    setPreferredWidth(width + margins.left() + margins.right());
+}
+
 QSize DialogCard::sizeHint() const
 {
+    if (_width > 0) {
+        return {_width, heightForWidth(_width)};
+    }
     const QSize s = _layout->totalSizeHint();
     const int w = std::clamp(s.width(), 312, 560);
     return {w, heightForWidth(w)};

@@ -55,6 +55,13 @@ public:
     // last filled button that is enabled), if there is one.
     virtual void pressPrimaryAction();
 
+    // A card this wide (the window permitting) instead of the width its content asks for,
+    // which the card keeps within 312 … 560 px.
+    void setPreferredWidth(int width);
+    int preferredWidth() const { return _width; }
+    // A card whose body is this wide, its padding added.
+    void setContentWidth(int width);
+
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -76,4 +83,5 @@ private:
     QVBoxLayout *_bodyLayout;
     QHBoxLayout *_actions;
     QList<QPointer<Button>> _buttons;
+    int _width = 0;
 };

@@ -249,12 +249,4 @@ QCoro::Task<QVariant> FormDialog::exec(QWidget *context, int maxWidth)
     co_return answer;
 }
 
-QSize FormDialog::sizeHint() const
-{
-    if (_width <= 0) {
-        return DialogCard::sizeHint();
-    }
-    return {_width, heightForWidth(_width)};
-}
-
 #include "moc_form_dialog.cpp"
