@@ -36,7 +36,12 @@ public:
         }
         int w = width();
         int h = heightForWidth(w);
-        if (h > height()) {
+        const bool scrolls = h > height();
+        // The bar shows exactly when the content is cut at this height: left to
+        // QAbstractScrollArea, a bar shown while the dialog grew could stay after the content
+        // took the whole width again, and cover its right edge.
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (scrolls) {
             w -= verticalScrollBar()->sizeHint().width();
             h = heightForWidth(w);
         }

@@ -15,6 +15,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace tst_admin_dialogs {
@@ -389,12 +390,14 @@ void TestAdminDialogs::dialogTakesItsWidth()
         QTRY_VERIFY(console->dialog() && console->dialog()->isVisible());
         QTRY_VERIFY(TestSupport::animationsSettled(console->screen.get()));
         QWidget *dialog = console->dialog();
-        const auto *column = dialog->findChild<QWidget *>(QStringLiteral("dialogBodyScroll"));
-        QVERIFY(column);
+        const auto *column = dialog->findChild<QScrollArea *>(QStringLiteral("dialogBodyScroll"));
+        QVERIFY(column && column->widget());
         // Its width on a window with room; on a narrower one all the window leaves it (the
         // overlay keeps 24 px either side of the card, the card 24 px inside its edges).
         const int room = window - 48 - 48;
         QCOMPARE(column->width(), std::min(width, room));
+        // What scrolls is as wide as what shows it: nothing is cut at the right.
+        QCOMPARE(column->widget()->width(), column->viewport()->width());
         const QRect card(dialog->mapTo(console->screen.get(), QPoint()), dialog->size());
         QVERIFY(console->screen->rect().contains(card));
     }
