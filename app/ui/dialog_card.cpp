@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 
 // The scrolling part of a dialog (message and body). It asks for the height of its whole
@@ -150,6 +151,20 @@ void DialogCard::addBelowBody(QWidget *widget)
 {
     _bodyLayout->addWidget(widget);
     _scroll->updateGeometry();
+}
+
+void DialogCard::revealInBody(QWidget *widget)
+{
+    QWidget *content = _scroll->widget();
+    if (!widget || !content || !content->isAncestorOf(widget)) {
+        return;
+    }
+    // Laid out first: a line shown a moment ago has no place of its own until then.
+    if (QLayout *layout = content->layout()) {
+        layout->activate();
+    }
+    _scroll->fit();
+    _scroll->ensureWidgetVisible(widget, 0, Spacing::sm);
 }
 
 Button *DialogCard::addButton(const QString &label, Button::Kind kind)

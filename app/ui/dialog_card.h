@@ -40,6 +40,8 @@ public:
     QWidget *body() const { return _body; }
     // A widget under the body that stays when the body is replaced (an error line).
     void addBelowBody(QWidget *widget);
+    // Scrolls the body so that this widget of it shows whole (as far as the view is tall).
+    void revealInBody(QWidget *widget);
 
     // An action that closes the dialog with `answer` when pressed.
     Button *addAction(const QString &label, Button::Kind kind, const QVariant &answer);

@@ -110,6 +110,8 @@ private:
     void _setRunning(bool running, Button *busy);
     void _submitDefault();
     void _updateDismissible();
+    // Brings into view what the form says is wrong after a submit.
+    void _revealProblem();
 
     QList<Submit> _submits;
     // The failures this form put in the snack bar.
