@@ -1,6 +1,6 @@
 // The kit's bar chart, pills, detail section and expandable card: bar heights (a value of 0
-// still a sliver), series colours, the tooltip, blank detail values, toggling, and a gallery
-// screenshot in both themes.
+// still a sliver), series colours, the tooltip, blank detail values, a detail line as tall as
+// its text at its width, toggling, and a gallery screenshot in both themes.
 
 #include "support/test_support.h"
 #include "ui/bar_chart.h"
