@@ -19,7 +19,6 @@ DetailSection::DetailSection(const QString &title, QWidget *parent)
     _layout->setSpacing(Spacing::sm);
     _title->setWeight(QFont::Bold);
     _layout->addWidget(_title);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void DetailSection::setTitle(const QString &title)
@@ -48,7 +47,11 @@ TextLabel *DetailSection::addLine(const QString &label, const QString &value)
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A policy set after setWordWrap() replaces the height-for-width QLabel gave it, and the
+    // line would keep the height of the width its size hint guessed.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    text->setSizePolicy(policy);
     h->addWidget(name, 0, Qt::AlignTop);
     h->addWidget(text, 1);
     _layout->addWidget(row);

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 
 // The scrolling part of a dialog (message and body). It asks for the height of its whole
@@ -36,7 +37,12 @@ public:
         }
         int w = width();
         int h = heightForWidth(w);
-        if (h > height()) {
+        const bool scrolls = h > height();
+        // The bar shows exactly when the content is cut at this height: left to
+        // QAbstractScrollArea, a bar shown while the dialog grew could stay after the content
+        // took the whole width again, and cover its right edge.
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (scrolls) {
             w -= verticalScrollBar()->sizeHint().width();
             h = heightForWidth(w);
         }
@@ -147,6 +153,20 @@ void DialogCard::addBelowBody(QWidget *widget)
     _scroll->updateGeometry();
 }
 
+void DialogCard::revealInBody(QWidget *widget)
+{
+    QWidget *content = _scroll->widget();
+    if (!widget || !content || !content->isAncestorOf(widget)) {
+        return;
+    }
+    // Laid out first: a line shown a moment ago has no place of its own until then.
+    if (QLayout *layout = content->layout()) {
+        layout->activate();
+    }
+    _scroll->fit();
+    _scroll->ensureWidgetVisible(widget, 0, Spacing::sm);
+}
+
 Button *DialogCard::addButton(const QString &label, Button::Kind kind)
 {
     auto *button = new Button(label, kind);
@@ -185,8 +205,23 @@ void DialogCard::close(const QVariant &answer)
     }
 }
 
+void DialogCard::setPreferredWidth(int width)
+{
+    _width = width;
+    updateGeometry();
+}
+
+void DialogCard::setContentWidth(int width)
+{
+    const QMargins margins = _layout->contentsMargins();
+    setPreferredWidth(width + margins.left() + margins.right());
+}
+
 QSize DialogCard::sizeHint() const
 {
+    if (_width > 0) {
+        return {_width, heightForWidth(_width)};
+    }
     const QSize s = _layout->totalSizeHint();
     const int w = std::clamp(s.width(), 312, 560);
     return {w, heightForWidth(w)};

@@ -40,6 +40,8 @@ public:
     QWidget *body() const { return _body; }
     // A widget under the body that stays when the body is replaced (an error line).
     void addBelowBody(QWidget *widget);
+    // Scrolls the body so that this widget of it shows whole (as far as the view is tall).
+    void revealInBody(QWidget *widget);
 
     // An action that closes the dialog with `answer` when pressed.
     Button *addAction(const QString &label, Button::Kind kind, const QVariant &answer);
@@ -54,6 +56,13 @@ public:
     // What Return in one of its single-line fields does: presses the primary action (the
     // last filled button that is enabled), if there is one.
     virtual void pressPrimaryAction();
+
+    // A card this wide (the window permitting) instead of the width its content asks for,
+    // which the card keeps within 312 … 560 px.
+    void setPreferredWidth(int width);
+    int preferredWidth() const { return _width; }
+    // A card whose body is this wide, its padding added.
+    void setContentWidth(int width);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -76,4 +85,5 @@ private:
     QVBoxLayout *_bodyLayout;
     QHBoxLayout *_actions;
     QList<QPointer<Button>> _buttons;
+    int _width = 0;
 };

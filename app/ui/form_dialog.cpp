@@ -167,6 +167,7 @@ QCoro::Task<void> FormDialog::submit(Button *action)
                 _snackShown.append(*problem);
                 OverlayHost::of(this)->showSnackBar(*problem);
             }
+            _revealProblem();
             co_return;
         }
     }
@@ -211,6 +212,29 @@ QCoro::Task<void> FormDialog::submit(Button *action)
         _snackShown.append(failure);
         OverlayHost::of(this)->showSnackBar(failure);
     }
+    _revealProblem();
+}
+
+void FormDialog::_revealProblem()
+{
+    // The first field that says what is wrong, in reading order; without one, the line under
+    // the fields. In a form taller than the window either may lie out of view.
+    QWidget *first = nullptr;
+    QPoint firstAt;
+    for (TextField *field : findChildren<TextField *>()) {
+        if (!field->hasError() || !field->isVisibleTo(this)) {
+            continue;
+        }
+        const QPoint at = field->mapTo(this, QPoint());
+        if (!first || std::pair(at.y(), at.x()) < std::pair(firstAt.y(), firstAt.x())) {
+            first = field;
+            firstAt = at;
+        }
+    }
+    if (!first && _error->isVisibleTo(this)) {
+        first = _error;
+    }
+    revealInBody(first);
 }
 
 QCoro::Task<void> FormDialog::runInPlace(Button *busy, Request request)
@@ -247,14 +271,6 @@ QCoro::Task<QVariant> FormDialog::exec(QWidget *context, int maxWidth)
     QCoro::Task<QVariant> waiting = entry->result();
     const QVariant answer = co_await std::move(waiting);
     co_return answer;
-}
-
-QSize FormDialog::sizeHint() const
-{
-    if (_width <= 0) {
-        return DialogCard::sizeHint();
-    }
-    return {_width, heightForWidth(_width)};
 }
 
 #include "moc_form_dialog.cpp"

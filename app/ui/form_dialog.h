@@ -93,9 +93,6 @@ public:
     // included), and completes with the answer of the action that closed it (invalid when
     // cancelled or dismissed).
     QCoro::Task<QVariant> exec(QWidget *context, int maxWidth = 560);
-    // A card this wide (the window permitting) instead of the width its content asks for.
-    void setPreferredWidth(int width) { _width = width; }
-    QSize sizeHint() const override;
 
 signals:
     void runningChanged(bool running);
@@ -113,6 +110,8 @@ private:
     void _setRunning(bool running, Button *busy);
     void _submitDefault();
     void _updateDismissible();
+    // Brings into view what the form says is wrong after a submit.
+    void _revealProblem();
 
     QList<Submit> _submits;
     // The failures this form put in the snack bar.
@@ -124,7 +123,6 @@ private:
     bool _changed = false;
     bool _running = false;
     bool _snackOnFailure = true;
-    int _width = 0;
     // The enabled state of the other actions before a request disabled them.
     QList<std::pair<QPointer<Button>, bool>> _paused;
 };

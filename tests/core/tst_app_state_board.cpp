@@ -947,9 +947,8 @@ void TestAppStateBoard::savedFilters()
     // The name and the map go back unchanged; only the flag is new.
     await(f->state->updateSavedLoadFilterPush(afterSave.at(1), false));
     QCOMPARE(compact(f->lastBody("PUT", "/saved-load-filters/301")),
-             QStringLiteral(
-                 R"({"name":"Germany to Kosovo","push_enabled":false,)"
-                 R"("filters":{"origin_country":"Germany","destination_country":"Kosovo"}})"));
+             QStringLiteral(R"({"name":"Germany to Kosovo","push_enabled":false,)"
+                            R"("filters":{"origin":"Germany","destination":"Kosovo"}})"));
     QVERIFY(!f->state->savedLoadFilters().at(1).pushEnabled);
     QCOMPARE(idsOf(f->state->savedLoadFilters()).mid(1), QList<qint64>({301, 302}));
 

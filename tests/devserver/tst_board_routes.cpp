@@ -5,6 +5,7 @@
 #include "devserver/dev_routes.h"
 #include "devserver/dev_server.h"
 #include "devserver/realtime_endpoint.h"
+#include "features/board/board_filter.h"
 #include "platform/secure_store.h"
 #include "support/test_support.h"
 
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void publishedPostsCanBeSponsored();
     void scopeAndPermissions();
     void savedFiltersAndDraftsPerUser();
+    void seededFiltersNarrowTheBoard();
     void inboxMarks();
     void citySearch_data();
     void citySearch();
@@ -514,6 +516,30 @@ void TestBoardRoutes::savedFiltersAndDraftsPerUser()
     QCOMPARE(refusal(arben.api.get(QStringLiteral("/drafts/campaign/default"))).first, 404);
     await(arben.api.del(load));
     QVERIFY(await(arben.api.get(load)).at("data").as_object().at("payload").is_null());
+}
+
+void TestBoardRoutes::seededFiltersNarrowTheBoard()
+{
+    User arben(*server, 1);
+    const Json::Object reply = await(arben.api.get(QStringLiteral("/loads")));
+    QList<FreightLoad> loads;
+    for (const json::value &v : reply.at("data").as_array()) {
+        loads.append(FreightLoad::fromJson(v.as_object()));
+    }
+    const LoadIndex board(loads);
+    const json::array &seeded = server->collection("saved_load_filters");
+    QVERIFY(!seeded.empty());
+    for (const json::value &v : seeded) {
+        const json::object &saved = v.as_object();
+        const QString name = text(saved.at("name"));
+        const Json::Object &filters = saved.at("filters").as_object();
+        // Stored as the board writes them: applied and written again, nothing is lost.
+        const BoardFilterValues values = SavedFilterRules::applied({}, filters);
+        QVERIFY2(SavedFilterRules::currentLoadFilters(values) == filters, qPrintable(name));
+        // And applying one keeps some of the board, not all of it.
+        const std::size_t kept = filterLoads(board, values).size();
+        QVERIFY2(kept > 0 && kept < std::size_t(loads.size()), qPrintable(name));
+    }
 }
 
 void TestBoardRoutes::inboxMarks()

@@ -1,6 +1,6 @@
 // The kit's bar chart, pills, detail section and expandable card: bar heights (a value of 0
-// still a sliver), series colours, the tooltip, blank detail values, toggling, and a gallery
-// screenshot in both themes.
+// still a sliver), series colours, the tooltip, blank detail values, a detail line as tall as
+// its text at its width, toggling, and a gallery screenshot in both themes.
 
 #include "support/test_support.h"
 #include "ui/bar_chart.h"
@@ -28,6 +28,8 @@ private Q_SLOTS:
     void barHeights();
     void coloursAndTooltip();
     void detailSectionAndCard();
+    void detailLineWrapsAtItsWidth_data();
+    void detailLineWrapsAtItsWidth();
     void screenshots();
 };
 
@@ -113,6 +115,34 @@ void TestBarChart::detailSectionAndCard()
     chip.setClickable(true);
     QTest::mouseClick(&chip, Qt::LeftButton);
     QCOMPARE(clicks.size(), 1);
+}
+
+void TestBarChart::detailLineWrapsAtItsWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("oneLine");
+    QTest::newRow("room for the value") << 700 << true;
+    QTest::newRow("narrow") << 300 << false;
+}
+
+void TestBarChart::detailLineWrapsAtItsWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, oneLine);
+    QWidget page;
+    auto *v = new QVBoxLayout(&page);
+    auto *section = new DetailSection("Device and network");
+    TextLabel *agent =
+        section->addLine("User agent", "Varnel Desktop/2.4 (Linux x86_64) Qt/6.4.2 build 5120");
+    v->addWidget(section);
+    v->addStretch(1);
+    page.resize(width, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // As tall as its text is at the width it has: no room kept for lines it does not take.
+    QTRY_COMPARE(agent->height(), agent->heightForWidth(agent->width()));
+    const int line = agent->fontMetrics().lineSpacing();
+    QCOMPARE(agent->height() < 2 * line, oneLine);
 }
 
 void TestBarChart::screenshots()

@@ -31,7 +31,7 @@ DetailSection *section(const QString &title, const Admin::DetailLines &lines)
     return s;
 }
 
-QWidget *column(int)
+QWidget *column()
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
@@ -97,7 +97,8 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
 {
     auto *card = new FormDialog(QStringLiteral("Review report #") + QString::number(report.id));
     card->setObjectName(QStringLiteral("admin-report-dialog"));
-    QWidget *body = column(720);
+    card->setContentWidth(720);
+    QWidget *body = column();
     auto *v = static_cast<QVBoxLayout *>(body->layout());
     auto *strip = new AdminChipRow(8, 8);
     strip->setObjectName(QStringLiteral("admin-report-strip"));
@@ -151,7 +152,7 @@ QCoro::Task<QString> showReportReviewDialog(QWidget *context, AdminReport report
            QStringLiteral("visibility"));
     action(QStringLiteral("Resolve valid"), Button::Kind::filled, QStringLiteral("resolved"),
            QStringLiteral("check_circle"));
-    QCoro::Task<QVariant> answering = card->exec(context, 768);
+    QCoro::Task<QVariant> answering = card->exec(context, card->preferredWidth());
     const QVariant answer = co_await std::move(answering);
     co_return answer.toString();
 }
@@ -161,7 +162,8 @@ QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry)
     const Admin::AuditSections s = Admin::auditSections(entry);
     auto *card = new DialogCard(entry.action);
     card->setObjectName(QStringLiteral("admin-audit-dialog"));
-    QWidget *body = column(620);
+    card->setContentWidth(620);
+    QWidget *body = column();
     auto *v = static_cast<QVBoxLayout *>(body->layout());
     v->addWidget(section(QStringLiteral("User"), s.user));
     v->addWidget(section(QStringLiteral("Event"), s.event));
@@ -171,7 +173,7 @@ QCoro::Task<void> showAuditEntryDialog(QWidget *context, AuditEntry entry)
     }
     card->setBody(body);
     card->addCancelAction(QStringLiteral("Close"));
-    OverlayEntry *shown = OverlayHost::of(context)->showDialog(card, true, 668);
+    OverlayEntry *shown = OverlayHost::of(context)->showDialog(card, true, card->preferredWidth());
     QCoro::Task<QVariant> answering = shown->result();
     co_await std::move(answering);
 }
@@ -201,7 +203,8 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
 {
     auto *card = new FormDialog(company.companyName);
     card->setObjectName(QStringLiteral("admin-user-verify-dialog"));
-    QWidget *body = column(420);
+    card->setContentWidth(420);
+    QWidget *body = column();
     auto *level = new DropdownField(QStringLiteral("Level"));
     level->setObjectName(QStringLiteral("admin-verify-level"));
     level->setOptions(codeOptions(Admin::verificationLevels(), false));
@@ -224,7 +227,7 @@ askUserCompanyVerification(QWidget *context, Company company, AdminVerificationS
         },
         std::move(send), sent);
     QPointer<QWidget> self(context);
-    co_await card->exec(context, 468);
+    co_await card->exec(context, card->preferredWidth());
     co_return self ? *sent : std::nullopt;
 }
 
@@ -233,7 +236,8 @@ askCompanyVerification(QWidget *context, AdminCompany company, AdminVerification
 {
     auto *card = new FormDialog(company.title());
     card->setObjectName(QStringLiteral("admin-company-verify-dialog"));
-    QWidget *body = column(450);
+    card->setContentWidth(450);
+    QWidget *body = column();
     auto *level = new DropdownField(QStringLiteral("Verification level"));
     level->setObjectName(QStringLiteral("admin-verify-level"));
     level->setOptions(codeOptions(Admin::verificationLevels(), true));
@@ -268,7 +272,7 @@ askCompanyVerification(QWidget *context, AdminCompany company, AdminVerification
     QObject::connect(reason, &TextField::textChanged, save, update);
     update();
     QPointer<QWidget> self(context);
-    co_await card->exec(context, 498);
+    co_await card->exec(context, card->preferredWidth());
     co_return self ? *sent : std::nullopt;
 }
 

@@ -50,8 +50,8 @@ AdminFormDialog::AdminFormDialog(const QString &title, QWidget *parent) : FormDi
 
 QCoro::Task<bool> AdminFormDialog::run(QWidget *context, int width)
 {
-    setPreferredWidth(width);
-    QCoro::Task<QVariant> showing = exec(context, width);
+    setContentWidth(width);
+    QCoro::Task<QVariant> showing = exec(context, preferredWidth());
     const QVariant answer = co_await std::move(showing);
     co_return answer.isValid();
 }

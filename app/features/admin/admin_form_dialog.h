@@ -50,7 +50,7 @@ public:
     void setSend(Send send) { _send = std::move(send); }
     Button *saveButton() const { return _save; }
 
-    // Shows the dialog over context's window, width wide (the window permitting), and
+    // Shows the dialog over context's window, its content width wide (the window permitting), and
     // completes with true when it was saved, false when it was cancelled or dismissed.
     QCoro::Task<bool> run(QWidget *context, int width);
 

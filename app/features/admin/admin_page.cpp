@@ -255,6 +255,7 @@ askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send)
     QPointer<QWidget> self(context);
     auto *card = new FormDialog(config.title);
     card->setObjectName(QStringLiteral("admin-reason-dialog"));
+    card->setContentWidth(config.width);
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +276,6 @@ askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send)
     auto *field = new TextField(config.label);
     field->setObjectName(QStringLiteral("admin-reason-text"));
     field->setMultiLine(config.minLines, config.maxLines);
-    field->setMinimumWidth(std::min(config.width, 440) - 48);
     layout->addWidget(field);
     // A reason of one line is sent with Return; a longer one takes Return as a new line.
     card->watch(field, config.minLines <= 1);
@@ -297,7 +297,7 @@ askAdminReason(QWidget *context, AdminReasonConfig config, AdminReasonSend send)
     QObject::connect(field, &TextField::textChanged, confirm, [confirm, minimum](const QString &t) {
         confirm->setEnabled(t.trimmed().size() >= minimum);
     });
-    QCoro::Task<QVariant> answering = card->exec(context, config.width + 48);
+    QCoro::Task<QVariant> answering = card->exec(context, card->preferredWidth());
     co_await std::move(answering);
     if (!self) {
         co_return std::nullopt;

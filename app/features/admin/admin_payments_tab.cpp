@@ -63,7 +63,7 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment
 
     auto *card = new FormDialog(QStringLiteral("Refund payment"));
     card->setObjectName(QStringLiteral("admin-refund-dialog"));
-    card->setMinimumWidth(440);
+    card->setContentWidth(440);
     card->errorLabel()->setObjectName(QStringLiteral("admin-refund-failure"));
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
@@ -118,7 +118,7 @@ QCoro::Task<bool> runRefundDialog(QWidget *context, ApiClient &api, AdminPayment
     QObject::connect(reason, &TextField::textChanged, card, update);
     QObject::connect(card, &FormDialog::runningChanged, card, update);
     update();
-    QCoro::Task<QVariant> answering = card->exec(context, 440 + 48);
+    QCoro::Task<QVariant> answering = card->exec(context, card->preferredWidth());
     const QVariant answer = co_await std::move(answering);
     co_return answer.toString() == QLatin1String("refunded");
 }

@@ -157,7 +157,7 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
 {
     auto *card = new FormDialog(QStringLiteral("Log in as ") + user.name);
     card->setObjectName(QStringLiteral("admin-impersonation-dialog"));
-    card->setMinimumWidth(460);
+    card->setContentWidth(460);
     card->errorLabel()->setObjectName(QStringLiteral("admin-impersonation-failure"));
     card->setMessage(QStringLiteral("This creates a fully audited session for 30 minutes. A "
                                     "banner remains visible until you return to the "
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<Json::Object>> askImpersonation(QWidget *context, ApiC
                 *answer = co_await std::move(request);
             })
         ->setObjectName(QStringLiteral("admin-impersonation-start"));
-    QCoro::Task<QVariant> answering = card->exec(context, 460 + 48);
+    QCoro::Task<QVariant> answering = card->exec(context, card->preferredWidth());
     const QVariant closed = co_await std::move(answering);
     if (!closed.isValid()) {
         co_return std::nullopt;

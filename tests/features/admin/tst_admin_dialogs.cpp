@@ -1,6 +1,7 @@
 // The console's dialogs that send a request: each is refused once by the stand-in server and
 // stays open with what was typed, the refusal's text in the dialog and in the snack bar, and
-// cannot be cancelled while its request runs; the second try is taken and closes it.
+// cannot be cancelled while its request runs; the second try is taken and closes it. Every
+// console dialog that has a width of its own takes it where the window has room for it.
 
 #include "admin_console_fixture.h"
 #include "features/admin/admin_user_actions.h"
@@ -14,6 +15,7 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace tst_admin_dialogs {
@@ -34,9 +36,13 @@ private slots:
     void refusedDialogKeepsWhatWasTyped();
     void runningRequestCannotBeCancelled();
     void returnSendsAOneLineReason();
+    void dialogTakesItsWidth_data();
+    void dialogTakesItsWidth();
     void screenshots();
 
 private:
+    // Takes the step that opens the dialog of the flow; whether it could.
+    bool startFlow(const QString &flow);
     // Opens the dialog of the flow; the dialog, or null.
     FormDialog *openDialog(const QString &flow);
     FormDialog *topForm() const { return qobject_cast<FormDialog *>(console->dialog()); }
@@ -65,7 +71,7 @@ void TestAdminDialogs::cleanup()
     console.reset();
 }
 
-FormDialog *TestAdminDialogs::openDialog(const QString &flow)
+bool TestAdminDialogs::startFlow(const QString &flow)
 {
     if (!console->screen) {
         console->open();
@@ -79,7 +85,7 @@ FormDialog *TestAdminDialogs::openDialog(const QString &flow)
     if (flow == QLatin1String("ban") || flow == QLatin1String("sessions") ||
         flow == QLatin1String("password") || flow == QLatin1String("2fa") ||
         flow == QLatin1String("admin_role") || flow == QLatin1String("user_type") ||
-        flow == QLatin1String("verify")) {
+        flow == QLatin1String("verify") || flow == QLatin1String("impersonate")) {
         opened = userMenu(flow);
     } else if (flow == QLatin1String("company")) {
         AdminListTab *companies = console->tab(AdminScreen::companiesTab);
@@ -103,7 +109,7 @@ FormDialog *TestAdminDialogs::openDialog(const QString &flow)
             }
         }
         if (!chip) {
-            return nullptr;
+            return false;
         }
         emit chip->clicked();
         const QString step = flow.mid(7);
@@ -123,8 +129,36 @@ FormDialog *TestAdminDialogs::openDialog(const QString &flow)
             emit card->clicked();
             opened = true;
         }
+    } else if (flow == QLatin1String("plan")) {
+        AdminListTab *plans = console->tab(AdminScreen::plansTab);
+        opened = console->click(plans ? shownChild<Button>(plans, "admin-plans-new") : nullptr);
+    } else if (flow == QLatin1String("rates")) {
+        AdminListTab *ads = console->tab(AdminScreen::adsTab);
+        opened = console->click(ads ? shownChild<Button>(ads, "admin-rates-edit") : nullptr);
+    } else if (flow == QLatin1String("refund")) {
+        console->fx->server.mergeSeed(QStringLiteral("admin_payments"));
+        AdminListTab *payments = console->tab(AdminScreen::paymentsTab);
+        for (int row = 0; payments && !opened && row < payments->list()->rowCount(); ++row) {
+            payments->list()->scrollToRow(row);
+            pump();
+            QWidget *card = payments->list()->rowWidget(row);
+            opened = card && console->click(shownChild<Button>(card, "admin-payment-refund"));
+        }
+    } else if (flow == QLatin1String("audit")) {
+        AdminListTab *audit = console->tab(AdminScreen::auditTab);
+        audit->list()->scrollToRow(0);
+        pump();
+        if (auto *card = qobject_cast<Card *>(audit->list()->rowWidget(0))) {
+            emit card->clicked();
+            opened = true;
+        }
     }
-    if (!opened) {
+    return opened;
+}
+
+FormDialog *TestAdminDialogs::openDialog(const QString &flow)
+{
+    if (!startFlow(flow)) {
         return nullptr;
     }
     QTRY_LOOP_IMPL_PUBLIC(topForm(), 3000);
@@ -323,6 +357,50 @@ void TestAdminDialogs::returnSendsAOneLineReason()
     QVERIFY(TestSupport::drainPostedEvents());
     QCOMPARE(console->requests("POST", "/admin/users/2/revoke-sessions"), 0);
     QVERIFY(dialog && !dialog->isRunning());
+}
+
+void TestAdminDialogs::dialogTakesItsWidth_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<int>("width"); // of the dialog's content column
+    QTest::newRow("report review") << "report" << 720;
+    QTest::newRow("audit entry") << "audit" << 620;
+    QTest::newRow("ban") << "ban" << 420;
+    QTest::newRow("user's company verification") << "verify" << 420;
+    QTest::newRow("audit reason") << "sessions" << 440;
+    QTest::newRow("company verification") << "company" << 450;
+    QTest::newRow("staff role") << "admin_role" << 460;
+    QTest::newRow("business type") << "user_type" << 460;
+    QTest::newRow("log in as user") << "impersonate" << 460;
+    QTest::newRow("refund") << "refund" << 440;
+    QTest::newRow("plan") << "plan" << 620;
+    QTest::newRow("advertisement rates") << "rates" << 420;
+}
+
+void TestAdminDialogs::dialogTakesItsWidth()
+{
+    QFETCH(QString, flow);
+    QFETCH(int, width);
+    for (const int window : {1500, 700, 460}) {
+        cleanup();
+        init();
+        console->open(window);
+        installAdminUserActions(*console->screen);
+        QVERIFY(startFlow(flow));
+        QTRY_VERIFY(console->dialog() && console->dialog()->isVisible());
+        QTRY_VERIFY(TestSupport::animationsSettled(console->screen.get()));
+        QWidget *dialog = console->dialog();
+        const auto *column = dialog->findChild<QScrollArea *>(QStringLiteral("dialogBodyScroll"));
+        QVERIFY(column && column->widget());
+        // Its width on a window with room; on a narrower one all the window leaves it (the
+        // overlay keeps 24 px either side of the card, the card 24 px inside its edges).
+        const int room = window - 48 - 48;
+        QCOMPARE(column->width(), std::min(width, room));
+        // What scrolls is as wide as what shows it: nothing is cut at the right.
+        QCOMPARE(column->widget()->width(), column->viewport()->width());
+        const QRect card(dialog->mapTo(console->screen.get(), QPoint()), dialog->size());
+        QVERIFY(console->screen->rect().contains(card));
+    }
 }
 
 void TestAdminDialogs::screenshots()

@@ -11,12 +11,15 @@
 #include "ui/checkbox.h"
 #include "ui/dialog_card.h"
 #include "ui/kit.h"
+#include "ui/scroll_area.h"
 #include "ui/surface.h"
+#include "ui/text_field.h"
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tst_post_dialogs {
@@ -74,6 +77,8 @@ private Q_SLOTS:
     void lostAnswerPublishesOnce();
     void lostAnswerThatCannotBeCheckedSaysSo_data();
     void lostAnswerThatCannotBeCheckedSaysSo();
+    void problemAfterPublishIsInView_data();
+    void problemAfterPublishIsInView();
     void publishAfterUnknownOutcomeLooksFirst_data();
     void publishAfterUnknownOutcomeLooksFirst();
     void draftRestoreAndLateDraft_data();
@@ -592,6 +597,62 @@ void TestPostDialogs::lostAnswerThatCannotBeCheckedSaysSo()
     QVERIFY(isOpen(dialog));
     QVERIFY(fx->count(QStringLiteral("GET"), QStringLiteral("/my/loads")) > 1);
     QCOMPARE(fx->count(QStringLiteral("POST"), QStringLiteral("/loads")), 1);
+}
+
+void TestPostDialogs::problemAfterPublishIsInView_data()
+{
+    QTest::addColumn<bool>("vehicle");
+    QTest::addColumn<QSize>("window");
+    // Empty: the answer and the look-up are lost; else the number field typed wrong.
+    QTest::addColumn<QString>("badNumber");
+    QTest::newRow("load, outcome unknown, low window") << false << QSize(1500, 560) << "";
+    QTest::newRow("load, outcome unknown, narrow window") << false << QSize(700, 620) << "";
+    QTest::newRow("vehicle, outcome unknown, low window") << true << QSize(1500, 420) << "";
+    QTest::newRow("load, rate with a comma") << false << QSize(700, 560) << "rate";
+    QTest::newRow("vehicle, capacity with a comma") << true << QSize(1500, 420) << "capacity";
+}
+
+// What the form says after Publish is where the user looks: the notice under the fields, or
+// the field that was typed wrong, scrolled into the form's view.
+void TestPostDialogs::problemAfterPublishIsInView()
+{
+    QFETCH(bool, vehicle);
+    QFETCH(QSize, window);
+    QFETCH(QString, badNumber);
+    this->window->resize(window);
+    QWidget *dialog = openFilled(vehicle);
+    if (!dialog || QTest::currentTestFailed()) {
+        QVERIFY(dialog);
+        return;
+    }
+    auto *scroll = dialog->findChild<ScrollArea *>(QStringLiteral("dialogBodyScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->verticalScrollBar()->setValue(0);
+    const QString path = vehicle ? QStringLiteral("/vehicles") : QStringLiteral("/loads");
+    QWidget *problem = nullptr;
+    if (badNumber.isEmpty()) {
+        loseNextPublishAnswer(path, true);
+        DevReply cut;
+        cut.drop = true;
+        fx->server.overrideRoute(QStringLiteral("GET"), QStringLiteral("/api/my") + path, cut);
+        problem = static_cast<FormDialog *>(dialog)->errorLabel();
+    } else {
+        auto *field = find<TextField>(dialog, qPrintable(badNumber));
+        field->setText(QStringLiteral("12,5"));
+        problem = field;
+    }
+    publishButton(dialog)->click();
+    if (badNumber.isEmpty()) {
+        QTRY_VERIFY(snackText(this->window.get()).contains(QStringLiteral("not known whether")));
+    }
+    QTRY_VERIFY(problem->isVisible() && publishButton(dialog)->isEnabled());
+    const auto inView = [&] {
+        const QRect shown(problem->mapTo(scroll->viewport(), QPoint()), problem->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QTRY_VERIFY(inView());
+    QCOMPARE(fx->count(QStringLiteral("POST"), path), badNumber.isEmpty() ? 1 : 0);
 }
 
 void TestPostDialogs::publishAfterUnknownOutcomeLooksFirst_data()

@@ -746,14 +746,13 @@ void TestSettingsScreen::savedFilters()
     auto *filter = find<SettingsRow>(screen.get(), "settings-filter-301");
     QVERIFY(filter);
     QCOMPARE(filter->title(), QStringLiteral("Germany to Kosovo"));
-    QCOMPARE(filter->subtitle(),
-             QStringLiteral("origin country: Germany - destination country: Kosovo"));
+    QCOMPARE(filter->subtitle(), QStringLiteral("origin: Germany - destination: Kosovo"));
 
     // The switch moves once the store has the server's answer.
     fx->server.overrideRoute(
         "PUT", "/api/saved-load-filters/302",
         delayed(jsonReply(R"({"data":{"id":302,"name":"Reefer only","push_enabled":true,)"
-                          R"("filters":{"equipment_type":"Reefer"}}})"),
+                          R"("filters":{"equipment":"Reefer"}}})"),
                 150),
         1);
     clickOn(screen.get(), "settings-filter-push-302");
