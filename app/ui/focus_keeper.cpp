@@ -160,6 +160,9 @@ void focusFirstControlOnceBuilt(QWidget *page)
 void FocusKeeper::restore(std::function<void()> otherwise)
 {
     if (!_focused && _name.isEmpty()) {
+        if (otherwise) {
+            otherwise();
+        }
         return;
     }
     QWidget *now = QApplication::focusWidget();
