@@ -1,0 +1,261 @@
+// Where the keyboard is after the user closes a page, changes section or acts on a row that
+// goes away, in the real shell against the in-process stand-in, as a screen reader tells it:
+// on a named control the user can see (the one that opened the page just closed, the first
+// control of the section just opened), never on a bare page or the start of the window.
+
+#include "core/app_state_fixture.h"
+#include "features/chat/chat_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/support/support_screen.h"
+#include "l10n/localization_scope.h"
+#include "root/section_screens.h"
+#include "shared/app_shell.h"
+#include "shared/mobile_page_transition.h"
+#include "ui/floating_nav_bar.h"
+#include "ui/kit.h"
+#include "ui/navigation_rail.h"
+#include "ui/overlay_host.h"
+#include "ui/page_stack.h"
+#include "ui/theme.h"
+
+#include "support/animations.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+namespace tst_keyboard_way_back {
+
+using namespace StoreTest;
+
+namespace {
+
+constexpr qint64 kArben = 1;
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// What a screen reader says of the focused control: its name, or why it says nothing.
+QString spoken()
+{
+    QWidget *w = focused();
+    if (!w) {
+        return QStringLiteral("(no focus)");
+    }
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
+    if (!node || !node->state().focused) {
+        return QStringLiteral("(not focused) ") + w->objectName();
+    }
+    const QString name = node->text(QAccessible::Name);
+    return name.isEmpty() ? QStringLiteral("(unnamed) ") + w->objectName() : name;
+}
+
+// The nearest name of the focused widget or its holders.
+QString focusedName()
+{
+    for (QWidget *w = focused(); w; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty()) {
+            return w->objectName();
+        }
+    }
+    return QStringLiteral("(none)");
+}
+
+} // namespace
+
+class TstKeyboardWayBack : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initialise(); }
+    void init()
+    {
+        Theme::instance().setBrightness(Brightness::light, false);
+        LocalizationScope::instance().setLanguage(QStringLiteral("en"));
+    }
+    void cleanup()
+    {
+        _shell.reset();
+        _fx.reset();
+    }
+
+    void backLandsOnTheOpener_data();
+    void backLandsOnTheOpener();
+    void sectionChangeLandsOnTheNewScreen_data();
+    void sectionChangeLandsOnTheNewScreen();
+
+private:
+    bool start(int width)
+    {
+        _fx = std::make_unique<Fixture>();
+        _fx->server.mergeSeed(QStringLiteral("demo_support"));
+        _fx->server.mergeSeed(QStringLiteral("demo_chats"));
+        _fx->startSignedIn(kArben);
+        _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
+        _shell->resize(width, 900);
+        _shell->show();
+        if (!QTest::qWaitForWindowExposed(_shell.get())) {
+            return false;
+        }
+        _shell->activateWindow();
+        return QTest::qWaitForWindowActive(_shell.get());
+    }
+    // Nothing in flight: answers in, pages and sections done sliding.
+    bool settled() const
+    {
+        if (!_fx->requestsSettled() || !TestSupport::animationsSettled(_shell.get()) ||
+            _shell->transition()->isAnimating()) {
+            return false;
+        }
+        const QList<PageStack *> stacks = _shell->findChildren<PageStack *>();
+        return std::none_of(stacks.begin(), stacks.end(),
+                            [](const PageStack *s) { return s->isAnimating(); });
+    }
+    // The shown, enabled control of that name, once there and everything settled.
+    QWidget *shown(const QString &name) const
+    {
+        QWidget *found = nullptr;
+        const bool there = QTest::qWaitFor([&] {
+            found = nullptr;
+            if (!settled()) {
+                return false;
+            }
+            for (QWidget *w : _shell->findChildren<QWidget *>(name)) {
+                if (w->isVisible() && w->isEnabled() && !OverlayHost::covers(w)) {
+                    found = w;
+                }
+            }
+            return found != nullptr;
+        });
+        return there ? found : nullptr;
+    }
+    // Pressed as the keyboard does: Tab brings the focus, Space presses.
+    static void press(QWidget *w)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Space);
+    }
+
+    std::unique_ptr<Fixture> _fx;
+    std::unique_ptr<AppShell> _shell;
+};
+
+// Opened from a row with the keys and closed with the page's Back: the keyboard is on that
+// row again (announced by its name), not on the page under it, the Back or the search.
+void TstKeyboardWayBack::backLandsOnTheOpener_data()
+{
+    QTest::addColumn<int>("section");
+    // Pressed in turn; the page the last one opens is closed again.
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("back");
+    const int settings = int(ShellSection::settings);
+    QTest::newRow("account page") << settings << QStringList{"settings-tile-account"}
+                                  << "settings-mobile-back";
+    QTest::newRow("notification settings")
+        << settings << QStringList{"settings-tile-notifications"} << "settings-mobile-back";
+    QTest::newRow("profile") << settings << QStringList{"settings-profile-summary"}
+                             << "settings-mobile-back";
+    QTest::newRow("company team") << settings
+                                  << QStringList{"settings-tile-business-tools",
+                                                 "settings-link-team"}
+                                  << "settings-mobile-back";
+    QTest::newRow("support") << settings
+                             << QStringList{"settings-tile-help", "settings-link-support"}
+                             << "settings-mobile-back";
+    QTest::newRow("support ticket")
+        << settings
+        << QStringList{"settings-tile-help", "settings-link-support", "support-ticket-1"}
+        << "settings-mobile-back";
+    QTest::newRow("conversation") << int(ShellSection::chats) << QStringList{"conversation-tile"}
+                                  << "mobile-chat-back";
+}
+
+void TstKeyboardWayBack::backLandsOnTheOpener()
+{
+    QFETCH(int, section);
+    QFETCH(QStringList, path);
+    QFETCH(QString, back);
+    QVERIFY(start(700));
+    _shell->_setSection(ShellSection(section));
+    QString opener;
+    QString openerSpoken;
+    for (const QString &name : std::as_const(path)) {
+        QWidget *w = shown(name);
+        QVERIFY2(w, qPrintable(name));
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(node);
+        opener = name;
+        openerSpoken = node->text(QAccessible::Name);
+        press(w);
+    }
+    QVERIFY(!openerSpoken.isEmpty());
+    QWidget *backButton = shown(back);
+    QVERIFY(backButton);
+    press(backButton);
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY2(focusedName() == opener && spoken() == openerSpoken,
+                 qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
+    QVERIFY(focused()->isVisible());
+    QVERIFY(!OverlayHost::covers(focused()));
+}
+
+// A control of a screen that leads to another section: the keyboard goes on to the first
+// control of the new section's screen (the old one, with the focus in it, is gone). A rail
+// or bar entry keeps it, where the user pressed it.
+void TstKeyboardWayBack::sectionChangeLandsOnTheNewScreen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("to");
+    QTest::newRow("settings' profile row, wide")
+        << 1400 << int(ShellSection::settings) << "settings-profile-summary"
+        << int(ShellSection::profile);
+    QTest::newRow("a notification's link, narrow")
+        << 700 << int(ShellSection::notifications) << "inbox-tile-ntf_7f3a03"
+        << int(ShellSection::profile);
+    QTest::newRow("a notification's link, wide")
+        << 1400 << int(ShellSection::notifications) << "inbox-tile-ntf_7f3a01"
+        << int(ShellSection::chats);
+    QTest::newRow("rail entry, wide")
+        << 1400 << int(ShellSection::diruzada) << "rail-settings" << int(ShellSection::settings);
+    QTest::newRow("bar entry, narrow") << 700 << int(ShellSection::diruzada)
+                                       << "mobile-nav-settings" << int(ShellSection::settings);
+}
+
+void TstKeyboardWayBack::sectionChangeLandsOnTheNewScreen()
+{
+    QFETCH(int, width);
+    QFETCH(int, from);
+    QFETCH(QString, control);
+    QFETCH(int, to);
+    QVERIFY(start(width));
+    _shell->_setSection(ShellSection(from));
+    QWidget *w = shown(control);
+    QVERIFY2(w, qPrintable(control));
+    const bool navigation = _shell->rail()->isAncestorOf(w) || _shell->bar()->isAncestorOf(w) ||
+                            w == _shell->rail() || w == _shell->bar();
+    const QString pressedSpoken = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    press(w);
+    QTRY_COMPARE(_shell->section(), ShellSection(to));
+    QTRY_VERIFY(settled());
+    if (navigation) {
+        QTRY_VERIFY2(focusedName() == control && spoken() == pressedSpoken,
+                     qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
+        return;
+    }
+    QWidget *screen = _shell->sectionScreen();
+    QTRY_VERIFY2(focused() && screen->isAncestorOf(focused()) && focused()->isVisible() &&
+                     (focused()->focusPolicy() & Qt::TabFocus) &&
+                     !spoken().startsWith(QLatin1Char('(')),
+                 qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
+    QVERIFY(!OverlayHost::covers(focused()));
+}
+
+VARNEL_TEST_MAIN(TstKeyboardWayBack)
+
+} // namespace tst_keyboard_way_back
+
+#include "tst_keyboard_way_back.moc"
