@@ -85,13 +85,22 @@ private slots:
     void backLandsOnTheOpener();
     void sectionChangeLandsOnTheNewScreen_data();
     void sectionChangeLandsOnTheNewScreen();
+    void rowGoneLandsOnTheNextRow_data();
+    void rowGoneLandsOnTheNextRow();
 
 private:
-    bool start(int width)
+    bool start(int width, const QList<qint64> &blocked = {})
     {
         _fx = std::make_unique<Fixture>();
         _fx->server.mergeSeed(QStringLiteral("demo_support"));
         _fx->server.mergeSeed(QStringLiteral("demo_chats"));
+        if (!blocked.isEmpty()) {
+            boost::json::array &rows = _fx->server.collection("blocked_users");
+            rows.clear();
+            for (qint64 id : blocked) {
+                rows.push_back(boost::json::object{{"user_id", kArben}, {"blocked_user_id", id}});
+            }
+        }
         _fx->startSignedIn(kArben);
         _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
         _shell->resize(width, 900);
@@ -252,6 +261,47 @@ void TstKeyboardWayBack::sectionChangeLandsOnTheNewScreen()
                      !spoken().startsWith(QLatin1Char('(')),
                  qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
     QVERIFY(!OverlayHost::covers(focused()));
+}
+
+// A contact unblocked with the keys: their row goes, and the keyboard goes on to the next
+// contact's Unblock, else to the list's first control, never to the rail.
+void TstKeyboardWayBack::rowGoneLandsOnTheNextRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<qint64>>("blocked");
+    QTest::addColumn<qint64>("unblocked");
+    QTest::addColumn<QString>("lands");
+    const QList<qint64> two{6, 7};
+    QTest::newRow("the first of two, wide") << 1400 << two << qint64(6) << "settings-unblock-7";
+    QTest::newRow("the first of two, narrow") << 700 << two << qint64(6) << "settings-unblock-7";
+    QTest::newRow("the last of two, wide") << 1400 << two << qint64(7) << "settings-unblock-6";
+    QTest::newRow("the only one, narrow")
+        << 700 << QList<qint64>{6} << qint64(6) << "settings-visibility-lastSeen";
+}
+
+void TstKeyboardWayBack::rowGoneLandsOnTheNextRow()
+{
+    QFETCH(int, width);
+    QFETCH(QList<qint64>, blocked);
+    QFETCH(qint64, unblocked);
+    QFETCH(QString, lands);
+    QVERIFY(start(width, blocked));
+    _shell->_setSection(ShellSection::settings);
+    QWidget *tile = shown(QStringLiteral("settings-tile-privacy"));
+    QVERIFY(tile);
+    press(tile);
+    QWidget *unblock = shown(QStringLiteral("settings-unblock-%1").arg(unblocked));
+    QVERIFY(unblock);
+    press(unblock);
+    QTRY_COMPARE(
+        _fx->server.requestsTo("DELETE", QStringLiteral("/api/users/%1/block").arg(unblocked))
+            .size(),
+        1);
+    QTRY_VERIFY(std::none_of(_fx->state->blockedUsers().begin(), _fx->state->blockedUsers().end(),
+                             [&](const UserProfile &u) { return u.id == unblocked; }));
+    QTRY_VERIFY2(focusedName() == lands && !spoken().startsWith(QLatin1Char('(')),
+                 qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
+    QVERIFY(focused()->isVisible());
 }
 
 VARNEL_TEST_MAIN(TstKeyboardWayBack)
