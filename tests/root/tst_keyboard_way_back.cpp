@@ -3,8 +3,11 @@
 // on a named control the user can see (the one that opened the page just closed, the first
 // control of the section just opened), never on a bare page or the start of the window.
 
+#include "base/json.h"
 #include "core/app_state_fixture.h"
 #include "features/chat/chat_screen.h"
+#include "features/posts/my_posts_screen.h"
+#include "features/posts/post_card.h"
 #include "features/settings/settings_screen.h"
 #include "features/support/support_screen.h"
 #include "l10n/localization_scope.h"
@@ -16,6 +19,7 @@
 #include "ui/navigation_rail.h"
 #include "ui/overlay_host.h"
 #include "ui/page_stack.h"
+#include "ui/popup_menu.h"
 #include "ui/theme.h"
 
 #include "support/animations.h"
@@ -63,6 +67,43 @@ QString focusedName()
     return QStringLiteral("(none)");
 }
 
+// Two deleted loads of the user's company, the first one's id.
+qint64 seedDeletedLoads(DevServer &server)
+{
+    const qint64 first = server.nextId("loads");
+    for (int i = 0; i < 2; ++i) {
+        const qint64 id = server.nextId("loads");
+        boost::json::object post;
+        post["id"] = id;
+        post["company_id"] = 10;
+        post["user_id"] = kArben;
+        post["status"] = "cancelled";
+        post["expires_at"] = "2027-04-01 23:59:00";
+        post["deleted_at"] = "2026-12-01T10:00:00Z";
+        post["reference_number"] = Json::fromQString(QStringLiteral("VL-T%1").arg(id));
+        post["origin_city"] = "Prishtina";
+        post["origin_country"] = "Kosovo";
+        post["destination_city"] = "Munich";
+        post["destination_country"] = "Germany";
+        post["pickup_at"] = "2027-03-20 08:00:00";
+        post["equipment_type"] = "Curtainsider";
+        post["equipment_type_id"] = 1;
+        server.collection("loads").push_back(std::move(post));
+    }
+    return first;
+}
+
+// The post card that holds w, or null.
+PostCard *cardOf(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto *card = qobject_cast<PostCard *>(w)) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstKeyboardWayBack : public QObject
@@ -87,6 +128,8 @@ private slots:
     void sectionChangeLandsOnTheNewScreen();
     void rowGoneLandsOnTheNextRow_data();
     void rowGoneLandsOnTheNextRow();
+    void restoredPostLandsOnTheNextPost_data();
+    void restoredPostLandsOnTheNextPost();
 
 private:
     bool start(int width, const QList<qint64> &blocked = {})
@@ -302,6 +345,61 @@ void TstKeyboardWayBack::rowGoneLandsOnTheNextRow()
     QTRY_VERIFY2(focusedName() == lands && !spoken().startsWith(QLatin1Char('(')),
                  qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
     QVERIFY(focused()->isVisible());
+}
+
+// A deleted post restored from its menu with the keys, in the list of deleted posts: the
+// post leaves the list, and the keyboard goes on to the next post's menu.
+void TstKeyboardWayBack::restoredPostLandsOnTheNextPost_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1400;
+    QTest::newRow("narrow") << 700;
+}
+
+void TstKeyboardWayBack::restoredPostLandsOnTheNextPost()
+{
+    QFETCH(int, width);
+    _fx = std::make_unique<Fixture>();
+    const qint64 first = seedDeletedLoads(_fx->server);
+    _fx->startSignedIn(kArben);
+    _shell = std::make_unique<AppShell>(*_fx->state, varnelShellScreens());
+    _shell->resize(width, 900);
+    _shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_shell.get()));
+    _shell->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_shell.get()));
+    _shell->_setSection(ShellSection::myPosts);
+    auto *posts = qobject_cast<MyPostsScreen *>(_shell->sectionScreen());
+    QVERIFY(posts);
+    QTRY_VERIFY(!posts->isLoading() && settled());
+    posts->setFilter(QStringLiteral("deleted"));
+    QTRY_VERIFY(!posts->isLoading() && settled());
+    const auto menuOf = [&](qint64 id) -> QWidget * {
+        for (PostCard *card : posts->findChildren<PostCard *>()) {
+            if (card->isVisible() && card->postId() == id) {
+                return card->menuButton();
+            }
+        }
+        return nullptr;
+    };
+    QWidget *menu = nullptr;
+    QTRY_VERIFY((menu = menuOf(first)) && menuOf(first + 1));
+    press(menu);
+    PopupMenu *popup = nullptr;
+    QTRY_VERIFY((popup = posts->window()->findChild<PopupMenu *>()) && popup->isVisible());
+    for (int i = 0; i < 8 && popup->highlightedId() != QLatin1String("restore"); ++i) {
+        QTest::keyClick(popup, Qt::Key_Down);
+    }
+    QCOMPARE(popup->highlightedId(), QStringLiteral("restore"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_COMPARE(
+        _fx->server.requestsTo("POST", QStringLiteral("/api/my/loads/%1/restore").arg(first))
+            .size(),
+        1);
+    QTRY_VERIFY(!menuOf(first) && !posts->isLoading() && settled());
+    QTRY_VERIFY2(cardOf(focused()) && cardOf(focused())->postId() == first + 1 &&
+                     focused() == menuOf(first + 1) && !spoken().startsWith(QLatin1Char('(')),
+                 qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
 }
 
 VARNEL_TEST_MAIN(TstKeyboardWayBack)
