@@ -271,6 +271,16 @@ void VarnelApp::_chooseHome()
     }
 }
 
+void VarnelApp::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The host's window hands the keyboard to the app as a whole when it is activated: the
+    // first control of what shows takes it, not the bare frame where nothing shows it.
+    if (_homeWidget && hasFocus()) {
+        focusFirstControlOnceBuilt(_homeWidget);
+    }
+}
+
 QWidget *VarnelApp::_makeHome(Home home)
 {
     switch (home) {

@@ -489,19 +489,23 @@ void TestStartupAndSessionEnd::approvedSignInWhoseStartFailsRetries()
 void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell_data()
 {
     QTest::addColumn<int>("width");
-    // Where the keyboard is while the code waits to be scanned: on the sign-in screen's first
-    // control, or on the window (the host's frame hands it there).
-    QTest::addColumn<bool>("onWindow");
-    QTest::newRow("wide") << 1500 << false;
-    QTest::newRow("narrow") << 700 << false;
-    QTest::newRow("wide, on the window") << 1500 << true;
-    QTest::newRow("narrow, on the window") << 700 << true;
+    // Where the keyboard is while the code waits to be scanned: "control", the sign-in
+    // screen's first one; "window", on the app as a whole (the host's frame hands it there);
+    // "later", nowhere, the window in the background until the shell is there, then
+    // activated and the keyboard handed to the app as the host's frame does.
+    QTest::addColumn<QString>("keyboard");
+    QTest::newRow("wide") << 1500 << "control";
+    QTest::newRow("narrow") << 700 << "control";
+    QTest::newRow("wide, on the window") << 1500 << "window";
+    QTest::newRow("narrow, on the window") << 700 << "window";
+    QTest::newRow("wide, window activated after") << 1500 << "later";
+    QTest::newRow("narrow, window activated after") << 700 << "later";
 }
 
 void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell()
 {
     QFETCH(int, width);
-    QFETCH(bool, onWindow);
+    QFETCH(QString, keyboard);
     QVERIFY(server->start(0) != 0);
     makeApp(server->baseUrl(), Timings());
     app->resize(width, 900);
@@ -511,8 +515,16 @@ void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell()
     QWidget *card = nullptr;
     QTRY_VERIFY((card = shownChild<QWidget>(app.get(), QStringLiteral("qrLoginCard"))));
     QTRY_VERIFY(QApplication::focusWidget());
-    if (onWindow) {
+    if (keyboard == QLatin1String("window")) {
         app->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QWidget other;
+    if (keyboard == QLatin1String("later")) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!QApplication::focusWidget() ||
+                    QApplication::focusWidget()->window() != app.get());
     }
 
     std::optional<QCoro::Task<void>> signingIn;
@@ -520,6 +532,12 @@ void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell()
     QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
     QTRY_VERIFY(!app->state().refreshing());
     QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
+    if (keyboard == QLatin1String("later")) {
+        other.hide();
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        app->setFocus(Qt::ActiveWindowFocusReason);
+    }
     const auto spoken = [] {
         QWidget *w = QApplication::focusWidget();
         QAccessibleInterface *node = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
