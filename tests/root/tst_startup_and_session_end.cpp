@@ -545,9 +545,12 @@ void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell()
             return QStringLiteral("(nothing) ") + (w ? w->objectName() : QString());
         }
         const QString name = node->text(QAccessible::Name);
-        return name.isEmpty() ? QStringLiteral("(unnamed) ") +
-                                    QString::fromLatin1(w->metaObject()->className())
-                              : name;
+        return name.isEmpty()
+                   ? QStringLiteral("(unnamed) ") +
+                         QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                         w->objectName() + QLatin1Char(' ') +
+                         (w->parentWidget() ? w->parentWidget()->objectName() : QString())
+                   : name;
     };
     QTRY_VERIFY2(QApplication::focusWidget() && !spoken().startsWith(QLatin1Char('(')),
                  qPrintable(spoken()));
