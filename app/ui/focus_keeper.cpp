@@ -70,13 +70,13 @@ bool takeFocus(QWidget *w)
 
 } // namespace
 
-void FocusKeeper::remember()
+void FocusKeeper::remember(QWidget *control)
 {
     _held = false;
     _holder = nullptr;
     _name.clear();
     _ancestors.clear();
-    _focused = QApplication::focusWidget();
+    _focused = control ? control : QApplication::focusWidget();
     _caret = {};
     if (auto *line = qobject_cast<QLineEdit *>(_focused)) {
         const bool selected = line->hasSelectedText();

@@ -49,7 +49,8 @@ void focusFirstControlOnceBuilt(QWidget *page);
 class FocusKeeper
 {
 public:
-    void remember();
+    // The focused control, or `control` as if it had the focus.
+    void remember(QWidget *control = nullptr);
     void hold();
     void restore(std::function<void()> otherwise = {});
 

@@ -146,6 +146,13 @@ void PageStack::popToRoot(bool animated)
     pop(animated);
 }
 
+void PageStack::setOpener(QWidget *page, QWidget *opener)
+{
+    if (page && opener && _pages.contains(page)) {
+        _openers[page].remember(opener);
+    }
+}
+
 void PageStack::_removeTop()
 {
     QWidget *top = _pages.takeLast();

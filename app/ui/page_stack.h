@@ -51,6 +51,9 @@ public:
     // Pops the top page; the root page stays. False when there was nothing to pop.
     bool pop(bool animated = true);
     void popToRoot(bool animated = true);
+    // The control the keyboard goes back to when `page` closes, for a page pushed without the
+    // keyboard on it (moved onto a page of its own by a change of layout).
+    void setOpener(QWidget *page, QWidget *opener);
 
     QWidget *currentPage() const { return _pages.isEmpty() ? nullptr : _pages.last(); }
     QWidget *page(int index) const { return _pages.value(index); }

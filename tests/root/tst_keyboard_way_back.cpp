@@ -124,6 +124,7 @@ private slots:
 
     void backLandsOnTheOpener_data();
     void backLandsOnTheOpener();
+    void backAfterNarrowingLandsOnTheSectionsTile();
     void sectionChangeLandsOnTheNewScreen_data();
     void sectionChangeLandsOnTheNewScreen();
     void rowGoneLandsOnTheNextRow_data();
@@ -251,6 +252,29 @@ void TstKeyboardWayBack::backLandsOnTheOpener()
                  qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
     QVERIFY(focused()->isVisible());
     QVERIFY(!OverlayHost::covers(focused()));
+}
+
+// A settings section opened beside the list, then the window narrowed: the section moves onto
+// a page of its own over the list, and its Back lands on the section's tile there.
+void TstKeyboardWayBack::backAfterNarrowingLandsOnTheSectionsTile()
+{
+    QVERIFY(start(1400));
+    _shell->_setSection(ShellSection::settings);
+    QWidget *tile = shown(QStringLiteral("settings-tile-privacy"));
+    QVERIFY(tile);
+    press(tile);
+    QWidget *field = shown(QStringLiteral("settings-visibility-lastSeen"));
+    QVERIFY(field);
+    field->setFocus(Qt::TabFocusReason);
+    _shell->resize(700, 900);
+    QTRY_VERIFY(!_shell->isWide());
+    QWidget *backButton = shown(QStringLiteral("settings-mobile-back"));
+    QVERIFY(backButton);
+    press(backButton);
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY2(focusedName() == QLatin1String("settings-tile-privacy") &&
+                     !spoken().startsWith(QLatin1Char('(')),
+                 qPrintable(focusedName() + QStringLiteral(": ") + spoken()));
 }
 
 // A control of a screen that leads to another section: the keyboard goes on to the first

@@ -240,6 +240,8 @@ void TstPageStack::popGivesTheKeyboardBack_data()
     QTest::newRow("opener built anew") << "rebuilt" << true << 1 << "rootOpener";
     QTest::newRow("opener removed") << "removed" << true << 1 << "rootButton";
     QTest::newRow("opener hidden") << "hidden" << false << 1 << "rootButton";
+    // Pushed without the keyboard on it, told whose page it is.
+    QTest::newRow("opener given") << "given" << true << 1 << "rootOpener";
     QTest::newRow("two pages deep, back once") << "kept" << true << 2 << "secondButton";
     // A depth of -2: two pages pushed, then back to the first page at once.
     QTest::newRow("two pages deep, back to the first") << "kept" << true << -2 << "rootOpener";
@@ -259,8 +261,16 @@ void TstPageStack::popGivesTheKeyboardBack()
     root->layout()->addWidget(open);
     QTRY_VERIFY(open->isVisible());
     open->setFocus(Qt::TabFocusReason);
-    _stack->push(makePage(QStringLiteral("second")), animated);
+    if (opener == QLatin1String("given")) {
+        open->clearFocus();
+    }
+    QWidget *second = makePage(QStringLiteral("second"));
+    _stack->push(second, animated);
     _clock->advance(PageStack::kTransitionMs);
+    if (opener == QLatin1String("given")) {
+        _stack->setOpener(second, open);
+        second->findChild<QWidget *>(QStringLiteral("secondButton"))->setFocus(Qt::TabFocusReason);
+    }
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("secondButton"));
     if (qAbs(depth) > 1) {
         _stack->push(makePage(QStringLiteral("third")), animated);
