@@ -15,6 +15,7 @@
 #include "shared/brand.h"
 #include "ui/button.h"
 #include "ui/circular_progress.h"
+#include "ui/focus_keeper.h"
 #include "ui/overlay_host.h"
 #include "ui/text_label.h"
 
@@ -249,6 +250,12 @@ void VarnelApp::_chooseHome()
             host->closeAll();
         }
     }
+    // The keyboard on the home that goes, or on the frame around it (the window, the app):
+    // the new home's first control takes it, as a page just opened does.
+    QWidget *focused = QApplication::focusWidget();
+    const bool handOver = focused
+                              ? focused->isAncestorOf(this) || (old && old->isAncestorOf(focused))
+                              : isActiveWindow();
     _home = next;
     _homeWidget = _makeHome(next);
     _stack->addWidget(_homeWidget);
@@ -256,6 +263,21 @@ void VarnelApp::_chooseHome()
     if (old) {
         _stack->removeWidget(old);
         old->deleteLater();
+    }
+    // Unless the new home took it already.
+    if (QWidget *now = QApplication::focusWidget();
+        handOver && (!now || now == _homeWidget || !_homeWidget->isAncestorOf(now))) {
+        focusFirstControlOnceBuilt(_homeWidget);
+    }
+}
+
+void VarnelApp::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The host's window hands the keyboard to the app as a whole when it is activated: the
+    // first control of what shows takes it, not the bare frame where nothing shows it.
+    if (_homeWidget && hasFocus()) {
+        focusFirstControlOnceBuilt(_homeWidget);
     }
 }
 

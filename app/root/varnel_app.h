@@ -83,6 +83,9 @@ public:
     Home home() const { return _home; }
     QWidget *homeWidget() const { return _homeWidget; }
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     void _rebuildFrame();
     void _chooseHome();

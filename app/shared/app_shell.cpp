@@ -394,6 +394,16 @@ void AppShell::_setSection(ShellSection section)
     if (section == ShellSection::admin && !_isAdmin()) {
         return;
     }
+    // A control of the screen that leads to another section goes with that screen: the new
+    // screen's first control takes the keyboard over, instead of nothing (where the next Tab
+    // starts again at the rail). A rail or bar entry keeps it where the user pressed it.
+    QWidget *focused = QApplication::focusWidget();
+    const bool handOver = focused
+                              ? (_screen && (focused == _screen || _screen->isAncestorOf(focused)))
+                              : isActiveWindow();
+    if (focused && handOver) {
+        focused->clearFocus();
+    }
     _direction = ShellSections::direction(_section, section);
     _section = section;
     QWidget *screen = _buildScreen(section);
@@ -409,6 +419,11 @@ void AppShell::_setSection(ShellSection section)
     }
     _updateSelection();
     _sync();
+    // Unless the new screen took it already.
+    if (QWidget *now = QApplication::focusWidget();
+        handOver && (!now || now == screen || !screen->isAncestorOf(now))) {
+        focusFirstControlOnceBuilt(screen);
+    }
     emit sectionChanged(section);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/focus_keeper.h"
 
 #include "l10n/localization_scope.h"
+#include "ui/focus_traversal.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,15 +27,56 @@ QWidget *editorOf(QWidget *w)
     return w;
 }
 
+// The name of w or of the nearest widget that holds it, below `top`.
+QString nearestName(const QWidget *w, const QWidget *top)
+{
+    for (; w && w != top; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty()) {
+            return w->objectName();
+        }
+    }
+    return {};
+}
+
+// The widget of that name (other than `old`) that can take the focus, in the nearest of the
+// ancestors that still exists; nothing past the first of them that shows.
+QWidget *findAgain(const QList<QPointer<QWidget>> &ancestors, const QString &name,
+                   const QWidget *old)
+{
+    for (const QPointer<QWidget> &ancestor : ancestors) {
+        if (!ancestor || name.isEmpty()) {
+            continue;
+        }
+        for (QWidget *w : ancestor->findChildren<QWidget *>(name)) {
+            if (w != old && w->isVisible() && w->isEnabled()) {
+                return w;
+            }
+        }
+        if (ancestor->isVisible()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool takeFocus(QWidget *w)
+{
+    if (canTakeFocusNow(w)) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return focusFirstControl(w);
+}
+
 } // namespace
 
-void FocusKeeper::remember()
+void FocusKeeper::remember(QWidget *control)
 {
     _held = false;
     _holder = nullptr;
     _name.clear();
     _ancestors.clear();
-    _focused = QApplication::focusWidget();
+    _focused = control ? control : QApplication::focusWidget();
     _caret = {};
     if (auto *line = qobject_cast<QLineEdit *>(_focused)) {
         const bool selected = line->hasSelectedText();
@@ -59,6 +103,30 @@ void FocusKeeper::remember()
     _name = w->objectName();
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         _ancestors.append(p);
+    }
+    _list = nullptr;
+    _after.clear();
+    const auto own = [this](const QWidget *stop) {
+        return stop == _focused || _holder->isAncestorOf(stop) || stop->isAncestorOf(_focused);
+    };
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        const QList<QWidget *> stops = FocusTraversal::tabStops(p);
+        if (std::all_of(stops.begin(), stops.end(), own)) {
+            continue;
+        }
+        _list = p;
+        bool past = false;
+        for (const QWidget *stop : stops) {
+            if (own(stop)) {
+                past = true;
+            } else if (past) {
+                const QString name = nearestName(stop, p);
+                if (!name.isEmpty() && name != _name && !_after.contains(name)) {
+                    _after.append(name);
+                }
+            }
+        }
+        break;
     }
 }
 
@@ -160,6 +228,9 @@ void focusFirstControlOnceBuilt(QWidget *page)
 void FocusKeeper::restore(std::function<void()> otherwise)
 {
     if (!_focused && _name.isEmpty()) {
+        if (otherwise) {
+            otherwise();
+        }
         return;
     }
     QWidget *now = QApplication::focusWidget();
@@ -183,44 +254,56 @@ void FocusKeeper::restore(std::function<void()> otherwise)
     const QPointer<QWidget> movedTo = now;
     const bool held = _held;
     const Caret caret = _caret;
-    QTimer::singleShot(0, qApp, [focused, old, name, ancestors, movedTo, otherwise, held, caret] {
-        // Unless the user has put the focus somewhere meanwhile.
-        if (QApplication::focusWidget() != movedTo.data()) {
-            return;
-        }
-        if (focused && canTakeFocusNow(focused)) {
-            focused->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        for (const QPointer<QWidget> &ancestor : ancestors) {
-            if (!ancestor || name.isEmpty()) {
-                continue;
+    const QPointer<QWidget> list = _list;
+    const QStringList after = _after;
+    QTimer::singleShot(
+        0, qApp, [focused, old, name, ancestors, movedTo, otherwise, held, caret, list, after] {
+            // Unless the user has put the focus somewhere meanwhile.
+            if (QApplication::focusWidget() != movedTo.data()) {
+                return;
             }
-            for (QWidget *w : ancestor->findChildren<QWidget *>(name)) {
-                if (w != old && canTakeFocusNow(w)) {
-                    w->setFocus(Qt::OtherFocusReason);
-                    _placeCaret(w, caret);
-                    return;
-                }
+            if (focused && canTakeFocusNow(focused)) {
+                focused->setFocus(Qt::OtherFocusReason);
+                return;
             }
-            if (ancestor->isVisible()) {
-                break; // nothing of that name where it was
-            }
-        }
-        if (otherwise) {
-            otherwise();
-            return;
-        }
-        if (held) {
-            // Not left with nothing focused: the part of the page it was in that still shows.
             for (const QPointer<QWidget> &ancestor : ancestors) {
-                if (ancestor && ancestor->isVisible()) {
-                    focusFirstControl(ancestor);
+                if (!ancestor || name.isEmpty()) {
+                    continue;
+                }
+                for (QWidget *w : ancestor->findChildren<QWidget *>(name)) {
+                    if (w != old && canTakeFocusNow(w)) {
+                        w->setFocus(Qt::OtherFocusReason);
+                        _placeCaret(w, caret);
+                        return;
+                    }
+                }
+                if (ancestor->isVisible()) {
+                    break; // nothing of that name where it was
+                }
+            }
+            if (otherwise) {
+                otherwise();
+                return;
+            }
+            // Gone with its row: the next row's control, else the list's first one.
+            for (const QString &next : after) {
+                if (QWidget *w = findAgain(ancestors, next, nullptr); w && takeFocus(w)) {
                     return;
                 }
             }
-        }
-    });
+            if (list && list->isVisible() && focusFirstControl(list)) {
+                return;
+            }
+            if (held) {
+                // Not left with nothing focused: the part of the page it was in that still shows.
+                for (const QPointer<QWidget> &ancestor : ancestors) {
+                    if (ancestor && ancestor->isVisible()) {
+                        focusFirstControl(ancestor);
+                        return;
+                    }
+                }
+            }
+        });
 }
 
 void FocusKeeper::followLanguageSwitches()

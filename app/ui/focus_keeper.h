@@ -15,6 +15,10 @@
 //   rebuild();
 //   keeper.restore();
 //
+// A control that goes with its row (a contact unblocked, a post moved to another list) and
+// has no replacement hands the focus on to the next row's control of its list (the first
+// control after it, by name, found again as above), else to the list's first control.
+//
 // A rebuild that hides the control, inside a change that also hides or moves what Qt hands
 // the focus on to (a resize that changes the layout of every level of the window), uses
 // hold() instead of remember(): the control gives up the focus at once, so nothing the change
@@ -25,6 +29,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -44,7 +49,8 @@ void focusFirstControlOnceBuilt(QWidget *page);
 class FocusKeeper
 {
 public:
-    void remember();
+    // The focused control, or `control` as if it had the focus.
+    void remember(QWidget *control = nullptr);
     void hold();
     void restore(std::function<void()> otherwise = {});
 
@@ -56,6 +62,10 @@ private:
     QPointer<QWidget> _holder;
     QString _name;
     QList<QPointer<QWidget>> _ancestors;
+    // The nearest part of the page that holds other controls besides it (its list), and the
+    // names of those that come after it there, in Tab order.
+    QPointer<QWidget> _list;
+    QStringList _after;
     // The text of a focused text field, with its cursor and the other end of its selection.
     struct Caret
     {

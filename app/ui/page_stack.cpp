@@ -94,6 +94,9 @@ void PageStack::push(QWidget *page, bool animated)
     _adopt(page);
     QWidget *previous = currentPage();
     const bool hadFocus = previous && previous->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) {
+        _openers[page].remember();
+    }
     _pages.append(page);
     ++_changes;
     page->show();
@@ -134,6 +137,8 @@ void PageStack::popToRoot(bool animated)
     while (_pages.size() > 2) {
         QWidget *page = _pages.takeAt(_pages.size() - 2);
         ++_changes;
+        // The way back from the top page becomes the way back from the one it covered.
+        _openers.insert(currentPage(), _openers.take(page));
         page->hide();
         emit popped(page);
         page->deleteLater();
@@ -141,16 +146,37 @@ void PageStack::popToRoot(bool animated)
     pop(animated);
 }
 
+void PageStack::setOpener(QWidget *page, QWidget *opener)
+{
+    if (page && opener && _pages.contains(page)) {
+        _openers[page].remember(opener);
+    }
+}
+
 void PageStack::_removeTop()
 {
     QWidget *top = _pages.takeLast();
     ++_changes;
-    const bool hadFocus = top->isAncestorOf(QApplication::focusWidget());
+    FocusKeeper opener = _openers.take(top);
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = top->isAncestorOf(focused);
+    if (hadFocus) {
+        // Given up before the page hides, so that Qt does not hand it on to whatever comes
+        // next in the window.
+        focused->clearFocus();
+    }
     top->hide();
     _offset = 0;
     _place();
     if (hadFocus && currentPage()) {
-        currentPage()->setFocus(Qt::OtherFocusReason);
+        // Never the bare page: nothing would show where the keys are, and the next Tab
+        // would start again at the window's first control.
+        const QPointer<QWidget> below = currentPage();
+        opener.restore([below] {
+            if (below) {
+                focusFirstControlOnceBuilt(below);
+            }
+        });
     }
     emit popped(top);
     top->deleteLater();

@@ -6,6 +6,10 @@
 // the top page to the right and, once let go past a third of the width (or flung), pops
 // it; otherwise it springs back.
 //
+// A page closed with the keyboard in it hands the keyboard back to the control that opened
+// it (or the one built in its place under its name), else to the first control of the page
+// that shows again, never to the bare page.
+//
 // The stack owns its pages. A popped page is hidden, reported by popped() and deleted
 // afterwards. Input reaches only the top page; a push or pop during a transition first
 // ends the running one. A page may push or pop while the stack resizes it (its layout
@@ -15,9 +19,11 @@
 //   stack->push(new SettingsHome);
 //   connect(back, &IconButton::clicked, stack, [stack] { stack->pop(); });
 
+#include "ui/focus_keeper.h"
 #include "ui/kit_clock.h"
 #include "ui/themed_widget.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QPointer>
@@ -45,6 +51,9 @@ public:
     // Pops the top page; the root page stays. False when there was nothing to pop.
     bool pop(bool animated = true);
     void popToRoot(bool animated = true);
+    // The control the keyboard goes back to when `page` closes, for a page pushed without the
+    // keyboard on it (moved onto a page of its own by a change of layout).
+    void setOpener(QWidget *page, QWidget *opener);
 
     QWidget *currentPage() const { return _pages.isEmpty() ? nullptr : _pages.last(); }
     QWidget *page(int index) const { return _pages.value(index); }
@@ -78,6 +87,8 @@ private:
     void _dragRelease(const QPointF &pos);
 
     QList<QWidget *> _pages;
+    // Per pushed page, where the keyboard was on the page below when it was pushed.
+    QHash<const QWidget *, FocusKeeper> _openers;
     // Counts pushes and pops, so that a placement can tell one made while it ran.
     quint64 _changes = 0;
     KitClock *_clock = KitClock::system();

@@ -441,8 +441,19 @@ void VirtualList::reload()
 
     // Live widgets follow their ids; those whose row is gone, or whose kind changed, are
     // recycled. All are bound again: the data behind an id may have changed.
+    QWidget *focus = QApplication::focusWidget();
+    // A row that leaves the data with the keyboard in it: where it was, and at which of its
+    // controls.
+    std::optional<std::pair<int, int>> lostFocus;
     for (auto it = _live.begin(); it != _live.end();) {
         const int found = _find(it.key());
+        if (found < 0 && it->widget && it->widget->isAncestorOf(focus)) {
+            const QList<QWidget *> stops = FocusTraversal::tabStops(it->widget);
+            const auto at = std::find_if(stops.begin(), stops.end(), [focus](QWidget *stop) {
+                return stop->isAncestorOf(focus);
+            });
+            lostFocus = {it->row, at == stops.end() ? 0 : int(at - stops.begin())};
+        }
         if (found < 0 || _kinds[found] != it->kind) {
             _recycle(*it);
             it = _live.erase(it);
@@ -469,6 +480,31 @@ void VirtualList::reload()
         }
     }
     _layout();
+    if (lostFocus && QApplication::focusWidget() == this) {
+        _focusRowInPlaceOf(lostFocus->first, lostFocus->second);
+    }
+}
+
+void VirtualList::_focusRowInPlaceOf(int row, int stop)
+{
+    // The row that came after it (now in its place), else the list's first one; at the same
+    // control of that row where it has one.
+    if (row >= int(_ids.size())) {
+        row = 0;
+    }
+    if (!_focusRowFrom(row, 1) || stop == 0) {
+        return;
+    }
+    for (int r = row; r < int(_ids.size()); ++r) {
+        QWidget *widget = rowWidget(r);
+        if (widget && widget->isAncestorOf(QApplication::focusWidget())) {
+            const QList<QWidget *> stops = FocusTraversal::tabStops(widget);
+            if (stop < stops.size()) {
+                stops.at(stop)->setFocus(Qt::TabFocusReason);
+            }
+            return;
+        }
+    }
 }
 
 void VirtualList::reloadAppended()

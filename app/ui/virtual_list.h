@@ -34,11 +34,12 @@
 //
 // When the data changes, call reload(): rows are matched by id, so the rows in view stay
 // where they are even when rows were inserted or removed above them (older messages
-// loaded on top). With setStickToBottom(true) the list starts at the bottom and stays
-// there while the user has not scrolled away from it (new messages come into view).
-// nearStart() / nearEnd() are emitted once each time the view comes within
-// endThreshold() pixels of an end (and again after the view left that zone or after a
-// reload), for paging.
+// loaded on top). A row that leaves the data with the keyboard in it hands the keyboard to
+// the row that came after it (the same control of it), else to the list's first row. With
+// setStickToBottom(true) the list starts at the bottom and stays there while the user has not
+// scrolled away from it (new messages come into view). nearStart() / nearEnd() are emitted once
+// each time the view comes within endThreshold() pixels of an end (and again after the view left
+// that zone or after a reload), for paging.
 //
 //   class ChatRows : public VirtualListAdapter { ... };
 //   auto *list = new VirtualList;
@@ -265,6 +266,8 @@ private:
     // Builds the rows from `row` on (step +1) or back (step -1) until one has a control that
     // takes the focus, and gives it the focus; false when none did.
     bool _focusRowFrom(int row, int step);
+    // After the row that held the keyboard left the data (see reload()).
+    void _focusRowInPlaceOf(int row, int stop);
     qint64 _bottomRoom() const { return std::max<qint64>(_padBottom, _coverBottom); }
 
     VirtualListAdapter *_adapter = nullptr;

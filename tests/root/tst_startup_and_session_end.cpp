@@ -23,6 +23,8 @@
 #include "ui/text_label.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTcpServer>
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void signOutOfAFailingStartRemovesTheUsersCopies();
     void approvedSignInWhoseStartFailsRetries();
     void screenshotsFailingStart();
+    void qrSignInLeavesTheKeyboardOnTheShell_data();
+    void qrSignInLeavesTheKeyboardOnTheShell();
 
 private:
     void makeApp(const QString &baseUrl, Timings timings);
@@ -478,6 +482,82 @@ void TestStartupAndSessionEnd::approvedSignInWhoseStartFailsRetries()
     // And tries again by itself, into the shell.
     QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
     QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
+}
+
+// Signed in with the QR code from the keyboard: the shell that comes has it on its first
+// control, one a screen reader names, not on a bare container the size of the window.
+void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell_data()
+{
+    QTest::addColumn<int>("width");
+    // Where the keyboard is while the code waits to be scanned: "control", the sign-in
+    // screen's first one; "window", on the app as a whole (the host's frame hands it there);
+    // "later", nowhere, the window in the background until the shell is there, then
+    // activated and the keyboard handed to the app as the host's frame does.
+    QTest::addColumn<QString>("keyboard");
+    QTest::newRow("wide") << 1500 << "control";
+    QTest::newRow("narrow") << 700 << "control";
+    QTest::newRow("wide, on the window") << 1500 << "window";
+    QTest::newRow("narrow, on the window") << 700 << "window";
+    QTest::newRow("wide, window activated after") << 1500 << "later";
+    QTest::newRow("narrow, window activated after") << 700 << "later";
+}
+
+void TestStartupAndSessionEnd::qrSignInLeavesTheKeyboardOnTheShell()
+{
+    QFETCH(int, width);
+    QFETCH(QString, keyboard);
+    QVERIFY(server->start(0) != 0);
+    makeApp(server->baseUrl(), Timings());
+    app->resize(width, 900);
+    app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    QTRY_COMPARE(app->home(), VarnelApp::Home::signIn);
+    QWidget *card = nullptr;
+    QTRY_VERIFY((card = shownChild<QWidget>(app.get(), QStringLiteral("qrLoginCard"))));
+    QTRY_VERIFY(QApplication::focusWidget());
+    if (keyboard == QLatin1String("window")) {
+        app->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QWidget other;
+    if (keyboard == QLatin1String("later")) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!QApplication::focusWidget() ||
+                    QApplication::focusWidget()->window() != app.get());
+    }
+
+    std::optional<QCoro::Task<void>> signingIn;
+    signingIn.emplace(app->state().acceptQrSignIn(server->issueToken(1), true));
+    QTRY_COMPARE(app->home(), VarnelApp::Home::shell);
+    QTRY_VERIFY(!app->state().refreshing());
+    QVERIFY(TestSupport::failureOf(std::move(*signingIn)).isEmpty());
+    if (keyboard == QLatin1String("later")) {
+        other.hide();
+        app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        app->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    const auto spoken = [] {
+        QWidget *w = QApplication::focusWidget();
+        QAccessibleInterface *node = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!node || !node->state().focused) {
+            return QStringLiteral("(nothing) ") + (w ? w->objectName() : QString());
+        }
+        const QString name = node->text(QAccessible::Name);
+        return name.isEmpty()
+                   ? QStringLiteral("(unnamed) ") +
+                         QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                         w->objectName() + QLatin1Char(' ') +
+                         (w->parentWidget() ? w->parentWidget()->objectName() : QString())
+                   : name;
+    };
+    QTRY_VERIFY2(QApplication::focusWidget() && !spoken().startsWith(QLatin1Char('(')),
+                 qPrintable(spoken()));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused->isVisible());
+    QVERIFY2((focused->focusPolicy() & Qt::TabFocus) && app->homeWidget()->isAncestorOf(focused),
+             focused->metaObject()->className());
 }
 
 void TestStartupAndSessionEnd::screenshotsFailingStart()

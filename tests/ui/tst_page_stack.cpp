@@ -9,6 +9,7 @@
 #include "ui/surface.h"
 #include "ui/text_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -93,6 +94,8 @@ private slots:
     void pushDuringTransitionEndsTheRunningOne();
     void popToRootDropsThePagesBetween();
     void zeroDurationIsImmediate();
+    void popGivesTheKeyboardBack_data();
+    void popGivesTheKeyboardBack();
     void pageChangedByItsOwnResize_data();
     void pageChangedByItsOwnResize();
     void edgeDrag_data();
@@ -221,6 +224,87 @@ void TstPageStack::zeroDurationIsImmediate()
     QVERIFY(_stack->pop());
     QCOMPARE(_stack->count(), 1);
     QCOMPARE(_clock->pendingCount(), 0);
+}
+
+// A page closed from the keyboard hands it back to the control that opened it, as a screen
+// reader announces it: that control while it is there and shows, the one built in its place
+// under its name, else the first control of the page that shows again; never the bare page.
+void TstPageStack::popGivesTheKeyboardBack_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("lands");
+    QTest::newRow("opener kept") << "kept" << true << 1 << "rootOpener";
+    QTest::newRow("opener kept, no slide") << "kept" << false << 1 << "rootOpener";
+    QTest::newRow("opener built anew") << "rebuilt" << true << 1 << "rootOpener";
+    QTest::newRow("opener removed") << "removed" << true << 1 << "rootButton";
+    QTest::newRow("opener hidden") << "hidden" << false << 1 << "rootButton";
+    // Pushed without the keyboard on it, told whose page it is.
+    QTest::newRow("opener given") << "given" << true << 1 << "rootOpener";
+    QTest::newRow("two pages deep, back once") << "kept" << true << 2 << "secondButton";
+    // A depth of -2: two pages pushed, then back to the first page at once.
+    QTest::newRow("two pages deep, back to the first") << "kept" << true << -2 << "rootOpener";
+}
+
+void TstPageStack::popGivesTheKeyboardBack()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, animated);
+    QFETCH(int, depth);
+    QFETCH(QString, lands);
+    _stack->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_stack.get()));
+    QWidget *root = _stack->currentPage();
+    auto *open = new Button(QStringLiteral("Open"), Button::Kind::text);
+    open->setObjectName(QStringLiteral("rootOpener"));
+    root->layout()->addWidget(open);
+    QTRY_VERIFY(open->isVisible());
+    open->setFocus(Qt::TabFocusReason);
+    if (opener == QLatin1String("given")) {
+        open->clearFocus();
+    }
+    QWidget *second = makePage(QStringLiteral("second"));
+    _stack->push(second, animated);
+    _clock->advance(PageStack::kTransitionMs);
+    if (opener == QLatin1String("given")) {
+        _stack->setOpener(second, open);
+        second->findChild<QWidget *>(QStringLiteral("secondButton"))->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("secondButton"));
+    if (qAbs(depth) > 1) {
+        _stack->push(makePage(QStringLiteral("third")), animated);
+        _clock->advance(PageStack::kTransitionMs);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("thirdButton"));
+    }
+    // What became of the opener while it was covered.
+    if (opener == QLatin1String("rebuilt")) {
+        delete open;
+        auto *again = new Button(QStringLiteral("Open"), Button::Kind::text);
+        again->setObjectName(QStringLiteral("rootOpener"));
+        root->layout()->addWidget(again);
+    } else if (opener == QLatin1String("removed")) {
+        delete open;
+    } else if (opener == QLatin1String("hidden")) {
+        open->hide();
+    }
+    if (depth < 0) {
+        _stack->popToRoot(animated);
+    } else {
+        QVERIFY(_stack->pop(animated));
+    }
+    _clock->advance(PageStack::kTransitionMs);
+    QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == lands,
+                 qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                        : QStringLiteral("nothing")));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused->isVisible());
+    QVERIFY(_stack->currentPage()->isAncestorOf(focused));
+    // A screen reader hears a named control that has the focus.
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(focused);
+    QVERIFY(spoken);
+    QVERIFY(spoken->state().focused);
+    QVERIFY(!spoken->text(QAccessible::Name).isEmpty());
 }
 
 // A page that pushes a page over itself, or pops itself, while the stack resizes it: the

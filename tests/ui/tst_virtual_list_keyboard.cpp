@@ -9,6 +9,7 @@
 #include "ui/kit.h"
 #include "ui/virtual_list.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -19,14 +20,16 @@ namespace {
 
 constexpr int kRows = 60;
 
-// Every tenth row is a heading without controls; the others have two buttons.
+// Every tenth row is a heading without controls; the others have two buttons. Rows named in
+// `gone` have left the data.
 class Rows : public VirtualListAdapter
 {
 public:
     int created = 0;
-    int rowCount() const override { return kRows; }
-    QString rowId(int row) const override { return QString::number(row); }
-    int rowKind(int row) const override { return row % 10 == 0 ? 1 : 0; }
+    QList<int> gone;
+    int rowCount() const override { return kRows - int(gone.size()); }
+    QString rowId(int row) const override { return QString::number(numberOf(row)); }
+    int rowKind(int row) const override { return numberOf(row) % 10 == 0 ? 1 : 0; }
     QWidget *createRow(int kind, QWidget *parent) override
     {
         ++created;
@@ -45,10 +48,22 @@ public:
     }
     void bindRow(QWidget *widget, int row) override
     {
-        widget->setProperty("row", row);
-        widget->findChild<QLabel *>()->setText(QStringLiteral("Row %1").arg(row));
+        widget->setProperty("row", numberOf(row));
+        widget->findChild<QLabel *>()->setText(QStringLiteral("Row %1").arg(numberOf(row)));
     }
     int estimatedRowHeight(int) const override { return 56; }
+
+private:
+    // The number the row at this place has, counting the rows that are gone.
+    int numberOf(int row) const
+    {
+        for (int n = 0; n < kRows; ++n) {
+            if (!gone.contains(n) && row-- == 0) {
+                return n;
+            }
+        }
+        return -1;
+    }
 };
 
 // A window with a button before the list and one after it, the after one made before the
@@ -151,6 +166,8 @@ private slots:
     void tabReachesEveryRowInView_data();
     void tabReachesEveryRowInView();
     void endScrollsAboveTheBar();
+    void rowLeavingTheDataPassesTheKeyboardOn_data();
+    void rowLeavingTheDataPassesTheKeyboardOn();
 };
 
 void TstVirtualListKeyboard::tabReachesEveryRowInView_data()
@@ -219,6 +236,48 @@ void TstVirtualListKeyboard::endScrollsAboveTheBar()
                                                                  "starts at %2")
                                                       .arg(lastBottom)
                                                       .arg(w.bar->y())));
+}
+
+// The row that holds the keyboard leaves the data (a post restored out of the deleted ones,
+// a conversation archived): the keyboard goes on to the same control of the row after it,
+// else to the list's first row, as a screen reader then announces; never to the list alone.
+void TstVirtualListKeyboard::rowLeavingTheDataPassesTheKeyboardOn_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("lands");
+    QTest::newRow("its second control") << "4b" << 4 << "5b";
+    QTest::newRow("its first control") << "4a" << 4 << "5a";
+    QTest::newRow("a heading after it") << "9b" << 9 << "11b";
+    QTest::newRow("the last row") << "59a" << 59 << "1a";
+    QTest::newRow("another row goes") << "4a" << 2 << "4a";
+}
+
+void TstVirtualListKeyboard::rowLeavingTheDataPassesTheKeyboardOn()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, removed);
+    QFETCH(QString, lands);
+    Window w(false);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    const int row = focused.chopped(1).toInt();
+    w.list->scrollToRow(row, VirtualList::Position::visible);
+    QWidget *rowWidget = w.list->rowWidget(row);
+    QVERIFY(rowWidget);
+    auto *control = rowWidget->findChild<QWidget *>(focused.right(1));
+    QVERIFY(control);
+    control->setFocus(Qt::TabFocusReason);
+    QCOMPARE(stopName(w, QApplication::focusWidget()), focused);
+
+    w.rows.gone << removed;
+    w.list->reload();
+    QTRY_COMPARE(stopName(w, QApplication::focusWidget()), lands);
+    QWidget *now = QApplication::focusWidget();
+    QVERIFY(now->isVisible());
+    QCOMPARE(w.whereItIs(now), QString());
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(now);
+    QVERIFY(spoken && spoken->state().focused);
+    QCOMPARE(spoken->text(QAccessible::Name), focused.right(1));
 }
 
 VARNEL_TEST_MAIN(TstVirtualListKeyboard)

@@ -8,11 +8,14 @@
 #include "shared/company_avatar.h"
 #include "ui/button.h"
 #include "ui/dropdown_field.h"
+#include "ui/focus_keeper.h"
 #include "ui/segmented_button.h"
 #include "ui/switch.h"
 #include "ui/text_label.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QScopeGuard>
 
 Q_LOGGING_CATEGORY(lcSettings, "varnel.settings")
 
@@ -224,6 +227,19 @@ void PrivacySettings::build()
 void PrivacySettings::_buildBlocked()
 {
     _blockedRevision = _state.blockedUsersRevision();
+    // The rows go and come anew: the keyboard stays on its contact's row, or goes on to the
+    // next one when that contact was unblocked.
+    QWidget *list = _blocked->parentWidget();
+    const bool hadFocus = list && list->isAncestorOf(QApplication::focusWidget());
+    FocusKeeper keeper;
+    if (hadFocus) {
+        keeper.hold();
+    }
+    const auto restore = qScopeGuard([&] {
+        if (hadFocus) {
+            keeper.restore();
+        }
+    });
     while (QLayoutItem *item = _blocked->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();

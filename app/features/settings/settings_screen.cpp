@@ -151,6 +151,12 @@ void SettingsScreen::_syncLayout()
     if (page) {
         _pages->push(page, false);
         kept->show();
+        // Its way back is to the section's tile, as when the tile opened it.
+        for (const auto &[section, tile] : std::as_const(_sectionTiles)) {
+            if (!keptKey.second && keptKey.first == section) {
+                _pages->setOpener(page, tile);
+            }
+        }
     }
     if (held) {
         QPointer<SettingsScreen> self(this);

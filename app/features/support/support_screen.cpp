@@ -165,8 +165,29 @@ const SupportTicket *SupportScreen::selected() const
 
 void SupportScreen::selectTicket(std::optional<qint64> id)
 {
+    QWidget *focused = QApplication::focusWidget();
+    const bool replacesList = !isWide() && !_selectedTicketId && id;
+    const bool closes = !isWide() && _selectedTicketId && !id;
+    if (replacesList) {
+        _opener = {};
+        if (focused && isAncestorOf(focused)) {
+            _opener.remember();
+        }
+    }
+    const bool inWindow = !focused || window()->isAncestorOf(focused);
+    FocusKeeper opener;
+    if (closes) {
+        opener = std::exchange(_opener, {});
+        if (focused && isAncestorOf(focused)) {
+            // The ticket's row takes it, not what the list built anew has in the same place.
+            focused->clearFocus();
+        }
+    }
     _selectedTicketId = id;
     _render();
+    if (closes && inWindow) {
+        opener.restore();
+    }
 }
 
 void SupportScreen::resizeEvent(QResizeEvent *event)

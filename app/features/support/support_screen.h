@@ -9,6 +9,7 @@
 #include "features/support/new_ticket_dialog.h"
 #include "features/support/ticket_conversation.h"
 #include "shared/settings_adaptive.h"
+#include "ui/focus_keeper.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -72,6 +73,9 @@ private:
     std::unique_ptr<FileDialogs> _ownFiles;
     QList<SupportTicket> _tickets;
     std::optional<qint64> _selectedTicketId;
+    // Where the keyboard was when a ticket took the narrow list's place: it goes back there
+    // when the ticket closes.
+    FocusKeeper _opener;
     // The ticket the list's rows were last tinted for (their fades start there).
     std::optional<qint64> _tintedTicketId;
     bool _loading = true;
