@@ -1,5 +1,6 @@
 #include "ui/page_stack.h"
 
+#include "ui/clock_animation.h"
 #include "ui/focus_keeper.h"
 
 #include <QApplication>
@@ -51,8 +52,12 @@ private:
 
 } // namespace
 
-PageStack::PageStack(QWidget *parent) : ThemedWidget(parent)
+PageStack::PageStack(QWidget *parent)
+    : ThemedWidget(parent), _slide(new ClockAnimation(_clock, _durationMs, Easing::linear, this))
 {
+    // The slide runs as the kit's other animations do, so whatever waits for those to settle
+    // waits for it too.
+    connect(_slide, &ClockAnimation::valueChanged, this, &PageStack::_step);
     auto *shade = new PageShade(this);
     shade->setObjectName(QStringLiteral("pageShade"));
     // The shade takes the presses meant for the page below while that one is in view.
@@ -71,7 +76,7 @@ void PageStack::setClock(KitClock *clock)
 {
     _finishTransition();
     _clock = clock ? clock : KitClock::system();
-    _frame.setClock(_clock);
+    _slide->setClock(_clock);
 }
 
 void PageStack::setTransitionDuration(int ms)
@@ -189,15 +194,16 @@ void PageStack::_animate(Transition transition, double from, double to, int ms)
     _from = from;
     _to = to;
     _offset = from;
-    _started = _clock->elapsed();
-    _runMs = qMax(1, ms);
-    _place();
-    _scheduleFrame();
+    _slide->setDuration(qMax(1, ms));
+    _slide->start();
 }
 
 void PageStack::_step()
 {
-    const double t = qBound(0.0, double(_clock->elapsed() - _started) / _runMs, 1.0);
+    if (_transition == Transition::none) {
+        return;
+    }
+    const double t = _slide->progress();
     const QEasingCurve curve(_transition == Transition::pushing ? QEasingCurve::OutCubic
                                                                 : QEasingCurve::InOutCubic);
     _offset = _from + (_to - _from) * curve.valueForProgress(t);
@@ -206,14 +212,6 @@ void PageStack::_step()
         return;
     }
     _place();
-    _scheduleFrame();
-}
-
-void PageStack::_scheduleFrame()
-{
-    // The last frame lands exactly on the end, so the transition takes its full length.
-    const qint64 left = _started + _runMs - _clock->elapsed();
-    _frame.start(int(qBound<qint64>(1, left, qint64(KitClock::kFrameMs))), [this] { _step(); });
 }
 
 void PageStack::_finishTransition()
@@ -221,9 +219,9 @@ void PageStack::_finishTransition()
     if (_transition == Transition::none) {
         return;
     }
-    _frame.stop();
     const Transition done = _transition;
     _transition = Transition::none;
+    _slide->jumpTo(0);
     _offset = _to;
     if (done == Transition::popping) {
         _removeTop();

@@ -28,6 +28,8 @@
 #include <QPointF>
 #include <QPointer>
 
+class ClockAnimation;
+
 class PageStack : public ThemedWidget
 {
     Q_OBJECT
@@ -78,7 +80,6 @@ private:
     void _place();
     void _animate(Transition transition, double from, double to, int ms);
     void _step();
-    void _scheduleFrame();
     void _finishTransition();
     void _removeTop();
     void _adopt(QWidget *page);
@@ -92,16 +93,15 @@ private:
     // Counts pushes and pops, so that a placement can tell one made while it ran.
     quint64 _changes = 0;
     KitClock *_clock = KitClock::system();
-    KitTimer _frame{this};
     int _durationMs = kTransitionMs;
+    // The progress of the running transition, 0 … 1 before its easing.
+    ClockAnimation *_slide;
     bool _edgeDragEnabled = true;
 
     Transition _transition = Transition::none;
     double _offset = 0; // of the top page, 0 in place … 1 off to the right
     double _from = 0;
     double _to = 0;
-    qint64 _started = 0;
-    int _runMs = 0;
 
     bool _dragging = false;
     bool _dragArmed = false;

@@ -20,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
@@ -95,9 +96,9 @@ Page pageOf(const QString &key)
 
 void settle(Journey::App &app)
 {
-    // No page sliding, nothing still loading: no spinner, and no answer still to come (a
-    // page that refreshes what it shows, the activity log's rows, builds them anew on it).
-    const QNetworkAccessManager *network = app.state().api().client();
+    // No page sliding, nothing still loading: no spinner, and no answer still to come or
+    // still being read (a page that refreshes what it shows, the activity log's rows, builds
+    // them anew on it).
     const auto settled = [&] {
         const auto widgets = app.root().findChildren<QWidget *>();
         return TestSupport::animationsSettled(&app.root()) &&
@@ -106,9 +107,21 @@ void settle(Journey::App &app)
                                              w->objectName().endsWith(QLatin1String("-loading")));
                });
     };
-    app.waitFor(settled, "the page settled");
-    app.waitFor([&] { return TestSupport::repliesSettled(network) && settled(); },
-                "the page's answers arrived");
+    const ApiClient &api = app.state().api();
+    if (!TestSupport::waitForAnswers(api, settled, 10000)) {
+        QStringList running;
+        for (const QNetworkReply *reply : api.client()->findChildren<QNetworkReply *>()) {
+            if (!reply->isFinished()) {
+                running << reply->url().path();
+            }
+        }
+        app.fail(QStringLiteral("the page did not settle: no answer came for 10 s; %1; still "
+                                "running: %2; answers being read: %3")
+                     .arg(settled() ? QStringLiteral("the page looked settled")
+                                    : QStringLiteral("the page was sliding or loading"))
+                     .arg(running.isEmpty() ? QStringLiteral("none") : running.join(", "))
+                     .arg(api.answersInReading()));
+    }
 }
 
 bool inSettingsList(const Journey::Control &c)

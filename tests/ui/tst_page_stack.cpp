@@ -1,6 +1,7 @@
 // PageStack: push and pop with their slide, the edge drag back, and what the user sees
 // half-way through a transition. Time comes from a ManualKitClock: nothing sleeps.
 
+#include "support/animations.h"
 #include "support/test_support.h"
 #include "ui/button.h"
 #include "ui/kit.h"
@@ -101,6 +102,8 @@ private slots:
     void edgeDrag_data();
     void edgeDrag();
     void pressAwayFromTheEdgeStillClicks();
+    void slideCountsAsARunningAnimation_data();
+    void slideCountsAsARunningAnimation();
     void gallery_data();
     void gallery();
 
@@ -417,6 +420,50 @@ void TstPageStack::pressAwayFromTheEdgeStillClicks()
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QCOMPARE(clicked.count(), 2);
     QCOMPARE(_stack->count(), 2);
+}
+
+// Whatever waits for the kit's animations to settle (a screenshot, a journey before it looks
+// at a page) waits for a slide too, however it started.
+void TstPageStack::slideCountsAsARunningAnimation_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("push") << QStringLiteral("push");
+    QTest::newRow("pop") << QStringLiteral("pop");
+    QTest::newRow("edge drag let go past a third") << QStringLiteral("drag 300");
+    QTest::newRow("edge drag let go short, springing back") << QStringLiteral("drag 120");
+}
+
+void TstPageStack::slideCountsAsARunningAnimation()
+{
+    QFETCH(QString, start);
+    if (start == QLatin1String("push")) {
+        QVERIFY(TestSupport::animationsSettled(_stack.get()));
+        _stack->push(makePage(QStringLiteral("second")));
+    } else {
+        _pushSecond();
+        QVERIFY(TestSupport::animationsSettled(_stack.get()));
+        if (start == QLatin1String("pop")) {
+            QVERIFY(_stack->pop());
+        } else {
+            auto *button =
+                _stack->currentPage()->findChild<Button *>(QStringLiteral("secondButton"));
+            const int y = button->mapTo(_stack.get(), button->rect().center()).y();
+            const int endX = start.mid(5).toInt();
+            send(button, QEvent::MouseButtonPress, {4, y}, _stack.get(), Qt::LeftButton);
+            _clock->advance(200);
+            send(button, QEvent::MouseMove, {endX, y}, _stack.get(), Qt::LeftButton);
+            _clock->advance(200);
+            send(button, QEvent::MouseButtonRelease, {endX, y}, _stack.get(), Qt::NoButton);
+        }
+    }
+    QVERIFY(_stack->isAnimating());
+    QVERIFY(!TestSupport::animationsSettled(_stack.get()));
+    _clock->advance(KitClock::kFrameMs);
+    QVERIFY(_stack->isAnimating());
+    QVERIFY(!TestSupport::animationsSettled(_stack.get()));
+    _clock->advance(PageStack::kTransitionMs);
+    QVERIFY(!_stack->isAnimating());
+    QVERIFY(TestSupport::animationsSettled(_stack.get()));
 }
 
 void TstPageStack::gallery_data()

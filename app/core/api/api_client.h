@@ -105,6 +105,9 @@ public:
     static constexpr qsizetype kWorkerAnswerBytes = 64 * 1024;
     qsizetype workerAnswerBytes() const { return _workerAnswerBytes; }
     void setWorkerAnswerBytes(qsizetype bytes) { _workerAnswerBytes = bytes; }
+    // Answers that have arrived but whose callers have not had them yet: being read on a
+    // worker, or waiting for one read there to complete first.
+    int answersInReading() const { return _answers->pending(); }
     QUrl resolveUri(const QString &pathOrUrl) const;
 
     // Header values for a multipart Content-Disposition: quotes escaped, CR and LF removed.
