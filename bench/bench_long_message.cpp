@@ -326,21 +326,27 @@ std::vector<Figures> consoleTicket(const std::vector<Text> &all)
 }
 
 // The chat screen, wide, opening a chat whose newest message holds the text.
+// A chat about load 101 between the demo user (1) and user 2, with the user's unread count.
+void addChatRoom(json::object &data, qint64 chatId, int unread)
+{
+    json::object chatRoom;
+    chatRoom["id"] = chatId;
+    chatRoom["context_type"] = "load";
+    chatRoom["load_id"] = 101;
+    chatRoom["started_by_id"] = 2;
+    chatRoom["participant_ids"] = json::array{1, 2};
+    chatRoom["unread_counts"] = json::object{{"1", unread}, {"2", 0}};
+    chatRoom["reference"] = "Munich → Prishtina, long text";
+    data["chat_rooms"].as_array().push_back(chatRoom);
+}
+
 std::vector<Figures> chat(StoreTest::Fixture &f, const std::vector<Text> &all, FileDialogs &files)
 {
     json::object &data = f.server.data();
     std::vector<qint64> ids;
     for (size_t i = 0; i < all.size(); ++i) {
         const qint64 chatId = 4100 + qint64(i);
-        json::object chatRoom;
-        chatRoom["id"] = chatId;
-        chatRoom["context_type"] = "load";
-        chatRoom["load_id"] = 101;
-        chatRoom["started_by_id"] = 2;
-        chatRoom["participant_ids"] = json::array{1, 2};
-        chatRoom["unread_counts"] = json::object{{"1", 0}, {"2", 0}};
-        chatRoom["reference"] = "Munich → Prishtina, long text";
-        data["chat_rooms"].as_array().push_back(chatRoom);
+        addChatRoom(data, chatId, 0);
         json::array &messages = data["messages"].as_array();
         for (int k = 0; k < 3; ++k) {
             json::object m;
@@ -441,15 +447,7 @@ ListFigures chatList(const QString &lastMessage, FileDialogs &files)
     f.startSignedIn(kMe);
     json::object &data = f.server.data();
     constexpr qint64 chatId = 4200;
-    json::object chatRoom;
-    chatRoom["id"] = chatId;
-    chatRoom["context_type"] = "load";
-    chatRoom["load_id"] = 101;
-    chatRoom["started_by_id"] = 2;
-    chatRoom["participant_ids"] = json::array{1, 2};
-    chatRoom["unread_counts"] = json::object{{"1", 1}, {"2", 0}};
-    chatRoom["reference"] = "Munich → Prishtina, long text";
-    data["chat_rooms"].as_array().push_back(chatRoom);
+    addChatRoom(data, chatId, 1);
     json::object m;
     m["id"] = 70000;
     m["chat_room_id"] = chatId;
