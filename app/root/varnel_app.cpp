@@ -264,10 +264,8 @@ void VarnelApp::_chooseHome()
         _stack->removeWidget(old);
         old->deleteLater();
     }
-    // Unless the new home took it already.
-    if (QWidget *now = QApplication::focusWidget();
-        handOver && (!now || now == _homeWidget || !_homeWidget->isAncestorOf(now))) {
-        focusFirstControlOnceBuilt(_homeWidget);
+    if (handOver) {
+        handKeyboardToNewPage(_homeWidget);
     }
 }
 

@@ -419,10 +419,8 @@ void AppShell::_setSection(ShellSection section)
     }
     _updateSelection();
     _sync();
-    // Unless the new screen took it already.
-    if (QWidget *now = QApplication::focusWidget();
-        handOver && (!now || now == screen || !screen->isAncestorOf(now))) {
-        focusFirstControlOnceBuilt(screen);
+    if (handOver) {
+        handKeyboardToNewPage(screen);
     }
     emit sectionChanged(section);
 }

@@ -225,6 +225,14 @@ void focusFirstControlOnceBuilt(QWidget *page)
     new FocusHandOver(page);
 }
 
+void handKeyboardToNewPage(QWidget *page)
+{
+    QWidget *now = QApplication::focusWidget();
+    if (page && (!now || now == page || !page->isAncestorOf(now))) {
+        focusFirstControlOnceBuilt(page);
+    }
+}
+
 void FocusKeeper::restore(std::function<void()> otherwise)
 {
     if (!_focused && _name.isEmpty()) {

@@ -46,6 +46,10 @@ bool focusFirstControl(QWidget *root);
 // control.
 void focusFirstControlOnceBuilt(QWidget *page);
 
+// The same for a page just shown in place of another, unless one of its own controls took the
+// keyboard already (a page that focuses its field as it is built).
+void handKeyboardToNewPage(QWidget *page);
+
 class FocusKeeper
 {
 public:
